@@ -1,0 +1,62 @@
+# Shared build helpers.
+
+# ombr_add_tests(<prefix> LIBS <libs...>)
+# Every folder named "tests" below the calling directory becomes one GoogleTest
+# executable <prefix>_<folder path>_tests linked with LIBS; new test files are
+# picked up without touching any CMakeLists.
+function(ombr_add_tests prefix)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  set(_dirs "")
+  foreach(f IN LISTS _all)
+    get_filename_component(d ${f} DIRECTORY)
+    list(APPEND _dirs ${d})
+  endforeach()
+  list(REMOVE_DUPLICATES _dirs)
+  foreach(d IN LISTS _dirs)
+    string(REPLACE "/" "_" _n ${d})
+    string(REPLACE "_tests" "" _n ${_n})
+    string(REPLACE "tests" "" _n ${_n})
+    if(_n STREQUAL "")
+      set(_exe ${prefix}_tests)
+    else()
+      set(_exe ${prefix}_${_n}_tests)
+    endif()
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    add_executable(${_exe} ${_src})
+    target_link_libraries(${_exe} PRIVATE ${T_LIBS} ombr_testsupport GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${_exe} PRIVATE
+      OMBR_BUILD_DIR="${CMAKE_BINARY_DIR}" OMBR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    set_target_properties(${_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${_exe} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "OMBR_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  endforeach()
+endfunction()
+
+# ombr_add_deliverable(<name> EXPORTS <map file> SOURCES <files...> [LIBS <libs...>])
+# A deliverable is a shared object loaded by name, exporting only what its map
+# lists; the settings library is linked into each.
+function(ombr_add_deliverable name)
+  cmake_parse_arguments(D "" "EXPORTS" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${D_SOURCES})
+  target_link_libraries(${name} PRIVATE ombr_common platform ${D_LIBS})
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${D_EXPORTS} -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${D_EXPORTS})
+endfunction()
+
+# ombr_module_library(<name> <STATIC|OBJECT>)
+# The sources of the calling directory (tests excluded) as one library; a
+# directory without sources yet gives an empty one so the build stays whole.
+function(ombr_module_library name kind)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER _src EXCLUDE REGEX "/tests/")
+  list(FILTER _src EXCLUDE REGEX "/fuzz/")
+  if(NOT _src)
+    set(_src ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${_src} "// no sources yet\n")
+  endif()
+  add_library(${name} ${kind} ${_src})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()

@@ -1,0 +1,7 @@
+// The operating-system stand-in as the driver code includes it: every
+// Windows-named interface the driver calls. Test and tool set-up goes through
+// plat/control.h instead.
+#pragma once
+#include "plat/types.h"
+#include "plat/error.h"
+#include "plat/memory.h"

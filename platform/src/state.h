@@ -1,0 +1,33 @@
+// State of the simulated machine shared by the stand-in's modules.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "plat/types.h"
+
+namespace plat {
+
+struct MachineState {
+  std::string user = "user";
+  bool admin = true;
+  bool clockSet = false;
+  int64_t clockMs = 0;  // milliseconds since 1970, UTC
+  int32_t localOffsetMinutes = 0;
+  int64_t clockStartMs = 0;  // tick count origin
+  DWORD verMajor = 5, verMinor = 1, verBuild = 2600;
+  WORD spMajor = 0;
+  int country = 1, dateOrder = 0, measure = 1;
+  UINT acp = 1252;
+};
+
+MachineState& state();
+std::mutex& stateMutex();
+
+// True when the next allocation must fail (counts the allocation).
+bool allocationShouldFail();
+
+// Milliseconds since 1970 (UTC) by the simulated or the real clock.
+int64_t nowMs();
+
+}  // namespace plat

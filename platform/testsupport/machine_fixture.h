@@ -1,0 +1,20 @@
+// Test support: every test that touches the simulated machine gets a fresh
+// machine root of its own, removed afterwards.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ombrtest {
+
+// Folder of the build tree (lib/, bin/, share/).
+std::string buildDir();
+
+class MachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string root_;
+};
+
+}  // namespace ombrtest
