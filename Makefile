@@ -28,6 +28,16 @@ asan: deps
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
+# Fuzzers: build-fuzz/bin/*_fuzz. Run one for N seconds with
+#   make fuzz FUZZ_TARGET=common_ddd_reader_fuzz FUZZ_SECONDS=300
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DOMBR_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@if [ -n "$(FUZZ_TARGET)" ]; then mkdir -p $(FUZZ_DIR)/corpus/$(FUZZ_TARGET) && \
+	  $(FUZZ_DIR)/bin/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$(FUZZ_TARGET); fi
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
