@@ -2,6 +2,7 @@
 // demo. Nothing in the driver calls these; they set up the simulated machine.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "plat/types.h"
 
@@ -33,6 +34,32 @@ PLATAPI void plat_SetVersion(DWORD major, DWORD minor, DWORD build, WORD service
 PLATAPI void plat_SetLocale(int country, int dateOrder, int measure);
 // ANSI code page used by the "A" conversions (1252 unless set; 932, 936, 949, 950 supported).
 PLATAPI void plat_SetAnsiCodePage(UINT codePage);
+
+// Computer name (GetComputerNameW) and the locale identifier reported as
+// both the user and the system default (0x0409 unless set).
+PLATAPI void plat_SetComputerName(const char* name);
+PLATAPI void plat_SetLocaleId(DWORD lcid);
+// Makes SHGetFolderPathW fail (E_FAIL) while set.
+PLATAPI void plat_SetFolderPathFails(BOOL fails);
+// Handles of the stand-in still open (files, searches, mappings, ...).
+PLATAPI size_t plat_OpenHandles(void);
+
+// Message boxes: each MessageBoxW call takes the next scripted answer, or its
+// default button's answer when the script is empty, and is logged.
+struct PlatMessageBox {
+  std::u16string caption;
+  std::u16string text;
+  UINT flags = 0;
+  HWND owner = nullptr;
+  int answer = 0;
+  bool scripted = false;  // the answer came from the script
+};
+PLATAPI void plat_PushMessageBoxAnswer(int answer);
+std::vector<PlatMessageBox> plat_MessageBoxLog(void) __attribute__((visibility("default")));
+// Empties both the log and the script.
+PLATAPI void plat_ClearMessageBoxes(void);
+// Scripted answers not yet used.
+PLATAPI size_t plat_PendingMessageBoxAnswers(void);
 
 // Allocation faults: the n-th allocation from now (1 = the next) fails;
 // 0 switches injection off. plat_AllocationsSoFar counts every allocation.

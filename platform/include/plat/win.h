@@ -5,3 +5,8 @@
 #include "plat/types.h"
 #include "plat/error.h"
 #include "plat/memory.h"
+#include "plat/file.h"
+#include "plat/profile.h"
+#include "plat/text.h"
+#include "plat/system.h"
+#include "plat/dialog.h"
