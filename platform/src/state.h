@@ -19,6 +19,12 @@ struct MachineState {
   WORD spMajor = 0;
   int country = 1, dateOrder = 0, measure = 1;
   UINT acp = 1252;
+  // Spooler faults: countdowns to the failing call (0 = none).
+  uint32_t printerWriteFaultIn = 0;
+  int printerWriteFaultKind = 0;
+  uint32_t printerWriteFaultShort = 0;
+  DWORD printerWriteFaultError = 0;
+  uint32_t printerDataFaultIn = 0;
 };
 
 MachineState& state();

@@ -70,3 +70,65 @@ PLATAPI size_t plat_LiveGlobalBlocks(void);
 
 // Puts the whole simulated machine back to its defaults (root excepted).
 PLATAPI void plat_Reset(void);
+
+// ---- Printers, spooled jobs and their faults --------------------------------
+#include <vector>
+
+// An installed printer and its driver. Strings are UTF-8; a null string
+// takes the default named beside it. The driver's files are looked for in
+// the driver directory of its version.
+struct PlatPrinterSetup {
+  const char* name;                   // required
+  const char* driverName;             // default: the printer's name
+  const char* port;                   // default "LPT1:"
+  DWORD attributes;                   // PRINTER_ATTRIBUTE_* (shared, network, ...)
+  const char* shareName;
+  const char* comment;
+  const char* location;
+  DWORD driverVersion;                // 3 (Windows 2000/XP, the default) or 2 (NT 4.0)
+  const char* driverFile;             // default "ombrgr.dll", or "ombrkm4.dll" for version 2
+  const char* configFile;             // default "ombrui.dll", or "ombrui4.dll" for version 2
+  const char* dataFile;               // the device-data file (file name in the driver directory)
+  const char* helpFile;               // optional
+  const char* const* dependentFiles;  // optional, ended by a null entry
+  const void* devmode;                // the printer's default DEVMODE, optional
+  DWORD devmodeSize;
+  const char* const* copyFiles;       // host files copied into the driver directory, ended by null
+};
+// Installs (or replaces) a printer; FALSE when the name is missing or a file
+// cannot be copied.
+PLATAPI BOOL plat_InstallPrinter(const PlatPrinterSetup* setup);
+PLATAPI BOOL plat_RemovePrinter(const char* name);
+// The driver directory of a driver version as a Windows path
+// ("C:\WINDOWS\system32\spool\drivers\w32x86\3\").
+std::string plat_DriverDirectory(DWORD driverVersion) __attribute__((visibility("default")));
+
+// WritePrinter faults: the n-th WritePrinter call from now (1 = the next)
+// fails (kind PLAT_WRITE_FAIL: FALSE, nothing taken, last error `error`) or
+// takes only `shortBytes` bytes (kind PLAT_WRITE_SHORT: TRUE). 0 switches
+// injection off.
+#define PLAT_WRITE_FAIL 1
+#define PLAT_WRITE_SHORT 2
+PLATAPI void plat_FailPrinterWriteAfter(uint32_t n, int kind, uint32_t shortBytes, DWORD error);
+// The n-th printer-data change from now (SetPrinterDataW/ExW) fails with
+// ERROR_CANTWRITE; 0 switches it off.
+PLATAPI void plat_FailPrinterDataSetAfter(uint32_t n);
+
+// A spooled job as the stand-in recorded it.
+struct PlatJobWrite {
+  uint32_t requested;  // bytes offered to WritePrinter
+  uint32_t taken;      // bytes it reported written
+  bool ok;             // its result
+  uint32_t page;       // pages started before the call
+};
+struct PlatJob {
+  DWORD id;
+  std::string printer, document, outputFile, datatype;
+  std::string state;  // "spooling", "printed" or "aborted"
+  uint32_t pages;
+  std::vector<uint8_t> data;  // every byte taken, in order
+  std::vector<PlatJobWrite> writes;
+};
+// The jobs of one printer (all printers for null), oldest first.
+std::vector<PlatJob> plat_GetJobs(const char* printerName) __attribute__((visibility("default")));
+PLATAPI void plat_ClearJobs(void);

@@ -10,3 +10,5 @@
 #include "plat/text.h"
 #include "plat/system.h"
 #include "plat/dialog.h"
+#include "plat/registry.h"
+#include "plat/spooler.h"

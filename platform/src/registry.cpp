@@ -1,0 +1,630 @@
+#include "plat/registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <unordered_map>
+
+#include "plat/control.h"
+#include "plat/error.h"
+#include "registry_store.h"
+#include "state.h"
+#include "strutil.h"
+
+namespace fs = std::filesystem;
+
+namespace plat::registry {
+
+namespace {
+
+char16_t fold(char16_t c) {
+  if (c >= u'a' && c <= u'z') return (char16_t)(c - 32);
+  // Latin-1 lower-case letters (the division sign excepted).
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return (char16_t)(c - 32);
+  return c;
+}
+
+std::u16string folded(const std::u16string& s) {
+  std::u16string out(s);
+  for (auto& c : out) c = fold(c);
+  return out;
+}
+
+struct Key {
+  std::u16string name;
+  std::vector<Value> values;                  // in the order first set
+  std::vector<std::unique_ptr<Key>> subkeys;  // sorted by folded name
+
+  Key* child(const std::u16string& n) const {
+    for (auto& k : subkeys)
+      if (sameName(k->name, n)) return k.get();
+    return nullptr;
+  }
+  Key* addChild(const std::u16string& n) {
+    auto k = std::make_unique<Key>();
+    k->name = n;
+    std::u16string f = folded(n);
+    auto at = std::find_if(subkeys.begin(), subkeys.end(), [&](auto& s) { return folded(s->name) > f; });
+    return subkeys.insert(at, std::move(k))->get();
+  }
+  Value* value(const std::u16string& n) {
+    for (auto& v : values)
+      if (sameName(v.name, n)) return &v;
+    return nullptr;
+  }
+};
+
+struct Hive {
+  Key root;
+  bool present = false;  // the file existed when it was read
+  fs::file_time_type stamp{};
+  uintmax_t size = 0;
+};
+
+std::mutex g_mu;
+std::map<std::string, Hive> g_hives;
+
+// ---- file format ---------------------------------------------------------
+// A text file: a first line "ombr-registry 1", then for every key a line
+// "[path]" (components joined by "\") followed by its values, one per line:
+// "v <type> :<name> <hex data>". Names are UTF-8 with '%', '[', ']', '\',
+// ':' and characters below '!' written as %XX.
+
+std::string escape(const std::u16string& s) {
+  std::string u = toUtf8(s), out;
+  for (unsigned char c : u) {
+    if (c < 0x21 || c == '%' || c == '[' || c == ']' || c == '\\' || c == ':') {
+      char b[4];
+      std::snprintf(b, sizeof b, "%%%02X", c);
+      out += b;
+    } else {
+      out += (char)c;
+    }
+  }
+  return out;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool unescape(const std::string& s, std::u16string* out) {
+  std::string u;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%') {
+      if (i + 2 >= s.size()) return false;
+      int h = hexDigit(s[i + 1]), l = hexDigit(s[i + 2]);
+      if (h < 0 || l < 0) return false;
+      u += (char)(h * 16 + l);
+      i += 2;
+    } else {
+      u += s[i];
+    }
+  }
+  *out = fromUtf8(u);
+  return true;
+}
+
+void writeKey(std::ostream& os, const Key& k, const std::string& path) {
+  os << '[' << path << "]\n";
+  static const char* hex = "0123456789abcdef";
+  for (auto& v : k.values) {
+    os << "v " << v.type << " :" << escape(v.name) << ' ';
+    for (BYTE b : v.data) os << hex[b >> 4] << hex[b & 15];
+    os << '\n';
+  }
+  for (auto& s : k.subkeys) writeKey(os, *s, path.empty() ? escape(s->name) : path + "\\" + escape(s->name));
+}
+
+// Reads what is well formed; a damaged line is passed over.
+void parse(std::istream& is, Key* root) {
+  std::string line;
+  Key* cur = root;
+  bool first = true;
+  while (std::getline(is, line)) {
+    if (first) {
+      first = false;
+      if (line != "ombr-registry 1") return;
+      continue;
+    }
+    if (!line.empty() && line[0] == '[' && line.back() == ']') {
+      cur = root;
+      std::string body = line.substr(1, line.size() - 2);
+      size_t at = 0;
+      while (!body.empty() && at <= body.size()) {
+        size_t end = body.find('\\', at);
+        if (end == std::string::npos) end = body.size();
+        std::u16string name;
+        if (end == at || !unescape(body.substr(at, end - at), &name)) {
+          cur = nullptr;
+          break;
+        }
+        Key* c = cur->child(name);
+        cur = c ? c : cur->addChild(name);
+        at = end + 1;
+      }
+      continue;
+    }
+    if (!cur || line.rfind("v ", 0) != 0) continue;
+    std::istringstream ls(line.substr(2));
+    std::string type, name, hexData;
+    ls >> type >> name >> hexData;
+    if (name.empty() || name[0] != ':' || type.empty() || type.size() > 10) continue;
+    if (!std::all_of(type.begin(), type.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    Value v;
+    v.type = (DWORD)std::stoul(type);
+    if (!unescape(name.substr(1), &v.name) || hexData.size() % 2) continue;
+    bool ok = true;
+    for (size_t i = 0; i < hexData.size(); i += 2) {
+      int h = hexDigit(hexData[i]), l = hexDigit(hexData[i + 1]);
+      if (h < 0 || l < 0) {
+        ok = false;
+        break;
+      }
+      v.data.push_back((BYTE)(h * 16 + l));
+    }
+    if (!ok || cur->value(v.name)) continue;
+    cur->values.push_back(std::move(v));
+  }
+}
+
+Hive& load(const std::string& file) {
+  Hive& h = g_hives[file];
+  std::error_code ec;
+  bool exists = fs::exists(file, ec);
+  fs::file_time_type stamp{};
+  uintmax_t size = 0;
+  if (exists) {
+    stamp = fs::last_write_time(file, ec);
+    size = fs::file_size(file, ec);
+  }
+  if (exists == h.present && stamp == h.stamp && size == h.size) return h;
+  h.root = Key{};
+  h.present = exists;
+  h.stamp = stamp;
+  h.size = size;
+  if (exists) {
+    std::ifstream in(file);
+    parse(in, &h.root);
+  }
+  return h;
+}
+
+LONG save(const std::string& file, Hive& h) {
+  std::error_code ec;
+  fs::create_directories(fs::path(file).parent_path(), ec);
+  std::string tmp = file + ".new";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << "ombr-registry 1\n";
+    writeKey(out, h.root, "");
+    if (!out.flush()) return ERROR_CANTWRITE;
+  }
+  fs::rename(tmp, file, ec);
+  if (ec) return ERROR_CANTWRITE;
+  h.present = true;
+  h.stamp = fs::last_write_time(file, ec);
+  h.size = fs::file_size(file, ec);
+  return ERROR_SUCCESS;
+}
+
+Key* find(Hive& h, const Path& path) {
+  Key* k = &h.root;
+  for (auto& c : path) {
+    k = k->child(c);
+    if (!k) return nullptr;
+  }
+  return k;
+}
+
+std::string fileSafe(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '.' || c == '_' || c == '-') {
+      out += (char)std::tolower(c);
+    } else {
+      char b[4];
+      std::snprintf(b, sizeof b, "%%%02X", c);
+      out += b;
+    }
+  }
+  if (out.empty() || out[0] == '.') out = "%" + out;
+  return out;
+}
+
+}  // namespace
+
+std::string machineHiveFile() { return std::string(plat_GetMachineRoot()) + "/registry/machine.reg"; }
+
+std::string userHiveFile() {
+  std::string user;
+  {
+    std::lock_guard lk(stateMutex());
+    user = state().user;
+  }
+  return std::string(plat_GetMachineRoot()) + "/registry/users/" + fileSafe(user) + ".reg";
+}
+
+bool sameName(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+bool splitPath(const std::u16string& text, Path* out) {
+  out->clear();
+  if (text.empty()) return true;
+  if (text[0] == u'\\') return false;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(u'\\', at);
+    if (end == std::u16string::npos) end = text.size();
+    if (end == at || end - at > 255) return false;
+    out->push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
+}
+
+LONG createKey(const std::string& file, const Path& path, bool* created) {
+  std::lock_guard lk(g_mu);
+  Hive& h = load(file);
+  Key* k = &h.root;
+  bool made = false;
+  for (auto& c : path) {
+    Key* n = k->child(c);
+    if (!n) {
+      n = k->addChild(c);
+      made = true;
+    }
+    k = n;
+  }
+  if (created) *created = made;
+  return made ? save(file, h) : ERROR_SUCCESS;
+}
+
+bool keyExists(const std::string& file, const Path& path) {
+  std::lock_guard lk(g_mu);
+  return find(load(file), path) != nullptr;
+}
+
+LONG setValue(const std::string& file, const Path& path, const std::u16string& name, DWORD type, const BYTE* data,
+              DWORD size) {
+  std::lock_guard lk(g_mu);
+  Hive& h = load(file);
+  Key* k = find(h, path);
+  if (!k) return ERROR_KEY_DELETED;
+  Value* v = k->value(name);
+  if (!v) {
+    k->values.push_back(Value{name, type, {}});
+    v = &k->values.back();
+  }
+  v->type = type;
+  v->data.assign(data, data + size);
+  return save(file, h);
+}
+
+LONG getValue(const std::string& file, const Path& path, const std::u16string& name, Value* out) {
+  std::lock_guard lk(g_mu);
+  Hive& h = load(file);
+  Key* k = find(h, path);
+  if (!k) return ERROR_KEY_DELETED;
+  Value* v = k->value(name);
+  if (!v) return ERROR_FILE_NOT_FOUND;
+  *out = *v;
+  return ERROR_SUCCESS;
+}
+
+LONG deleteValue(const std::string& file, const Path& path, const std::u16string& name) {
+  std::lock_guard lk(g_mu);
+  Hive& h = load(file);
+  Key* k = find(h, path);
+  if (!k) return ERROR_KEY_DELETED;
+  auto it = std::find_if(k->values.begin(), k->values.end(), [&](auto& v) { return sameName(v.name, name); });
+  if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
+  k->values.erase(it);
+  return save(file, h);
+}
+
+LONG deleteKey(const std::string& file, const Path& path, bool recursive) {
+  if (path.empty()) return ERROR_ACCESS_DENIED;  // never a hive's root
+  std::lock_guard lk(g_mu);
+  Hive& h = load(file);
+  Path parentPath(path.begin(), path.end() - 1);
+  Key* parent = find(h, parentPath);
+  if (!parent) return ERROR_FILE_NOT_FOUND;
+  auto it = std::find_if(parent->subkeys.begin(), parent->subkeys.end(),
+                         [&](auto& k) { return sameName(k->name, path.back()); });
+  if (it == parent->subkeys.end()) return ERROR_FILE_NOT_FOUND;
+  if (!recursive && !(*it)->subkeys.empty()) return ERROR_ACCESS_DENIED;
+  parent->subkeys.erase(it);
+  return save(file, h);
+}
+
+LONG listValues(const std::string& file, const Path& path, std::vector<Value>* out) {
+  std::lock_guard lk(g_mu);
+  Key* k = find(load(file), path);
+  if (!k) return ERROR_KEY_DELETED;
+  *out = k->values;
+  return ERROR_SUCCESS;
+}
+
+LONG listSubkeys(const std::string& file, const Path& path, std::vector<std::u16string>* out) {
+  std::lock_guard lk(g_mu);
+  Key* k = find(load(file), path);
+  if (!k) return ERROR_KEY_DELETED;
+  out->clear();
+  for (auto& s : k->subkeys) out->push_back(s->name);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace plat::registry
+
+// ---- the Windows-named functions ------------------------------------------
+
+namespace {
+
+namespace reg = plat::registry;
+
+constexpr DWORD kMaximumAllowed = 0x02000000;
+constexpr DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | 0x00040000 /*WRITE_DAC*/ |
+                               0x00080000 /*WRITE_OWNER*/;
+
+struct OpenKey {
+  std::string hive;
+  bool machine = false;
+  reg::Path path;
+  REGSAM access = 0;
+};
+
+std::mutex g_handleMu;
+std::unordered_map<uintptr_t, OpenKey> g_keys;
+uintptr_t g_nextKey = 0x30004;
+
+bool isAdmin() { return plat_IsAdministrator() != FALSE; }
+
+LONG resolve(HKEY key, OpenKey* out) {
+  auto v = (uintptr_t)key;
+  if (v == (uintptr_t)HKEY_LOCAL_MACHINE) {
+    *out = OpenKey{reg::machineHiveFile(), true, {}, (REGSAM)KEY_ALL_ACCESS};
+    return ERROR_SUCCESS;
+  }
+  if (v == (uintptr_t)HKEY_CURRENT_USER) {
+    *out = OpenKey{reg::userHiveFile(), false, {}, (REGSAM)KEY_ALL_ACCESS};
+    return ERROR_SUCCESS;
+  }
+  std::lock_guard lk(g_handleMu);
+  auto it = g_keys.find(v);
+  if (it == g_keys.end()) return ERROR_INVALID_HANDLE;
+  *out = it->second;
+  return ERROR_SUCCESS;
+}
+
+HKEY newHandle(OpenKey k) {
+  std::lock_guard lk(g_handleMu);
+  uintptr_t h = g_nextKey;
+  g_nextKey += 4;
+  g_keys[h] = std::move(k);
+  return (HKEY)h;
+}
+
+std::u16string text(LPCWSTR s) { return s ? std::u16string(s, plat::wlen(s)) : std::u16string(); }
+
+bool subPath(const OpenKey& base, LPCWSTR sub, reg::Path* out) {
+  reg::Path rel;
+  if (!reg::splitPath(text(sub), &rel)) return false;
+  *out = base.path;
+  out->insert(out->end(), rel.begin(), rel.end());
+  return true;
+}
+
+// The access actually granted when opening an existing key.
+LONG grant(bool machine, REGSAM asked, REGSAM* granted) {
+  if (asked & kMaximumAllowed) {
+    *granted = (machine && !isAdmin()) ? (REGSAM)KEY_READ : (REGSAM)KEY_ALL_ACCESS;
+    return ERROR_SUCCESS;
+  }
+  if (machine && (asked & kWriteRights) && !isAdmin()) return ERROR_ACCESS_DENIED;
+  *granted = asked;
+  return ERROR_SUCCESS;
+}
+
+// A change through this key: its rights, and HKEY_LOCAL_MACHINE's owner.
+LONG mayChange(const OpenKey& k, REGSAM right) {
+  if (!(k.access & right)) return ERROR_ACCESS_DENIED;
+  if (k.machine && !isAdmin()) return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+
+LONG copyName(const std::u16string& name, LPWSTR out, LPDWORD chars) {
+  if (!out || !chars) return ERROR_INVALID_PARAMETER;
+  if (*chars < name.size() + 1) return ERROR_MORE_DATA;
+  std::copy(name.begin(), name.end(), out);
+  out[name.size()] = 0;
+  *chars = (DWORD)name.size();
+  return ERROR_SUCCESS;
+}
+
+// The size-query protocol shared by the value readers.
+LONG copyData(const std::vector<BYTE>& data, LPBYTE out, LPDWORD size) {
+  if (!size) return out ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+  DWORD need = (DWORD)data.size();
+  if (!out) {
+    *size = need;
+    return ERROR_SUCCESS;
+  }
+  if (*size < need) {
+    *size = need;
+    return ERROR_MORE_DATA;
+  }
+  if (need) std::memcpy(out, data.data(), need);
+  *size = need;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  OpenKey base;
+  if (LONG r = resolve(key, &base)) return r;
+  OpenKey k{base.hive, base.machine, {}, 0};
+  if (!subPath(base, subKey, &k.path)) return ERROR_BAD_PATHNAME;
+  if (!reg::keyExists(k.hive, k.path)) return ERROR_FILE_NOT_FOUND;
+  if (LONG r = grant(k.machine, access, &k.access)) return r;
+  *result = newHandle(std::move(k));
+  return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
+  return RegOpenKeyExW(key, subKey, 0, kMaximumAllowed, result);
+}
+
+LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, LPVOID, PHKEY result,
+                            LPDWORD disposition) {
+  if (!result || !subKey) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  OpenKey base;
+  if (LONG r = resolve(key, &base)) return r;
+  OpenKey k{base.hive, base.machine, {}, 0};
+  if (!subPath(base, subKey, &k.path)) return ERROR_BAD_PATHNAME;
+  if (!reg::keyExists(k.hive, k.path)) {
+    if (!reg::keyExists(base.hive, base.path)) return ERROR_KEY_DELETED;
+    if (LONG r = mayChange(base, KEY_CREATE_SUB_KEY)) return r;
+    if (LONG r = reg::createKey(k.hive, k.path, nullptr)) return r;
+    k.access = (access & kMaximumAllowed) ? (REGSAM)KEY_ALL_ACCESS : access;
+    if (disposition) *disposition = REG_CREATED_NEW_KEY;
+  } else {
+    if (LONG r = grant(k.machine, access, &k.access)) return r;
+    if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+  }
+  *result = newHandle(std::move(k));
+  return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegCreateKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
+  return RegCreateKeyExW(key, subKey ? subKey : u"", 0, nullptr, 0, kMaximumAllowed, nullptr, result, nullptr);
+}
+
+LONG WINAPI RegCloseKey(HKEY key) {
+  auto v = (uintptr_t)key;
+  if (v == (uintptr_t)HKEY_LOCAL_MACHINE || v == (uintptr_t)HKEY_CURRENT_USER) return ERROR_SUCCESS;
+  std::lock_guard lk(g_handleMu);
+  return g_keys.erase(v) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  OpenKey k;
+  if (LONG r = resolve(key, &k)) return r;
+  if (LONG r = mayChange(k, KEY_SET_VALUE)) return r;
+  if (!data && size) return ERROR_INVALID_PARAMETER;
+  return reg::setValue(k.hive, k.path, text(valueName), type, data, size);
+}
+
+LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+  OpenKey k;
+  if (LONG r = resolve(key, &k)) return r;
+  if (!(k.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  reg::Value v;
+  if (LONG r = reg::getValue(k.hive, k.path, text(valueName), &v)) return r;
+  if (type) *type = v.type;
+  return copyData(v.data, data, size);
+}
+
+LONG WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
+  OpenKey k;
+  if (LONG r = resolve(key, &k)) return r;
+  if (LONG r = mayChange(k, KEY_SET_VALUE)) return r;
+  return reg::deleteValue(k.hive, k.path, text(valueName));
+}
+
+LONG WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
+  OpenKey base;
+  if (LONG r = resolve(key, &base)) return r;
+  if (!subKey || !*subKey) return ERROR_INVALID_PARAMETER;
+  reg::Path path;
+  if (!subPath(base, subKey, &path)) return ERROR_BAD_PATHNAME;
+  if (!reg::keyExists(base.hive, path)) return ERROR_FILE_NOT_FOUND;
+  if (base.machine && !isAdmin()) return ERROR_ACCESS_DENIED;
+  return reg::deleteKey(base.hive, path, false);
+}
+
+LONG WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR keyClass,
+                          LPDWORD classChars, PFILETIME lastWrite) {
+  OpenKey k;
+  if (LONG r = resolve(key, &k)) return r;
+  if (!(k.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  std::vector<std::u16string> names;
+  if (LONG r = reg::listSubkeys(k.hive, k.path, &names)) return r;
+  if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+  if (LONG r = copyName(names[index], name, nameChars)) return r;
+  if (keyClass && classChars && *classChars) {
+    keyClass[0] = 0;
+    *classChars = 0;
+  }
+  if (lastWrite) *lastWrite = FILETIME{0, 0};
+  return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegEnumKeyW(HKEY key, DWORD index, LPWSTR name, DWORD nameChars) {
+  return RegEnumKeyExW(key, index, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
+}
+
+LONG WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type, LPBYTE data,
+                          LPDWORD size) {
+  OpenKey k;
+  if (LONG r = resolve(key, &k)) return r;
+  if (!(k.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  std::vector<reg::Value> values;
+  if (LONG r = reg::listValues(k.hive, k.path, &values)) return r;
+  if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
+  const reg::Value& v = values[index];
+  if (LONG r = copyName(v.name, name, nameChars)) return r;
+  if (type) *type = v.type;
+  return copyData(v.data, data, size);
+}
+
+LONG WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, LPDWORD, LPDWORD subKeys,
+                             LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values,
+                             LPDWORD maxValueNameChars, LPDWORD maxValueSize, LPDWORD securityDescriptorSize,
+                             PFILETIME lastWrite) {
+  OpenKey k;
+  if (LONG r = resolve(key, &k)) return r;
+  if (!(k.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  std::vector<std::u16string> names;
+  std::vector<reg::Value> vals;
+  if (LONG r = reg::listSubkeys(k.hive, k.path, &names)) return r;
+  if (LONG r = reg::listValues(k.hive, k.path, &vals)) return r;
+  if (keyClass && classChars && *classChars) keyClass[0] = 0;
+  if (classChars) *classChars = 0;
+  if (subKeys) *subKeys = (DWORD)names.size();
+  if (maxSubKeyChars) {
+    size_t m = 0;
+    for (auto& n : names) m = std::max(m, n.size());
+    *maxSubKeyChars = (DWORD)m;
+  }
+  if (maxClassChars) *maxClassChars = 0;
+  if (values) *values = (DWORD)vals.size();
+  size_t mn = 0, md = 0;
+  for (auto& v : vals) {
+    mn = std::max(mn, v.name.size());
+    md = std::max(md, v.data.size());
+  }
+  if (maxValueNameChars) *maxValueNameChars = (DWORD)mn;
+  if (maxValueSize) *maxValueSize = (DWORD)md;
+  if (securityDescriptorSize) *securityDescriptorSize = 0;
+  if (lastWrite) *lastWrite = FILETIME{0, 0};
+  return ERROR_SUCCESS;
+}
