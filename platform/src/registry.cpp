@@ -14,6 +14,7 @@
 
 #include "plat/control.h"
 #include "plat/error.h"
+#include "handles.h"
 #include "registry_store.h"
 #include "state.h"
 #include "strutil.h"
@@ -388,9 +389,11 @@ struct OpenKey {
   REGSAM access = 0;
 };
 
-std::mutex g_handleMu;
-std::unordered_map<uintptr_t, OpenKey> g_keys;
-uintptr_t g_nextKey = 0x30004;
+// An opened key in the stand-in's handle table.
+struct KeyObject : plat::HandleObject {
+  explicit KeyObject(OpenKey k) : key(std::move(k)) {}
+  OpenKey key;
+};
 
 bool isAdmin() { return plat_IsAdministrator() != FALSE; }
 
@@ -404,20 +407,13 @@ LONG resolve(HKEY key, OpenKey* out) {
     *out = OpenKey{reg::userHiveFile(), false, {}, (REGSAM)KEY_ALL_ACCESS};
     return ERROR_SUCCESS;
   }
-  std::lock_guard lk(g_handleMu);
-  auto it = g_keys.find(v);
-  if (it == g_keys.end()) return ERROR_INVALID_HANDLE;
-  *out = it->second;
+  auto obj = plat::handleGetAs<KeyObject>((HANDLE)key);
+  if (!obj) return ERROR_INVALID_HANDLE;
+  *out = obj->key;
   return ERROR_SUCCESS;
 }
 
-HKEY newHandle(OpenKey k) {
-  std::lock_guard lk(g_handleMu);
-  uintptr_t h = g_nextKey;
-  g_nextKey += 4;
-  g_keys[h] = std::move(k);
-  return (HKEY)h;
-}
+HKEY newHandle(OpenKey k) { return (HKEY)plat::handleAdd(std::make_shared<KeyObject>(std::move(k))); }
 
 std::u16string text(LPCWSTR s) { return s ? std::u16string(s, plat::wlen(s)) : std::u16string(); }
 
@@ -485,7 +481,7 @@ LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY 
   if (!reg::keyExists(k.hive, k.path)) return ERROR_FILE_NOT_FOUND;
   if (LONG r = grant(k.machine, access, &k.access)) return r;
   *result = newHandle(std::move(k));
-  return ERROR_SUCCESS;
+  return *result ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 LONG WINAPI RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
@@ -511,7 +507,7 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGS
     if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
   }
   *result = newHandle(std::move(k));
-  return ERROR_SUCCESS;
+  return *result ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 LONG WINAPI RegCreateKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
@@ -521,8 +517,9 @@ LONG WINAPI RegCreateKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
 LONG WINAPI RegCloseKey(HKEY key) {
   auto v = (uintptr_t)key;
   if (v == (uintptr_t)HKEY_LOCAL_MACHINE || v == (uintptr_t)HKEY_CURRENT_USER) return ERROR_SUCCESS;
-  std::lock_guard lk(g_handleMu);
-  return g_keys.erase(v) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  if (!plat::handleGetAs<KeyObject>((HANDLE)key)) return ERROR_INVALID_HANDLE;
+  plat::handleClose((HANDLE)key);
+  return ERROR_SUCCESS;
 }
 
 LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {

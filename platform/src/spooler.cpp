@@ -11,6 +11,7 @@
 
 #include "plat/control.h"
 #include "plat/error.h"
+#include "handles.h"
 #include "registry_store.h"
 #include "state.h"
 #include "strutil.h"
@@ -163,7 +164,15 @@ bool loadDriver(const Printer& p, Driver* d) {
 
 // ---- handles -----------------------------------------------------------------
 
-struct Handle {
+void appendRecord(DWORD job, const std::string& line);
+
+std::mutex g_mu;  // guards the state of every printer handle
+
+// An opened printer in the stand-in's handle table.
+struct Handle : plat::HandleObject {
+  Handle(std::u16string p, DWORD a);
+  ~Handle() override;
+  bool onClose() override;
   std::u16string printer;
   DWORD access = 0;
   DWORD job = 0;  // open document, 0 when none
@@ -171,18 +180,34 @@ struct Handle {
   bool inPage = false;
 };
 
-std::mutex g_mu;
-std::unordered_map<uintptr_t, Handle> g_handles;
-uintptr_t g_nextHandle = 0x40004;
+std::vector<Handle*> g_live;  // every printer handle, for the job count
+
+Handle::Handle(std::u16string p, DWORD a) : printer(std::move(p)), access(a) {
+  std::lock_guard lk(g_mu);
+  g_live.push_back(this);
+}
+
+Handle::~Handle() {
+  std::lock_guard lk(g_mu);
+  g_live.erase(std::find(g_live.begin(), g_live.end(), this));
+}
+
+// A document never ended is not printed.
+bool Handle::onClose() {
+  std::lock_guard lk(g_mu);
+  if (job) appendRecord(job, "state aborted");
+  job = 0;
+  return true;
+}
 
 // Runs f on the handle's state under the lock; ERROR_INVALID_HANDLE when it
 // is not an open printer.
 template <class F>
 DWORD withHandle(HANDLE h, F f) {
+  auto obj = plat::handleGetAs<Handle>(h);
+  if (!obj) return ERROR_INVALID_HANDLE;
   std::lock_guard lk(g_mu);
-  auto it = g_handles.find((uintptr_t)h);
-  if (it == g_handles.end()) return ERROR_INVALID_HANDLE;
-  return f(it->second);
+  return f(*obj);
 }
 
 bool fail(DWORD code) {
@@ -468,22 +493,13 @@ BOOL WINAPI OpenPrinterW(LPWSTR printerName, PHANDLE printer, LPPRINTER_DEFAULTS
   if (!loadPrinter(u16(printerName), &p)) return fail(ERROR_INVALID_PRINTER_NAME);
   DWORD access = (defaults && defaults->DesiredAccess) ? defaults->DesiredAccess : (DWORD)PRINTER_ACCESS_USE;
   if ((access & PRINTER_ACCESS_ADMINISTER) && !plat_IsAdministrator()) return fail(ERROR_ACCESS_DENIED);
-  std::lock_guard lk(g_mu);
-  uintptr_t h = g_nextHandle;
-  g_nextHandle += 4;
-  g_handles[h] = Handle{p.name, access | PRINTER_ACCESS_USE, 0, 0, false};
-  *printer = (HANDLE)h;
-  return TRUE;
+  *printer = plat::handleAdd(std::make_shared<Handle>(p.name, access | PRINTER_ACCESS_USE));
+  return *printer ? TRUE : fail(ERROR_NOT_ENOUGH_MEMORY);
 }
 
 BOOL WINAPI ClosePrinter(HANDLE printer) {
-  std::lock_guard lk(g_mu);
-  auto it = g_handles.find((uintptr_t)printer);
-  if (it == g_handles.end()) return fail(ERROR_INVALID_HANDLE);
-  // A document never ended is not printed.
-  if (it->second.job) appendRecord(it->second.job, "state aborted");
-  g_handles.erase(it);
-  return TRUE;
+  if (!plat::handleGetAs<Handle>(printer)) return fail(ERROR_INVALID_HANDLE);
+  return plat::handleClose(printer) ? TRUE : FALSE;
 }
 
 namespace {
@@ -499,8 +515,8 @@ DWORD printerOf(HANDLE h, Printer* p, uint32_t* openJobs = nullptr) {
   if (openJobs) {
     std::lock_guard lk(g_mu);
     *openJobs = 0;
-    for (auto& [k, s] : g_handles)
-      if (s.job && reg::sameName(s.printer, name)) ++*openJobs;
+    for (Handle* s : g_live)
+      if (s->job && reg::sameName(s->printer, name)) ++*openJobs;
   }
   return ERROR_SUCCESS;
 }
