@@ -1,0 +1,54 @@
+// The printer-data block and the printer-data values too large for one
+// registry value: such a record is kept as a REG_DWORD "<base>Size" holding
+// its length and REG_BINARY parts "<base>1", "<base>2", ... of at most 768
+// bytes each (fewer than 100 parts). Also the spooler helpers that fetch
+// printer and driver information into new buffers, and the registration of
+// the spooler-side DLL's name.
+#pragma once
+#include "plat/win.h"
+
+// The printer-data block: per-printer settings, addressed by the printer-data
+// setting identifiers.
+#define PD_BLOCK_SIZE 4492
+// Largest part of a chunked value, and the part count a record must stay below.
+#define PD_CHUNK_SIZE 768
+#define PD_CHUNK_LIMIT 100
+
+// Kinds of chunked value.
+#define PD_KIND_FONTSUBTABLE 0     // "FontSubTable": TrueType substitution table
+#define PD_KIND_SYSTTFONTLIST 1    // "SysTTFontList": system TrueType font list
+#define PD_KIND_PRINTERDATA 2      // "PrinterData": the printer-data block
+#define PD_KIND_USERSETTINGINFO 3  // "UserSettingInfo": the per-user setting record
+#define PD_KIND_PAPERMARGIN 4      // "PaperMarginArray": administrator paper margins
+
+// The printer's current block layout (its driver-version setting).
+#define PD_CURRENT_DRIVER_VERSION 0x2103
+// Above this structure version the per-user settings live in the per-user store.
+#define PD_USERSTORE_STRUCTURE_VERSION 0x4004
+
+// The printer information (GetPrinterW) or driver information of the current
+// environment (GetPrinterDriverW) of a level, in a new zero-filled global
+// buffer that the caller frees with GlobalFree; null when the size query does
+// not report ERROR_INSUFFICIENT_BUFFER, memory runs out or the fetch fails.
+LPVOID MyGetPrinter(HANDLE hPrinter, DWORD level);
+LPVOID MyGetPrinterDriver(HANDLE hPrinter, DWORD level);
+
+// Stores a record of `size` bytes as the chunked value of the kind; 1 written,
+// 0 not (null handle or data, size 0, unknown kind, 100 parts or more, or a
+// failed write, which stops at once). `reserved` has no effect.
+BOOL qmSavePrinterDataToRegistry(HANDLE hPrinter, LPCVOID data, DWORD size, INT kind, DWORD reserved);
+
+// Reads the chunked value of the kind; 1 read, 0 not. *size receives the
+// stored length. With callerBuffer 0 the record goes into a new zero-filled
+// global buffer returned through *buffer (the caller frees it; null on
+// failure) and `capacity` has no effect. With callerBuffer set it goes into
+// *buffer, whose room is `capacity` bytes: a stored length above it is
+// refused before anything is copied; a failing part leaves what was read.
+// A value of 100 parts or more, or a part whose stored length is not the one
+// its place implies, is refused.
+BOOL qmGetPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, INT kind, DWORD capacity, LPVOID* buffer,
+                                  BOOL callerBuffer);
+
+// Deletes the chunked value of the kind: 1 when deleted or when no length is
+// stored, 0 when the stored length is 0, 100 parts or more, or a delete fails.
+BOOL qmDeleatePrinterData(HANDLE hPrinter, INT kind);
