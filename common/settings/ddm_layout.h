@@ -7,23 +7,20 @@
 // blocks) the capacity. Code never addresses a setting by offset: the tables
 // are the only place where offsets live.
 #pragma once
+#include "devmode/devmode.h"
 #include "plat/win.h"
+#include "printerdata/printerdata.h"
 
 // ---------------------------------------------------------------------------
 // Record sizes.
 
-// The driver DEVMODE: public DEVMODEW part, private part, then the non-device
-// data. Applications get only the first two parts (1580 bytes).
-inline constexpr DWORD DDM_DEVMODE_PUBLIC_SIZE = 220;
-inline constexpr DWORD DDM_DEVMODE_PRIVATE_SIZE = 1360;
-inline constexpr DWORD DDM_DEVMODE_DRIVER_SIZE = 1580;  // public + private
-inline constexpr DWORD DDM_NONDEV_SIZE = 3816;
-inline constexpr DWORD DDM_DEVMODE_SIZE = 5396;  // the whole driver DEVMODE buffer
-inline constexpr DWORD DDM_NONDEV_OFFSET = DDM_DEVMODE_DRIVER_SIZE;
-inline constexpr DWORD DDM_PRINTERDATA_SIZE = 4492;
-inline constexpr DWORD DDM_LOGFONT_SIZE = 92;  // LOGFONTW with a 32-character face name
-static_assert(DDM_DEVMODE_PUBLIC_SIZE + DDM_DEVMODE_PRIVATE_SIZE == DDM_DEVMODE_DRIVER_SIZE);
-static_assert(DDM_DEVMODE_DRIVER_SIZE + DDM_NONDEV_SIZE == DDM_DEVMODE_SIZE);
+// The driver DEVMODE (devmode/devmode.h): YNLDEVMODE_SIZE bytes, of which
+// applications see the first YNLDEVMODE_DEVICE_SIZE; the non-device data
+// follows at YNLDEVMODE_NONDEV_OFFSET. The printer-data block
+// (printerdata/printerdata.h): PD_BLOCK_SIZE bytes.
+
+// A font block: LOGFONTW with its 32-character face name.
+inline constexpr DWORD DDM_LOGFONT_SIZE = 92;
 
 // ---------------------------------------------------------------------------
 // Codes.

@@ -252,7 +252,7 @@ WORD dma_GetInfo(WORD id, WORD* rowType, WORD* altType, DWORD* dataSize, DWORD* 
       base = static_cast<LPBYTE>(devmode);
       break;
     case DDMA_NONDEV:
-      base = devmode ? static_cast<LPBYTE>(devmode) + DDM_NONDEV_OFFSET : nullptr;
+      base = devmode ? static_cast<LPBYTE>(devmode) + YNLDEVMODE_NONDEV_OFFSET : nullptr;
       break;
     default:
       base = static_cast<LPBYTE>(printerData);

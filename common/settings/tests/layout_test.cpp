@@ -24,11 +24,11 @@ std::vector<WORD> enumerate(WORD group) {
 DWORD areaSize(WORD area) {
   switch (area) {
     case DDMA_DEVMODE:
-      return DDM_DEVMODE_DRIVER_SIZE;
+      return YNLDEVMODE_DEVICE_SIZE;
     case DDMA_NONDEV:
-      return DDM_NONDEV_SIZE;
+      return YNLDEVMODE_NONDEV_SIZE;
     default:
-      return DDM_PRINTERDATA_SIZE;
+      return PD_BLOCK_SIZE;
   }
 }
 

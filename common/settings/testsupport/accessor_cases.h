@@ -36,8 +36,8 @@ class AccessorCases : public ::testing::TestWithParam<AccessorEntry> {
     ASSERT_NE(GetParam().set, nullptr);
   }
 
-  std::vector<BYTE> dm_ = std::vector<BYTE>(DDM_DEVMODE_SIZE);
-  std::vector<BYTE> pd_ = std::vector<BYTE>(DDM_PRINTERDATA_SIZE);
+  std::vector<BYTE> dm_ = std::vector<BYTE>(YNLDEVMODE_SIZE);
+  std::vector<BYTE> pd_ = std::vector<BYTE>(PD_BLOCK_SIZE);
 
   struct Read {
     WORD rc = 0xFFFF;
@@ -143,7 +143,7 @@ TEST_P(AccessorCases, ScalarsKeepTheirWidthAndType) {
   EXPECT_EQ(pd_[884] | pd_[885] << 8, 0xBEEF);
   EXPECT_EQ(get(0x1403).area, DDMA_PRINTERDATA);
   EXPECT_EQ(set(0x721, DDMT_LONG, 4, (DWORD)-46), DDM_OK);
-  EXPECT_EQ((int32_t)dw(DDM_NONDEV_OFFSET + 2052), -46);
+  EXPECT_EQ((int32_t)dw(YNLDEVMODE_NONDEV_OFFSET + 2052), -46);
   EXPECT_EQ(get(0x721).area, DDMA_NONDEV);
 }
 
@@ -338,7 +338,7 @@ TEST_P(AccessorCases, StringsFitTheirFieldAndTheGivenSize) {
   r = get(0x703);
   EXPECT_EQ(r.area, DDMA_NONDEV);
   EXPECT_EQ(r.value, 4u);
-  EXPECT_EQ(dm_[DDM_NONDEV_OFFSET + 4], 'd');
+  EXPECT_EQ(dm_[YNLDEVMODE_NONDEV_OFFSET + 4], 'd');
   EXPECT_EQ(setText(0x1401, u"P", 4), DDM_OK);
   r = get(0x1401);
   EXPECT_EQ(r.area, DDMA_PRINTERDATA);

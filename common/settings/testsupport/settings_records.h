@@ -21,7 +21,7 @@ namespace ombrtest {
 
 class SettingsRecords {
  public:
-  SettingsRecords() : devmode_(DDM_DEVMODE_SIZE), printerData_(DDM_PRINTERDATA_SIZE) {}
+  SettingsRecords() : devmode_(YNLDEVMODE_SIZE), printerData_(PD_BLOCK_SIZE) {}
 
   BYTE* dm() { return devmode_.data(); }
   BYTE* pd() { return printerData_.data(); }
@@ -62,7 +62,7 @@ class SettingsRecords {
     WORD type = 0, area = 0;
     DWORD size = 0, offset = 0;
     if (dma_GetValue(id, dm(), pd(), &type, &size, &offset, &area) != DDM_OK || type != DDMT_STRING) return {};
-    const BYTE* base = area == DDMA_PRINTERDATA ? pd() : area == DDMA_NONDEV ? dm() + DDM_NONDEV_OFFSET : dm();
+    const BYTE* base = area == DDMA_PRINTERDATA ? pd() : area == DDMA_NONDEV ? dm() + YNLDEVMODE_NONDEV_OFFSET : dm();
     std::u16string out(size / sizeof(WCHAR) - 1, u'\0');
     std::memcpy(out.data(), base + offset, out.size() * sizeof(WCHAR));
     return out;
