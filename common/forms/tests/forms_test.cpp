@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/forms.h"
+#include "forms/helpers.h"
+#include "machine_fixture.h"
+#include "plat/control.h"
+#include "printerdata/services.h"
+
+// ---- a stand-in for the device data: a list of papers and module names ----
+struct DddFile {
+  int unused;
+};
+
+namespace {
+
+struct FakePaper {
+  WORD number;
+  std::u16string name;
+};
+std::vector<FakePaper> g_papers;
+std::map<DWORD, std::u16string> g_dllNames;
+bool g_openFails = false;
+int g_openHandles = 0;
+DddFile g_primary, g_companion;
+
+struct FakeRecord {
+  WORD index;
+};
+
+LPWSTR newString(const std::u16string& s) {
+  auto* p = (LPWSTR)GlobalAlloc(GPTR, (s.size() + 1) * 2);
+  std::memcpy(p, s.c_str(), s.size() * 2);
+  return p;
+}
+
+}  // namespace
+
+CdddHandle* cddd_Open(HANDLE hPrinter) {
+  if (!hPrinter || g_openFails) return nullptr;
+  ++g_openHandles;
+  return new CdddHandle{&g_primary, &g_companion, nullptr};
+}
+BOOL cddd_Close(CdddHandle* h) {
+  --g_openHandles;
+  delete h;
+  return TRUE;
+}
+WORD ddd_Free(void** record, WORD) {
+  if (!record || !*record) return 1;
+  GlobalFree(*record);
+  *record = nullptr;
+  return 0;
+}
+WORD ddd_GetDLLName(DddFile* file, DWORD type, LPWSTR* name) {
+  if (file != &g_primary || !g_dllNames.count(type)) return 1;
+  *name = newString(g_dllNames[type]);
+  return 0;
+}
+WORD ddma_GetNameAndDEVMODE(DddFile*, DddFile*, WORD setting, WORD index, LPWSTR* name, void** value,
+                            WORD* type) {
+  if (setting != 0x008 || index == 0) return 1;
+  if (index > g_papers.size()) return 2;
+  *name = newString(u"display " + g_papers[index - 1].name);
+  auto* v = (WORD*)GlobalAlloc(GPTR, 2);
+  *v = g_papers[index - 1].number;
+  *value = v;
+  *type = 3;
+  return 0;
+}
+WORD ddma_GetItemDataX(BOOL, DddFile*, DddFile*, WORD setting, WORD index, WORD* kind, void** record) {
+  if (setting != 0x008 || index == 0) return 1;
+  if (index > g_papers.size()) return 2;
+  auto* r = (FakeRecord*)GlobalAlloc(GPTR, sizeof(FakeRecord));
+  r->index = index;
+  *kind = 14;
+  *record = r;
+  return 0;
+}
+WORD ddma_GetRefDataX(BOOL, DddFile*, DddFile*, void* item, WORD* kind, void** record) {
+  auto* r = (FakeRecord*)GlobalAlloc(GPTR, sizeof(FakeRecord));
+  r->index = ((FakeRecord*)item)->index;
+  *kind = 10;
+  *record = r;
+  return 0;
+}
+LPWSTR ddd_GetNameFromData(void* record) { return (LPWSTR)g_papers[((FakeRecord*)record)->index - 1].name.c_str(); }
+
+namespace {
+
+class Forms : public ombrtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    PlatPrinterSetup s{};
+    s.name = "P";
+    s.driverFile = "OMBRGR.DLL";
+    s.dataFile = "model.ddd";
+    ASSERT_TRUE(plat_InstallPrinter(&s));
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"P", &h_, nullptr));
+    FORM_INFO_1W user{FORM_PRINTER, (LPWSTR)u"Custom Big", {200000, 300000}, {5000, 6000, 195000, 294000}};
+    ASSERT_TRUE(AddFormW(h_, 1, (LPBYTE)&user));
+    g_papers = {{1, u"Letter"}, {9, u"A4"}, {300, u"A5"}, {260, u"Custom Big"}};
+    g_dllNames = {{4, u"ziv.dll"}};
+    g_openFails = false;
+    liveBefore_ = plat_LiveGlobalBlocks();
+  }
+  void TearDown() override {
+    EXPECT_EQ(g_openHandles, 0);
+    EXPECT_EQ(plat_LiveGlobalBlocks(), liveBefore_);
+    ClosePrinter(h_);
+    MachineTest::TearDown();
+  }
+  DWORD formCount() {
+    FORM_INFO_1W* forms = nullptr;
+    DWORD needed = 0, count = 0;
+    EXPECT_EQ(MyEnumForms(h_, &forms, &needed, &count), FORM_RESULT_FOUND);
+    GlobalFree(forms);
+    return count;
+  }
+  HANDLE h_ = nullptr;
+  size_t liveBefore_ = 0;
+};
+
+TEST_F(Forms, DatabaseLookupsByIndexAndName) {
+  DWORD count = formCount();
+  ASSERT_GT(count, 70u);
+  LPWSTR name = nullptr;
+  EXPECT_EQ(GetDatabaseFormNameByID(h_, 9, &name), FORM_RESULT_FOUND);
+  EXPECT_EQ(std::u16string(name), u"A4");
+  GlobalFree(name);
+  EXPECT_EQ(GetDatabaseFormNameByID(h_, 0, &name), FORM_RESULT_BADARG);
+  EXPECT_EQ(GetDatabaseFormNameByID(h_, count + 1, &name), FORM_RESULT_END);
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(GetDatabaseFormNameByID((HANDLE)(uintptr_t)0x1234, 1, &name), FORM_RESULT_NODATABASE);
+  EXPECT_EQ(GetFormNameByID(h_, 0), nullptr);
+  LPWSTR last = GetFormNameByID(h_, count);
+  EXPECT_EQ(std::u16string(last), u"Custom Big");
+  GlobalFree(last);
+
+  EXPECT_TRUE(IsSystemBuiltinPaperID(h_, 9));
+  EXPECT_FALSE(IsSystemBuiltinPaperID(h_, count));  // the added form
+  EXPECT_FALSE(IsSystemBuiltinPaperID(h_, count + 1));
+  EXPECT_FALSE(IsSystemBuiltinPaperID(h_, 0));
+
+  EXPECT_EQ(GetSystemBuiltinPaperID(h_, u"A4"), 9u);
+  EXPECT_EQ(GetSystemBuiltinPaperID(h_, u"Letter"), 1u);
+  EXPECT_EQ(GetSystemBuiltinPaperID(h_, u"a4"), 0u);  // names compare with case
+  EXPECT_EQ(GetSystemBuiltinPaperID(h_, u"Custom Big"), 0u);
+  EXPECT_EQ(GetSystemBuiltinPaperID(h_, u"Nothing"), 0u);
+
+  FORM_INFO_1W* rec = nullptr;
+  ASSERT_EQ(GetDatabaseFormsByID(h_, count, &rec), FORM_RESULT_FOUND);
+  EXPECT_EQ(GlobalSize(rec), FORM_DBRECORD_SIZE);
+  EXPECT_EQ((BYTE*)rec->pName, (BYTE*)rec + sizeof(FORM_INFO_1W));
+  EXPECT_EQ(std::u16string(rec->pName), u"Custom Big");
+  GlobalFree(rec);
+  EXPECT_EQ(GetDatabaseFormsByID(h_, count + 1, &rec), FORM_RESULT_END);
+  EXPECT_EQ(GetDatabaseFormsByName(h_, u"Nothing", &rec), FORM_RESULT_END);
+}
+
+TEST_F(Forms, PaperSizesInTenthsOfAMillimetre) {
+  struct Case {
+    const char16_t* name;
+    DWORD index;
+    WORD result;
+    std::vector<SHORT> size;
+  };
+  for (const Case& c : {Case{u"A4", 0, 1, {2100, 2970, 0, 0, 2100, 2970}},
+                        Case{nullptr, 9, 1, {2100, 2970, 0, 0, 2100, 2970}},
+                        Case{nullptr, 1, 1, {2159, 2794, 0, 0, 2159, 2794}},
+                        Case{u"Custom Big", 0, 1, {2000, 3000, 50, 60, 1950, 2940}},
+                        Case{u"Nothing", 0, 2, {}}, Case{nullptr, 0, 10, {}}, Case{nullptr, 5000, 2, {}}}) {
+    SCOPED_TRACE(c.index);
+    SHORT size[6] = {-1, -1, -1, -1, -1, -1};
+    EXPECT_EQ(form_GetPaperSize(h_, c.name, c.index, size), c.result);
+    if (c.result == 1) {
+      EXPECT_EQ(std::vector<SHORT>(size, size + 6), c.size);
+    }
+  }
+  SHORT size[6];
+  EXPECT_EQ(form_GetPaperSize(nullptr, u"A4", 0, size), FORM_RESULT_BADARG);
+}
+
+TEST_F(Forms, FormsMatchDeviceDataPapersByNumberThenByName) {
+  DWORD count = formCount();
+  struct Case {
+    DWORD formIndex;
+    WORD result, paper;
+  };
+  for (const Case& c : {Case{9, 1, 9},       // built in and listed by its number
+                        Case{11, 1, 300},    // built-in A5 is not paper 11 here: found by name
+                        Case{count, 1, 260},  // an added form named like a device-data paper
+                        Case{5, 2, 0},       // Legal: not in the device data
+                        Case{0, 10, 0}, Case{count + 1, 10, 0}}) {
+    SCOPED_TRACE(c.formIndex);
+    WORD paper = 0xFFFF;
+    EXPECT_EQ(form_GetPaperIDByFormID(h_, c.formIndex, &paper), c.result);
+    EXPECT_EQ(paper, c.paper);
+  }
+  EXPECT_TRUE(CheckPaperIDinDDD(h_, 260));
+  EXPECT_FALSE(CheckPaperIDinDDD(h_, 5));
+  g_openFails = true;
+  EXPECT_FALSE(CheckPaperIDinDDD(h_, 9));
+  WORD paper = 0;
+  EXPECT_EQ(form_GetPaperIDByFormID(h_, 9, &paper), FORM_RESULT_END);
+}
+
+TEST_F(Forms, ModulePathsStayInsideTheDriverDirectory) {
+  const std::u16string dir = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
+  LPWSTR d = MyGetDriverDirectory(h_);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(std::u16string(d), dir);
+  GlobalFree(d);
+  LPWSTR p = MakeDllFullPath(h_, 4);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::u16string(p), dir + u"ziv.dll");
+  GlobalFree(p);
+  EXPECT_EQ(MakeDllFullPath(h_, 1), nullptr);  // no module of that type
+  EXPECT_EQ(MakeDllFullPath(nullptr, 4), nullptr);
+  for (auto bad : {u"..\\..\\evil.dll", u"C:evil.dll", u"sub/evil.dll", u"..", u""}) {
+    g_dllNames[4] = bad;
+    EXPECT_EQ(MakeDllFullPath(h_, 4), nullptr);
+  }
+}
+
+TEST_F(Forms, InputBinTable) {
+  WORD s[5] = {};
+  ASSERT_TRUE(ioBinLib_GetInputBinConfig(0x010A, s));
+  EXPECT_EQ(std::vector<WORD>(s, s + 5), (std::vector<WORD>{0x1809, 0x1818, 0x1827, 0x1836, 0x1845}));
+  WORD fourth = 0, fifth = 0;
+  ASSERT_TRUE(ioBinLib_GetDimIdByConfigTray(0x180A, &fourth, &fifth));
+  EXPECT_EQ(fourth, 0x1837);
+  EXPECT_EQ(fifth, 0x1846);
+  EXPECT_FALSE(ioBinLib_GetInputBinConfig(0x0004, s));
+  EXPECT_FALSE(ioBinLib_GetInputBinConfig(0x0001, nullptr));
+  EXPECT_FALSE(ioBinLib_GetDimIdByConfigTray(0x1810, &fourth, &fifth));
+  // Every row follows the pattern 0x1801 + i, 0x1810 + i, ...
+  const WORD bins[] = {0x0001, 0x0003, 0x0002, 0x0101, 0x0105, 0x0106, 0x000B, 0x0109, 0x010A, 0x0108, 0x010C, 0x0111};
+  const WORD rows[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12};
+  for (size_t i = 0; i < 12; ++i) {
+    ASSERT_TRUE(ioBinLib_GetInputBinConfig(bins[i], s));
+    for (WORD k = 0; k < 5; ++k) EXPECT_EQ(s[k], 0x1801 + 15 * k + rows[i]);
+  }
+}
+
+TEST_F(Forms, StringCopiesAndComparison) {
+  WCHAR out[8];
+  std::fill(std::begin(out), std::end(out), u'#');
+  CopyStringW(out, u"abcdef", 4);
+  EXPECT_EQ(std::u16string(out, 4), std::u16string(u"abc\0", 4));
+  EXPECT_EQ(out[4], u'#');
+  CopyStringW(out, u"ab", 8);
+  EXPECT_EQ(std::u16string(out, 8), std::u16string(u"ab\0\0\0\0\0\0", 8));
+  out[0] = u'#';
+  CopyStringW(out, u"ab", 0);
+  EXPECT_EQ(out[0], u'#');
+  EXPECT_EQ(cdmCompareL(5, 5), 0);
+  EXPECT_EQ(cdmCompareL(5, 4), 1);
+  EXPECT_EQ(cdmCompareL(-5, 4), -1);
+  EXPECT_EQ(cdmCompareL(INT32_MIN, INT32_MAX), -1);
+}
+
+}  // namespace
