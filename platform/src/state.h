@@ -1,9 +1,12 @@
 // State of the simulated machine shared by the stand-in's modules.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "plat/control.h"
 #include "plat/types.h"
 
 namespace plat {
@@ -25,6 +28,12 @@ struct MachineState {
   uint32_t printerWriteFaultShort = 0;
   DWORD printerWriteFaultError = 0;
   uint32_t printerDataFaultIn = 0;
+  std::string computerName = "OMBR-PC";
+  DWORD lcid = 0x0409;
+  bool folderPathFails = false;
+  std::u16string currentDir = u"C:\\";
+  std::deque<int> messageBoxAnswers;  // scripted answers, first used first
+  std::vector<PlatMessageBox> messageBoxLog;
 };
 
 MachineState& state();
