@@ -1,6 +1,5 @@
 #include "util/qmlib.h"
 
-#include <atomic>
 #include <charconv>
 #include <climits>
 #include <string>
@@ -12,9 +11,6 @@ constexpr WORD kFirstHighPaper = 287;  // slots 5-19
 constexpr DWORD kLowSlots = 5;
 constexpr WORD kFirstSizeSetting = 5889;
 constexpr WORD kLastSizeSetting = 5928;
-
-// Paper-family flag of the process; 0 until known.
-std::atomic<WORD> g_letterFlag{0};
 
 }  // namespace
 
@@ -49,12 +45,6 @@ INT qmLib_MakeUsrDefPapName(LPCWSTR base, DWORD slot, LPWSTR destination) {
   text += number;
   text.copy(destination, text.size());
   destination[text.size()] = 0;
-  return 1;
-}
-
-INT driver_put_letter_flag(WORD flag) {
-  if (flag != DRIVER_LETTER_FLAG_LETTER && flag != DRIVER_LETTER_FLAG_A4) return 0;
-  g_letterFlag = flag;
   return 1;
 }
 

@@ -12,7 +12,9 @@
 // Room every caller reserves for a default user-paper name, terminator
 // included.
 #define QMLIB_USRDEFPAP_NAME_CCH 15
-// Default name of a user-defined paper when the resource file has none.
+// Resource string with the base of a user-defined paper's default name, and
+// the base used when the resource file has none.
+#define QMLIB_IDS_USRDEFPAP_NAME 16
 #define QMLIB_USRDEFPAP_DEFAULT_BASE u"User Defined"
 
 // Paper-family flag: letter-size countries, and everything else.
@@ -44,3 +46,19 @@ INT qmLib_IsSupportFuncWithVersion(DWORD version, DWORD required);
 // to the first other character; 0 for none or null. Values beyond the 32-bit
 // range are held at its limits.
 INT qmLib_atoi(LPCWSTR text);
+
+// The process's paper family: 2 (A4) when useLocale is 0 (callers pass the
+// model's "follow the locale" bit); otherwise the flag stored by
+// driver_put_letter_flag or, on first use, taken from the user's country:
+// countries 1, 2, 50-54, 56-59, 500-592 and 594-599 use letter-size paper (1),
+// every other country, or a failing query, gives 2.
+WORD driver_get_letter_flag(DWORD useLocale);
+
+// The current user's name into buffer (*size characters, terminator
+// included). A service context (no name, or "System"/"SYSTEM") takes the
+// machine's default logon user, and "UnknownUser" when that is missing too.
+// The name is cut to the buffer. 1, or 0 for a null argument or no room.
+INT qmLib_GetUserName(LPWSTR buffer, LPDWORD size);
+
+// Deletes a file: the result of the deletion.
+BOOL drvio_file_delete(LPCWSTR fileName);

@@ -38,3 +38,9 @@ inline LPWSTR uiCom_GetFileNamePointer(LPWSTR path) {
 // Frees a size record (kind 17) of the device-data reader: 1, or 0 for null.
 // A size record owns nothing else, so the kind is not looked at.
 INT DFREE_FreeSizeData(LPVOID record, SHORT kind = 17);
+
+// Creates every folder of a path, one level after another from the first
+// backslash on (levels that exist are passed over), then the whole path.
+// Answers the result of creating the last level: non-zero when it was
+// created, 0 when that failed or it existed already.
+BOOL uiCom_CreateDirectory(LPCWSTR path);

@@ -48,13 +48,6 @@ TEST(UserPaperSlots, DefaultNameCutsTrailingDigitsAndKeepsToTheCallersRoom) {
   EXPECT_EQ(qmLib_MakeUsrDefPapName(u"x", 0, nullptr), 0);
 }
 
-TEST(QmLib, LetterFlagAcceptsOnlyLetterAndA4) {
-  EXPECT_EQ(driver_put_letter_flag(1), 1);
-  EXPECT_EQ(driver_put_letter_flag(2), 1);
-  EXPECT_EQ(driver_put_letter_flag(0), 0);
-  EXPECT_EQ(driver_put_letter_flag(3), 0);
-}
-
 TEST(QmLib, AtoiAndVersions) {
   EXPECT_EQ(qmLib_atoi(u"  -42x"), -42);
   EXPECT_EQ(qmLib_atoi(u"+7"), 7);
