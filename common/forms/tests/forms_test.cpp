@@ -265,4 +265,22 @@ TEST_F(Forms, StringCopiesAndComparison) {
   EXPECT_EQ(cdmCompareL(INT32_MIN, INT32_MAX), -1);
 }
 
+TEST_F(Forms, AnsiTextsBecomeUtf16) {
+  WCHAR out[8];
+  std::fill(std::begin(out), std::end(out), u'#');
+  EXPECT_EQ(CopyStr2Unicode(out, "caf\xe9 au lait", 5), out);
+  EXPECT_EQ(std::u16string(out), u"caf\u00e9");
+  EXPECT_EQ(out[5], u'#');
+  CopyStr2Unicode(out, "whole", 0);
+  EXPECT_EQ(std::u16string(out), u"whole");
+  CopyStr2Unicode(out, "", 3);
+  EXPECT_EQ(out[0], 0);
+
+  INT written = -1;
+  EXPECT_EQ(MyMultiByteToUnicode(out, sizeof out, &written, "abc", 3), 6);
+  EXPECT_EQ(written, 6);
+  EXPECT_EQ(std::u16string(out, 3), u"abc");
+  EXPECT_EQ(MyMultiByteToUnicode(out, sizeof out, nullptr, nullptr, 3), 0);
+}
+
 }  // namespace
