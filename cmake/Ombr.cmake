@@ -41,8 +41,12 @@ function(ombr_add_deliverable name)
   cmake_parse_arguments(D "" "EXPORTS" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${D_SOURCES})
   target_link_libraries(${name} PRIVATE ombr_common platform ${D_LIBS})
-  target_link_options(${name} PRIVATE
-    -Wl,--version-script=${D_EXPORTS} -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${D_EXPORTS})
+  # clang leaves the sanitizer runtime to the executable, so a sanitized
+  # shared object has undefined runtime symbols by design.
+  if(NOT (OMBR_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${D_EXPORTS})
 endfunction()
 
