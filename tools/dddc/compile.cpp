@@ -335,8 +335,8 @@ class Compiler {
 void Compiler::needFormat(uint32_t min, const std::string& what, const char* field) {
   if (fmt_ < min) {
     std::ostringstream s;
-    s << what << ": " << field << " needs format version 0x" << std::hex << min << " or later (the file is 0x"
-      << fmt_ << ")";
+    s << what << ": no " << field << " below format version 0x" << std::hex << min << " (the file is 0x" << fmt_
+      << ")";
     throw CompileError(s.str());
   }
 }
@@ -1334,8 +1334,8 @@ Bytes Compiler::printerInfo() {
       else b.u32(static_cast<uint32_t>(v));
     };
     if (row.count == 0) {
-      if (n && !n.IsSequence()) throw CompileError(what + ": expected a list");
-      size_t count = n ? n.size() : 0;
+      if (n && !n.IsNull() && !n.IsSequence()) throw CompileError(what + ": expected a list");
+      size_t count = n && n.IsSequence() ? n.size() : 0;
       b.u16(static_cast<uint32_t>(count));
       for (size_t i = 0; i < count; ++i) element(n[i]);
     } else if (!n || n.IsNull()) {
