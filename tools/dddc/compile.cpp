@@ -1497,31 +1497,77 @@ CompiledPair Compiler::run() {
 }
 
 // Expands YAML merge keys ("<<: *anchor"), which the descriptions use for
-// records that differ in a field or two. Keys given beside the merge win.
-YAML::Node expandMerges(const YAML::Node& n) {
+// records that differ in a field or two; keys given beside the merge win.
+// The expanded tree is written out as flow text and parsed again: building
+// it node by node makes yaml-cpp merge its node stores over and over, which
+// grows with the square of the description.
+void writeFlow(const YAML::Node& n, std::string& out) {
   if (n.IsSequence()) {
-    YAML::Node out(YAML::NodeType::Sequence);
-    for (const auto& e : n) out.push_back(expandMerges(e));
-    return out;
+    out += '[';
+    bool first = true;
+    for (const auto& e : n) {
+      if (!first) out += ", ";
+      first = false;
+      writeFlow(e, out);
+    }
+    out += ']';
+    return;
   }
-  if (!n.IsMap()) return n;
-  YAML::Node out(YAML::NodeType::Map);
-  for (auto it = n.begin(); it != n.end(); ++it)
-    if (it->first.Scalar() != "<<") out[it->first.Scalar()] = expandMerges(it->second);
-  if (YAML::Node m = n["<<"]) {
-    std::vector<YAML::Node> sources;
-    if (m.IsSequence())
-      for (const auto& e : m) sources.push_back(e);
-    else
-      sources.push_back(m);
-    for (const auto& src : sources) {
-      if (!src.IsMap()) throw CompileError("description: a merge key (<<) must name a mapping");
-      YAML::Node expanded = expandMerges(src);
-      for (auto it = expanded.begin(); it != expanded.end(); ++it)
-        if (!out[it->first.Scalar()]) out[it->first.Scalar()] = it->second;
+  if (n.IsMap()) {
+    std::vector<std::pair<std::string, YAML::Node>> fields;
+    for (auto it = n.begin(); it != n.end(); ++it)
+      if (it->first.Scalar() != "<<") fields.emplace_back(it->first.Scalar(), it->second);
+    if (YAML::Node m = n["<<"]) {
+      std::vector<YAML::Node> sources;
+      if (m.IsSequence())
+        for (const auto& e : m) sources.push_back(e);
+      else
+        sources.push_back(m);
+      for (const auto& src : sources) {
+        if (!src.IsMap()) throw CompileError("description: a merge key (<<) must name a mapping");
+        for (auto it = src.begin(); it != src.end(); ++it) {
+          bool given = false;
+          for (const auto& f : fields) given = given || f.first == it->first.Scalar();
+          if (!given && it->first.Scalar() != "<<") fields.emplace_back(it->first.Scalar(), it->second);
+        }
+      }
+    }
+    out += '{';
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (i) out += ", ";
+      writeFlow(YAML::Node(fields[i].first), out);
+      out += ": ";
+      writeFlow(fields[i].second, out);
+    }
+    out += '}';
+    return;
+  }
+  if (!n.IsDefined() || n.IsNull()) {
+    out += '~';
+    return;
+  }
+  out += '"';
+  for (char c : n.Scalar()) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u == 0x7F) {
+      static const char* hexDigits = "0123456789ABCDEF";
+      out += "\\x";
+      out += hexDigits[u >> 4];
+      out += hexDigits[u & 15];
+    } else {
+      out += c;
     }
   }
-  return out;
+  out += '"';
+}
+
+YAML::Node expandMerges(const YAML::Node& n) {
+  std::string text;
+  writeFlow(n, text);
+  return YAML::Load(text);
 }
 
 }  // namespace

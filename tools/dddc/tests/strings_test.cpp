@@ -1,6 +1,8 @@
 // Stored strings and the code-page conversion of the compiler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dddc.h"
 
 using dddc::Bytes;
@@ -29,4 +31,19 @@ TEST(Ansi, Cp1252RoundTripAndRefusal) {
   } catch (const dddc::CompileError& e) {
     EXPECT_NE(std::string(e.what()).find("paper \"X\", name"), std::string::npos);
   }
+}
+
+TEST(Description, MergeKeysAndSpecialCharactersSurviveExpansion) {
+  dddc::CompiledPair p = dddc::compileText(R"(
+file: {name: M.DDD, version: "M:1.0.0", format: 0x400, model: M}
+papers:
+  - &base {id: 9, name: "q\"b\\c\rd", size: [1, 2], imageable: [1, 2], media_size: 7}
+  - {<<: *base, id: 10, name: ~}
+)");
+  // names: 'q', '"', 'b', '\', 'c', CR, 'd', NUL, each complemented
+  const Bytes want = {0x08, 0x00, 0x8E, 0xDD, 0x9D, 0xA3, 0x9C, 0xF2, 0x9B, 0xFF};
+  EXPECT_NE(std::search(p.primary.begin(), p.primary.end(), want.begin(), want.end()), p.primary.end());
+  // the merged paper: no name, the byte, size 1 (twice), margins 2 and media size 7 from the anchor
+  const Bytes merged = {0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00, 0x07, 0x00};
+  EXPECT_NE(std::search(p.primary.begin(), p.primary.end(), merged.begin(), merged.end()), p.primary.end());
 }
