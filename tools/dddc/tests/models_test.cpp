@@ -6,6 +6,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "dddc.h"
@@ -180,4 +181,29 @@ TEST(Models, DumpReportsADamagedFile) {
     EXPECT_FALSE(dddc::dump(b, {}, out)) << cut;
     EXPECT_NE(out.str().find("DAMAGED"), std::string::npos);
   }
+}
+
+TEST(Models, StringReferencesHaveTheirTextInTheStringLibrary) {
+  YAML::Node lib = YAML::LoadFile(sourcePath("models/ombrstr.yaml"))["strings"];
+  int found = 0;
+  std::function<void(const YAML::Node&)> walk = [&](const YAML::Node& n) {
+    if (n.IsMap() && n["library"] && n["id"]) {
+      EXPECT_EQ(n["library"].Scalar(), "1");  // both models name ombrstr.dll first in item 38
+      YAML::Node text = lib[n["id"].Scalar()];
+      ASSERT_TRUE(text) << "string " << n["id"].Scalar() << " is not in the library";
+      EXPECT_EQ(text.Scalar(), n["text"].Scalar());
+      ++found;
+      return;
+    }
+    if (n.IsMap())
+      for (auto it = n.begin(); it != n.end(); ++it) walk(it->second);
+    if (n.IsSequence())
+      for (const auto& e : n) walk(e);
+  };
+  for (const Model& m : kModels) {
+    YAML::Node d = YAML::LoadFile(sourcePath(m.description));
+    EXPECT_EQ(d["printer_info"]["string_libraries"][0].Scalar(), "ombrstr.dll");
+    walk(d);
+  }
+  EXPECT_EQ(found, 3);
 }
