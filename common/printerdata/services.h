@@ -3,10 +3,10 @@
 // conversion of older layouts. The declarations follow those modules'
 // interfaces; each moves to its module's own header once that module is in.
 #pragma once
+#include "ddd/ddd.h"
 #include "plat/win.h"
 
-// ---- device-data files and the device-data handle -------------------------
-struct DddFile;
+// ---- the device-data handle and its queries --------------------------------
 // The device-data handle: the opened pair and the pre-configuration file.
 struct CdddHandle {
   DddFile* pPrimary;
@@ -15,9 +15,6 @@ struct CdddHandle {
 };
 CdddHandle* cddd_Open(HANDLE hPrinter);
 BOOL cddd_Close(CdddHandle* handle);
-// Module name of a type from the printer info (2 the spooler-side DLL, 4 the
-// image/colour engine, ...): 0 with a new string freed by ddd_Free(.., 0).
-WORD ddd_GetDLLName(DddFile* file, DWORD type, LPWSTR* name);
 WORD ddd_Free(void** record, WORD kind);
 // The index-th (1-based) choice of a setting; 2 past the last one.
 WORD ddma_GetItemDataX(BOOL fullRead, DddFile* primary, DddFile* companion, WORD settingId, WORD index, WORD* kind,

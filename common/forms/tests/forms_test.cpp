@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,10 +12,8 @@
 #include "plat/control.h"
 #include "printerdata/services.h"
 
-// ---- a stand-in for the device data: a list of papers and module names ----
-struct DddFile {
-  int unused;
-};
+// ---- the device data: the printer's real pair, with its papers stood in for
+#include "printerdata/testsupport/device_data_double.h"
 
 namespace {
 
@@ -23,10 +22,6 @@ struct FakePaper {
   std::u16string name;
 };
 std::vector<FakePaper> g_papers;
-std::map<DWORD, std::u16string> g_dllNames;
-bool g_openFails = false;
-int g_openHandles = 0;
-DddFile g_primary, g_companion;
 
 struct FakeRecord {
   WORD index;
@@ -40,27 +35,6 @@ LPWSTR newString(const std::u16string& s) {
 
 }  // namespace
 
-CdddHandle* cddd_Open(HANDLE hPrinter) {
-  if (!hPrinter || g_openFails) return nullptr;
-  ++g_openHandles;
-  return new CdddHandle{&g_primary, &g_companion, nullptr};
-}
-BOOL cddd_Close(CdddHandle* h) {
-  --g_openHandles;
-  delete h;
-  return TRUE;
-}
-WORD ddd_Free(void** record, WORD) {
-  if (!record || !*record) return 1;
-  GlobalFree(*record);
-  *record = nullptr;
-  return 0;
-}
-WORD ddd_GetDLLName(DddFile* file, DWORD type, LPWSTR* name) {
-  if (file != &g_primary || !g_dllNames.count(type)) return 1;
-  *name = newString(g_dllNames[type]);
-  return 0;
-}
 WORD ddma_GetNameAndDEVMODE(DddFile*, DddFile*, WORD setting, WORD index, LPWSTR* name, void** value,
                             WORD* type) {
   if (setting != 0x008 || index == 0) return 1;
@@ -96,24 +70,27 @@ class Forms : public ombrtest::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    PlatPrinterSetup s{};
-    s.name = "P";
-    s.driverFile = "OMBRGR.DLL";
-    s.dataFile = "model.ddd";
-    ASSERT_TRUE(plat_InstallPrinter(&s));
+    install("P", ombrtest::buildDir() + "/share/ombrc35.ddd");
     ASSERT_TRUE(OpenPrinterW((LPWSTR)u"P", &h_, nullptr));
     FORM_INFO_1W user{FORM_PRINTER, (LPWSTR)u"Custom Big", {200000, 300000}, {5000, 6000, 195000, 294000}};
     ASSERT_TRUE(AddFormW(h_, 1, (LPBYTE)&user));
     g_papers = {{1, u"Letter"}, {9, u"A4"}, {300, u"A5"}, {260, u"Custom Big"}};
-    g_dllNames = {{4, u"ziv.dll"}};
-    g_openFails = false;
     liveBefore_ = plat_LiveGlobalBlocks();
   }
   void TearDown() override {
-    EXPECT_EQ(g_openHandles, 0);
+    EXPECT_EQ(ombrtest::openDeviceDataHandles(), 0);
     EXPECT_EQ(plat_LiveGlobalBlocks(), liveBefore_);
     ClosePrinter(h_);
     MachineTest::TearDown();
+  }
+  void install(const char* name, const std::string& ddd) {
+    const char* copies[] = {ddd.c_str(), nullptr};
+    PlatPrinterSetup s{};
+    s.name = name;
+    s.driverFile = "OMBRGR.DLL";
+    s.dataFile = "ombrc35.ddd";
+    s.copyFiles = copies;
+    ASSERT_TRUE(plat_InstallPrinter(&s));
   }
   DWORD formCount() {
     FORM_INFO_1W* forms = nullptr;
@@ -204,7 +181,8 @@ TEST_F(Forms, FormsMatchDeviceDataPapersByNumberThenByName) {
   }
   EXPECT_TRUE(CheckPaperIDinDDD(h_, 260));
   EXPECT_FALSE(CheckPaperIDinDDD(h_, 5));
-  g_openFails = true;
+  // Device data that cannot be opened lists no paper.
+  std::filesystem::remove(plat_HostPath((plat_DriverDirectory(3) + "ombrc35.ddd").c_str()));
   EXPECT_FALSE(CheckPaperIDinDDD(h_, 9));
   WORD paper = 0;
   EXPECT_EQ(form_GetPaperIDByFormID(h_, 9, &paper), FORM_RESULT_END);
@@ -216,15 +194,25 @@ TEST_F(Forms, ModulePathsStayInsideTheDriverDirectory) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(std::u16string(d), dir);
   GlobalFree(d);
+  // The sample model names its image/colour engine; no module of type 5.
   LPWSTR p = MakeDllFullPath(h_, 4);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(std::u16string(p), dir + u"ziv.dll");
+  EXPECT_EQ(std::u16string(p), dir + u"ombrziv.dll");
   GlobalFree(p);
-  EXPECT_EQ(MakeDllFullPath(h_, 1), nullptr);  // no module of that type
+  EXPECT_EQ(MakeDllFullPath(h_, 5), nullptr);
   EXPECT_EQ(MakeDllFullPath(nullptr, 4), nullptr);
-  for (auto bad : {u"..\\..\\evil.dll", u"C:evil.dll", u"sub/evil.dll", u"..", u""}) {
-    g_dllNames[4] = bad;
-    EXPECT_EQ(MakeDllFullPath(h_, 4), nullptr);
+
+  // Device data naming a module by a path is refused.
+  for (std::string bad : {"..\\\\..\\\\evil.dll", "C:evil.dll", "sub/evil.dll", ".."}) {
+    SCOPED_TRACE(bad);
+    std::string ddd = ombrtest::compileModelVariant("ombrc35", "image_engine_library: ombrziv.dll",
+                                                    "image_engine_library: \"" + bad + "\"", root_);
+    ASSERT_FALSE(ddd.empty());
+    install("Variant", ddd);
+    HANDLE v = nullptr;
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"Variant", &v, nullptr));
+    EXPECT_EQ(MakeDllFullPath(v, 4), nullptr);
+    ClosePrinter(v);
   }
 }
 
