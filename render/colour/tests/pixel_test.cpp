@@ -111,6 +111,22 @@ TEST(ColourTransform, TableModeUsesCellFifteenForFullInput) {
   EXPECT_EQ(p.Mode, CST_MODE_UNUSABLE);
 }
 
+TEST(ColourTransform, WideGamutMatrixSumsDoNotOverflow) {
+  // Elements of 4.0 and -3.0: each product passes 32 bits, the sum does not.
+  CST_Param p{};
+  for (int i = 0; i < 256; ++i) p.RTrc[i] = p.GTrc[i] = p.BTrc[i] = (WORD)(i * 257);
+  const LONG m[9] = {4 << 16, -3 << 16, 0, 0, 1 << 16, 0, -(3 << 16), 0, 4 << 16};
+  std::memcpy(p.Matrix, m, sizeof m);
+  p.Mode = CST_MODE_MATRIX;
+  auto px = bgr({{255, 255, 255}, {255, 0, 0}, {0, 0, 128}, {0, 64, 16}});
+  cil_CST_Conv_sBGR(&p, px.data(), px.data(), 4);
+  // White: 4 x 65535 - 3 x 65535 = 65535, full; pure red: 4 x 65535 clamps
+  // to full, its blue -3 x 65535 to zero; blue 128: 4 x 32896 clamps to full.
+  // Last: red -3 x 16448 clamps to zero; green 16448 and blue 4 x 4112
+  // both give 1028.
+  EXPECT_EQ(px, bgr({{255, 255, 255}, {255, 0, 0}, {0, 0, 255}, {0, XYZ2sRGBTrc[1028], XYZ2sRGBTrc[1028]}}));
+}
+
 TEST(ColourTransform, UnusableOrMissingTransformCopies) {
   CST_Param p{};
   p.Mode = CST_MODE_UNUSABLE;
