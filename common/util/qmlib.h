@@ -62,3 +62,14 @@ INT qmLib_GetUserName(LPWSTR buffer, LPDWORD size);
 
 // Deletes a file: the result of the deletion.
 BOOL drvio_file_delete(LPCWSTR fileName);
+
+// Kinds of device that qmLib_WhatDevice tells apart.
+#define QMLIB_DEVICE_UNKNOWN 0
+#define QMLIB_DEVICE_PRINTER 1
+#define QMLIB_DEVICE_FAX 2
+
+struct CdddHandle;
+// The model's kind of device from its device data: 1 a printer (item 23 is
+// 0), 2 a fax device (item 23 is 1), 0 for any other value, an item that
+// cannot be read or a missing handle.
+INT qmLib_WhatDevice(CdddHandle* cddd);
