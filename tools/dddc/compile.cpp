@@ -1410,6 +1410,35 @@ CompiledPair Compiler::run() {
   }
   for (const auto& [cat, entries] : tables_) {
     if (entries.size() > 0xFFFF) throw CompileError("category " + std::to_string(cat) + ": too many records");
+    // A lookup by ID takes the first match, so a second record with the
+    // same ID could never be reached.
+    std::set<uint16_t> ids;
+    for (const auto& e : entries)
+      if (!ids.insert(e.id).second)
+        throw CompileError(std::string(categoryName(cat)) + ": two records have the ID " + std::to_string(e.id));
+  }
+  // Icons and pictures named by number must exist.
+  auto exists = [&](int cat, uint16_t id) {
+    for (const auto& e : tables_[cat])
+      if (e.id == id) return true;
+    return false;
+  };
+  for (const auto& [cat, entries] : tables_) {
+    if (cat != 3 && cat != 4 && cat != 13 && cat != 14) continue;
+    for (const auto& e : entries) {
+      uint16_t icon = static_cast<uint16_t>(e.body[e.body.size() - 2] | (e.body[e.body.size() - 1] << 8));
+      if ((cat == 13 || cat == 14) && icon && !exists(18, icon))
+        throw CompileError(std::string(categoryName(cat)) + " record " + std::to_string(e.id) + ": icon " +
+                           std::to_string(icon) + " is not described");
+    }
+  }
+  for (const auto& o : options_)
+    if (uint16_t icon = iconRef(o.node["icon"], o.what + ", icon"); icon && !exists(18, icon))
+      throw CompileError(o.what + ": icon " + std::to_string(icon) + " is not described");
+  if (YAML::Node pi = root_["printer_info"]; pi && pi["logo_image"]) {
+    uint16_t logo = imageRef(pi["logo_image"], "printer info item 1 (logo_image)");
+    if (logo && !exists(12, logo))
+      throw CompileError("printer info item 1 (logo_image): image " + std::to_string(logo) + " is not described");
   }
 
   Bytes info = printerInfo();

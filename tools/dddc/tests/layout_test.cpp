@@ -70,6 +70,7 @@ printer_info:
   flags: 0x40000
   string_libraries: [HI, A]
   item42: [5]
+images: [{id: 7, bitmap: {width: 1, height: 1}}]
 )").primary;
   // item 1 u16, item 2 u32, item 3 count + u16, item 4 u16, item 5 u8
   EXPECT_EQ(hex(Bytes(b.begin() + 228, b.begin() + 241)), "07 00 04 03 02 01 01 00 0B 0A E7 03 02");

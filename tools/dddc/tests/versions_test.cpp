@@ -94,6 +94,11 @@ TEST(Versions, RefusalsNameTheRecord) {
        "printer info item 38 (string_libraries): library names must be plain text"},
       {"0x400", "printer_info: {colour: 2}", "printer_info: unknown item \"colour\""},
       {"0x400", "trays: []", "description: unknown section \"trays\""},
+      {"0x400", "paper_types: [{id: 1, name: A}, {id: 1, name: B}]", "paper types: two records have the ID 1"},
+      {"0x400", "options: [{setting: 300, type: u16, name: O, items: [{name: a, value: 1, icon: 4}]}]",
+       "option items record 1: icon 4 is not described"},
+      {"0x400", "options: [{setting: 300, type: u16, name: O, icon: nope}]", "option \"O\", icon: \"nope\" is not a number"},
+      {"0x400", "printer_info: {logo_image: 3}", "printer info item 1 (logo_image): image 3 is not described"},
   };
   for (const Case& c : cases) {
     try {
