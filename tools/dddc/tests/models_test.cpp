@@ -59,6 +59,12 @@ Bytes defaultValue(const Bytes& primary, const Bytes& companion, uint16_t settin
   return {};
 }
 
+std::string out_font_ids(const Bytes& primary) {
+  std::ostringstream out;
+  dddc::dump(primary, {}, out);
+  return out.str();
+}
+
 }  // namespace
 
 TEST(Models, BuildShareHoldsTheCompiledDescriptions) {
@@ -145,6 +151,9 @@ TEST(Models, DemoPrinterDefaultsPrintDirectly) {
   EXPECT_EQ(ddt::hex(defaultValue(p.primary, p.companion, 321)), "00 00");  // no booklet or poster
   EXPECT_EQ(ddt::hex(defaultValue(p.primary, p.companion, 295)), "01 00");  // one page per sheet
   EXPECT_EQ(ddt::hex(defaultValue(p.primary, p.companion, 8)), "09 00");    // A4
+  // the default device font is one of the model's fonts (its font ID), so the graphics side can enable a device
+  EXPECT_EQ(ddt::hex(defaultValue(p.primary, p.companion, 384)), "01 10");
+  EXPECT_NE(out_font_ids(p.primary).find("font_id 1001"), std::string::npos);
   // item 26: the PJL dialect, no driver-side copies, no deferred booklet header; item 23: not a fax
   Bytes info(p.primary.begin() + 224, p.primary.begin() + ddt::categoryTable(p.primary));
   std::ostringstream out;
