@@ -170,6 +170,7 @@ class Dumper {
   std::ostream& out_;
   Reader* companion_ = nullptr;
   Reader* primary_ = nullptr;
+  uint32_t firstFileNumber_ = 2;  // of the file dumped: 1 when it is itself a companion
   std::vector<uint32_t> primaryTables_;
   std::vector<uint32_t> companionTables_;
 };
@@ -578,17 +579,24 @@ void Dumper::records(Reader& r, int category, uint32_t tableAt) {
     uint32_t fileNo = r.u8("a table entry");
     uint32_t id = r.u16("a table entry");
     uint32_t off = r.u32("a table entry");
-    bool own = (fileNo == 2) == (&r == primary_);
-    Reader* holder = own ? &r : (fileNo == 2 ? primary_ : companion_);
-    if (!holder) {
-      out_ << "  - id: " << id << "   # in the companion\n";
-      continue;
+    // A file's own number is 2 for a primary, 1 for a companion.
+    uint32_t mine = &r == primary_ ? firstFileNumber_ : 1;
+    bool own = (fileNo == 2) == (mine == 2);
+    Reader* holder = &r;
+    if (!own) {
+      if (mine != 2) {  // a companion's entry for a record of its primary
+        out_ << "  - id: " << id << "   # in the primary\n";
+        continue;
+      }
+      holder = companion_;
+      if (!holder) {
+        out_ << "  - id: " << id << "   # in the companion\n";
+        continue;
+      }
+      out_ << "  # in the companion\n";
     }
-    if (!own && &r != primary_) continue;  // the companion's mirror of the primary's items
     holder->pos = off;
-    if (holder != &r) out_ << "  # in the companion\n";
     record(*holder, category);
-    (void)id;
   }
 }
 
@@ -609,6 +617,8 @@ bool Dumper::run() {
     size_t cat = 228 + size_t(p.u32());
     if (end != cat) throw Damaged{224, "printer info whose length disagrees with item 0"};
     categoryTable(p, cat, primaryTables_);
+    p.pos = cat + 6;
+    firstFileNumber_ = p.u8("a category table entry") == 1 ? 1 : 2;
     if (companion_) {
       Reader& cr = *companion_;
       cr.pos = 224;

@@ -180,6 +180,12 @@ TEST(Models, FaxModelKeepsEquipmentInTheCompanion) {
   EXPECT_NE(out.str().find("device_kind: 1"), std::string::npos);
   EXPECT_NE(out.str().find("flags: 0x0"), std::string::npos);
   EXPECT_NE(out.str().find("type: u8, values: [1, 2, 3]}"), std::string::npos);
+  // the companion alone: its own options, and the primary's items only named
+  std::ostringstream alone;
+  EXPECT_TRUE(dddc::dump(p.companion, {}, alone)) << alone.str();
+  EXPECT_NE(alone.str().find("name: \"Fax unit\""), std::string::npos);
+  EXPECT_NE(alone.str().find("# in the primary"), std::string::npos);
+  EXPECT_EQ(alone.str().find("name: \"Paper size\""), std::string::npos);
 }
 
 TEST(Models, DumpReportsADamagedFile) {
