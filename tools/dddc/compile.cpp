@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -416,7 +418,10 @@ Bytes Compiler::scalarValue(const YAML::Node& n, int type, const std::string& wh
       b.u32(static_cast<uint32_t>(numIn(n, what, 0, 0xFFFFFFFFLL)));
       break;
     case 7: {
-      float f = std::stof(scalar(n, what));
+      std::string text = scalar(n, what);
+      char* end = nullptr;
+      float f = std::strtof(text.c_str(), &end);
+      if (text.empty() || *end != 0) throw CompileError(what + ": \"" + text + "\" is not a number");
       uint32_t u;
       std::memcpy(&u, &f, 4);
       b.u32(u);

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
       std::cerr << "dddc: " << (dir / pair.companionName).string() << ": cannot be written\n";
       return 1;
     }
-  } catch (const dddc::CompileError& e) {
+  } catch (const std::exception& e) {
     std::cerr << "dddc: " << e.what() << "\n";
     return 1;
   }

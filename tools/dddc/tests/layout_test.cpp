@@ -335,3 +335,30 @@ options:
   EXPECT_EQ(ddt::table(p.companion, 4).size(), 1u);
   EXPECT_EQ(ddt::table(p.companion, 3).size(), 1u);
 }
+
+TEST(Layout, ValuesOfEveryTypeInTheirFileForm) {
+  // one option per value type; the item's value is the last field before the icon
+  struct Case {
+    const char* type;
+    const char* value;
+    const char* bytes;  // type, size, data
+  };
+  const Case cases[] = {
+      {"bool", "1", "01 01 00 01"},          {"i16", "-2", "02 02 00 FE FF"},
+      {"u16", "0xFFFF", "03 02 00 FF FF"},   {"i32", "-1", "04 04 00 FF FF FF FF"},
+      {"u32", "0x02010000", "05 04 00 00 00 01 02"},
+      {"str", "HI", "06 03 00 B7 B6 FF"},    {"str", "\"\"", "06 01 00 FF"},
+      {"float", "1.0", "07 04 00 00 00 80 3F"}, {"u8", "255", "08 01 00 FF"},
+      {"block", "[1, 2, 3]", "09 03 00 01 02 03"}, {"s32", "-70000", "0A 04 00 90 EE FE FF"},
+      {"u16", "[7, 8]", "80 02 00 01 00"},  // a list: reference to group 1
+  };
+  for (const Case& c : cases) {
+    std::string d = std::string("file: {name: V.DDD, version: \"V:1.0.0\", format: 0x400, model: V}\n") +
+                    "options: [{setting: 300, type: " + c.type + ", name: O, items: [{name: a, value: " + c.value + "}]}]\n";
+    Bytes b = dddc::compileText(d).primary;
+    Bytes item = ddt::bodyOf(b, 14, 1);
+    std::string want = std::string(c.bytes) + " 00 00";
+    std::string got = hex(item);
+    EXPECT_EQ(got.substr(got.size() - want.size()), want) << c.type << " " << c.value;
+  }
+}

@@ -94,6 +94,8 @@ TEST(Versions, RefusalsNameTheRecord) {
        "printer info item 38 (string_libraries): library names must be plain text"},
       {"0x400", "printer_info: {colour: 2}", "printer_info: unknown item \"colour\""},
       {"0x400", "trays: []", "description: unknown section \"trays\""},
+      {"0x400", "options: [{setting: 300, type: float, name: O, items: [{name: a, value: 1.5x}]}]",
+       "option \"O\" item 1 \"a\", value: \"1.5x\" is not a number"},
       {"0x400", "paper_types: [{id: 1, name: A}, {id: 1, name: B}]", "paper types: two records have the ID 1"},
       {"0x400", "options: [{setting: 300, type: u16, name: O, items: [{name: a, value: 1, icon: 4}]}]",
        "option items record 1: icon 4 is not described"},
