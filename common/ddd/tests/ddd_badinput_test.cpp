@@ -23,6 +23,18 @@ void exerciseImage(const std::vector<uint8_t>& img) {
 
 }  // namespace
 
+TEST(DddBadInput, TheIntactSampleParsesWhole) {
+  auto img = sampleBuilder(0x1000).build();
+  DddFile p{}, c{};
+  ASSERT_EQ(DFILE_OpenImageX(img.data(), (DWORD)img.size(), &p, nullptr), 0);
+  p.wFileNumber = DDD_FILE_PRIMARY;
+  ASSERT_EQ(ddd_VersionCheck(&p), 0);
+  Tally t = exerciseAll(&p, &c);
+  EXPECT_EQ(t.listed, (int)sampleRecords().size());
+  EXPECT_EQ(t.parsed, t.listed);
+  ddd_CloseFile(&p, &c);
+}
+
 TEST(DddBadInput, EveryTruncationReadsSafelyAndLeaksNothing) {
   auto img = sampleBuilder(0x1000).build();
   size_t live = plat_LiveGlobalBlocks();

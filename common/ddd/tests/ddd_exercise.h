@@ -32,7 +32,14 @@ inline void freeAny(void* r) {
 
 // Reads every record of every category by position (both read depths), the
 // items of every option, the printer info, and expands grouped values.
-inline void exerciseAll(DddFile* primary, DddFile* companion) {
+// Answers how many records were listed and how many of those parsed (by
+// position, with a full read).
+struct Tally {
+  int listed = 0;
+  int parsed = 0;
+};
+inline Tally exerciseAll(DddFile* primary, DddFile* companion) {
+  Tally tally;
   static const WORD cats[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
   for (WORD cat : cats) {
     for (WORD index = 1; index <= 40; ++index) {
@@ -47,7 +54,11 @@ inline void exerciseAll(DddFile* primary, DddFile* companion) {
         void* r = nullptr;
         if (DFILE_GotoData(1, primary, companion, DDD_FILE_PRIMARY, cat, index, &holder) == 0) {
           DddFile* f = holder == DDD_FILE_PRIMARY ? primary : companion;
-          DFILE_GetData(full, f, primary, companion, cat, &r);
+          WORD st = DFILE_GetData(full, f, primary, companion, cat, &r);
+          if (full) {
+            ++tally.listed;
+            if (st == 0) ++tally.parsed;
+          }
           if (r && (cat == 13 || cat == 14)) {
             auto* it = (DddOptionItem*)r;
             DddDevValue v{it->wValueType, it->dwValueSize, it->pValue, 1, it->bAllocated};
@@ -98,6 +109,7 @@ inline void exerciseAll(DddFile* primary, DddFile* companion) {
   }
   DddFileInfo* info = nullptr;
   if (ddd_GetFileInfo(primary, &info) == 0) DFREE_FreeFileInfo(info);
+  return tally;
 }
 
 }  // namespace dddtest
