@@ -2,6 +2,8 @@
 // got: used by the damaged-file and allocation-failure sweeps and by the
 // fuzzer.
 #pragma once
+#include <initializer_list>
+
 #include "ddd/ddd.h"
 
 namespace dddtest {
