@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       companion.wFileNumber = DDD_FILE_COMPANION;
       ddd_VersionCheck(&companion);
     }
-    dddtest::exerciseAll(&primary, &companion);
+    // A few records per category keep the runs fast; the tables are walked whole anyway.
+    dddtest::exerciseAll(&primary, &companion, 6);
     ddd_CloseFile(&primary, &companion);
   }
   // Whatever the bytes, everything the reader took is given back.

@@ -40,11 +40,11 @@ struct Tally {
   int listed = 0;
   int parsed = 0;
 };
-inline Tally exerciseAll(DddFile* primary, DddFile* companion) {
+inline Tally exerciseAll(DddFile* primary, DddFile* companion, WORD maxIndex = 40) {
   Tally tally;
   static const WORD cats[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
   for (WORD cat : cats) {
-    for (WORD index = 1; index <= 40; ++index) {
+    for (WORD index = 1; index <= maxIndex; ++index) {
       WORD holder = 0;
       if (DFILE_GotoData(1, primary, companion, DDD_FILE_PRIMARY, cat, index, &holder) == DDD_NO_ITEM) break;
       // Its ID, read from the table entry.

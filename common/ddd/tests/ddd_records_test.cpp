@@ -203,6 +203,33 @@ TEST_F(DddRecords, OptionsAndTheirItems) {
   EXPECT_EQ(DFILE_GetNameFromDDD(&p.primary, 12, &name), DDD_ERROR);
 }
 
+TEST_F(DddRecords, ValueCopiedOutOfTheImage) {
+  Pair p(sampleBuilder(0x500).build());
+  // The value of item 1 of option 8: after the name, the referenced category
+  // and ID, the size ID and the two lists.
+  WORD holder = 0;
+  ASSERT_EQ(DFILE_GotoDataByID(&p.primary, &p.companion, 2, 4, 8, 1, &holder), 0);
+  DddFile* f = &p.primary;
+  WORD len = 0;
+  DWORD listLength = 0;
+  ASSERT_EQ(DFILE_Seek(f, 1, 6), 0);
+  ASSERT_EQ(DFILE_ReadFile(f, &len, 2), 0);
+  ASSERT_EQ(DFILE_Seek(f, 1, len + 6), 0);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(DFILE_ReadFile(f, &listLength, 4), 0);
+    ASSERT_EQ(DFILE_Seek(f, 1, (LONG)listLength), 0);
+  }
+  WORD type = 0;
+  DWORD size = 0;
+  void* v = nullptr;
+  ASSERT_EQ(DFILE_ReadDEVValue(f, &type, &size, &v), 0);
+  EXPECT_EQ(type, 3);
+  EXPECT_EQ(size, 2u);
+  EXPECT_EQ(wd(v), 9);
+  EXPECT_NE(GlobalSize(v), 0u);  // a block of its own
+  GlobalFree(v);
+}
+
 TEST_F(DddRecords, ConstraintsConditionsAndCommands) {
   Pair p(sampleBuilder(0x500).build());
   auto* c = get<DddConstraint>(p, 7, 1);
