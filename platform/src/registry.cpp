@@ -139,20 +139,22 @@ void parse(std::istream& is, Key* root) {
       continue;
     }
     if (!line.empty() && line[0] == '[' && line.back() == ']') {
-      cur = root;
+      // The whole path must be valid before any key of it is made.
       std::string body = line.substr(1, line.size() - 2);
-      size_t at = 0;
-      while (!body.empty() && at <= body.size()) {
+      Path path;
+      bool ok = true;
+      for (size_t at = 0; ok && !body.empty() && at <= body.size();) {
         size_t end = body.find('\\', at);
         if (end == std::string::npos) end = body.size();
         std::u16string name;
-        if (end == at || !unescape(body.substr(at, end - at), &name)) {
-          cur = nullptr;
-          break;
-        }
-        Key* c = cur->child(name);
-        cur = c ? c : cur->addChild(name);
+        ok = end > at && unescape(body.substr(at, end - at), &name);
+        path.push_back(name);
         at = end + 1;
+      }
+      cur = ok ? root : nullptr;
+      for (size_t i = 0; cur && i < path.size(); ++i) {
+        Key* c = cur->child(path[i]);
+        cur = c ? c : cur->addChild(path[i]);
       }
       continue;
     }

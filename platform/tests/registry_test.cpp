@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,31 @@ TEST_F(Registry, HivesPersistInTheMachineRoot) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Empty", 0, KEY_READ, &k), ERROR_SUCCESS);
   RegCloseKey(k);
   std::filesystem::remove_all(other);
+}
+
+TEST_F(Registry, DamagedHiveFilesReadAsFarAsTheyAreValid) {
+  std::filesystem::create_directories(root_ + "/registry");
+  std::ofstream(root_ + "/registry/machine.reg")
+      << "ombr-registry 1\n[Good]\nv 4 :d 01000000\nv 3 :odd 0\nv x :bad 00\nv 3 :%zz 00\n"
+         "garbage line\n[Bad\\\\Path]\nv 3 :lost 00\n[Good\\Sub]\nv 3 :b 0a0b\nv 3 :b ffff\n[]\nv 1 :root \n";
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Good", 0, KEY_READ, &k), ERROR_SUCCESS);
+  EXPECT_EQ(valueNames(k), (std::vector<std::u16string>{u"d"}));
+  RegCloseKey(k);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Good\\Sub", 0, KEY_READ, &k), ERROR_SUCCESS);
+  BYTE b[4];
+  DWORD size = sizeof b;
+  EXPECT_EQ(RegQueryValueExW(k, u"b", nullptr, nullptr, b, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 2u);  // the first of two same-named values counts
+  EXPECT_EQ(b[0], 0x0a);
+  RegCloseKey(k);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Bad", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+  size = 0;
+  EXPECT_EQ(RegQueryValueExW(HKEY_LOCAL_MACHINE, u"root", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 0u);
+  // A file of another kind is an empty hive.
+  std::ofstream(root_ + "/registry/machine.reg") << "something else\n[Good]\n";
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Good", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Registry, MalformedPathsAndHandlesAreRefused) {
