@@ -17,7 +17,11 @@
 // The driver DEVMODE (devmode/devmode.h): YNLDEVMODE_SIZE bytes, of which
 // applications see the first YNLDEVMODE_DEVICE_SIZE; the non-device data
 // follows at YNLDEVMODE_NONDEV_OFFSET. The printer-data block
-// (printerdata/printerdata.h): PD_BLOCK_SIZE bytes.
+// (printerdata/printerdata.h): PD_BLOCK_SIZE bytes. Every offset in the
+// tables below depends on these sizes.
+static_assert(YNLDEVMODE_PUBLIC_SIZE == 220 && YNLDEVMODE_DEVICE_SIZE == 1580);
+static_assert(YNLDEVMODE_NONDEV_OFFSET == 1580 && YNLDEVMODE_NONDEV_SIZE == 3816 && YNLDEVMODE_SIZE == 5396);
+static_assert(PD_BLOCK_SIZE == 4492);
 
 // A font block: LOGFONTW with its 32-character face name.
 inline constexpr DWORD DDM_LOGFONT_SIZE = 92;

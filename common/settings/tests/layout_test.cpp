@@ -113,7 +113,9 @@ TEST(SettingsLayout, EveryRowLiesInsideItsAreaAndOverlapsOnlyWhereFieldsAreShare
         EXPECT_EQ(r->size, 0u) << std::hex << r->id;
         ASSERT_EQ(dma_GetDataSize(r->id, r->type, &bytes), 1);
       }
-      if (r->type == DDMT_LOGFONT) EXPECT_EQ(r->size, DDM_LOGFONT_SIZE);
+      if (r->type == DDMT_LOGFONT) {
+        EXPECT_EQ(r->size, DDM_LOGFONT_SIZE);
+      }
       EXPECT_EQ(r->zero, 0);
       if (r->id == 0x00e) {  // the resolution pair is two 16-bit fields
         extents.push_back({r->id, 0, 90, 92});

@@ -1,0 +1,82 @@
+// Setting value access for all driver code: one read and one write by
+// setting identifier, through the value-access library ombrmon, with the
+// effective-value layer and the convenience wrappers on top.
+//
+// Value buffers: a scalar or Boolean needs 4 bytes; a string or font block
+// comes back as a pointer into the caller's DEVMODE, non-device data or
+// printer data, so a buffer that may receive one must hold a pointer. A
+// DWORD_PTR holds any value.
+//
+// DEVMODE buffers: ddm_GetValue, ddm_SetValue and everything built on them
+// take the whole 5396-byte driver DEVMODE. A caller holding a shorter one
+// (the 1580-byte form applications see, or a bare public DEVMODE) uses
+// ddm_GetValueSized/ddm_SetValueSized, which refuse every identifier whose
+// value lies beyond the buffer.
+#pragma once
+#include "plat/win.h"
+#include "settings/ddm_layout.h"
+
+// Results of CoreDDM_GetValue.
+inline constexpr WORD COREDDM_OK = 0;
+inline constexpr WORD COREDDM_ERROR = 3;
+// What CoreDDM_GetValueEx answers for a setting it cannot read.
+inline constexpr DWORD_PTR DDM_VALUE_ERROR = 0xFFFFFFFF;
+
+// ---------------------------------------------------------------------------
+// Binding of the value-access library (reference-counted, process-wide).
+
+// With TRUE, reads and writes go to the accessor linked into this module and
+// no library is loaded (the kernel-mode build works this way); FALSE goes
+// back to the library.
+void ddm_AccessUseLinked(BOOL linked);
+
+// ---------------------------------------------------------------------------
+// Reads and writes.
+
+// Reads one setting (see dma_GetValue). A string or font block arrives as a
+// pointer into the caller's buffers (never to be freed or kept beyond them).
+// 16 when the library or its entry point is missing; nothing is written on
+// failure.
+WORD ddm_GetValue(WORD id, LPVOID devmode, LPVOID printerData, WORD* type, DWORD* size, LPVOID value);
+// Writes one setting (see dma_SetValue); for strings and font blocks `value`
+// is the address of the pointer to the text or block.
+WORD ddm_SetValue(WORD id, LPVOID devmode, LPVOID printerData, WORD type, DWORD size, LPCVOID value);
+
+// The same for a DEVMODE buffer of `devmodeBytes` bytes: 16, without touching
+// anything, for an identifier whose value (or whose derived settings) lies
+// beyond it. Non-device identifiers need the whole 5396 bytes, the private
+// ones 1580, a public field only its own bytes.
+WORD ddm_GetValueSized(WORD id, LPVOID devmode, DWORD devmodeBytes, LPVOID printerData, WORD* type, DWORD* size,
+                       LPVOID value);
+WORD ddm_SetValueSized(WORD id, LPVOID devmode, DWORD devmodeBytes, LPVOID printerData, WORD type, DWORD size,
+                       LPCVOID value);
+
+// The effective value: as ddm_GetValue, but a setting that is unavailable in
+// the current combination (colour mode 0x10e, ICM mode 0x125, 0x10f) reads as
+// 0 of its width, 0x15a reads 0 unless dmPrintQuality is 600, and 0x200d reads
+// 0x01010802 when 0x150 is 1. COREDDM_OK or COREDDM_ERROR.
+WORD CoreDDM_GetValue(WORD id, LPVOID devmode, LPVOID printerData, WORD* type, DWORD* size, LPVOID value);
+// CoreDDM_GetValue's value zero-extended (a string as its pointer), or
+// DDM_VALUE_ERROR. `expectedType` only documents the width the caller reads.
+DWORD_PTR CoreDDM_GetValueEx(LPVOID devmode, LPVOID printerData, WORD id, WORD expectedType);
+// Writes one setting with the size of its type: `value` points to a 16-bit
+// value for types 1-3 (a Boolean is widened to the 32 bits it is stored in),
+// a 32-bit one for types 4, 5 and 10, a byte for type 8, and to the pointer to
+// the text or block for types 6 and 9. Answers ddm_SetValue's result.
+WORD CoreDDM_SetValue(LPVOID devmode, LPVOID printerData, WORD id, WORD type, LPCVOID value);
+
+// The stored value (for type 6 a pointer to the text) when it can be read
+// and its size fits `expectedType` (1, 4, 5: 4 bytes; 2, 3: 2; 8: 1; 6: any);
+// 0 otherwise, also for a null DEVMODE or another type.
+DWORD_PTR ctl_GetDDMValue(LPVOID devmode, LPVOID printerData, WORD id, WORD expectedType);
+// Writes `value` as a setting of `type` (1-6 or 8; for 6 the text pointer).
+// 0 when written; -1 for a null DEVMODE, another type, or a write the
+// accessor refuses (the setting is then unchanged).
+INT ctl_SetDDMValue(LPVOID devmode, LPVOID printerData, WORD id, WORD type, DWORD_PTR value);
+
+// 1 when DEVMODE b carries the same settings as a in every identifier a
+// favourite is compared by; 0 otherwise and on any read error. Both are whole
+// 5396-byte DEVMODEs.
+INT ddm_CompFavoriteDevmode(LPVOID a, LPVOID b, LPVOID printerData);
+// 1 for the stamp settings 0x129-0x140, 0x506-0x508, 0x740, 0x741; else 0.
+INT ddm_IsStampDdmId(WORD id);
