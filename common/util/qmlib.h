@@ -73,3 +73,10 @@ struct CdddHandle;
 // 0), 2 a fax device (item 23 is 1), 0 for any other value, an item that
 // cannot be read or a missing handle.
 INT qmLib_WhatDevice(CdddHandle* cddd);
+
+// Lowers the resolution of a driver DEVMODE so that the longer side of its
+// paper stays within 32000 device pixels: to 600, 300 or 200 dpi, the highest
+// that fits, written to both dmPrintQuality and dmYResolution. 1 when the
+// resolution fits (changed or not), 0 when nothing was changed because a
+// value cannot be read or written or not even 200 dpi fits.
+INT qmLib_OptimizeResolution(LPVOID devmode);
