@@ -7,25 +7,8 @@
 #include "plat/win.h"
 
 // ---- the device-data handle and its queries --------------------------------
-// The device-data handle: the opened pair and the pre-configuration file.
-struct CdddHandle {
-  DddFile* pPrimary;
-  DddFile* pCompanion;
-  void* pPreConfig;
-};
-CdddHandle* cddd_Open(HANDLE hPrinter);
-BOOL cddd_Close(CdddHandle* handle);
-WORD ddd_Free(void** record, WORD kind);
-// The index-th (1-based) choice of a setting; 2 past the last one.
-WORD ddma_GetItemDataX(BOOL fullRead, DddFile* primary, DddFile* companion, WORD settingId, WORD index, WORD* kind,
-                       void** record);
-// The record an option item refers to (the paper record of a paper item).
-WORD ddma_GetRefDataX(BOOL fullRead, DddFile* primary, DddFile* companion, void* item, WORD* kind, void** record);
-// The display name inside a parsed record (not a copy).
-LPWSTR ddd_GetNameFromData(void* record);
-// Name, value and value type of the index-th choice of a setting.
-WORD ddma_GetNameAndDEVMODE(DddFile* primary, DddFile* companion, WORD settingId, WORD index, LPWSTR* name,
-                            void** value, WORD* valueType);
+#include "cddd/cddd.h"
+#include "dddquery/ddd_query.h"
 
 // ---- defaults, presets, conversion ----------------------------------------
 INT cdm_SetDefaultDevmode(CdddHandle* cddd, LPVOID devmode, LPVOID printerData, LPCWSTR printerName);

@@ -1,0 +1,124 @@
+// Device-data defaults of settings, with the overrides that depend on the
+// model's paper rule and on the user's country.
+#include <initializer_list>
+
+#include "dddquery/query_internal.h"
+#include "util/qmlib.h"
+
+using namespace dddq;
+
+namespace {
+
+constexpr DWORD kFlagsItem = 26;
+constexpr DWORD kLetterRuleBit = 0x400000;
+constexpr DWORD kStandardEquipmentItem = 12;
+
+// Settings whose default paper follows the paper family.
+constexpr WORD kPaperSettings[] = {8, 1824};
+constexpr WORD kOutputPaperSetting = 327;
+constexpr WORD kPaperGroupSetting = 0x1104;
+constexpr WORD kRegionSetting = 0x1106;
+constexpr WORD kAlwaysOnSetting = 5163;
+
+// The user's country code (the locale's country number), 0 when unknown.
+int userCountry() {
+  WCHAR text[8] = {};
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, text, 8) <= 0) return 0;
+  int n = 0;
+  for (int k = 0; k < 7 && text[k] >= u'0' && text[k] <= u'9'; ++k) n = n * 10 + (text[k] - u'0');
+  return n;
+}
+
+bool among(int country, std::initializer_list<int> list) {
+  for (int c : list)
+    if (c == country) return true;
+  return false;
+}
+
+// Paper-group and region values of a country; region -1 keeps the device
+// data's value.
+void countryDefaults(int country, BYTE* group, int* region) {
+  *region = -1;
+  if (among(country, {1, 2})) {
+    *group = 4;
+  } else if (among(country, {51, 52, 54, 55, 56, 57, 58, 593})) {
+    *group = 3;
+  } else if (among(country, {60, 62, 63, 65, 66, 82, 84, 886})) {
+    *group = 2;
+    *region = 0;
+  } else if (among(country, {86, 852})) {
+    *group = 2;
+    *region = 1;
+  } else if (country == 81) {
+    *group = 1;
+  } else {
+    *group = 0;
+  }
+}
+
+}  // namespace
+
+WORD local_GetDefaultPDEV_from_DDD(DddFile* primary, DddFile* companion, WORD settingId, void** value,
+                                   WORD* valueType) {
+  if (!value || !valueType) return DDD_ERROR;
+  *value = nullptr;
+  *valueType = 0;
+  if (!primary || !companion) return DDD_ERROR;
+  WORD category = 0, id = 0;
+  DDMIDtoCategory(settingId, nullptr, &category, &id);
+  if (category != DDD_CAT_OPTION_PD && category != DDD_CAT_OPTION_DM) return DDD_ERROR;
+  void* option = nullptr;
+  WORD st = ddd_GetDataByIDX(FALSE, primary, companion, category, id, 0, &option);
+  if (st != DDD_SUCCESS) return st;
+  WORD kind = 0;
+  void* rec = nullptr;
+  st = ddd_GetItemDataByIndexX(FALSE, TRUE, primary, companion, option, 0, &kind, &rec);
+  ddd_Free(&option, DDD_KIND_OWN);
+  if (st != DDD_SUCCESS) return st;
+  auto* item = (DddOptionItem*)rec;
+  // Zero-padded to at least 4 bytes: callers read 16- and 32-bit values and
+  // patch single bytes of it.
+  DWORD size = item->dwValueSize < 4 ? 4 : item->dwValueSize;
+  void* copy = allocBlock(size);
+  if (!copy) {
+    ddd_Free(&rec, DDD_KIND_OWN);
+    return DDD_NO_MEMORY;
+  }
+  if (item->pValue) std::memcpy(copy, item->pValue, item->dwValueSize);
+  *valueType = item->wValueType;
+  *value = copy;
+  ddd_Free(&rec, DDD_KIND_OWN);
+  return DDD_SUCCESS;
+}
+
+WORD ddma_GetDefaultPDEV(DddFile* primary, DddFile* companion, WORD settingId, void** value, WORD* valueType) {
+  WORD st = local_GetDefaultPDEV_from_DDD(primary, companion, settingId, value, valueType);
+  if (st != DDD_SUCCESS) return st;
+  auto* bytes = (BYTE*)*value;
+  bool paper = settingId == kPaperSettings[0] || settingId == kPaperSettings[1];
+  if (paper || settingId == kOutputPaperSetting) {
+    DWORD flags = ddd_GetPrinterInfo_orderedItem_Indirect(primary, kFlagsItem, 4, 0);
+    bool letter = driver_get_letter_flag(flags & kLetterRuleBit) == DRIVER_LETTER_FLAG_LETTER;
+    WORD v = paper ? (letter ? 1 : 9) : (letter ? 3 : 8);
+    std::memcpy(bytes, &v, sizeof v);
+  } else if (settingId == kPaperGroupSetting || settingId == kRegionSetting) {
+    BYTE group = 0;
+    int region = -1;
+    countryDefaults(userCountry(), &group, &region);
+    if (settingId == kPaperGroupSetting)
+      bytes[0] = group;
+    else if (region >= 0)
+      bytes[0] = (BYTE)region;
+  } else if (settingId == kAlwaysOnSetting) {
+    bytes[0] = 1;
+  }
+  return DDD_SUCCESS;
+}
+
+WORD ddma_IsDefaultOption(DddFile* primary, DddFile* companion, WORD settingId) {
+  (void)companion;
+  if (settingId < 0x1001 || settingId > 0x1020) return 1;
+  DWORD mask = 0;
+  if (ddd_GetPrinterInfo_orderedItem(primary, kStandardEquipmentItem, 4, 0, &mask) != DDD_SUCCESS) return 1;
+  return (mask >> (settingId - 0x1001)) & 1 ? 0 : 1;
+}
