@@ -1,12 +1,12 @@
 // Release of records, strings and values handed out by the queries.
 #include "dddquery/query_internal.h"
+#include "util/uicom.h"
 
 namespace {
 
 using FreeFn = BOOL (*)(void*);
 
-// A size record owns nothing besides itself.
-BOOL freeSize(void* record) { return GlobalFree((HGLOBAL)record) == nullptr; }
+BOOL freeSize(void* record) { return DFREE_FreeSizeData(record) == 1; }
 
 FreeFn freeFunction(WORD kind) {
   switch (kind) {
