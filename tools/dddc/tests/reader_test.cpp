@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ddd/ddd.h"
+#include "dddquery/ddd_query.h"
 #include "dddc.h"
 #include "test_reader.h"
 
@@ -156,4 +157,30 @@ TEST(ReadBack, FieldsComeBackAsDescribed) {
   ASSERT_NE(rule, nullptr);
   EXPECT_EQ(narrow(rule->pMessage), "Stapling needs the finisher.");
   freeRecord(rule);
+}
+
+TEST(ReadBack, EveryOptionOfTheSampleModelsHasADefault) {
+  // The defaults pass stops a group at the first setting whose option gives
+  // no default, so every option of a sample model must give one.
+  for (const char* rel : {"models/ombrc35.yaml", "models/ombrm28.yaml"}) {
+    dddc::CompiledPair p = model(rel);
+    LoadedPair pair(p);
+    for (WORD cat : {WORD(3), WORD(4)}) {
+      for (const auto& e : ddt::table(p.primary, cat)) {
+        void* value = nullptr;
+        WORD type = 0;
+        EXPECT_EQ(ddma_GetDefaultPDEV(&pair.primary, &pair.companion, e.id, &value, &type), 0)
+            << rel << " setting " << e.id;
+        EXPECT_NE(value, nullptr);
+        auto* o = static_cast<DddOption*>(pair.byId(cat, e.id));
+        ASSERT_NE(o, nullptr);
+        auto* it = static_cast<DddOptionItem*>(pair.byId(cat, e.id, o->wDefaultItem));
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(type, it->wValueType) << rel << " setting " << e.id;
+        freeRecord(it);
+        freeRecord(o);
+        ddd_Free(&value, 0);
+      }
+    }
+  }
 }
