@@ -1,6 +1,6 @@
 // The helper of qmlib.h that reads the model's device data.
+#include "cddd/cddd.h"
 #include "ddd/ddd.h"
-#include "printerdata/services.h"
 #include "util/qmlib.h"
 
 namespace {

@@ -19,7 +19,8 @@ bool readShort(LPVOID devmode, WORD id, SHORT* out) {
   WORD type = 0;
   DWORD size = 0;
   DWORD value = 0;
-  if (ddm_GetValue(id, devmode, nullptr, &type, &size, &value) != DDM_OK || size != sizeof(SHORT)) return false;
+  if (ddm_GetValue(id, devmode, nullptr, &type, &size, &value) != DDM_OK || size != sizeof(SHORT))
+    return false;
   *out = (SHORT)(value & 0xFFFF);
   return true;
 }
@@ -32,7 +33,8 @@ bool writeShort(LPVOID devmode, WORD id, SHORT value) {
 
 INT qmLib_OptimizeResolution(LPVOID devmode) {
   SHORT width = 0, length = 0, quality = 0;
-  if (!devmode || !readShort(devmode, kPaperWidth, &width) || !readShort(devmode, kPaperLength, &length)) return 0;
+  if (!devmode || !readShort(devmode, kPaperWidth, &width) || !readShort(devmode, kPaperLength, &length))
+    return 0;
   LONG longest = width > length ? width : length;
   if (longest <= 0) return 0;
   LONG highest = kLimitTimesTenthsPerInch / longest;

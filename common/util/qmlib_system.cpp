@@ -16,8 +16,9 @@ namespace {
 std::atomic<WORD> g_letterFlag{0};
 
 bool isLetterCountry(int country) {
-  return country == 1 || country == 2 || (country >= 50 && country <= 54) || (country >= 56 && country <= 59) ||
-         (country >= 500 && country <= 592) || (country >= 594 && country <= 599);
+  return country == 1 || country == 2 || (country >= 50 && country <= 54) ||
+         (country >= 56 && country <= 59) || (country >= 500 && country <= 592) ||
+         (country >= 594 && country <= 599);
 }
 
 WORD letterFlagFromLocale() {

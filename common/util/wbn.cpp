@@ -6,7 +6,8 @@ namespace {
 
 // A zero-filled work buffer that frees itself.
 struct WorkBuffer {
-  explicit WorkBuffer(int64_t bytes) : p(bytes > 0 && bytes <= INT32_MAX ? (BYTE*)GlobalAlloc(GPTR, (SIZE_T)bytes) : nullptr) {}
+  explicit WorkBuffer(int64_t bytes)
+      : p(bytes > 0 && bytes <= INT32_MAX ? (BYTE*)GlobalAlloc(GPTR, (SIZE_T)bytes) : nullptr) {}
   ~WorkBuffer() {
     if (p) GlobalFree(p);
   }

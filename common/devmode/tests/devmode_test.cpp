@@ -1,9 +1,10 @@
+#include "devmode/devmode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "devmode/devmode.h"
 #include "plat/control.h"
 
 namespace {
@@ -82,12 +83,12 @@ TEST(YnlDevmode, RecognisesOurDevmode) {
     WORD value;
     INT expected;
   } cases[] = {
-      {68, 212, 1},    // the older public size
-      {68, 1580, 1},   // size of the device form
-      {68, 216, 0},    //
-      {64, 0x400, 0},  // another DEVMODE version
-      {70, 5176, 0},   // an extra size that is not our private part
-      {70, 0, 0},      //
+      {68, 212, 1},      // the older public size
+      {68, 1580, 1},     // size of the device form
+      {68, 216, 0},      //
+      {64, 0x400, 0},    // another DEVMODE version
+      {70, 5176, 0},     // an extra size that is not our private part
+      {70, 0, 0},        //
       {222, 0x2102, 0},  // another driver version
   };
   for (const auto& c : cases) {

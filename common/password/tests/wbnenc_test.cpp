@@ -1,17 +1,18 @@
+#include "password/wbnenc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "password/wbnenc.h"
-
 namespace {
 
 std::string toB64(const std::string& bytes) {
   std::vector<char> out(bytes.size() / 3 * 4 + 8, '#');
   INT n = -1;
-  EXPECT_EQ(WBNBinToB64((const BYTE*)bytes.data(), (INT)bytes.size(), out.data(), &n, (INT)out.size()), WBN_OK);
+  EXPECT_EQ(WBNBinToB64((const BYTE*)bytes.data(), (INT)bytes.size(), out.data(), &n, (INT)out.size()),
+            WBN_OK);
   return std::string(out.data(), n);
 }
 
@@ -28,10 +29,10 @@ TEST(Base64, PaddingFollowsTheLastGroup) {
   struct Case {
     std::string bytes, text;
   } cases[] = {
-      {"abc", "YWJj"},         // three bytes: four characters, no padding
-      {"ab", "YWI="},          // two bytes: three characters and one '='
-      {"a", "YQ=="},           // one byte: two characters and "=="
-      {"abcd", "YWJjZA=="},    // a started second group
+      {"abc", "YWJj"},       // three bytes: four characters, no padding
+      {"ab", "YWI="},        // two bytes: three characters and one '='
+      {"a", "YQ=="},         // one byte: two characters and "=="
+      {"abcd", "YWJjZA=="},  // a started second group
       {std::string("\x00\xff\x10", 3), "AP8Q"},
   };
   for (const auto& c : cases) {
@@ -88,7 +89,8 @@ TEST(Encrypt, UsesTheDefaultKeyAndIsItsOwnInverse) {
   const std::string code = "secret7";  // one whole group and a remainder of three
   std::vector<BYTE> once(code.size()), twice(code.size());
   INT n = 0;
-  ASSERT_EQ(WBNEncrypt((const BYTE*)code.data(), (INT)code.size(), once.data(), &n, (INT)once.size()), WBN_OK);
+  ASSERT_EQ(WBNEncrypt((const BYTE*)code.data(), (INT)code.size(), once.data(), &n, (INT)once.size()),
+            WBN_OK);
   EXPECT_EQ(n, (INT)code.size());
   const char* key = WBN_DEFAULT_KEY;
   for (size_t i = 0; i < code.size(); ++i) EXPECT_EQ(once[i], (BYTE)(code[i] ^ key[i % 4])) << i;

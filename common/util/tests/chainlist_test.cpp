@@ -1,9 +1,10 @@
+#include "util/chainlist.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "plat/control.h"
-#include "util/chainlist.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "cddd/cddd.h"
 #include "ddd/ddd.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
-#include "printerdata/services.h"
 #include "util/qmlib.h"
 
 namespace {

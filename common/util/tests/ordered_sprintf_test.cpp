@@ -1,8 +1,8 @@
+#include "util/ordered_sprintf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "util/ordered_sprintf.h"
 
 namespace {
 

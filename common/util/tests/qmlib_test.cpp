@@ -1,8 +1,9 @@
+#include "util/qmlib.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "util/qmlib.h"
 #include "util/uicom.h"
 
 TEST(UserPaperSlots, IdentifiersAndSlots) {
@@ -34,7 +35,7 @@ TEST(UserPaperSlots, DefaultNameCutsTrailingDigitsAndKeepsToTheCallersRoom) {
   } cases[] = {
       {u"User Defined", 0, u"User Defined1"},
       {u"User Defined", 19, u"User Defined20"},  // 14 characters: the most there is room for
-      {u"Paper 12", 2, u"Paper 3"},               // digits cut, the blank kept
+      {u"Paper 12", 2, u"Paper 3"},              // digits cut, the blank kept
       {u"A very long paper name", 19, u"A very long 20"},
       {u"", 4, u"5"},
   };
@@ -92,7 +93,8 @@ TEST(UnitConversions, CalcSetDataMemorySteps) {
     WORD id;
     LONG step;
     DWORD stored;
-  } toStored[] = {{392, -3, 1}, {392, 0, 8}, {393, -3, 256}, {394, 1, 65536u << 4}, {392, -4, 0}, {393, -9, 128}};
+  } toStored[] = {{392, -3, 1},          {392, 0, 8},  {393, -3, 256},
+                  {394, 1, 65536u << 4}, {392, -4, 0}, {393, -9, 128}};
   for (const auto& c : toStored) {
     DWORD r = 0xDEAD;
     EXPECT_EQ(uiCalcSetData(UICALC_TO_STORED, c.id, 5, &c.step, &r), 1);
@@ -102,7 +104,8 @@ TEST(UnitConversions, CalcSetDataMemorySteps) {
     WORD id;
     DWORD stored;
     LONG step;
-  } toDisplay[] = {{392, 8, 0}, {392, 0, -4}, {392, 1, -3}, {392, 5, 0}, {395, 9, 1}, {399, 255, -4}, {403, 0xFFFFFFFF, 13}};
+  } toDisplay[] = {{392, 8, 0}, {392, 0, -4},   {392, 1, -3},         {392, 5, 0},
+                   {395, 9, 1}, {399, 255, -4}, {403, 0xFFFFFFFF, 13}};
   for (const auto& c : toDisplay) {
     LONG r = 99;
     EXPECT_EQ(uiCalcSetData(UICALC_TO_DISPLAY, c.id, 5, &c.stored, &r), 1);

@@ -24,9 +24,9 @@ class SystemHelpers : public ombrtest::MachineTest {};
 
 // Runs `check` (which answers true when it holds) in a new process, where
 // nothing is cached yet.
-#define EXPECT_IN_FRESH_PROCESS(check)                                          \
-  do {                                                                          \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");                             \
+#define EXPECT_IN_FRESH_PROCESS(check)                                         \
+  do {                                                                         \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                            \
     EXPECT_EXIT(std::exit((check) ? 0 : 1), ::testing::ExitedWithCode(0), ""); \
   } while (0)
 
@@ -68,8 +68,8 @@ TEST_F(SystemHelpers, LetterCountries) {
   struct Case {
     int country;
     WORD flag;
-  } cases[] = {{1, 1}, {2, 1}, {49, 2}, {50, 1}, {55, 2}, {59, 1}, {60, 2}, {499, 2}, {500, 1},
-               {592, 1}, {593, 2}, {594, 1}, {599, 1}, {600, 2}};
+  } cases[] = {{1, 1},   {2, 1},   {49, 2},  {50, 1},  {55, 2},  {59, 1},  {60, 2},
+               {499, 2}, {500, 1}, {592, 1}, {593, 2}, {594, 1}, {599, 1}, {600, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.country);
     EXPECT_IN_FRESH_PROCESS(firstLetterFlag(c.country, c.flag));
@@ -115,8 +115,8 @@ TEST_F(SystemHelpers, UserNameIsCutToTheBuffer) {
   // A service context prints under the machine's default logon user.
   plat_SetAdministrator(TRUE);
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
-                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+                            0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const char16_t bob[] = u"bob";
   ASSERT_EQ(RegSetValueExW(key, u"DefaultUserName", 0, REG_SZ, (const BYTE*)bob, sizeof bob), ERROR_SUCCESS);
@@ -155,7 +155,9 @@ TEST_F(SystemHelpers, CodePages) {
   EXPECT_EQ(GetValidCodePage(12345), 1252u);
 
   // Shift-JIS: "a", a double-byte character, "b".
-  const char sjis[] = "a\x82\xa0" "b";
+  const char sjis[] =
+      "a\x82\xa0"
+      "b";
   WCHAR wide[8];
   EXPECT_EQ(CopyStr2WideChar(932, nullptr, sjis, 0), 3);
   EXPECT_EQ(CopyStr2WideChar(932, wide, sjis, 8), 3);

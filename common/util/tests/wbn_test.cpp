@@ -1,3 +1,5 @@
+#include "util/wbn.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,15 +8,14 @@
 
 #include "password/wbnenc.h"
 #include "plat/control.h"
-#include "util/wbn.h"
 
 namespace {
 
 std::string encode(const std::string& code) {
   std::vector<char> out(WBNEncryptAndBinToB64BuffSize((INT)code.size()), '#');
   INT n = -1;
-  EXPECT_EQ(WBNEncryptAndBinToB64((const BYTE*)code.data(), (INT)code.size(), out.data(), &n, (INT)out.size()),
-            0);
+  EXPECT_EQ(
+      WBNEncryptAndBinToB64((const BYTE*)code.data(), (INT)code.size(), out.data(), &n, (INT)out.size()), 0);
   EXPECT_EQ(out[n], 0);
   return std::string(out.data(), n);
 }
