@@ -132,6 +132,26 @@ TEST_F(Queries, OptionInTheCompanionIsFoundThroughTheCompanionsTables) {
   ddd_Free(&value, 0);
 }
 
+TEST_F(Queries, CompanionItemsDoNotNeedThePrimarysItemTable) {
+  CdddHandle* h = openMono();
+  ASSERT_TRUE(h);
+  // Empty the primary's table of printer-data items in the loaded image:
+  // what is still found comes through the companion's own tables.
+  ASSERT_EQ(DFILE_GotoDataOffsetTable(p(h), DDD_CAT_ITEM_PD, 4), DDD_SUCCESS);
+  std::memset(p(h)->pImage + p(h)->dwPos, 0, 2);
+  EXPECT_EQ(ddd_GetNumOfData(p(h), DDD_CAT_ITEM_PD), 0);
+  void* item = nullptr;
+  EXPECT_EQ(ddd_GetDataByIndexX(FALSE, p(h), c(h), DDD_CAT_ITEM_PD, 1, &item), DDD_NO_ITEM);
+  ASSERT_EQ(ddd_GetDataByIDX(FALSE, p(h), c(h), DDD_CAT_OPTION_PD, 0x101d, 1, &item), DDD_SUCCESS);
+  EXPECT_EQ(wide(ddd_GetNameFromData(item)), u"Not installed");
+  ddd_Free(&item, DDD_KIND_OWN);
+  WORD kind = 0;
+  DWORD installed = 1;
+  ASSERT_EQ(ddma_GetDataX(FALSE, p(h), c(h), 0x101d, &installed, &kind, &item), DDD_SUCCESS);
+  EXPECT_EQ(wide(ddd_GetNameFromData(item)), u"Installed");
+  ddd_Free(&item, DDD_KIND_OWN);
+}
+
 TEST_F(Queries, WithoutItsCompanionACompanionRecordIsNotFound) {
   // The primary alone (its companion is missing from the driver directory)
   // does not open as a pair; opened by hand it finds only its own records.
