@@ -52,3 +52,25 @@ BOOL qmGetPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, INT kind, DWORD 
 // Deletes the chunked value of the kind: 1 when deleted or when no length is
 // stored, 0 when the stored length is 0, 100 parts or more, or a delete fails.
 BOOL qmDeleatePrinterData(HANDLE hPrinter, INT kind);
+
+// Reads the printer's block into `block` (PD_BLOCK_SIZE bytes): the stored
+// block with the current user's per-user settings laid over it, converted
+// from an older layout when needed, or the device data's defaults when there
+// is none or it cannot be read or converted; then the administrator presets.
+// 1 when `block` holds a valid block, 0 when even the defaults fail.
+struct CdddHandle;
+BOOL pd_GetPrinterData(HANDLE hPrinter, LPVOID block, CdddHandle* cddd);
+// Registers the spooler-side DLL's name and, with `save` set, stores the
+// block for all users with the per-user settings at their defaults (the
+// caller's block is not changed). 1 stored, 0 not (always 0 without save).
+BOOL pd_SetPrinterData(HANDLE hPrinter, LPCVOID block, BOOL save);
+// Writes printer data "SPLUserModePrinterDriver" (REG_SZ) with the name from
+// MakeUMDllName through a handle opened with all access; 1 written.
+BOOL SetSPLUMName(HANDLE hPrinter);
+// The spooler-side DLL's file name from the device data (module type 2) in a
+// new zero-filled global buffer; null when the device data cannot be read,
+// has no such name, or the name is not a plain file name.
+LPWSTR MakeUMDllName(HANDLE hPrinter);
+// Empty in this build (the NT 4.0 build fills them in).
+BOOL CheckRegistryData(void);
+BOOL ValidateRegistryData(void);
