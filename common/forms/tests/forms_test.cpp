@@ -12,57 +12,7 @@
 #include "plat/control.h"
 #include "printerdata/services.h"
 
-// ---- the device data: the printer's real pair, with its papers stood in for
-#include "printerdata/testsupport/device_data_double.h"
-
-namespace {
-
-struct FakePaper {
-  WORD number;
-  std::u16string name;
-};
-std::vector<FakePaper> g_papers;
-
-struct FakeRecord {
-  WORD index;
-};
-
-LPWSTR newString(const std::u16string& s) {
-  auto* p = (LPWSTR)GlobalAlloc(GPTR, (s.size() + 1) * 2);
-  std::memcpy(p, s.c_str(), s.size() * 2);
-  return p;
-}
-
-}  // namespace
-
-WORD ddma_GetNameAndDEVMODE(DddFile*, DddFile*, WORD setting, WORD index, LPWSTR* name, void** value,
-                            WORD* type) {
-  if (setting != 0x008 || index == 0) return 1;
-  if (index > g_papers.size()) return 2;
-  *name = newString(u"display " + g_papers[index - 1].name);
-  auto* v = (WORD*)GlobalAlloc(GPTR, 2);
-  *v = g_papers[index - 1].number;
-  *value = v;
-  *type = 3;
-  return 0;
-}
-WORD ddma_GetItemDataX(BOOL, DddFile*, DddFile*, WORD setting, WORD index, WORD* kind, void** record) {
-  if (setting != 0x008 || index == 0) return 1;
-  if (index > g_papers.size()) return 2;
-  auto* r = (FakeRecord*)GlobalAlloc(GPTR, sizeof(FakeRecord));
-  r->index = index;
-  *kind = 14;
-  *record = r;
-  return 0;
-}
-WORD ddma_GetRefDataX(BOOL, DddFile*, DddFile*, void* item, WORD* kind, void** record) {
-  auto* r = (FakeRecord*)GlobalAlloc(GPTR, sizeof(FakeRecord));
-  r->index = ((FakeRecord*)item)->index;
-  *kind = 10;
-  *record = r;
-  return 0;
-}
-LPWSTR ddd_GetNameFromData(void* record) { return (LPWSTR)g_papers[((FakeRecord*)record)->index - 1].name.c_str(); }
+#include "printerdata/testsupport/model_variant.h"
 
 namespace {
 
@@ -74,11 +24,12 @@ class Forms : public ombrtest::MachineTest {
     ASSERT_TRUE(OpenPrinterW((LPWSTR)u"P", &h_, nullptr));
     FORM_INFO_1W user{FORM_PRINTER, (LPWSTR)u"Custom Big", {200000, 300000}, {5000, 6000, 195000, 294000}};
     ASSERT_TRUE(AddFormW(h_, 1, (LPBYTE)&user));
-    g_papers = {{1, u"Letter"}, {9, u"A4"}, {300, u"A5"}, {260, u"Custom Big"}};
+    // Named like a paper of the sample model.
+    FORM_INFO_1W userPaper{FORM_PRINTER, (LPWSTR)u"User defined 1", {100000, 150000}, {0, 0, 100000, 150000}};
+    ASSERT_TRUE(AddFormW(h_, 1, (LPBYTE)&userPaper));
     liveBefore_ = plat_LiveGlobalBlocks();
   }
   void TearDown() override {
-    EXPECT_EQ(ombrtest::openDeviceDataHandles(), 0);
     EXPECT_EQ(plat_LiveGlobalBlocks(), liveBefore_);
     ClosePrinter(h_);
     MachineTest::TearDown();
@@ -115,7 +66,7 @@ TEST_F(Forms, DatabaseLookupsByIndexAndName) {
   EXPECT_EQ(name, nullptr);
   EXPECT_EQ(GetDatabaseFormNameByID((HANDLE)(uintptr_t)0x1234, 1, &name), FORM_RESULT_NODATABASE);
   EXPECT_EQ(GetFormNameByID(h_, 0), nullptr);
-  LPWSTR last = GetFormNameByID(h_, count);
+  LPWSTR last = GetFormNameByID(h_, count - 1);
   EXPECT_EQ(std::u16string(last), u"Custom Big");
   GlobalFree(last);
 
@@ -131,7 +82,7 @@ TEST_F(Forms, DatabaseLookupsByIndexAndName) {
   EXPECT_EQ(GetSystemBuiltinPaperID(h_, u"Nothing"), 0u);
 
   FORM_INFO_1W* rec = nullptr;
-  ASSERT_EQ(GetDatabaseFormsByID(h_, count, &rec), FORM_RESULT_FOUND);
+  ASSERT_EQ(GetDatabaseFormsByID(h_, count - 1, &rec), FORM_RESULT_FOUND);
   EXPECT_EQ(GlobalSize(rec), FORM_DBRECORD_SIZE);
   EXPECT_EQ((BYTE*)rec->pName, (BYTE*)rec + sizeof(FORM_INFO_1W));
   EXPECT_EQ(std::u16string(rec->pName), u"Custom Big");
@@ -164,27 +115,42 @@ TEST_F(Forms, PaperSizesInTenthsOfAMillimetre) {
 }
 
 TEST_F(Forms, FormsMatchDeviceDataPapersByNumberThenByName) {
+  // The sample model lists A3 8, A4 9, A5 11, B4 12, B5 13, Letter 1, Legal 5
+  // and "User defined 1" ... "User defined 20" from 262 on.
   DWORD count = formCount();
   struct Case {
     DWORD formIndex;
     WORD result, paper;
   };
-  for (const Case& c : {Case{9, 1, 9},       // built in and listed by its number
-                        Case{11, 1, 300},    // built-in A5 is not paper 11 here: found by name
-                        Case{count, 1, 260},  // an added form named like a device-data paper
-                        Case{5, 2, 0},       // Legal: not in the device data
+  for (const Case& c : {Case{9, 1, 9}, Case{1, 1, 1},
+                        Case{12, 1, 12},      // "B4 (JIS)": by its number, the names differ
+                        Case{count, 1, 262},  // an added form named like a paper of the model
+                        Case{count - 1, 2, 0},  // an added form of another name
+                        Case{3, 2, 0},        // Tabloid: not in the device data
                         Case{0, 10, 0}, Case{count + 1, 10, 0}}) {
     SCOPED_TRACE(c.formIndex);
     WORD paper = 0xFFFF;
     EXPECT_EQ(form_GetPaperIDByFormID(h_, c.formIndex, &paper), c.result);
     EXPECT_EQ(paper, c.paper);
   }
-  EXPECT_TRUE(CheckPaperIDinDDD(h_, 260));
-  EXPECT_FALSE(CheckPaperIDinDDD(h_, 5));
+  EXPECT_TRUE(CheckPaperIDinDDD(h_, 262));
+  EXPECT_TRUE(CheckPaperIDinDDD(h_, 5));
+  EXPECT_FALSE(CheckPaperIDinDDD(h_, 3));
+
+  // A built-in form that the device data lists under another number is
+  // found by its name.
+  std::string ddd = ombrtest::compileModelVariant("ombrc35", "\\{name: A5, value: 11,", "{name: A5, value: 311,",
+                                                  root_);
+  ASSERT_FALSE(ddd.empty());
+  install("P", ddd);
+  WORD paper = 0;
+  EXPECT_EQ(form_GetPaperIDByFormID(h_, 11, &paper), FORM_RESULT_FOUND);
+  EXPECT_EQ(paper, 311);
+  EXPECT_FALSE(CheckPaperIDinDDD(h_, 11));
+
   // Device data that cannot be opened lists no paper.
   std::filesystem::remove(plat_HostPath((plat_DriverDirectory(3) + "ombrc35.ddd").c_str()));
   EXPECT_FALSE(CheckPaperIDinDDD(h_, 9));
-  WORD paper = 0;
   EXPECT_EQ(form_GetPaperIDByFormID(h_, 9, &paper), FORM_RESULT_END);
 }
 

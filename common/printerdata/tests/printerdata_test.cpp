@@ -10,11 +10,11 @@
 #include "printerdata/services.h"
 #include "settings/ddm_access.h"
 
-// ---- stand-ins for the device data, the defaults, the presets, the
-// conversion and the per-user store ------------------------------------------
+// ---- stand-ins for the defaults, the presets, the conversion and the
+// per-user store (the device data is the sample model's own) -----------------
 // The per-user store keeps one record; its "per-user part" of a block is,
 // for these tests, the 16 bytes at offset 200.
-#include "printerdata/testsupport/device_data_double.h"
+#include "printerdata/testsupport/model_variant.h"
 
 namespace {
 
@@ -109,7 +109,6 @@ class PrinterData : public ombrtest::MachineTest {
   void TearDown() override {
     EXPECT_EQ(plat_LiveGlobalBlocks(), live_);
     cddd_Close(cddd_);
-    EXPECT_EQ(ombrtest::openDeviceDataHandles(), 0);
     ClosePrinter(h_);
     ddm_AccessUseLinked(FALSE);
     MachineTest::TearDown();
