@@ -24,7 +24,7 @@
 #define WC_NO_BEST_FIT_CHARS 0x00000400
 #define WC_ERR_INVALID_CHARS 0x00000080
 
-// Code pages: 1252 and the other Windows single-byte Latin page, UTF-8, and
+// Code pages: 1252, the other Windows single-byte pages, UTF-8, and
 // the double-byte pages 932, 936, 949 and 950. A length of -1 converts up to
 // and including the terminator; an output size of 0 asks for the size needed.
 // Characters without a mapping become "?" (or the given default character,
