@@ -241,14 +241,7 @@ bool hostOf(LPCWSTR path, std::string& host, std::u16string* win = nullptr) {
   }
   if (win) *win = full;
   // Drive C: always exists; other drives exist when their folder does.
-  if (full[0] == u'C') {
-    static thread_local std::string made;
-    std::string drive = std::string(plat_GetMachineRoot()) + "/c";
-    if (made != drive) {
-      ::mkdir(drive.c_str(), 0777);
-      made = drive;
-    }
-  }
+  if (full[0] == u'C') ::mkdir((std::string(plat_GetMachineRoot()) + "/c").c_str(), 0777);
   return true;
 }
 
