@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 
 #include "cddd/cddd.h"
 #include "dddquery/testsupport/model_fixture.h"
@@ -53,6 +55,62 @@ TEST_F(Handle, OpenFailsWhenMemoryRunsOut) {
     CdddHandle* h = cddd_Open(printer);
     plat_FailAllocationAfter(0);
     if (h) cddd_Close(h);
+  }
+}
+
+TEST_F(Handle, EveryFailedAllocationOfAQueryLeaksNothing) {
+  CdddHandle* h = openColour();
+  ASSERT_TRUE(h);
+  // Each step of a composite answer allocates; failing each allocation in
+  // turn must leave no block behind and no output set.
+  auto samePaper = [&]() {
+    CdddPaperKey key{0, 2970, 2100, nullptr}, answer{};
+    WORD err = 0;
+    BOOL ok = cdddSamePaper(h, 8, CDDD_SAME_PAPER_SIZE, &key, &answer, &err);
+    if (ok) cdddSamePaperFree(&answer);
+    EXPECT_TRUE(ok || (answer.pName == nullptr && err != 0));
+    return ok;
+  };
+  auto guiData = [&]() {
+    DddGUIData* gui = nullptr;
+    WORD err = 0;
+    BOOL ok = cdddGetSelectItemData(h, 8, 0, &gui, &err);
+    if (ok) cdddSelectItemDataFree(gui);
+    EXPECT_TRUE(ok || gui == nullptr);
+    return ok;
+  };
+  auto defaultName = [&]() {
+    WORD err = 0;
+    LPWSTR name = cdddGetDefaultPaperName(h, 8, &err);
+    if (name) GlobalFree(name);
+    return name != nullptr;
+  };
+  auto choiceName = [&]() {
+    LPWSTR name = nullptr;
+    void* value = nullptr;
+    WORD type = 0;
+    WORD st = ddma_GetNameAndDEVMODE(h->pPrimary, h->pCompanion, 297, 2, &name, &value, &type);
+    if (st == DDD_SUCCESS) {
+      ddd_Free((void**)&name, 0);
+      ddd_Free(&value, 0);
+    }
+    EXPECT_TRUE(st == DDD_SUCCESS || (name == nullptr && value == nullptr));
+    return st == DDD_SUCCESS;
+  };
+  for (auto& query : std::initializer_list<std::function<bool()>>{samePaper, guiData, defaultName, choiceName}) {
+    // A first run fills the pair's string buffers, which live until the close.
+    ASSERT_TRUE(query());
+    size_t live = plat_LiveGlobalBlocks();
+    uint64_t before = plat_AllocationsSoFar();
+    ASSERT_TRUE(query());
+    uint64_t needed = plat_AllocationsSoFar() - before;
+    for (uint64_t n = 1; n <= needed; ++n) {
+      SCOPED_TRACE(n);
+      plat_FailAllocationAfter((uint32_t)n);
+      query();
+      plat_FailAllocationAfter(0);
+      EXPECT_EQ(plat_LiveGlobalBlocks(), live);
+    }
   }
 }
 
