@@ -337,7 +337,9 @@ void Dumper::record(Reader& r, int cat) {
   uint32_t len = r.u32("a record length");
   uint32_t id = r.u16("a record ID");
   std::ostringstream o;
-  o << "  - id: " << id << "\n";
+  o << "  - id: " << id;
+  if (cat == 3 || cat == 4) o << "   # setting " << hex(id);
+  o << "\n";
   auto L = [&](const std::string& k, const std::string& v) { o << line(k, v); };
   switch (cat) {
     case 3:
