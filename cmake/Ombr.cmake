@@ -34,12 +34,26 @@ function(ombr_add_tests prefix)
   endforeach()
 endfunction()
 
-# ombr_add_deliverable(<name> EXPORTS <map file> SOURCES <files...> [LIBS <libs...>])
+# ombr_add_deliverable(<name> EXPORTS <map file> SOURCES <files...> [LIBS <libs...>]
+#                      [RESOURCES <source.yaml>])
 # A deliverable is a shared object loaded by name, exporting only what its map
-# lists; the settings library is linked into each.
+# lists; the settings library is linked into each. Its own string resources
+# (resources/modules/<name>.yaml unless RESOURCES names another source) are
+# built by resbuild into a ".rsrc" section of the object, where the loader
+# reads them.
 function(ombr_add_deliverable name)
-  cmake_parse_arguments(D "" "EXPORTS" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} SHARED ${D_SOURCES})
+  cmake_parse_arguments(D "" "EXPORTS;RESOURCES" "SOURCES;LIBS" ${ARGN})
+  if(NOT D_RESOURCES)
+    set(D_RESOURCES ${CMAKE_SOURCE_DIR}/resources/modules/${name}.yaml)
+  endif()
+  set(_rsrc ${CMAKE_CURRENT_BINARY_DIR}/${name}_rsrc.cpp)
+  add_custom_command(
+    OUTPUT ${_rsrc}
+    COMMAND resbuild --section-source ${_rsrc} ${D_RESOURCES}
+    DEPENDS resbuild ${D_RESOURCES}
+    COMMENT "Building the own resources of ${name}"
+    VERBATIM)
+  add_library(${name} SHARED ${D_SOURCES} ${_rsrc})
   target_link_libraries(${name} PRIVATE ombr_common platform ${D_LIBS})
   target_link_options(${name} PRIVATE -Wl,--version-script=${D_EXPORTS})
   # clang leaves the sanitizer runtime to the executable, so a sanitized

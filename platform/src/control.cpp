@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "module_table.h"
 #include "state.h"
 #include "strutil.h"
 
@@ -179,4 +180,5 @@ void plat_Reset(void) {
     state() = plat::MachineState{};
   }
   plat::g_failAt = 0;
+  plat::module_ResetForTests();
 }

@@ -68,6 +68,35 @@ PLATAPI uint64_t plat_AllocationsSoFar(void);
 // Blocks of global memory and heaps still alive (leak checks in tests).
 PLATAPI size_t plat_LiveGlobalBlocks(void);
 
+// Modules (plat/module.h). An installed printer's driver directory holds the
+// deliverables and data files under their Windows names: this copies
+// <buildDir>/lib/libombrX.so to <driverDir>\ombrX.dll for the six
+// deliverables and <buildDir>/share/ombrres.vzk, ombrres4.vzk beside them,
+// creating the folder. A null buildDir means OMBR_BUILD_DIR. FALSE when a
+// file is missing or cannot be written.
+PLATAPI BOOL plat_InstallDriverFiles(const WCHAR* driverDir, const char* buildDir);
+// In-process stand-ins for outside libraries: LoadLibraryW of `name` (matched
+// by file name, any folder, ".dll" assumed without an extension) gives a
+// module whose GetProcAddress answers from the table. A "DllInitialize" or
+// "DllEntryPoint" row is called as the module's entry point. The table is
+// copied; names are case-sensitive like any symbol. Registering a name again
+// replaces its table for later loads.
+struct PlatFakeExport {
+  const char* name;
+  void* function;
+};
+PLATAPI BOOL plat_RegisterFakeModule(const char* name, const PlatFakeExport* exports, size_t count);
+// Reference count of a loaded module; 0 when the handle names none.
+PLATAPI DWORD plat_ModuleRefCount(HMODULE module);
+PLATAPI size_t plat_LoadedModuleCount(void);
+// Every entry-point call the loader made since the last call (or reset):
+// the module's Windows path and the reason (1 attach, 0 detach).
+struct PlatEntryCall {
+  std::string module;
+  DWORD reason;
+};
+std::vector<PlatEntryCall> plat_TakeEntryCalls() __attribute__((visibility("default")));
+
 // Puts the whole simulated machine back to its defaults (root excepted).
 PLATAPI void plat_Reset(void);
 

@@ -12,3 +12,5 @@
 #include "plat/dialog.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
+#include "plat/module.h"
+#include "plat/resource.h"

@@ -1,0 +1,405 @@
+// resbuild: makes a resource container (docs/ARCHITECTURE.md, "Resource
+// container") from a readable YAML source.
+//
+//   resbuild -o <container> <source.yaml>
+//   resbuild --section-source <file.cpp> <source.yaml>
+//
+// The second form writes a C++ source that places the container in the
+// ".rsrc" section of the shared object it is linked into; the platform's
+// loader reads a module's own resources from there.
+//
+// Source keys (all optional):
+//   include:  [other.yaml, ...]          merged in; paths relative to this file
+//   strings:  {<number>: <text>, ...}
+//   dialogs:  {<number>: {caption, style, exstyle, rect: [x, y, cx, cy],
+//              font: {name, size}, controls: [{id, class, text, style,
+//              exstyle, rect}, ...]}, ...}
+//   bitmaps:  {<number>: <file.bmp>, ...}
+//   icons:    {<number>: <file.ico>, ...}   (its first image)
+//   data:     [{type, name, file | hex | text}, ...]   raw typed blobs
+// A number used twice for one type is an error.
+#include <yaml-cpp/yaml.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "resource_container.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t kTypeBitmap = 2, kTypeIcon = 3, kTypeDialog = 5, kTypeString = 6;
+
+struct BuildError {
+  std::string message;
+};
+
+[[noreturn]] void fail(const YAML::Node& at, const std::string& file, const std::string& what) {
+  std::ostringstream o;
+  o << file;
+  if (at.IsDefined() && at.Mark().line >= 0) o << ":" << at.Mark().line + 1;
+  o << ": " << what;
+  throw BuildError{o.str()};
+}
+
+using Bytes = std::vector<uint8_t>;
+
+void put16(Bytes& b, uint16_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void put32(Bytes& b, uint32_t v) {
+  put16(b, uint16_t(v));
+  put16(b, uint16_t(v >> 16));
+}
+
+std::u16string utf16(const YAML::Node& n, const std::string& file) {
+  std::string s = n.as<std::string>();
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    uint32_t cp;
+    int extra;
+    if (c < 0x80) {
+      cp = c, extra = 0;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F, extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F, extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07, extra = 3;
+    } else {
+      fail(n, file, "text is not UTF-8");
+    }
+    if (extra && i + extra >= s.size()) fail(n, file, "text is not UTF-8");
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char d = s[i + k];
+      if ((d & 0xC0) != 0x80) fail(n, file, "text is not UTF-8");
+      cp = cp << 6 | (d & 0x3F);
+    }
+    i += extra + 1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += char16_t(0xD800 + (cp >> 10));
+      out += char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += char16_t(cp);
+    }
+  }
+  if (out.size() > 0xFFFF) fail(n, file, "text longer than 65535 characters");
+  return out;
+}
+
+void putText(Bytes& b, const std::u16string& s) {
+  put16(b, uint16_t(s.size()));
+  for (char16_t c : s) put16(b, c);
+}
+
+uint64_t number(const YAML::Node& n, const std::string& file, uint64_t max, const char* what) {
+  uint64_t v = 0;
+  try {
+    std::string s = n.as<std::string>();
+    size_t used = 0;
+    v = std::stoull(s, &used, 0);
+    if (used != s.size() || s[0] == '-') throw std::invalid_argument(s);
+  } catch (const std::exception&) {
+    fail(n, file, std::string(what) + " is not a number");
+  }
+  if (v > max) fail(n, file, std::string(what) + " out of range");
+  return v;
+}
+
+int16_t coord(const YAML::Node& n, const std::string& file) {
+  long long v = 0;
+  try {
+    v = std::stoll(n.as<std::string>(), nullptr, 0);
+  } catch (const std::exception&) {
+    fail(n, file, "coordinate is not a number");
+  }
+  if (v < -32768 || v > 32767) fail(n, file, "coordinate out of range");
+  return int16_t(v);
+}
+
+void putRect(Bytes& b, const YAML::Node& r, const std::string& file) {
+  if (!r.IsSequence() || r.size() != 4) fail(r, file, "rect needs [x, y, cx, cy]");
+  for (size_t i = 0; i < 4; ++i) put16(b, uint16_t(coord(r[i], file)));
+}
+
+Bytes readBinary(const fs::path& p, const YAML::Node& at, const std::string& file) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) fail(at, file, "cannot read " + p.string());
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class Builder {
+ public:
+  void load(const fs::path& path, std::set<fs::path>& open);
+  Bytes container() const;
+
+ private:
+  void add(uint16_t type, uint16_t name, Bytes data, const YAML::Node& at, const std::string& file) {
+    if (!entries_.emplace(std::make_pair(type, name), std::move(data)).second)
+      fail(at, file, "resource " + std::to_string(type) + "/" + std::to_string(name) + " given twice");
+  }
+  Bytes dialog(const YAML::Node& d, const std::string& file);
+
+  std::map<uint32_t, std::pair<std::u16string, YAML::Node>> strings_;
+  std::map<std::pair<uint16_t, uint16_t>, Bytes> entries_;
+};
+
+Bytes Builder::dialog(const YAML::Node& d, const std::string& file) {
+  // style u32, exstyle u32, rect 4 x i16, control count u16, font size u16,
+  // caption, font name; then per control: id i32, style u32, exstyle u32,
+  // rect 4 x i16, class, text. Texts are a u16 length and UTF-16 units.
+  if (!d.IsMap()) fail(d, file, "a dialog is a map");
+  Bytes b;
+  put32(b, uint32_t(d["style"] ? number(d["style"], file, 0xFFFFFFFF, "style") : 0));
+  put32(b, uint32_t(d["exstyle"] ? number(d["exstyle"], file, 0xFFFFFFFF, "exstyle") : 0));
+  putRect(b, d["rect"], file);
+  YAML::Node controls = d["controls"];
+  if (controls && !controls.IsSequence()) fail(controls, file, "controls is a list");
+  size_t n = controls ? controls.size() : 0;
+  if (n > 0xFFFF) fail(controls, file, "too many controls");
+  put16(b, uint16_t(n));
+  YAML::Node font = d["font"];
+  put16(b, uint16_t(font && font["size"] ? number(font["size"], file, 0xFFFF, "font size") : 0));
+  putText(b, d["caption"] ? utf16(d["caption"], file) : u"");
+  putText(b, font && font["name"] ? utf16(font["name"], file) : u"");
+  for (size_t i = 0; i < n; ++i) {
+    YAML::Node c = controls[i];
+    if (!c.IsMap() || !c["id"] || !c["class"]) fail(c, file, "a control needs id and class");
+    long long id = 0;
+    try {
+      id = std::stoll(c["id"].as<std::string>(), nullptr, 0);
+    } catch (const std::exception&) {
+      fail(c["id"], file, "control id is not a number");
+    }
+    if (id < INT32_MIN || id > INT32_MAX) fail(c["id"], file, "control id out of range");
+    put32(b, uint32_t(int32_t(id)));
+    put32(b, uint32_t(c["style"] ? number(c["style"], file, 0xFFFFFFFF, "style") : 0));
+    put32(b, uint32_t(c["exstyle"] ? number(c["exstyle"], file, 0xFFFFFFFF, "exstyle") : 0));
+    putRect(b, c["rect"], file);
+    putText(b, utf16(c["class"], file));
+    putText(b, c["text"] ? utf16(c["text"], file) : u"");
+  }
+  return b;
+}
+
+void Builder::load(const fs::path& path, std::set<fs::path>& open) {
+  std::string file = path.string();
+  fs::path canon = fs::weakly_canonical(path);
+  if (!open.insert(canon).second) throw BuildError{file + ": included twice or in a cycle"};
+  YAML::Node root;
+  try {
+    root = YAML::LoadFile(file);
+  } catch (const YAML::Exception& e) {
+    throw BuildError{file + ": " + e.what()};
+  }
+  if (root.IsNull()) return;
+  if (!root.IsMap()) fail(root, file, "the source is a map of sections");
+  fs::path dir = path.parent_path();
+  auto rel = [&](const YAML::Node& n) { return dir / n.as<std::string>(); };
+  static const std::set<std::string> known = {"include", "strings", "dialogs", "bitmaps", "icons", "data"};
+  for (auto it = root.begin(); it != root.end(); ++it)
+    if (!known.count(it->first.as<std::string>())) fail(it->first, file, "unknown section " + it->first.as<std::string>());
+
+  if (YAML::Node inc = root["include"]) {
+    if (!inc.IsSequence()) fail(inc, file, "include is a list of files");
+    for (const auto& i : inc) load(rel(i), open);
+  }
+  if (YAML::Node s = root["strings"]) {
+    if (!s.IsMap()) fail(s, file, "strings is a map of number: text");
+    for (auto it = s.begin(); it != s.end(); ++it) {
+      // Block n + 1 holds strings 16n .. 16n + 15, and block numbers are 16-bit.
+      uint32_t id = uint32_t(number(it->first, file, 0xFFFEF, "string number"));
+      if (!it->second.IsScalar()) fail(it->second, file, "a string is a text");
+      if (!strings_.emplace(id, std::make_pair(utf16(it->second, file), it->first)).second)
+        fail(it->first, file, "string " + std::to_string(id) + " given twice");
+    }
+  }
+  if (YAML::Node d = root["dialogs"]) {
+    if (!d.IsMap()) fail(d, file, "dialogs is a map of number: dialog");
+    for (auto it = d.begin(); it != d.end(); ++it)
+      add(kTypeDialog, uint16_t(number(it->first, file, 0xFFFF, "dialog number")), dialog(it->second, file), it->first,
+          file);
+  }
+  if (YAML::Node bm = root["bitmaps"]) {
+    if (!bm.IsMap()) fail(bm, file, "bitmaps is a map of number: file");
+    for (auto it = bm.begin(); it != bm.end(); ++it) {
+      Bytes b = readBinary(rel(it->second), it->second, file);
+      // A .bmp file: the DIB follows the 14-byte file header.
+      if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') b.erase(b.begin(), b.begin() + std::min<size_t>(14, b.size()));
+      if (b.size() < 40 || b[0] != 40) fail(it->second, file, "not a device-independent bitmap");
+      add(kTypeBitmap, uint16_t(number(it->first, file, 0xFFFF, "bitmap number")), std::move(b), it->first, file);
+    }
+  }
+  if (YAML::Node ic = root["icons"]) {
+    if (!ic.IsMap()) fail(ic, file, "icons is a map of number: file");
+    for (auto it = ic.begin(); it != ic.end(); ++it) {
+      Bytes b = readBinary(rel(it->second), it->second, file);
+      // .ico: 6-byte header (0, 1, count), 16-byte entries; entry 0 gives
+      // the size at +8 and the offset at +12 of its image.
+      if (b.size() < 22 || b[0] || b[1] || b[2] != 1 || b[3] || (b[4] == 0 && b[5] == 0))
+        fail(it->second, file, "not an icon file");
+      uint32_t size, off;
+      std::memcpy(&size, &b[14], 4);
+      std::memcpy(&off, &b[18], 4);
+      if (off > b.size() || size > b.size() - off) fail(it->second, file, "icon file is cut short");
+      add(kTypeIcon, uint16_t(number(it->first, file, 0xFFFF, "icon number")),
+          Bytes(b.begin() + off, b.begin() + off + size), it->first, file);
+    }
+  }
+  if (YAML::Node data = root["data"]) {
+    if (!data.IsSequence()) fail(data, file, "data is a list of {type, name, file | hex | text}");
+    for (const auto& e : data) {
+      if (!e.IsMap() || !e["type"] || !e["name"]) fail(e, file, "a data entry needs type and name");
+      Bytes b;
+      if (e["file"]) {
+        b = readBinary(rel(e["file"]), e["file"], file);
+      } else if (e["hex"]) {
+        std::string h;
+        for (char c : e["hex"].as<std::string>())
+          if (!std::isspace((unsigned char)c)) h += c;
+        if (h.size() % 2) fail(e["hex"], file, "odd number of hex digits");
+        for (size_t i = 0; i < h.size(); i += 2) {
+          if (!std::isxdigit((unsigned char)h[i]) || !std::isxdigit((unsigned char)h[i + 1]))
+            fail(e["hex"], file, "not a hex digit");
+          b.push_back(uint8_t(std::stoi(h.substr(i, 2), nullptr, 16)));
+        }
+      } else if (e["text"]) {
+        std::string t = e["text"].as<std::string>();
+        b.assign(t.begin(), t.end());
+      } else {
+        fail(e, file, "a data entry needs file, hex or text");
+      }
+      add(uint16_t(number(e["type"], file, 0xFFFF, "type")), uint16_t(number(e["name"], file, 0xFFFF, "name")),
+          std::move(b), e, file);
+    }
+  }
+  open.erase(canon);
+}
+
+Bytes Builder::container() const {
+  auto entries = entries_;
+  // String tables: block n + 1 holds strings 16n .. 16n + 15, each a u16
+  // length and its UTF-16 units; absent strings have length 0.
+  std::map<uint16_t, std::vector<const std::u16string*>> blocks;
+  for (const auto& [id, s] : strings_) {
+    auto& blk = blocks[uint16_t(id / plat::kResStringsPerBlock + 1)];
+    blk.resize(plat::kResStringsPerBlock, nullptr);
+    blk[id % plat::kResStringsPerBlock] = &s.first;
+  }
+  for (const auto& [n, blk] : blocks) {
+    Bytes b;
+    for (const auto* s : blk) putText(b, s ? *s : std::u16string());
+    if (!entries.emplace(std::make_pair(kTypeString, n), std::move(b)).second)
+      throw BuildError{"string block " + std::to_string(n) + " also given as data"};
+  }
+  uint32_t count = uint32_t(entries.size());
+  Bytes out;
+  out.insert(out.end(), plat::kResMagic, plat::kResMagic + 4);
+  put16(out, plat::kResVersion);
+  put16(out, plat::kResEntrySize);
+  put32(out, count);
+  put32(out, 0);  // total size, filled below
+  uint64_t off = plat::kResHeaderSize + uint64_t(count) * plat::kResEntrySize;
+  Bytes data;
+  for (const auto& [key, b] : entries) {
+    put16(out, key.first);
+    put16(out, key.second);
+    put16(out, 0);  // language: neutral
+    put16(out, 0);
+    put32(out, uint32_t(off + data.size()));
+    put32(out, uint32_t(b.size()));
+    data.insert(data.end(), b.begin(), b.end());
+    while (data.size() % 4) data.push_back(0);
+  }
+  out.insert(out.end(), data.begin(), data.end());
+  if (out.size() > 0xFFFFFFFFu) throw BuildError{"container larger than 4 GB"};
+  uint32_t total = uint32_t(out.size());
+  std::memcpy(&out[12], &total, 4);
+  return out;
+}
+
+bool writeFile(const fs::path& p, const std::string& bytes) {
+  fs::path tmp = p;
+  tmp += ".tmp";
+  {
+    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+    if (!o) return false;
+    o.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!o) return false;
+  }
+  std::error_code ec;
+  fs::rename(tmp, p, ec);
+  return !ec;
+}
+
+std::string sectionSource(const Bytes& c, const std::string& src) {
+  std::ostringstream o;
+  o << "// Made by resbuild from " << fs::path(src).filename().string() << "; not to be edited.\n"
+    << "// The module's own resources, read by the loader from this section of the file.\n"
+    << "__asm__(\".pushsection " << plat::kResElfSection << ",\\\"\\\",@progbits\\n\"\n"
+    << "        \".balign 4\\n\"\n";
+  for (size_t i = 0; i < c.size(); i += 16) {
+    o << "        \".byte ";
+    for (size_t k = i; k < std::min(c.size(), i + 16); ++k) o << (k > i ? "," : "") << unsigned(c[k]);
+    o << "\\n\"\n";
+  }
+  o << "        \".popsection\\n\");\n";
+  return o.str();
+}
+
+int usage() {
+  std::cerr << "usage: resbuild -o <container> <source.yaml>\n"
+               "       resbuild --section-source <file.cpp> <source.yaml>\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out, section, src;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "-o" && i + 1 < argc)
+      out = argv[++i];
+    else if (a == "--section-source" && i + 1 < argc)
+      section = argv[++i];
+    else if (!a.empty() && a[0] != '-' && src.empty())
+      src = a;
+    else
+      return usage();
+  }
+  if (src.empty() || (out.empty() && section.empty())) return usage();
+  try {
+    Builder b;
+    std::set<fs::path> open;
+    b.load(src, open);
+    Bytes c = b.container();
+    // What the loader will accept is the judge of what was written.
+    if (!plat::ResContainer::parse(c)) throw BuildError{src + ": internal error: container does not read back"};
+    if (!out.empty() && !writeFile(out, std::string(c.begin(), c.end())))
+      throw BuildError{out + ": cannot write"};
+    if (!section.empty() && !writeFile(section, sectionSource(c, src))) throw BuildError{section + ": cannot write"};
+  } catch (const BuildError& e) {
+    std::cerr << "resbuild: " << e.message << "\n";
+    return 1;
+  } catch (const YAML::Exception& e) {
+    std::cerr << "resbuild: " << src << ": " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
