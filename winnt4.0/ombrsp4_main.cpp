@@ -1,9 +1,17 @@
 // Module entry of the NT 4.0 spooler-side stream processor.
 #include "plat/win.h"
+#include "startup/startup.h"
 
 DRVEXPORT BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-  (void)instance;
-  (void)reason;
   (void)reserved;
+  if (reason == DLL_PROCESS_ATTACH) {
+    startup_SetBuild(STARTUP_BUILD_NT4);
+    resource_startToUse(instance, nullptr);
+    // TODO(value accessor): ddm_AccessInit(instance) loads ombrmon here.
+    DisableThreadLibraryCalls(instance);
+  } else if (reason == DLL_PROCESS_DETACH) {
+    resource_finishToUse();
+    // TODO(value accessor): ddm_AccessEnd() releases ombrmon here.
+  }
   return TRUE;
 }

@@ -63,7 +63,7 @@ constexpr DWORD kProgramHandle = 0x00400000;
 constexpr uintmax_t kMaxDataFile = 256u << 20;
 
 // The system directory searched for bare module names.
-const char16_t* module_SystemDirectory() { return u"C:\\WINDOWS\\system32"; }
+const char16_t* module_SystemDirectory() { return u"C:\\Windows\\system32"; }
 
 std::string lower(std::string s) {
   for (char& c : s) c = (char)std::tolower((unsigned char)c);
