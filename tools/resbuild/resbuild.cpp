@@ -150,6 +150,7 @@ class Builder {
 
  private:
   void add(uint16_t type, uint16_t name, Bytes data, const YAML::Node& at, const std::string& file) {
+    if (type == kTypeString) fail(at, file, "string tables come from the strings section");
     if (!entries_.emplace(std::make_pair(type, name), std::move(data)).second)
       fail(at, file, "resource " + std::to_string(type) + "/" + std::to_string(name) + " given twice");
   }
@@ -217,13 +218,16 @@ void Builder::load(const fs::path& path, std::set<fs::path>& open) {
 
   if (YAML::Node inc = root["include"]) {
     if (!inc.IsSequence()) fail(inc, file, "include is a list of files");
-    for (const auto& i : inc) load(rel(i), open);
+    for (const auto& i : inc) {
+      std::error_code ec;
+      if (!fs::is_regular_file(rel(i), ec)) fail(i, file, "cannot read " + rel(i).string());
+      load(rel(i), open);
+    }
   }
   if (YAML::Node s = root["strings"]) {
     if (!s.IsMap()) fail(s, file, "strings is a map of number: text");
     for (auto it = s.begin(); it != s.end(); ++it) {
-      // Block n + 1 holds strings 16n .. 16n + 15, and block numbers are 16-bit.
-      uint32_t id = uint32_t(number(it->first, file, 0xFFFEF, "string number"));
+      uint32_t id = uint32_t(number(it->first, file, 0xFFFF, "string number"));
       if (!it->second.IsScalar()) fail(it->second, file, "a string is a text");
       if (!strings_.emplace(id, std::make_pair(utf16(it->second, file), it->first)).second)
         fail(it->first, file, "string " + std::to_string(id) + " given twice");
@@ -304,8 +308,7 @@ Bytes Builder::container() const {
   for (const auto& [n, blk] : blocks) {
     Bytes b;
     for (const auto* s : blk) putText(b, s ? *s : std::u16string());
-    if (!entries.emplace(std::make_pair(kTypeString, n), std::move(b)).second)
-      throw BuildError{"string block " + std::to_string(n) + " also given as data"};
+    entries.emplace(std::make_pair(kTypeString, n), std::move(b));
   }
   uint32_t count = uint32_t(entries.size());
   Bytes out;
