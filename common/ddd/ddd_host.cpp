@@ -4,6 +4,7 @@
 
 #include "ddd/ddd.h"
 #include "ddd/ddd_internal.h"
+#include "startup/startup.h"
 
 namespace ddd_internal {
 
@@ -57,18 +58,25 @@ WORD mapFileToImage(LPCWSTR path, const void** view, BYTE** image, DWORD* size) 
 }
 
 HMODULE loadStringLibrary(LPCWSTR name) {
-  (void)name;
-  return nullptr;
+  // Only a plain file name, joined to the driver directory: the name comes
+  // from the device-data file.
+  if (!DFILE_IsPlainFileName(name)) return nullptr;
+  WCHAR path[MAX_PATH];
+  if (!qmlib_GetDriverDirectory(path, sizeof(path))) return nullptr;
+  size_t dirLen = 0, nameLen = 0;
+  while (path[dirLen]) ++dirLen;
+  while (name[nameLen]) ++nameLen;
+  if (dirLen == 0 || dirLen + nameLen >= MAX_PATH) return nullptr;
+  std::memcpy(path + dirLen, name, (nameLen + 1) * sizeof(WCHAR));
+  return LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | DONT_RESOLVE_DLL_REFERENCES);
 }
 
-void freeStringLibrary(HMODULE module) { (void)module; }
+void freeStringLibrary(HMODULE module) {
+  if (module) FreeLibrary(module);
+}
 
 int loadLibraryString(HMODULE module, WORD id, LPWSTR buffer, int maxChars) {
-  (void)module;
-  (void)id;
-  (void)buffer;
-  (void)maxChars;
-  return 0;
+  return LoadStringW(module, id, buffer, maxChars);
 }
 
 }  // namespace ddd_internal

@@ -13,6 +13,7 @@
 #include "ddd_test_util.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
+#include "startup/startup.h"
 
 using namespace dddtest;
 namespace fs = std::filesystem;
@@ -43,6 +44,14 @@ class DddModels : public ombrtest::MachineTest {
     std::ofstream(src) << yaml;
     std::string cmd = (fs::path(ombrtest::buildDir()) / "bin" / "dddc").string() + " " + src.string() + " -o " +
                       dir_ + " 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << yaml;
+  }
+  // Builds a string library (a resource container) into the driver directory.
+  void strings(const char* name, const std::string& yaml) {
+    fs::path src = fs::path(root_) / "strings.yaml";
+    std::ofstream(src) << yaml;
+    std::string cmd = (fs::path(ombrtest::buildDir()) / "bin" / "resbuild").string() + " -o " +
+                      (fs::path(dir_) / name).string() + " " + src.string() + " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << yaml;
   }
   std::vector<uint8_t> read(const char* name) {
@@ -290,4 +299,78 @@ TEST_F(DddModels, EveryFailedAllocationWhileOpeningAndReadingLeaksNothing) {
     plat_FailAllocationAfter(0);
     ASSERT_EQ(plat_LiveGlobalBlocks(), live) << "allocation " << n << " failed";
   }
+}
+
+namespace {
+
+const char* kReferences = R"(
+file: {name: refs.ddd, version: "R:1.0.0", format: 0x500, model: Refs}
+settings:
+  paper: {id: 8, type: i16}
+printer_info:
+  string_libraries: [LIBS]
+options:
+  - setting: paper
+    name: {library: 1, id: 10, text: Fallback one}
+    default: 1
+    items:
+      - {name: {library: 2, id: 20, text: Fallback two}, value: 9}
+      - {name: {library: 1, id: 99, text: Kept}, value: 11}
+)";
+
+std::string references(const char* libs) {
+  std::string s = kReferences;
+  s.replace(s.find("LIBS"), 4, libs);
+  return s;
+}
+
+std::u16string nameOf(DddFile* p, DddFile* c, WORD itemIndex) {
+  void* r = nullptr;
+  if (DFILE_GetDataByIDX(FALSE, p, c, 4, 8, itemIndex, &r) != 0) return u"<none>";
+  std::u16string n;
+  if (itemIndex) {
+    n = w(((DddOptionItem*)r)->pName);
+    DFREE_FreeOptionItem(r);
+  } else {
+    n = w(((DddOption*)r)->pName);
+    DFREE_FreeOption(r);
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST_F(DddModels, StringsComeFromTheLibrariesTheFileNames) {
+  // The driver directory is that of the DLL the reader runs in.
+  resource_startToUse(nullptr, u"C:\\drv\\ombrui.dll");
+  strings("lib1.dll", "strings:\n  10: From one\n");
+  strings("lib2.dll", "strings:\n  20: From two\n");
+  compile(references("lib1.dll, lib2.dll"));
+  DddFile p{}, c{};
+  ASSERT_EQ(ddd_OpenFile(u"C:\\drv\\refs.ddd", 0, &p, &c), 0);
+  EXPECT_EQ(nameOf(&p, &c, 0), u"From one");
+  EXPECT_NE(p.pAccel->hStringLibrary, nullptr);  // library 1 stays loaded
+  EXPECT_EQ(nameOf(&p, &c, 1), u"From two");
+  EXPECT_EQ(nameOf(&p, &c, 2), u"Kept");  // no such string: the fallback
+  EXPECT_EQ(p.pAccel->bExternalLookup, TRUE);
+  ddd_CloseFile(&p, &c);
+
+  // Library 1 missing: the fallback texts, and no more lookups for the pair.
+  fs::remove(fs::path(dir_) / "lib1.dll");
+  ASSERT_EQ(ddd_OpenFile(u"C:\\drv\\refs.ddd", 0, &p, &c), 0);
+  EXPECT_EQ(nameOf(&p, &c, 0), u"Fallback one");
+  EXPECT_EQ(p.pAccel->bExternalLookup, FALSE);
+  EXPECT_EQ(nameOf(&p, &c, 1), u"Fallback two");
+  ddd_CloseFile(&p, &c);
+
+  // A library name that leads out of the driver directory is never loaded.
+  strings("lib1.dll", "strings:\n  10: From one\n");
+  fs::create_directories(fs::path(dir_) / "sub");
+  strings("sub/lib2.dll", "strings:\n  20: From two\n");
+  compile(references("lib1.dll, \"sub\\\\lib2.dll\""));
+  ASSERT_EQ(ddd_OpenFile(u"C:\\drv\\refs.ddd", 0, &p, &c), 0);
+  EXPECT_EQ(nameOf(&p, &c, 0), u"From one");
+  EXPECT_EQ(nameOf(&p, &c, 1), u"Fallback two");
+  ddd_CloseFile(&p, &c);
+  resource_unload();
 }
