@@ -3,9 +3,6 @@
 // string that a model refers to is there, with the text stored beside the
 // reference.
 #include <gtest/gtest.h>
-
-#if OMBR_STRING_LIBRARY
-
 #include <yaml-cpp/yaml.h>
 
 #include <filesystem>
@@ -42,5 +39,3 @@ TEST_F(StringLibrary, HoldsEveryReferencedText) {
   }
   FreeLibrary(lib);
 }
-
-#endif
