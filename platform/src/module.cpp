@@ -20,6 +20,7 @@
 #include "module_table.h"
 #include "plat/control.h"
 #include "plat/error.h"
+#include "plat/file.h"
 #include "strutil.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +64,11 @@ constexpr DWORD kProgramHandle = 0x00400000;
 constexpr uintmax_t kMaxDataFile = 256u << 20;
 
 // The system directory searched for bare module names.
-const char16_t* module_SystemDirectory() { return u"C:\\Windows\\system32"; }
+std::u16string module_SystemDirectory() {
+  WCHAR buf[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::u16string(buf, n) : std::u16string(u"C:\\Windows\\system32");
+}
 
 std::string lower(std::string s) {
   for (char& c : s) c = (char)std::tolower((unsigned char)c);
@@ -138,7 +143,7 @@ bool resolve(const std::u16string& name, const void* caller, std::u16string& win
     tries.push_back(name);
   } else {
     if (Module* m = moduleAt(caller)) tries.push_back(folderOf(m->winPath) + u"\\" + name);
-    tries.push_back(std::u16string(module_SystemDirectory()) + u"\\" + name);
+    tries.push_back(module_SystemDirectory() + u"\\" + name);
   }
   for (auto& t : tries) {
     std::string h = plat_HostPath(t.c_str());
@@ -348,7 +353,7 @@ DWORD WINAPI GetModuleFileNameW(HMODULE h, LPWSTR out, DWORD size) {
     std::lock_guard lk(l.mu);
     if (!h || plat_HandleToDword(h) == kProgramHandle) {
       std::string exe = program_invocation_short_name;
-      path = std::u16string(module_SystemDirectory()) + u"\\" + fromUtf8(exe) + u".exe";
+      path = module_SystemDirectory() + u"\\" + fromUtf8(exe) + u".exe";
     } else if (Module* m = findHandle(h)) {
       path = m->winPath;
     } else {
