@@ -1,5 +1,6 @@
 // Module entry of the NT 4.0 spooler-side stream processor.
 #include "plat/win.h"
+#include "settings/ddm_access.h"
 #include "startup/startup.h"
 
 DRVEXPORT BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, LPVOID reserved) {
@@ -7,11 +8,11 @@ DRVEXPORT BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, LPVOID res
   if (reason == DLL_PROCESS_ATTACH) {
     startup_SetBuild(STARTUP_BUILD_NT4);
     resource_startToUse(instance, nullptr);
-    // TODO(value accessor): ddm_AccessInit(instance) loads ombrmon here.
+    ddm_AccessInit(instance);
     DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH) {
     resource_finishToUse();
-    // TODO(value accessor): ddm_AccessEnd() releases ombrmon here.
+    ddm_AccessEnd();
   }
   return TRUE;
 }

@@ -1,5 +1,6 @@
 // Module entry of the Windows NT 4.0 printer-interface DLL.
 #include "plat/win.h"
+#include "settings/ddm_access.h"
 #include "startup/startup.h"
 
 DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserved) {
@@ -7,11 +8,11 @@ DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserve
   if (reason == DLL_PROCESS_ATTACH) {
     startup_SetBuild(STARTUP_BUILD_NT4);
     resource_startToUse(module, nullptr);
-    // TODO(value accessor): ddm_AccessInit(module) loads ombrmon here.
+    ddm_AccessInit(module);
     // TODO(TrueType family list): the list file is written here.
   } else if (reason == DLL_PROCESS_DETACH) {
     resource_finishToUse();
-    // TODO(value accessor): ddm_AccessEnd() releases ombrmon here.
+    ddm_AccessEnd();
   }
   return TRUE;
 }

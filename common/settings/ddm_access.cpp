@@ -5,17 +5,49 @@
 #include <atomic>
 #include <cstring>
 
+#include "plat/module.h"
+#include "plat/resource.h"
 #include "settings/dma_access.h"
+#include "startup/startup.h"
 
 namespace {
 
-// Binding state, one set per DLL. Until the library binding is in place only
-// the linked accessor can be bound.
+// Binding state, one set per DLL. The count changes only at process attach
+// and detach or when a graphics device is enabled or disabled, which are
+// never concurrent; the cached entry points may be looked up from any thread.
+WORD g_accessCount = 0;
+HMODULE g_library = nullptr;
+std::atomic<PFN_dma_GetValue> g_getValue{nullptr};
+std::atomic<PFN_dma_SetValue> g_setValue{nullptr};
 std::atomic<bool> g_linked{false};
 
-PFN_dma_GetValue local_GetEntry() { return g_linked.load() ? &dma_GetValue : nullptr; }
+PFN_dma_GetValue local_GetEntry() {
+  if (g_linked.load()) return &dma_GetValue;
+  PFN_dma_GetValue f = g_getValue.load();
+  if (!f && g_library) {
+    f = reinterpret_cast<PFN_dma_GetValue>(
+        reinterpret_cast<void (*)()>(GetProcAddress(g_library, "dma_GetValue")));
+    g_getValue.store(f);
+  }
+  return f;
+}
 
-PFN_dma_SetValue local_SetEntry() { return g_linked.load() ? &dma_SetValue : nullptr; }
+PFN_dma_SetValue local_SetEntry() {
+  if (g_linked.load()) return &dma_SetValue;
+  PFN_dma_SetValue f = g_setValue.load();
+  if (!f && g_library) {
+    f = reinterpret_cast<PFN_dma_SetValue>(
+        reinterpret_cast<void (*)()>(GetProcAddress(g_library, "dma_SetValue")));
+    g_setValue.store(f);
+  }
+  return f;
+}
+
+size_t local_wcslen(const WCHAR* s) {
+  size_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
 
 // Byte length with terminator of a caller's text, as the accessor checks it;
 // a text without a terminator in the first 32768 characters counts as too
@@ -57,11 +89,11 @@ DWORD local_DevmodeBytesNeeded(WORD id) {
 
 // Availability of a setting in the current combination.
 enum class When : BYTE {
-  IcmOn,             // 0x125 is 2 or 4
-  ColorNot1,         // 0x10e is not 1
-  ColorNot1IcmOn,    // both
-  Color1,            // 0x10e is 1
-  Output8,           // 0x10f is 8
+  IcmOn,           // 0x125 is 2 or 4
+  ColorNot1,       // 0x10e is not 1
+  ColorNot1IcmOn,  // both
+  Color1,          // 0x10e is 1
+  Output8,         // 0x10f is 8
 };
 
 struct AvailabilityRule {
@@ -127,11 +159,11 @@ int local_Available(When when, LPVOID devmode, LPVOID printerData) {
 }
 
 bool local_SkippedByFavorites(WORD id) {
-  static constexpr WORD kSingle[] = {0x009, 0x00a, 0x00d, 0x00e, 0x011, 0x018, 0x019, 0x101, 0x102,
-                                     0x104, 0x105, 0x10a, 0x15d, 0x176, 0x1b7, 0x1ba, 0x1cf, 0x50f,
-                                     0x701, 0x70a, 0x70b};
-  static constexpr WORD kRanges[][2] = {{0x001, 0x006}, {0x013, 0x016}, {0x16d, 0x174},
-                                        {0x720, 0x724}, {0x743, 0x746}};
+  static constexpr WORD kSingle[] = {0x009, 0x00a, 0x00d, 0x00e, 0x011, 0x018, 0x019,
+                                     0x101, 0x102, 0x104, 0x105, 0x10a, 0x15d, 0x176,
+                                     0x1b7, 0x1ba, 0x1cf, 0x50f, 0x701, 0x70a, 0x70b};
+  static constexpr WORD kRanges[][2] = {
+      {0x001, 0x006}, {0x013, 0x016}, {0x16d, 0x174}, {0x720, 0x724}, {0x743, 0x746}};
   for (WORD s : kSingle) {
     if (id == s) return true;
   }
@@ -154,6 +186,34 @@ bool local_SameValue(WORD type, DWORD sizeA, DWORD_PTR a, DWORD sizeB, DWORD_PTR
 bool local_TextEmpty(DWORD size) { return size <= sizeof(WCHAR); }
 
 }  // namespace
+
+BOOL ddm_AccessInit(HMODULE module) {
+  if (g_accessCount++ > 0) return TRUE;
+  if (!module) return FALSE;
+  WCHAR directory[MAX_PATH + 1] = {};
+  if (!qmlib_GetDriverDirectory(directory, sizeof directory)) return FALSE;
+  WCHAR name[MAX_PATH + 1] = {};
+  if (LoadStringW(module, IDS_VALUE_ACCESS_LIBRARY, name, MAX_PATH + 1) <= 0) return FALSE;
+  const size_t dirLength = local_wcslen(directory);
+  const size_t nameLength = local_wcslen(name);
+  if (dirLength + nameLength > MAX_PATH) return FALSE;
+  WCHAR path[MAX_PATH + 1] = {};
+  std::memcpy(path, directory, dirLength * sizeof(WCHAR));
+  std::memcpy(path + dirLength, name, nameLength * sizeof(WCHAR));
+  g_library = LoadLibraryW(path);
+  return g_library != nullptr;
+}
+
+void ddm_AccessEnd(void) {
+  if (g_accessCount == 0) return;
+  if (--g_accessCount > 0) return;
+  if (g_library) {
+    FreeLibrary(g_library);
+    g_library = nullptr;
+  }
+  g_getValue.store(nullptr);
+  g_setValue.store(nullptr);
+}
 
 void ddm_AccessUseLinked(BOOL linked) { g_linked.store(linked != FALSE); }
 
@@ -190,8 +250,8 @@ WORD ddm_SetValue(WORD id, LPVOID devmode, LPVOID printerData, WORD type, DWORD 
   return set(id, devmode, printerData, type, size, value);
 }
 
-WORD ddm_GetValueSized(WORD id, LPVOID devmode, DWORD devmodeBytes, LPVOID printerData, WORD* type, DWORD* size,
-                       LPVOID value) {
+WORD ddm_GetValueSized(WORD id, LPVOID devmode, DWORD devmodeBytes, LPVOID printerData, WORD* type,
+                       DWORD* size, LPVOID value) {
   if (devmode && devmodeBytes < local_DevmodeBytesNeeded(id)) return DDM_E_FAIL;
   return ddm_GetValue(id, devmode, printerData, type, size, value);
 }

@@ -25,6 +25,13 @@ inline constexpr DWORD_PTR DDM_VALUE_ERROR = 0xFFFFFFFF;
 // ---------------------------------------------------------------------------
 // Binding of the value-access library (reference-counted, process-wide).
 
+// First call with a module handle: loads the library named by the module's
+// string 32766 from the driver directory; later calls only count. FALSE when
+// the library could not be loaded (the count still goes up) or the module
+// handle is null.
+BOOL ddm_AccessInit(HMODULE module);
+// One user less; the last one frees the library and forgets its entry points.
+void ddm_AccessEnd(void);
 // With TRUE, reads and writes go to the accessor linked into this module and
 // no library is loaded (the kernel-mode build works this way); FALSE goes
 // back to the library.
@@ -46,8 +53,8 @@ WORD ddm_SetValue(WORD id, LPVOID devmode, LPVOID printerData, WORD type, DWORD 
 // anything, for an identifier whose value (or whose derived settings) lies
 // beyond it. Non-device identifiers need the whole 5396 bytes, the private
 // ones 1580, a public field only its own bytes.
-WORD ddm_GetValueSized(WORD id, LPVOID devmode, DWORD devmodeBytes, LPVOID printerData, WORD* type, DWORD* size,
-                       LPVOID value);
+WORD ddm_GetValueSized(WORD id, LPVOID devmode, DWORD devmodeBytes, LPVOID printerData, WORD* type,
+                       DWORD* size, LPVOID value);
 WORD ddm_SetValueSized(WORD id, LPVOID devmode, DWORD devmodeBytes, LPVOID printerData, WORD type, DWORD size,
                        LPCVOID value);
 

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "machine_fixture.h"
+#include "plat/control.h"
+#include "plat/win.h"
 #include "settings/testsupport/accessor_cases.h"
 
 namespace {
@@ -43,13 +46,37 @@ TEST(Ombrmon, ExportsExactlyTheTwoEntryPoints) {
   while (fgets(line, sizeof line, nm)) {
     char kind = 0;
     char name[400] = {};
-    if (sscanf(line, "%*s %c %399s", &kind, name) == 2 && (kind == 'T' || kind == 'D' || kind == 'B' ||
-                                                           kind == 'R' || kind == 'W')) {
+    if (sscanf(line, "%*s %c %399s", &kind, name) == 2 &&
+        (kind == 'T' || kind == 'D' || kind == 'B' || kind == 'R' || kind == 'W')) {
       functions.insert(name);
     }
   }
   EXPECT_EQ(pclose(nm), 0);
   EXPECT_EQ(functions, (std::set<std::string>{"dma_GetValue", "dma_SetValue"}));
+}
+
+// The printer-interface DLLs and the spooler-side DLL load the library from
+// their driver directory at process attach and release it at detach.
+class OmbrmonUsers : public ombrtest::MachineTest {};
+
+TEST_F(OmbrmonUsers, LoadedAtAttachAndReleasedAtDetach) {
+  const std::u16string dir = u"C:\\Drivers\\ombr";
+  ASSERT_TRUE(plat_InstallDriverFiles(dir.c_str(), ombrtest::buildDir().c_str()));
+  std::vector<HMODULE> users;
+  DWORD expected = 0;
+  for (const char16_t* dll : {u"ombrui.dll", u"ombrui4.dll", u"ombrsp4.dll"}) {
+    HMODULE user = LoadLibraryW((dir + u"\\" + dll).c_str());
+    ASSERT_NE(user, nullptr) << GetLastError();
+    users.push_back(user);
+    HMODULE library = GetModuleHandleW(u"ombrmon.dll");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(plat_ModuleRefCount(library), ++expected);
+    WCHAR path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(library, path, MAX_PATH), 0u);
+    EXPECT_EQ(std::u16string(path), dir + u"\\ombrmon.dll");
+  }
+  for (HMODULE user : users) EXPECT_TRUE(FreeLibrary(user));
+  EXPECT_EQ(GetModuleHandleW(u"ombrmon.dll"), nullptr);
 }
 
 using ombrtest::AccessorCases;

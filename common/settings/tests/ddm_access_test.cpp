@@ -6,15 +6,96 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "machine_fixture.h"
+#include "plat/control.h"
 #include "settings/testsupport/settings_records.h"
+#include "startup/startup.h"
 
 namespace {
 
-// Reads and writes through the accessor linked in.
+constexpr const char16_t* kDriverDir = u"C:\\Drivers\\3";
+
+// A driver DLL as at process attach: the installed ombrui.dll mapped as data
+// gives the module handle whose string 32766 names the library.
+class AccessBinding : public ombrtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ASSERT_TRUE(plat_InstallDriverFiles(kDriverDir, ombrtest::buildDir().c_str()));
+    const std::u16string dll = std::u16string(kDriverDir) + u"\\ombrui.dll";
+    module_ = LoadLibraryExW(dll.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(module_, nullptr);
+    resource_startToUse(module_, dll.c_str());
+  }
+  void TearDown() override {
+    resource_finishToUse();
+    if (module_) FreeLibrary(module_);
+    MachineTest::TearDown();
+  }
+  static HMODULE library() { return GetModuleHandleW(u"ombrmon.dll"); }
+  HMODULE module_ = nullptr;
+  ombrtest::SettingsRecords rec_;
+};
+
+TEST_F(AccessBinding, LoadsTheLibraryOnceAndFreesItWithTheLastUser) {
+  EXPECT_EQ(library(), nullptr);
+  ASSERT_TRUE(ddm_AccessInit(module_));
+  ASSERT_NE(library(), nullptr);
+  EXPECT_EQ(plat_ModuleRefCount(library()), 1u);
+  ASSERT_TRUE(ddm_AccessInit(module_));
+  EXPECT_EQ(plat_ModuleRefCount(library()), 1u);  // counted here, not loaded again
+
+  // Reads and writes go through the loaded library.
+  const DWORD colour = 2;
+  EXPECT_EQ(ddm_SetValue(0x10e, rec_.dm(), rec_.pd(), DDMT_WORD, 2, &colour), DDM_OK);
+  WORD type = 0;
+  DWORD size = 0, value = 0;
+  EXPECT_EQ(ddm_GetValue(0x10e, rec_.dm(), rec_.pd(), &type, &size, &value), DDM_OK);
+  EXPECT_EQ(value, 2u);
+
+  ddm_AccessEnd();
+  EXPECT_NE(library(), nullptr);
+  EXPECT_EQ(ddm_GetValue(0x10e, rec_.dm(), rec_.pd(), &type, &size, &value), DDM_OK);
+  ddm_AccessEnd();
+  EXPECT_EQ(library(), nullptr);
+  EXPECT_EQ(ddm_GetValue(0x10e, rec_.dm(), rec_.pd(), &type, &size, &value), DDM_E_FAIL);
+  EXPECT_EQ(ddm_SetValue(0x10e, rec_.dm(), rec_.pd(), DDMT_WORD, 2, &colour), DDM_E_FAIL);
+  ddm_AccessEnd();  // one too many changes nothing
+
+  // A new first user loads it again and looks the entry points up anew.
+  ASSERT_TRUE(ddm_AccessInit(module_));
+  EXPECT_EQ(ddm_GetValue(0x10e, rec_.dm(), rec_.pd(), &type, &size, &value), DDM_OK);
+  ddm_AccessEnd();
+  EXPECT_EQ(library(), nullptr);
+}
+
+TEST_F(AccessBinding, MissingLibraryMakesEveryAccessFail) {
+  std::filesystem::remove(plat_HostPath((std::u16string(kDriverDir) + u"\\ombrmon.dll").c_str()));
+  EXPECT_FALSE(ddm_AccessInit(module_));
+  WORD type = 0;
+  DWORD size = 0, value = 0;
+  EXPECT_EQ(ddm_GetValue(0x007, rec_.dm(), rec_.pd(), &type, &size, &value), DDM_E_FAIL);
+  EXPECT_EQ(ddm_SetValue(0x007, rec_.dm(), rec_.pd(), DDMT_SHORT, 2, &value), DDM_E_FAIL);
+  EXPECT_EQ(CoreDDM_GetValueEx(rec_.dm(), rec_.pd(), 0x007, DDMT_SHORT), DDM_VALUE_ERROR);
+  EXPECT_EQ(ctl_GetDDMValue(rec_.dm(), rec_.pd(), 0x007, DDMT_SHORT), 0u);
+  EXPECT_EQ(ctl_SetDDMValue(rec_.dm(), rec_.pd(), 0x007, DDMT_SHORT, 1), -1);
+  ddm_AccessEnd();
+}
+
+TEST_F(AccessBinding, NullModuleIsCountedButLoadsNothing) {
+  EXPECT_FALSE(ddm_AccessInit(nullptr));
+  EXPECT_TRUE(ddm_AccessInit(module_));  // the count was already taken
+  EXPECT_EQ(library(), nullptr);
+  ddm_AccessEnd();
+  ddm_AccessEnd();
+}
+
+// The rest reads and writes through the accessor linked in.
 class SettingsAccess : public ::testing::Test {
  protected:
   void SetUp() override { ddm_AccessUseLinked(TRUE); }
@@ -71,7 +152,8 @@ TEST_F(SettingsAccess, SizedBuffersRefuseWhatLiesBeyondThem) {
   for (WORD id : {0x701, 0x703, 0x728, 0x746}) {
     EXPECT_EQ(ddm_GetValueSized(id, dm, YNLDEVMODE_DEVICE_SIZE, rec_.pd(), &type, &size, &value), DDM_E_FAIL);
   }
-  EXPECT_EQ(ddm_SetValueSized(0x703, dm, YNLDEVMODE_DEVICE_SIZE, rec_.pd(), DDMT_STRING, 4, &text), DDM_E_FAIL);
+  EXPECT_EQ(ddm_SetValueSized(0x703, dm, YNLDEVMODE_DEVICE_SIZE, rec_.pd(), DDMT_STRING, 4, &text),
+            DDM_E_FAIL);
   EXPECT_EQ(ddm_SetValueSized(0x746, dm, YNLDEVMODE_DEVICE_SIZE, rec_.pd(), DDMT_BYTE, 1, &one), DDM_E_FAIL);
   // Private and public settings and printer data are fine.
   EXPECT_EQ(ddm_SetValueSized(0x140, dm, YNLDEVMODE_DEVICE_SIZE, rec_.pd(), DDMT_WORD, 2, &one), DDM_OK);
@@ -213,11 +295,12 @@ TEST_F(SettingsAccess, WrappersWriteBooleansAndTextsWithTheSizeTheAccessorChecks
 TEST_F(SettingsAccess, RefusedControlWritesAreReportedAndChangeNothing) {
   ASSERT_EQ(rec_.setText(0x70d, u"ok"), DDM_OK);
   const WCHAR* tooLong = u"ABCDEFGHIJ";  // 0x70d holds 10 bytes: four characters
-  EXPECT_EQ(ctl_SetDDMValue(rec_.dm(), rec_.pd(), 0x70d, DDMT_STRING, reinterpret_cast<DWORD_PTR>(tooLong)), -1);
+  EXPECT_EQ(ctl_SetDDMValue(rec_.dm(), rec_.pd(), 0x70d, DDMT_STRING, reinterpret_cast<DWORD_PTR>(tooLong)),
+            -1);
   EXPECT_EQ(rec_.getText(0x70d), u"ok");
   EXPECT_EQ(ctl_SetDDMValue(rec_.dm(), rec_.pd(), 0x70d, DDMT_STRING, 0), -1);  // no text
-  EXPECT_EQ(ctl_SetDDMValue(rec_.dm(), rec_.pd(), 0x1c0, DDMT_WORD, 1), -1);     // a plain byte
-  EXPECT_EQ(ctl_SetDDMValue(rec_.dm(), rec_.pd(), 0x133, DDMT_INT, 1), -1);      // not a type it writes
+  EXPECT_EQ(ctl_SetDDMValue(rec_.dm(), rec_.pd(), 0x1c0, DDMT_WORD, 1), -1);    // a plain byte
+  EXPECT_EQ(ctl_SetDDMValue(rec_.dm(), rec_.pd(), 0x133, DDMT_INT, 1), -1);     // not a type it writes
   EXPECT_EQ(ctl_SetDDMValue(nullptr, rec_.pd(), 0x007, DDMT_SHORT, 1), -1);
   EXPECT_EQ(ctl_SetDDMValue(rec_.dm(), rec_.pd(), 0x007, DDMT_SHORT, 2), 0);
   const WCHAR* tooLongToo = u"ABCDEFGHIJ";
@@ -235,12 +318,13 @@ TEST_F(SettingsAccess, FavouriteComparison) {
     bool compared;
   };
   const Case cases[] = {
-      {0x007, 2, true},  {0x00c, 3, true},   {0x017, 2, true},  {0x014, 600, false},
-      {0x101, 9, false}, {0x104, 0x40E0, false},  // only skipped flags: 0x50f and the stamp flags 0x506-0x508
-      {0x1ce, 1, true},  // flag 0x541
-      {0x50f, 1, false}, {0x16d, 1, false},
-      {0x10e, 1, true},  {0x505, 1, true},   {0x1cf, 1, false}, {0x702, 5, true},  {0x70a, 5, false},
-      {0x745, 1, false}, {0x1403, 1, false}, {0x140, 2, false},  // a stamp setting, no stamp text
+      {0x007, 2, true},   {0x00c, 3, true},       {0x017, 2, true},  {0x014, 600, false},
+      {0x101, 9, false},  {0x104, 0x40E0, false},  // only skipped flags: 0x50f and the stamp flags
+                                                   // 0x506-0x508
+      {0x1ce, 1, true},                            // flag 0x541
+      {0x50f, 1, false},  {0x16d, 1, false},      {0x10e, 1, true},  {0x505, 1, true},
+      {0x1cf, 1, false},  {0x702, 5, true},       {0x70a, 5, false}, {0x745, 1, false},
+      {0x1403, 1, false}, {0x140, 2, false},  // a stamp setting, no stamp text
       {0x507, 1, false},
   };
   for (const Case& c : cases) {
