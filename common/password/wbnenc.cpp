@@ -4,6 +4,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "plat/profile.h"
+#include "plat/text.h"
+#include "startup/startup.h"
+
 namespace {
 
 constexpr char kB64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -21,10 +25,23 @@ std::mutex g_keyLock;
 bool g_keyKnown = false;
 BYTE g_key[WBN_KEY_LENGTH];
 
-// The key configured for this installation, when there is a usable one.
+// The key configured for this installation, when there is a usable one: four
+// characters that are four bytes in the ANSI code page.
 bool wbn_ReadConfiguredKey(BYTE key[WBN_KEY_LENGTH]) {
-  (void)key;
-  return false;
+  WCHAR file[MAX_PATH + 8] = {};
+  if (!qmlib_GetDriverDirectory(file, MAX_PATH * sizeof(WCHAR)) || !file[0]) return false;
+  lstrcatW(file, u".cfg");
+  WCHAR value[16] = {};
+  DWORD n = GetPrivateProfileStringW(WBN_KEY_SECTION, WBN_KEY_NAME, u"", value, 16, file);
+  if (n != WBN_KEY_LENGTH) return false;
+  char bytes[8] = {};
+  BOOL unmapped = FALSE;
+  if (WideCharToMultiByte(CP_ACP, 0, value, WBN_KEY_LENGTH, bytes, sizeof bytes, nullptr, &unmapped) !=
+          WBN_KEY_LENGTH ||
+      unmapped)
+    return false;
+  std::memcpy(key, bytes, WBN_KEY_LENGTH);
+  return true;
 }
 
 }  // namespace

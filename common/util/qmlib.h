@@ -35,6 +35,10 @@ DWORD qmLib_GetUsrDefPapID(DWORD slot);
 // long for that is shortened, the number is always kept. 1, or 0 for a null
 // destination.
 INT qmLib_MakeUsrDefPapName(LPCWSTR base, DWORD slot, LPWSTR destination);
+// The default name of a user-defined paper slot: the base from the resource
+// file (or "User Defined"), as qmLib_MakeUsrDefPapName builds it into the
+// caller's QMLIB_USRDEFPAP_NAME_CCH characters. 1, or 0 for a null destination.
+INT qmLib_GetUsrDefPap_DefaultName(DWORD slot, LPWSTR destination);
 
 // Stores 1 (letter) or 2 (A4) as the process's paper-family flag and answers
 // 1; any other value is not stored and answers 0.
