@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cddd/cddd.h"
+#include "preconfig/preconfig.h"
 #include "printerdata/printerdata.h"
 
 CdddHandle* cdddAllocFinfo(void) {
@@ -21,6 +22,7 @@ BOOL cddd_HandleFree(CdddHandle* handle) {
   if (!handle) return FALSE;
   if (handle->pPrimary) GlobalFree(handle->pPrimary);
   if (handle->pCompanion) GlobalFree(handle->pCompanion);
+  PreConfig_CloseFileEx(handle->pPreConfig);
   GlobalFree(handle);
   return TRUE;
 }

@@ -1,5 +1,6 @@
 // Opening and closing a printer's device data.
 #include "cddd/cddd.h"
+#include "preconfig/preconfig.h"
 
 CdddHandle* cddd_Open(HANDLE hPrinter) {
   CdddHandle* handle = cdddAllocFinfo();
@@ -15,9 +16,13 @@ CdddHandle* cddd_Open(HANDLE hPrinter) {
     cddd_HandleFree(handle);
     return nullptr;
   }
-  // The pre-configuration slot stays empty until the printer's
-  // pre-configuration file is opened here; a printer without one reads its
-  // defaults from the device data alone.
+  // A printer without a pre-configuration file (or with one that cannot be
+  // read) takes its defaults from the device data alone.
+  LPWSTR preConfigName = PreConfig_GetPreConfigFileName(handle);
+  LPWSTR model = cdddGetModelName(handle, nullptr);
+  if (preConfigName && model) handle->pPreConfig = PreConfig_OpenFileEx(model, preConfigName);
+  if (preConfigName) GlobalFree(preConfigName);
+  if (model) GlobalFree(model);
   return handle;
 }
 

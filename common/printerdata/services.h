@@ -11,8 +11,8 @@
 #include "dddquery/ddd_query.h"
 
 // ---- defaults, presets, conversion ----------------------------------------
-INT cdm_SetDefaultDevmode(CdddHandle* cddd, LPVOID devmode, LPVOID printerData, LPCWSTR printerName);
-INT PreConfig_SetAllDataToDDM(void* preConfig, LPVOID devmode, LPVOID printerData, INT kind);
+#include "defaults/cdm_defaults.h"
+#include "preconfig/preconfig.h"
 INT CommonConvertPrinterData(LPVOID storedBlock, LPVOID outBlock, CdddHandle* cddd);
 
 // ---- the per-user store ----------------------------------------------------

@@ -14,3 +14,4 @@
 #include "plat/spooler.h"
 #include "plat/module.h"
 #include "plat/resource.h"
+#include "plat/font.h"
