@@ -341,7 +341,8 @@ LPWSTR PreConfig_GetPreConfigFileName(CdddHandle* cddd) {
   else
     name = name.substr(0, dot + 1) + u"cfg";
   WCHAR dir[MAX_PATH + 1] = {};
-  if (!qmlib_GetDriverDirectory(dir, sizeof dir)) return nullptr;
+  // Before start-up the driver's folder is unknown: no presets then.
+  if (!qmlib_GetDriverDirectory(dir, sizeof dir) || !dir[0]) return nullptr;
   std::u16string path = std::u16string(dir) + name;
   if (path.size() >= MAX_PATH) return nullptr;
   auto* out = (LPWSTR)GlobalAlloc(GPTR, (path.size() + 1) * sizeof(WCHAR));
@@ -462,7 +463,7 @@ DWORD Logout_ParseLogValue(LPCWSTR text) {
 INT Logout_SetLogoutStatus(void) {
   WCHAR dir[MAX_PATH + 1] = {};
   WCHAR text[256] = {};
-  if (qmlib_GetDriverDirectory(dir, sizeof dir)) {
+  if (qmlib_GetDriverDirectory(dir, sizeof dir) && dir[0]) {
     std::u16string path = std::u16string(dir) + u".cfg";
     GetPrivateProfileStringW(u"DEFAULT", u"Log", u"0", text, 256, path.c_str());
   }
