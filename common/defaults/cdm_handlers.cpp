@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "defaults/cdm_internal.h"
 #include "merge/cdm_merge.h"
 #include "settings/ddm_layout.h"
 #include "util/osver.h"
@@ -102,6 +101,16 @@ INT fFields(CdddHandle* cddd, WORD mode, WORD id, CdmParam* p) {
   if (mode != CDM_MODE_DEFAULT) return 0;
   DWORD mask = 0;
   if (!cdmGetFields(cddd, &mask, CDM_FIELDS_DEFAULT)) return 0;
+  // A default DEVMODE states its fields as every DEVMODE the driver merges or
+  // publishes does: dmColor and dmICMMethod always carry a value (the method
+  // is "none" where colour management is missing), dmScale counts only with
+  // application zoom on.
+  mask |= DM_COLOR | DM_ICMMETHOD;
+  DWORD_PTR zoom = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  if (cdmGetDefaultData(cddd, 0x52c, &zoom, &type, &size) != 1 || cdmDmConvertDWORD(type, &zoom) != 1)
+    mask &= ~(DWORD)DM_SCALE;
   return number(p, id, mask);
 }
 
@@ -183,7 +192,8 @@ INT fDefineSize(CdddHandle* cddd, WORD mode, WORD id, CdmParam* p) {
 INT fDefineName(CdddHandle*, WORD mode, WORD id, CdmParam* p) {
   if (mode != CDM_MODE_DEFAULT) return 0;
   WCHAR name[QMLIB_USRDEFPAP_NAME_CCH] = {};
-  if (!cdm::defineDefaultName((DWORD)(id - 0x1729), name)) return 0;
+  DWORD slot = (DWORD)(id - 0x1729);
+  if (slot >= CDM_DEFINE_NUM || !qmLib_GetUsrDefPap_DefaultName(slot, name)) return 0;
   return text(p, name, kNameBytes);
 }
 

@@ -3,9 +3,7 @@
 
 #include <cstring>
 
-#include "defaults/cdm_internal.h"
 #include "settings/ddm_access.h"
-#include "startup/startup.h"
 #include "util/qmlib.h"
 
 namespace {
@@ -45,20 +43,6 @@ int slotOf(const void* paperValue, WORD type) {
 }
 
 }  // namespace
-
-namespace cdm {
-
-INT defineDefaultName(DWORD slot, LPWSTR name) {
-  if (!name || slot >= CDM_DEFINE_NUM) return 0;
-  WCHAR base[64] = {};
-  HINSTANCE res = resource_get_hInstance();
-  if (!res || LoadStringW(res, QMLIB_IDS_USRDEFPAP_NAME, base, 64) <= 0) {
-    std::memcpy(base, QMLIB_USRDEFPAP_DEFAULT_BASE, sizeof(QMLIB_USRDEFPAP_DEFAULT_BASE));
-  }
-  return qmLib_MakeUsrDefPapName(base, slot, name);
-}
-
-}  // namespace cdm
 
 DWORD cdmSetParamSize(const void* value, WORD type, INT size) {
   switch (type) {
@@ -153,7 +137,7 @@ INT cdmSearchDefineId(const void* paperValue, WORD type, WORD* widthId, WORD* le
   if (widthId) *widthId = (WORD)(kDefineWidth + slot);
   if (lengthId) *lengthId = (WORD)(kDefineLength + slot);
   if (nameId) *nameId = (WORD)(kDefineName + slot);
-  if (defaultName) cdm::defineDefaultName((DWORD)slot, defaultName);
+  if (defaultName) qmLib_GetUsrDefPap_DefaultName((DWORD)slot, defaultName);
   return 1;
 }
 
