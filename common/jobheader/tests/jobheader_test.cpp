@@ -1,0 +1,392 @@
+// The job-control header on the compiled sample models (and variants of
+// them), with the document-handling library stood in by a fake module.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dddquery/testsupport/model_fixture.h"
+#include "jobheader/jobheader.h"
+#include "plat/control.h"
+#include "settings/ddm_access.h"
+
+namespace {
+
+// ---- The stand-in document-handling library -------------------------------------
+
+std::string g_hostText = "@JOAU=Xalice\\HOST";
+std::string g_inputPrefix = "@JOAU=";
+int g_calls = 0;
+
+BOOL WINAPI fakeNup(WORD code, char* out, WORD* size, WORD*) {
+  ++g_calls;
+  std::string t = "@NLPP=" + std::to_string(code);
+  std::strncpy(out, t.c_str(), *size);
+  return TRUE;
+}
+BOOL WINAPI fakeHost(char* out, WORD* size, WORD*) {
+  ++g_calls;
+  std::strncpy(out, "@HOAD=10.0.0.1", *size);
+  return TRUE;
+}
+BOOL WINAPI fakeOwnerEx(WORD, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
+  ++g_calls;
+  std::strncpy(out, g_hostText.c_str(), *size);
+  return TRUE;
+}
+BOOL WINAPI fakeOwnerInput(WORD, char*, WORD, WORD, char* out, WORD* size, WORD*) {
+  ++g_calls;
+  std::strncpy(out, g_inputPrefix.c_str(), *size);
+  return TRUE;
+}
+BOOL WINAPI fakeOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
+  ++g_calls;
+  std::strncpy(out, "HOST\\carol", *size);
+  return TRUE;
+}
+
+void registerLibrary(const char* name) {
+  static const PlatFakeExport exports[] = {
+      {"GVGetKOVLStringOfNup", (void*)fakeNup},
+      {"GVGetKOVLStringOfHostAddress", (void*)fakeHost},
+      {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)fakeOwnerEx},
+      {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)fakeOwnerInput},
+      {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)fakeOwnerHost},
+  };
+  ASSERT_TRUE(plat_RegisterFakeModule(name, exports, sizeof exports / sizeof exports[0]));
+}
+
+std::string visible(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    if (c == '\x1b') o += "<ESC>";
+    else if (c == '\n') o += "<LF>\n";
+    else o += c;
+  }
+  return o;
+}
+
+class JobHeaderTest : public dddqtest::ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    ddm_AccessUseLinked(TRUE);
+    plat_SetUser("alice");
+    g_hostText = "@JOAU=Xalice\\HOST";
+    g_inputPrefix = "@JOAU=";
+    g_calls = 0;
+    registerLibrary("ombrdoc.dll");
+    set(12, DDMT_SHORT, 2, 1);   // copies
+    set(16, DDMT_SHORT, 2, 1);   // simplex
+    set(20, DDMT_SHORT, 2, 600);  // print quality
+  }
+  void TearDown() override {
+    ddm_AccessUseLinked(FALSE);
+    ModelTest::TearDown();
+  }
+
+  void set(WORD id, WORD type, DWORD size, DWORD value) {
+    ASSERT_EQ(ddm_SetValue(id, dm_.data(), pd_.data(), type, size, &value), 0) << id;
+  }
+  void setText(WORD id, const std::u16string& text) {
+    const WCHAR* p = text.c_str();
+    ASSERT_EQ(ddm_SetValue(id, dm_.data(), pd_.data(), DDMT_STRING, (DWORD)((text.size() + 1) * 2), &p), 0) << id;
+  }
+
+  KovlHeaderParams params(HANDLE printer) {
+    KovlHeaderParams p{};
+    p.pDevmode = dm_.data();
+    p.pPrinterData = pd_.data();
+    p.dwHardCodeCommands = 1;
+    p.hPrinter = printer;
+    return p;
+  }
+
+  // The header of an opened model; the result code in *rc.
+  std::string head(CdddHandle* h, HANDLE printer, INT* rc, KovlHeaderParams* used = nullptr) {
+    KovlHeaderParams p = params(printer);
+    INT size = kovl_bufferSizeHead(h->pPrimary, h->pCompanion);
+    EXPECT_GT(size, 0);
+    std::vector<char> buf(size > 0 ? size : 1);
+    *rc = kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size());
+    if (used) *used = p;
+    return *rc >= 0 ? std::string(buf.data(), *rc) : std::string();
+  }
+
+  HANDLE colourPrinter() { return install("C35", "ombrc35.ddd", {sample("ombrc35.ddd")}); }
+  HANDLE colourVariant(const dddqtest::Edits& edits) {
+    std::string dir = compile("ombrc35", edits);
+    return install("C35V", "ombrc35.ddd", {dir + "/ombrc35.ddd"});
+  }
+
+  std::vector<BYTE> dm_ = std::vector<BYTE>(YNLDEVMODE_SIZE);
+  std::vector<BYTE> pd_ = std::vector<BYTE>(PD_BLOCK_SIZE);
+};
+
+const char kColourDefault[] =
+    "\x1b%-12345X"
+    "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+    "@PJL SET JOBATTR=\"@JOCO=1\"\n"
+    "@PJL SET DUPLEX=OFF\n"
+    "@PJL SET RENDERMODE=COLOR\n"
+    "@PJL SET RESOLUTION=600\n"
+    "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
+    "@PJL ENTER LANGUAGE=PCLXL\n";
+
+TEST_F(JobHeaderTest, ColourModelHeaderAndTail) {
+  HANDLE printer = colourPrinter();
+  CdddHandle* h = open(printer);
+  INT rc = 0;
+  std::string text = head(h, printer, &rc);
+  EXPECT_EQ(rc, (INT)std::strlen(kColourDefault));
+  EXPECT_EQ(visible(text), visible(kColourDefault));
+
+  char tail[64];
+  ASSERT_EQ(kovl_bufferSizeTail(h->pPrimary, h->pCompanion), 23);
+  EXPECT_EQ(kovl_getKOVLCommandsTail(h->pPrimary, h->pCompanion, tail, sizeof tail), 18);
+  EXPECT_EQ(std::string(tail), "\x1b%-12345X@PJL EOJ\n");
+  EXPECT_EQ(kovl_getKOVLCommandsEndOfJob(h->pPrimary, h->pCompanion, tail, sizeof tail), 9);
+  EXPECT_EQ(std::string(tail), "@PJL EOJ\n");
+  EXPECT_EQ(kovl_bufferSizeUniversalExit(), 14);
+  EXPECT_EQ(kovl_getKOVLCommandsUniversalExit(tail, sizeof tail), 9);
+  EXPECT_EQ(std::string(tail), "\x1b%-12345X");
+}
+
+TEST_F(JobHeaderTest, DuplexPicksOneOfTheRepeatedCommands) {
+  // Long-edge duplex: the OFF record fails, so ON passes and its repeat (none
+  // here) and the second BINDING record are cut; grayscale cuts COLOR's line.
+  set(16, DDMT_SHORT, 2, 2);
+  set(270, DDMT_WORD, 2, 1);
+  HANDLE printer = colourPrinter();
+  CdddHandle* h = open(printer);
+  INT rc = 0;
+  std::string text = head(h, printer, &rc);
+  ASSERT_GT(rc, 0);
+  EXPECT_NE(text.find("@PJL SET DUPLEX=ON\n@PJL SET BINDING=LONGEDGE\n@PJL SET RENDERMODE=GRAYSCALE\n"),
+            std::string::npos)
+      << visible(text);
+  EXPECT_EQ(text.find("OFF"), std::string::npos);
+  EXPECT_EQ(text.find("COLOR\n"), std::string::npos);
+}
+
+TEST_F(JobHeaderTest, InjectedLineEndsAndQuotesAreStripped) {
+  HANDLE printer = colourVariant(
+      {{"  - \\{command: \"%BUILTIN\"", "  - {setting: stamp_text, command: \"@PJL SET JOBATTR=\", argument: "
+                                       "\"@STMP=\"}\n  - {setting: stamp_text, command: \"@STMP=\"}\n"
+                                       "  - {command: \"%BUILTIN\""}});
+  CdddHandle* h = open(printer);
+  setText(297, u"Hi\n@PJL SET EVIL=1\r\"x\"");
+  g_hostText = "@JOAU=Xal\nice\\HOST";
+  INT rc = 0;
+  std::string text = head(h, printer, &rc);
+  ASSERT_GT(rc, 0);
+  // Inside the quoted attribute (and the quoted string setting) neither the
+  // line feed nor the quotes survive.
+  EXPECT_NE(text.find("@PJL SET JOBATTR=\"@STMP=Hi@PJL SET EVIL=1x\"\n"), std::string::npos) << visible(text);
+  EXPECT_NE(text.find("\n@STMP=\"Hi@PJL SET EVIL=1x\"\n"), std::string::npos) << visible(text);
+  EXPECT_EQ(text.find("\n@PJL SET EVIL"), std::string::npos);
+  EXPECT_NE(text.find("@PJL SET JOBATTR=\"@JOAU=alice\"\n"), std::string::npos) << visible(text);
+}
+
+TEST_F(JobHeaderTest, HeaderThatDoesNotFitFailsWithinItsBuffer) {
+  HANDLE printer = colourPrinter();
+  CdddHandle* h = open(printer);
+  const size_t full = std::strlen(kColourDefault);
+  for (size_t room : {size_t(0), size_t(5), size_t(9), size_t(40), full - 1, full}) {
+    std::vector<char> buf(room + 16, '#');
+    KovlHeaderParams p = params(printer);
+    INT rc = kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)room);
+    EXPECT_EQ(rc, KOVL_E_COPY) << room;
+    for (size_t i = room; i < buf.size(); ++i) ASSERT_EQ(buf[i], '#') << room << " at " << i;
+  }
+  std::vector<char> buf(full + 1);
+  KovlHeaderParams p = params(printer);
+  EXPECT_EQ(kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size()), (INT)full);
+  char small[10];
+  EXPECT_EQ(kovl_getKOVLCommandsTail(h->pPrimary, h->pCompanion, small, sizeof small), KOVL_E_COPY);
+}
+
+TEST_F(JobHeaderTest, EmptyTableGivesTheUniversalExitAlone) {
+  HANDLE printer = colourVariant({{"job_commands:\\n(  .*\\n)*", "job_commands: []\n"}});
+  CdddHandle* h = open(printer);
+  INT rc = 0;
+  std::string text = head(h, printer, &rc);
+  EXPECT_EQ(rc, 9);
+  EXPECT_EQ(text, "\x1b%-12345X");
+}
+
+TEST_F(JobHeaderTest, MissingLibraryEndsTheHeader) {
+  HANDLE printer = colourVariant({{"document_library: ombrdoc.dll", "document_library: ombrnone.dll"}});
+  CdddHandle* h = open(printer);
+  INT rc = 0;
+  head(h, printer, &rc);
+  EXPECT_EQ(rc, KOVL_E_LIBRARY);
+}
+
+TEST_F(JobHeaderTest, UnlistedNupGivesAnEmptyLayoutLine) {
+  HANDLE printer = colourVariant({{"flags: 0x40400", "flags: 0x4040C"}});
+  CdddHandle* h = open(printer);
+  set(295, DDMT_WORD, 2, 3);
+  INT rc = 0;
+  std::string text = head(h, printer, &rc);
+  ASSERT_GT(rc, 0);
+  EXPECT_NE(text.find("@PJL SET RESOLUTION=600\n\n@PJL SET JOBATTR=\"@HOAD=10.0.0.1\"\n"
+                      "@PJL SET JOBATTR=\"@JOAU=alice\"\n"),
+            std::string::npos)
+      << visible(text);
+  set(295, DDMT_WORD, 2, 4);
+  text = head(h, printer, &rc);
+  EXPECT_NE(text.find("=600\n@PJL SET JOBATTR=\"@NLPP=2\"\n"), std::string::npos) << visible(text);
+}
+
+TEST_F(JobHeaderTest, KovlDialectTailAndLines) {
+  HANDLE printer = install("M28", "ombrm28.ddd", {sample("ombrm28.ddd"), sample("ombrm28x.ddd")});
+  CdddHandle* h = open(printer);
+  char tail[64];
+  EXPECT_EQ(kovl_getKOVLCommandsTail(h->pPrimary, h->pCompanion, tail, sizeof tail), 15);
+  EXPECT_EQ(std::string(tail), "\x1b%-12345X@EOJO\n");
+  EXPECT_EQ(kovl_bufferSizeTail(h->pPrimary, h->pCompanion), 20);
+}
+
+// ---- Conditions, on records built in memory ---------------------------------------
+
+struct Cond {
+  WORD setting;
+  WORD type;
+  BYTE op;
+  int32_t value;
+  BYTE connector;
+};
+
+class ConditionTest : public JobHeaderTest {
+ protected:
+  INT check(const std::vector<Cond>& list) {
+    values_.assign(list.size(), 0);
+    entries_.assign(list.size(), DddConditionItem{});
+    for (size_t i = 0; i < list.size(); ++i) {
+      values_[i] = list[i].value;
+      DddConditionItem& e = entries_[i];
+      e.item.bOperator = list[i].op;
+      e.item.wSettingID = list[i].setting;
+      e.item.value.wType = list[i].type;
+      e.item.value.dwSize = list[i].type == DDMT_SHORT || list[i].type == DDMT_WORD ? 2 : 4;
+      e.item.value.pValue = &values_[i];
+      e.item.value.dwCount = 1;
+      e.bConnective = list[i].connector;
+    }
+    DddKovlCommand rec{};
+    rec.hdr.wKind = DDD_CAT_KOVL;
+    rec.conditions.wCount = (WORD)list.size();
+    rec.conditions.pEntries = entries_.data();
+    rec.pCommand = (LPWSTR)u"@X=";
+    KovlHeaderParams p = params(nullptr);
+    KovlCutState cut{};
+    return kovlUtil_CheckConditionsOf(&rec, &p, &cut, 0);
+  }
+  std::vector<int32_t> values_;
+  std::vector<DddConditionItem> entries_;
+};
+
+TEST_F(ConditionTest, OrBindsTighterAndSkipsTheAlternative) {
+  set(16, DDMT_SHORT, 2, 2);
+  // Q compares a signed setting as unsigned: evaluating it would fail.
+  const Cond P{16, DDMT_SHORT, 1, 2, 2}, Q{16, DDMT_WORD, 1, 9, 1}, R{16, DDMT_SHORT, 2, 5, 3};
+  EXPECT_GT(check({P, Q, R}), 0);
+  EXPECT_EQ(check({Q}), KOVL_E_TYPE_MISMATCH);
+  // P false: Q is the OR alternative and is evaluated.
+  EXPECT_EQ(check({{16, DDMT_SHORT, 1, 3, 2}, Q, R}), KOVL_E_TYPE_MISMATCH);
+  // First group fails (AND), the second group holds.
+  EXPECT_GT(check({{16, DDMT_SHORT, 1, 2, 1}, {16, DDMT_SHORT, 1, 3, 3}, {16, DDMT_SHORT, 1, 2, 3}}), 0);
+  EXPECT_EQ(check({{16, DDMT_SHORT, 1, 2, 1}, {16, DDMT_SHORT, 1, 3, 3}}), 0);
+  EXPECT_GT(check({}), 0);
+}
+
+TEST_F(ConditionTest, OperatorsReadSettingAgainstEntry) {
+  set(16, DDMT_SHORT, 2, 2);
+  struct Case {
+    BYTE op;
+    int32_t entry;
+    INT want;
+  } cases[] = {{3, 3, 1}, {3, 2, 0}, {4, 2, 1}, {4, 1, 0}, {5, 1, 1}, {5, 2, 0}, {6, 2, 1}, {6, 3, 0},
+               {1, 2, 1}, {2, 2, 0}, {7, 2, 1}, {12, 3, 0}, {0, 2, KOVL_E_OPERATOR}, {9, 2, KOVL_E_OPERATOR},
+               {13, 2, KOVL_E_OPERATOR}};
+  for (const Case& c : cases) {
+    INT r = check({{16, DDMT_SHORT, c.op, c.entry, 3}});
+    EXPECT_EQ(r > 0 ? 1 : r, c.want) << "operator " << int(c.op) << " entry " << c.entry;
+  }
+  // Signed comparison at 16 bits: -1 is less than 1.
+  set(16, DDMT_SHORT, 2, 0xFFFF);
+  EXPECT_GT(check({{16, DDMT_SHORT, 3, 1, 3}}), 0);
+}
+
+// ---- Writers on their own -------------------------------------------------------------
+
+class WriterTest : public JobHeaderTest {
+ protected:
+  std::string run(INT (*f)(KovlWriterContext*, KovlCursor*), DWORD flags, INT* rc) {
+    KovlHeaderParams p = params(nullptr);
+    p.wBookletSheets = sheets_;
+    KovlWriterContext ctx{};
+    ctx.pParams = &p;
+    ctx.dwFlags = flags;
+    char buf[256] = {};
+    KovlCursor c{buf, sizeof buf, 0};
+    *rc = f(&ctx, &c);
+    return std::string(buf, c.dwPos);
+  }
+  std::string runPrefix(INT (*f)(LPCWSTR, KovlWriterContext*, KovlCursor*), DWORD flags, INT* rc,
+                        LPCWSTR doc = nullptr) {
+    KovlHeaderParams p = params(nullptr);
+    p.pDocumentName = doc;
+    KovlWriterContext ctx{};
+    ctx.pParams = &p;
+    ctx.dwFlags = flags;
+    char buf[256] = {};
+    KovlCursor c{buf, sizeof buf, 0};
+    *rc = f(u"@P=", &ctx, &c);
+    return std::string(buf, c.dwPos);
+  }
+  WORD sheets_ = 0;
+};
+
+TEST_F(WriterTest, BookletPlaceholderOrCount) {
+  INT rc;
+  EXPECT_EQ(run(local_WriteCommandBKTP, KOVL_FLAG_PJL, &rc), std::string(38, ' '));
+  EXPECT_EQ(run(local_WriteCommandBKTP, 0, &rc), std::string(20, ' '));
+  sheets_ = 7;
+  EXPECT_EQ(run(local_WriteCommandBKTP, KOVL_FLAG_PJL, &rc), "@PJL SET JOBATTR=\"@BKTP=7\"");
+  EXPECT_EQ(run(local_WriteCommandBKTP, 0, &rc), "@BKTP=7");
+}
+
+TEST_F(WriterTest, InsertPositionsSortedOnce) {
+  const WORD values[] = {5, 3, 5, 1, 10000};
+  for (WORD i = 0; i < 5; ++i) set(1834 + i, DDMT_WORD, 2, values[i]);
+  INT rc;
+  EXPECT_EQ(runPrefix(local_WriteCommandInsertPaperPos, 0, &rc), "@P=3:5");
+}
+
+TEST_F(WriterTest, DocumentNameLimits) {
+  INT rc;
+  EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, 0, &rc, u"ABCDEFGHIJKL"), "@P=ABCDEFGHIJKL");
+  EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, 0, &rc, u"ABCDEFGHIJKLM"), "");
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, KOVL_FLAG_DOUBLE_BYTE_NAME, &rc, u"ABCDEFGHIJKLM"),
+            "@P=ABCDEFGHIJKLM");
+  EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, 0, &rc, u"   "), "");
+  EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, 0, &rc, u"a\nb"), "");
+}
+
+TEST(JobHeaderText, DoubleByteNamesCutOnWholeCharacters) {
+  // 23 single bytes then a double-byte character: the cut at 24 keeps 23.
+  std::string name(23, 'a');
+  name += "\x82\xa0";
+  EXPECT_EQ(kovlUtil_IsStr(name.c_str(), TRUE), 1);
+  EXPECT_EQ(kovlUtil_IsStr(name.c_str(), FALSE), 0);
+  EXPECT_EQ(kovlUtil_CutStr(name.c_str(), 24), 23);
+  EXPECT_EQ(kovlUtil_CutStr(name.c_str(), 25), 25);
+  EXPECT_EQ(kovlUtil_IsStr("\x81\x40 ", TRUE), 0);
+  EXPECT_EQ(kovlUtil_IsStr("", TRUE), 0);
+}
+
+}  // namespace
