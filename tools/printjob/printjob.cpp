@@ -4,6 +4,7 @@
 // would go to the printer, with control characters shown visibly.
 //
 //   printjob [build-dir]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "cddd/cddd.h"
 #include "dddquery/ddd_query.h"
+#include "defaults/cdm_defaults.h"
 #include "jobheader/jobheader.h"
 #include "plat/control.h"
 #include "plat/win.h"
@@ -72,7 +74,7 @@ std::string visible(const char* bytes, size_t n) {
 }
 
 // Fills a DEVMODE with the device-data default of every DEVMODE option of
-// the model.
+// the model: the fallback when the settings defaults cannot be made.
 int applyDefaults(CdddHandle* h, LPVOID devmode, LPVOID printerData) {
   int applied = 0;
   WORD count = ddd_GetNumOfData(h->pPrimary, DDD_CAT_OPTION_DM);
@@ -148,10 +150,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The model's default DEVMODE and printer data, as a new printer gets them.
   std::vector<BYTE> devmode(YNLDEVMODE_SIZE), printerData(PD_BLOCK_SIZE);
-  int applied = applyDefaults(h, devmode.data(), printerData.data());
-  SHORT one = 1;
-  ddm_SetValue(12, devmode.data(), printerData.data(), DDMT_SHORT, 2, &one);  // copies
+  const char* source = "the settings defaults";
+  if (!cdm_SetDefaultDevmode(h, devmode.data(), printerData.data(), u"ombr C3500")) {
+    source = "the device-data defaults of the DEVMODE options";
+    std::fill(devmode.begin(), devmode.end(), 0);
+    applyDefaults(h, devmode.data(), printerData.data());
+    SHORT one = 1;
+    ddm_SetValue(12, devmode.data(), printerData.data(), DDMT_SHORT, 2, &one);  // copies
+  }
 
   KovlHeaderParams params{};
   params.pDevmode = devmode.data();
@@ -174,8 +182,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "printjob: the job header failed (%d, %d)\n", n, t);
       rc = 1;
     } else {
-      std::printf("Printer \"ombr C3500\" installed in %s (%d device-data defaults applied).\n", root.c_str(),
-                  applied);
+      std::printf("Printer \"ombr C3500\" installed in %s; DEVMODE from %s.\n", root.c_str(), source);
       std::printf("Job \"Two pages\", 2 pages: %d header bytes, %d tail bytes.\n\n", n, t);
       std::printf("---- job-control header ----\n%s", visible(head.data(), n).c_str());
       std::printf("---- page 1, page 2: PCL XL data (not yet produced) ----\n");
