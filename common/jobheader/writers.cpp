@@ -10,6 +10,7 @@
 #include "forms/helpers.h"
 #include "jobheader/jobheader.h"
 #include "jobheader/jobheader_internal.h"
+#include "nondev/nondev.h"
 #include "settings/ddm_access.h"
 
 namespace {
@@ -548,15 +549,36 @@ INT local_WriteCommandJOAU(KovlWriterContext* ctx, KovlCursor* out) {
   return writeLibraryText(ctx, text, out);
 }
 
-INT local_WriteCommandFANU(KovlWriterContext* ctx, KovlCursor*) {
+INT local_WriteCommandFANU(KovlWriterContext* ctx, KovlCursor* out) {
   const FaxRecipientRange* range = ctx->pParams->pFaxRange;
   if (!range) return 0;
   int64_t count = kovlread::number(ctx, 380);
   if (range->wFirst > range->wLast || range->wLast >= count) return KOVL_E_UNDETERMINED;
   if (!range->pFaxAddresses) return 0;
-  // Reading recipients out of the fax address list is not available yet: a
-  // range that holds recipients cannot be written.
-  return KOVL_E_UNDETERMINED;
+  WORD listed = 0;
+  std::memcpy(&listed, range->pFaxAddresses + 16, sizeof listed);
+  if (listed != count) return 0;
+  FaxPrefixInfo prefixes{};
+  std::u16string a = kovlread::text(ctx, 5141), b = kovlread::text(ctx, 5143);
+  std::memcpy(prefixes.szPrefixA, a.c_str(), std::min<size_t>(a.size(), 5) * sizeof(WCHAR));
+  std::memcpy(prefixes.szPrefixB, b.c_str(), std::min<size_t>(b.size(), 5) * sizeof(WCHAR));
+  prefixes.wFlagA = (WORD)kovlread::number(ctx, 5142);
+  prefixes.wFlagB = (WORD)kovlread::number(ctx, 5144);
+  prefixes.wFlagNone = (WORD)kovlread::number(ctx, 5145);
+  INT total = 0;
+  for (DWORD i = range->wFirst; i <= range->wLast; ++i) {
+    FaxAddressEntry entry;
+    char line[513];
+    INT length = 0;
+    if (!GetFaxAddressData(range->pFaxAddresses, (WORD)i, &entry) ||
+        !GetFANUString(&entry, &prefixes, sizeof line, line, &length))
+      return KOVL_E_UNDETERMINED;
+    // The command ends in its own CR LF and is copied as it stands.
+    INT r = kovlout::put(out, line, (size_t)length);
+    if (r < 0) return r;
+    total += r;
+  }
+  return total;
 }
 
 INT local_WriteHardCodeCommand(KovlWriterContext* ctx, KovlCursor* out, LPCWSTR delimiter) {

@@ -62,6 +62,7 @@ std::string visible(const std::string& s) {
   for (char c : s) {
     if (c == '\x1b') o += "<ESC>";
     else if (c == '\n') o += "<LF>\n";
+    else if (c == '\r') o += "<CR>";
     else o += c;
   }
   return o;
@@ -247,6 +248,39 @@ TEST_F(JobHeaderTest, KovlDialectTailAndLines) {
   EXPECT_EQ(kovl_getKOVLCommandsTail(h->pPrimary, h->pCompanion, tail, sizeof tail), 15);
   EXPECT_EQ(std::string(tail), "\x1b%-12345X@EOJO\n");
   EXPECT_EQ(kovl_bufferSizeTail(h->pPrimary, h->pCompanion), 20);
+}
+
+TEST_F(JobHeaderTest, FaxDeviceHeaderInKovlDialect) {
+  HANDLE printer = install("M28", "ombrm28.ddd", {sample("ombrm28.ddd"), sample("ombrm28x.ddd")});
+  CdddHandle* h = open(printer);
+  set(1800, DDMT_WORD, 2, 1);
+  set(1801, DDMT_WORD, 2, 9);
+  set(1802, DDMT_WORD, 2, 5);
+  set(380, DDMT_WORD, 2, 2);
+  // Two recipients; the header carries the second one only.
+  std::vector<BYTE> list(1442 + 2 * 742);
+  std::memcpy(list.data(), u"DFAX001", 16);
+  list[16] = 2;
+  const char16_t number[] = u"0312345678";
+  std::memcpy(list.data() + 1442 + 742 + 2, number, sizeof number);
+  list[1442 + 742] = 1;  // sent as entered
+  FaxRecipientRange range{1, 1, list.data()};
+  KovlHeaderParams p = params(printer);
+  p.pFaxRange = &range;
+  p.dwJobClientIDValid = 1;
+  std::strcpy(p.szJobClientID, "job-7");
+  INT size = kovl_bufferSizeHead(h->pPrimary, h->pCompanion);
+  ASSERT_GT(size, 16 * 600);
+  std::vector<char> buf(size);
+  INT rc = kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size());
+  ASSERT_GT(rc, 0);
+  EXPECT_EQ(visible(std::string(buf.data(), rc)),
+            visible("\x1b%-12345X@JCID=job-7\n@JOCO=1\n@DUPL=OFF\n@FATM=09:05\n@JOAU=alice\n"
+                    "@FANU='0312345678'\r\n@PL>PCLXL\n"));
+  // A range past the recipient count ends the header.
+  range.wLast = 2;
+  EXPECT_EQ(kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size()),
+            KOVL_E_UNDETERMINED);
 }
 
 // ---- Conditions, on records built in memory ---------------------------------------
