@@ -1,0 +1,199 @@
+// Constraint engine: checks one setting (and optionally a proposed value)
+// against the model's rules and reports the result in a caller-owned
+// ConstInfo. The property sheets, the all-settings sweep, the whole-DEVMODE
+// check and the capability queries all come through here. The engine keeps
+// no state between calls.
+#pragma once
+#include "cddd/cddd.h"
+#include "ddd/ddd.h"
+#include "plat/win.h"
+
+// ---- Status (ConstStatus) ---------------------------------------------------------
+inline constexpr WORD CNST_OK = 0;
+inline constexpr WORD CNST_ERROR = 1;      // bad argument, failed read or write
+inline constexpr WORD CNST_NO_MEMORY = 2;
+inline constexpr WORD CNST_NO_CHANGE = 3;  // nothing to change, or refused by the user
+inline constexpr WORD CNST_CHANGED = 4;    // settings were changed by a solution
+inline constexpr WORD CNST_NO_RULE = 6;    // no rule concerns this setting
+inline constexpr WORD CNST_ACCEPT = 9;     // apply the change; value in range
+inline constexpr WORD CNST_REFUSE = 10;    // the action is not performed
+inline constexpr WORD CNST_MESSAGE = 11;   // show the message of the returned kind first
+
+// ---- Constraint actions ---------------------------------------------------------------
+inline constexpr WORD CNST_ACT_NONE = 0;
+inline constexpr WORD CNST_ACT_DISABLE = 1;
+inline constexpr WORD CNST_ACT_PROHIBIT = 2;
+inline constexpr WORD CNST_ACT_WARNING = 3;
+inline constexpr WORD CNST_ACT_SILENT = 4;
+inline constexpr WORD CNST_ACT_MARGIN_WARNING = 5;
+inline constexpr WORD CNST_ACT_HIDE = 6;
+inline constexpr WORD CNST_ACT_NO_DIALOG = 7;
+inline constexpr WORD CNST_ACT_BUTTON_WARNING = 8;
+inline constexpr WORD CNST_ACT_CHANGE_NOTICE = 9;
+
+// ---- Check modes of const_UpdateConstDataX ------------------------------------------
+inline constexpr WORD CNST_MODE_INTERACTIVE = 0;
+inline constexpr WORD CNST_MODE_SWEEP = 1;
+inline constexpr WORD CNST_MODE_DEVMODE = 2;
+inline constexpr WORD CNST_MODE_DEFAULTS = 3;
+
+// ---- Check kinds of const_CheckConstToChangeDevValue ----------------------------------
+inline constexpr WORD CNST_KIND_NONE = 1;
+inline constexpr WORD CNST_KIND_RULE = 4;
+inline constexpr WORD CNST_KIND_RANGE = 8;
+inline constexpr WORD CNST_KIND_RANGE_RULE = 12;
+inline constexpr WORD CNST_KIND_BUILTIN = 16;
+
+// ---- Message kinds ------------------------------------------------------------------------
+inline constexpr WORD CNST_MSG_RULE = 1;
+inline constexpr WORD CNST_MSG_RANGE = 2;
+inline constexpr WORD CNST_MSG_STAMP_FULL = 3;
+inline constexpr WORD CNST_MSG_RULE_POSTER = 4;
+
+// Inline capacities of the lists.
+inline constexpr WORD CNST_RULES_INLINE = 8;
+inline constexpr WORD CNST_RELATION_INLINE = 20;
+inline constexpr WORD CNST_INVOLVED_INLINE = 5;
+// A grown list's block grows by this many words at a time.
+inline constexpr WORD CNST_LIST_STEP = 5;
+
+// A list of identifiers: kept inline until it outgrows the inline array, then
+// in a zero-filled global block owned by the record.
+template <WORD Inline>
+struct ConstWordList {
+  WORD wCount;
+  WORD aInline[Inline];
+  WORD* pEntries;
+};
+
+struct ConstInfo {
+  WORD wAction;
+  WORD wSizeBits;  // paper and tray settings in a size conflict
+  ConstWordList<CNST_RULES_INLINE> rulesA;        // holding rules of category 7
+  ConstWordList<CNST_RULES_INLINE> rulesB;        // holding rules of category 8
+  ConstWordList<CNST_RELATION_INLINE> relations;  // settings whose change can alter the result
+};
+
+// One setting value. For the string type pValue designates a string pointer;
+// otherwise the value itself (16-bit types a WORD, type 8 a BYTE, types 1, 4,
+// 5 and 10 a DWORD). A null pValue stands for the current value.
+struct DevmodeValue {
+  WORD wID;
+  WORD wType;
+  void* pValue;
+};
+
+// The settings under check.
+struct CnstSettings {
+  CdddHandle* hCddd;
+  void* pDevmode;      // the 5396-byte driver DEVMODE
+  void* pPrinterData;  // the printer-data block
+};
+
+// Range record of the range check, filled by the built-in checks.
+struct CnstRangeInfo;
+
+// ---- Record and lists ---------------------------------------------------------------------
+ConstInfo* const_AllocConstData(void);
+WORD const_FreeConstData(ConstInfo* info);
+WORD cnstUtil_ClearConstInfo(ConstInfo* info);
+WORD cnstUtil_CopyConstInfo(ConstInfo* destination, const ConstInfo* source);
+WORD cnstUtil_AddWordArray(WORD value, WORD inlineCapacity, WORD** entries, WORD* count);
+WORD cnstUtil_MergeWordArray(WORD inlineCapacity, WORD** entries, WORD* count, const WORD* values, WORD n);
+WORD cnstUtil_WriteConstInfo(BOOL categoryB, ConstInfo* info, WORD rule);
+void cnstUtil_UpdateAction(WORD* action, WORD newAction);
+// Priority of an action; 0 for a code outside the table.
+WORD cnstUtil_ActionPriority(WORD action);
+
+// ---- Check entry ----------------------------------------------------------------------------
+WORD const_UpdateConstDataX(WORD mode, HANDLE hPrinter, CdddHandle* hCddd, void* devmode, void* printerData,
+                            const WORD* filter, WORD settingId, WORD valueType, void* value, ConstInfo* info,
+                            WORD** involved, WORD itemRecordFlag);
+WORD const_CheckConstToChangeDevValue(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
+                                      ConstInfo* info, WORD checkKind, WORD* messageKind, CnstRangeInfo* range);
+
+// ---- Built-in rules and range checks (cnst_builtin.cpp) ------------------------------------
+WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
+                               const ConstInfo* previous, ConstInfo* info, WORD** involved, WORD* involvedCount);
+WORD const_RangeCheckConstraints(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
+                                 CnstRangeInfo* range);
+WORD const_HardCheckConstraints(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value, ConstInfo* info);
+
+// ---- Device-data rules ---------------------------------------------------------------------
+// Results of cnstUtil_CompareDevmodeValue.
+inline constexpr WORD CNST_CMP_HOLDS = 9;
+inline constexpr WORD CNST_CMP_FAILS = 10;
+inline constexpr WORD CNST_CMP_BAD_OPERATOR = 11;
+inline constexpr WORD CNST_CMP_NULL = 6;
+inline constexpr WORD CNST_CMP_TYPES_DIFFER = 7;
+inline constexpr WORD CNST_CMP_BAD_TYPE = 8;
+
+// Rule action word: low byte the action, then the mode-skip bits and the
+// size-check kind in bits 10 to 13.
+inline constexpr WORD CNST_RULE_SKIP_DEVMODE = 0x100;
+inline constexpr WORD CNST_RULE_SKIP_SWEEP = 0x200;
+inline WORD cnst_RuleSizeKind(WORD actionWord) { return (WORD)((actionWord >> 10) & 0xF); }
+
+// A solution item built in memory (for the string type pValue designates a
+// string pointer).
+struct CnstSolutionItem {
+  WORD wID;
+  WORD wType;
+  WORD wSize;
+  void* pValue;
+};
+
+WORD const_DDDUpdateConstData(WORD mode, HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
+                              const WORD* filter, const ConstInfo* previous, ConstInfo* info, WORD** involved,
+                              WORD* involvedCount, WORD itemRecordFlag);
+WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDLE hPrinter, CnstSettings* settings,
+                                DevmodeValue* value, ConstInfo* info, void* itemRecord, WORD** changed,
+                                WORD* changedCount, WORD** involved, WORD* involvedCount);
+WORD local_Check_ConstCondition_Normal(WORD mode, BOOL checkForm, BOOL categoryB, HANDLE hPrinter,
+                                       CnstSettings* settings, DevmodeValue* value, ConstInfo* info,
+                                       void* itemRecord, DddConstraint* rule, WORD** involved, WORD* involvedCount,
+                                       WORD* sizeBits);
+WORD cnstUtil_CheckConstAccept(WORD mode, BOOL categoryB, HANDLE hPrinter, CnstSettings* settings,
+                               DevmodeValue* value, void* itemRecord, DddConstraint* rule, WORD** involved,
+                               WORD* involvedCount, WORD* sizeBits);
+WORD cnstUtil_CheckConstAcceptCondition(CnstSettings* settings, DevmodeValue* value, DddItem* condition,
+                                        void* itemRecord, WORD* sizeBits);
+WORD cnstUtil_CompareDevmodeValue(WORD op, WORD typeA, const void* a, WORD typeB, const void* b);
+WORD cnstUtil_CompareSignedValue(WORD op, LONG a, LONG b);
+WORD cnstUtil_CompareUnSignedValue(WORD op, DWORD a, DWORD b);
+WORD cnstUtil_isDimoutConditions(HANDLE hPrinter, CnstSettings* settings, const WORD* ids, WORD count);
+WORD cnstUtil_CheckConstRelationID(BOOL categoryB, ConstInfo* info, DddConstraint* rule);
+WORD cnstUtil_ApplySolution(CnstSettings* settings, DddConstraint* rule, WORD** changed, WORD* changedCount);
+WORD cnstUtil_ConvertSolutionDEVMODEValue(CnstSettings* settings, DevmodeValue* value);
+WORD cnstDDD_ApplySolution(BOOL categoryA, CnstSettings* settings, WORD** changed, WORD* changedCount, WORD n,
+                           const WORD* rules);
+WORD cnstDDD_ApplySolutionData(CnstSettings* settings, WORD** changed, WORD* changedCount, WORD n,
+                               const CnstSolutionItem* items);
+WORD cnstUtil_SetDevmodeValue(CnstSettings* settings, DevmodeValue* value);
+WORD cnstUtil_IsDevmodeUpdated(CnstSettings* settings, DevmodeValue* value);
+
+// ---- Paper and tray size tests (cnst_size.cpp) ----------------------------------------------
+// Paper-size condition (operator 9) against a size record: 9 the paper
+// conflicts, 10 it does not, 1 error.
+WORD cnstUtil_SizeCheck(CnstSettings* settings, DevmodeValue* value, WORD sizeID, WORD* sizeBits);
+// Tray size test of a holding tray condition (operators 7, 8, 10 to 12): 9
+// conflict, 10 none, 1 error.
+WORD cnstUtil_TraySizeCheck(CnstSettings* settings, DevmodeValue* value, DddItem* condition, WORD* sizeBits);
+// Paper and tray test of a holding rule (size-check kinds 1 to 3, 5 to 9): 1
+// conflict, 0 none, 2 error.
+WORD local_Check_PaperTraySize(WORD mode, CnstSettings* settings, DevmodeValue* value, DddConstraint* rule,
+                               ConstInfo* info, void* itemRecord, WORD** involved, WORD* involvedCount,
+                               WORD* sizeBits);
+// User-defined paper range test (size-check kind 4): 1 conflict, 0 none, 2 error.
+WORD local_Check_UserDefRange(WORD mode, CnstSettings* settings, DevmodeValue* value, DddConstraint* rule);
+// Adds the settings that the action word's size-check kind involves.
+WORD local_AddRelationID_Tray_Paper(WORD actionWord, WORD** entries, WORD* count);
+// Size of a user-defined paper (1, or 0 for another paper or a failed read).
+WORD cnstUtil_getUserPaperSize(CnstSettings* settings, WORD paperId, WORD* width, WORD* length);
+// Size of any paper: user-defined ones from their settings, others the lower
+// size of their paper record. 1 found, 0 not.
+WORD cnstUtil_GetPaperSize(CnstSettings* settings, WORD paperId, DddPOINT* size);
+// User-defined size range of a tray (category 5 or 6): 0, 7 when the tray
+// takes no user-defined paper, 1 on error. Each output optional.
+WORD cnstUtil_getTrayAcceptableSize(CdddHandle* h, WORD category, WORD trayId, WORD* minW, WORD* minL, WORD* maxW,
+                                    WORD* maxL);
