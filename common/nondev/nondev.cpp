@@ -1,6 +1,10 @@
 // The stored non-device record, the fax address list and the fax command.
 #include "nondev/nondev.h"
 
+#include "cddd/cddd.h"
+#include "defaults/cdm_defaults.h"
+#include "settings/ddm_layout.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -92,6 +96,19 @@ BOOL nonDev_LoadNonDevDat(HANDLE, LPCWSTR fileName, INT, BYTE** faxList, BYTE* b
   if (!copy) return FALSE;
   std::memcpy(copy, rest, restSize);
   *faxList = copy;
+  return TRUE;
+}
+
+BOOL nonDev_SetDefaultData(HANDLE hPrinter, BYTE* block) {
+  if (!hPrinter || !block) return FALSE;
+  CdddHandle* cddd = cddd_Open(hPrinter);
+  if (!cddd) return FALSE;
+  std::vector<BYTE> devmode(YNLDEVMODE_SIZE), printerData(PD_BLOCK_SIZE);
+  BOOL ok = cdm_SetDefaultDevmode(cddd, devmode.data(), printerData.data(), u"DummyName") != 0;
+  cddd_Close(cddd);
+  if (!ok) return FALSE;
+  static_assert(YNLDEVMODE_NONDEV_SIZE == NONDEV_BLOCK_SIZE);
+  std::memcpy(block, devmode.data() + YNLDEVMODE_NONDEV_OFFSET, NONDEV_BLOCK_SIZE);
   return TRUE;
 }
 

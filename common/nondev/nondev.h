@@ -65,6 +65,10 @@ BOOL nonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const BY
 // may follow the block.
 BOOL nonDev_LoadNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, BYTE** faxList, BYTE* block);
 
+// Fills `block` (3816 bytes) with the default non-device data of the
+// printer's model: the non-device part of a default DEVMODE. 1 when done.
+BOOL nonDev_SetDefaultData(HANDLE hPrinter, BYTE* block);
+
 // A new global copy of a "DFAX001" list held in memory (size bytes, which
 // must match its count); null otherwise. *count receives the entry count.
 BYTE* CreateFaxAddressInfoFromMem(HANDLE hPrinter, DWORD unused, DWORD size, const BYTE* memory, WORD* count);

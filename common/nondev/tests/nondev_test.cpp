@@ -1,11 +1,15 @@
 // The stored non-device record and the fax command of a recipient.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "dddquery/testsupport/model_fixture.h"
 #include "machine_fixture.h"
+#include "settings/ddm_access.h"
+#include "settings/ddm_layout.h"
 #include "nondev/nondev.h"
 
 namespace {
@@ -62,6 +66,26 @@ TEST_F(NonDevTest, RecordSizesAndLoading) {
   WORD count = 9;
   EXPECT_EQ(CreateFaxAddressInfoFromMem(nullptr, 0, (DWORD)two.size() - 1, two.data(), &count), nullptr);
   EXPECT_EQ(count, 0);
+}
+
+class NonDevDefaultsTest : public dddqtest::ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    ddm_AccessUseLinked(TRUE);
+  }
+  void TearDown() override {
+    ddm_AccessUseLinked(FALSE);
+    ModelTest::TearDown();
+  }
+};
+
+TEST_F(NonDevDefaultsTest, DefaultsAreTheNonDevicePartOfADefaultDevmode) {
+  HANDLE printer = install("C35", "ombrc35.ddd", {sample("ombrc35.ddd")});
+  std::vector<BYTE> block(NONDEV_BLOCK_SIZE, 0xEE);
+  ASSERT_TRUE(nonDev_SetDefaultData(printer, block.data()));
+  EXPECT_NE(std::count(block.begin(), block.end(), (BYTE)0xEE), (long)block.size());
+  EXPECT_FALSE(nonDev_SetDefaultData(nullptr, block.data()));
 }
 
 TEST(FaxCommand, RelayShortNumbers) {
