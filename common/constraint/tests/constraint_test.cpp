@@ -298,6 +298,32 @@ TEST_F(RuleTest, DefaultPaperMarkerWritesTheDefaultPaper) {
   EXPECT_EQ(cnstDDD_ApplySolution(FALSE, &s, &changed, &count, 1, &noSolutions), CNST_ERROR);
 }
 
+TEST_F(RuleTest, UserPaperOutsideTheItemsSizeRangeMakesThePaperConditionHold) {
+  openVariant({{"- \\{name: Top left, value: 1\\}",
+                "- {name: Top left, value: 1, size: {min: [1000, 1480], max: [2970, 4200]}}"},
+               {"\nconstraints:\n",
+                "\nconstraints:\n  - {item: {setting: staple, value: 1}, action: 2, message: \"z\","
+                " conditions: [{setting: staple, op: paper_size, value: 1}]}\n"}});
+  const WORD topLeft = 1;
+  rec_.set(kOptStaple, 1);
+  ASSERT_EQ(rec_.set(262, 267), 0);  // the paper comes from the paper size setting
+  ASSERT_EQ(rec_.set(kPaper, 262), 0);  // user-defined paper, slot 0
+  ASSERT_EQ(rec_.set(5889, 3000), 0);
+  ASSERT_EQ(rec_.set(5909, 2000), 0);
+  ASSERT_EQ(check(kStaple, &topLeft), 0);
+  EXPECT_EQ(rulesA(), std::vector<WORD>{1});
+  EXPECT_EQ(info_->wAction, CNST_ACT_PROHIBIT);
+  EXPECT_EQ(info_->wSizeBits, 0x03);
+
+  rec_.set(5889, 2900);
+  ASSERT_EQ(check(kStaple, &topLeft), 0);
+  EXPECT_TRUE(rulesA().empty()) << "the paper fits";
+  rec_.set(5889, 3000);
+  rec_.set(kPaper, 9);
+  ASSERT_EQ(check(kStaple, &topLeft), 0);
+  EXPECT_TRUE(rulesA().empty()) << "a standard paper never conflicts";
+}
+
 TEST(ConstCheckKind, KindsChooseStatusAndMessage) {
   ConstInfo info{};
   DevmodeValue v{16, 2, nullptr};
