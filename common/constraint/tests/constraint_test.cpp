@@ -324,6 +324,29 @@ TEST_F(RuleTest, UserPaperOutsideTheItemsSizeRangeMakesThePaperConditionHold) {
   EXPECT_TRUE(rulesA().empty()) << "a standard paper never conflicts";
 }
 
+TEST_F(RuleTest, SizeCheckKindFiveNamesTheBypassSettingsInConflict) {
+  openVariant({{"media_source: 3, papers: \\[9, 11, 1, 5\\]", "media_source: 3, papers: [9, 11, 1, 5, 262]"},
+               {"\npapers:\n", "\npapers:\n  - {id: 262, name: Custom, size: [1480, 2100], imageable: [1396, 2016],"
+                               " margins: [[42, 42], [42, 42]], media_size: 16}\n"},
+               {"\nconstraints:\n",
+                "\nconstraints:\n  - {item: {setting: staple, value: 1}, action: 2, size_check: 5, message: \"k\"}\n"}});
+  const WORD topLeft = 1;
+  rec_.set(kOptStaple, 1);
+  ASSERT_EQ(rec_.set(410, 262), 0);
+  ASSERT_EQ(rec_.set(408, 4), 0);
+  ASSERT_EQ(rec_.set(5889, 3000), 0);
+  ASSERT_EQ(rec_.set(5909, 2000), 0);
+  ASSERT_EQ(check(kStaple, &topLeft), 0);
+  EXPECT_EQ(rulesA(), std::vector<WORD>{1});
+  EXPECT_EQ(info_->wSizeBits, 0x40 | 0x200);
+
+  rec_.set(5889, 2000);
+  rec_.set(5909, 3000);
+  ASSERT_EQ(check(kStaple, &topLeft), 0);
+  EXPECT_TRUE(rulesA().empty()) << "the paper fits the bypass tray";
+  EXPECT_EQ(info_->wSizeBits, 0);
+}
+
 TEST(ConstCheckKind, KindsChooseStatusAndMessage) {
   ConstInfo info{};
   DevmodeValue v{16, 2, nullptr};
