@@ -906,6 +906,8 @@ BOOL plat_InstallPrinter(const PlatPrinterSetup* s) {
     if (ec) return FALSE;
   }
 
+  if (s->installDeliverables && !plat_InstallDriverFiles(driverDirectory(version).c_str(), s->buildDir)) return FALSE;
+
   reg::Path dkey = driverPath(version, driver);
   reg::deleteKey(hive(), dkey, true);
   if (reg::createKey(hive(), dkey, nullptr)) return FALSE;

@@ -119,6 +119,24 @@ TEST_F(Spooler, DriverInformationNamesFilesInTheDriverDirectory) {
   ClosePrinter(h);
 }
 
+TEST_F(Spooler, InstallingWithTheDeliverablesPutsThemWhereTheDriverRecordSays) {
+  PlatPrinterSetup s{};
+  s.name = "With Modules";
+  s.dataFile = "model.ddd";
+  s.installDeliverables = TRUE;
+  s.buildDir = nullptr;  // this build
+  ASSERT_TRUE(plat_InstallPrinter(&s));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW((LPWSTR)u"With Modules", &h, nullptr));
+  auto b = fetch([&](BYTE* buf, DWORD n, DWORD* need) { return GetPrinterDriverW(h, nullptr, 2, buf, n, need); });
+  auto* d = (DRIVER_INFO_2W*)b.data();
+  EXPECT_TRUE(std::filesystem::exists(plat_HostPath(d->pDriverPath)));
+  EXPECT_TRUE(std::filesystem::exists(plat_HostPath(d->pConfigFile)));
+  ClosePrinter(h);
+  s.buildDir = "/nonexistent-build";
+  EXPECT_FALSE(plat_InstallPrinter(&s));
+}
+
 TEST_F(Spooler, AccessRightsFollowTheUser) {
   HANDLE h = nullptr;
   EXPECT_FALSE(OpenPrinterW((LPWSTR)u"No Such Printer", &h, nullptr));

@@ -123,6 +123,11 @@ struct PlatPrinterSetup {
   const void* devmode;                // the printer's default DEVMODE, optional
   DWORD devmodeSize;
   const char* const* copyFiles;       // host files copied into the driver directory, ended by null
+  // With TRUE the built deliverables and resource files are put into the
+  // driver directory too (plat_InstallDriverFiles, from buildDir or, when
+  // null, OMBR_BUILD_DIR), so that the driver's modules load from there.
+  BOOL installDeliverables;
+  const char* buildDir;
 };
 // Installs (or replaces) a printer; FALSE when the name is missing or a file
 // cannot be copied.
