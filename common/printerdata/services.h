@@ -16,13 +16,4 @@
 INT CommonConvertPrinterData(LPVOID storedBlock, LPVOID outBlock, CdddHandle* cddd);
 
 // ---- the per-user store ----------------------------------------------------
-#define USERSETTINGINFO_SIZE 972
-INT getPRNID(HANDLE hPrinter, BYTE* prnid16);
-INT setPRNID(HANDLE hPrinter, const BYTE* prnid16);
-INT CrUsrReg_QmzCreatePRNID(HANDLE hPrinter, BYTE* prnid16);
-INT GetCurrentUserSettingInfo(HANDLE hPrinter, LPVOID printerData, BYTE* record);
-INT SetCurrentUserSettingInfo(LPVOID printerData, const BYTE* record, INT mode);
-INT SaveCurrentUserSettingInfo(HANDLE hPrinter, BYTE* record, INT mode);
-INT LoadCurrentUserSettingInfo(HANDLE hPrinter, BYTE* record, INT mode);
-INT CurrentUserSettingInfoRegCheck(HANDLE hPrinter);
-INT SetDefaultCurrentUserSettingInfo(BYTE* record);
+#include "userstore/userstore.h"

@@ -15,3 +15,4 @@
 #include "plat/module.h"
 #include "plat/resource.h"
 #include "plat/font.h"
+#include "plat/security.h"

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "machine_fixture.h"
+#include "plat/control.h"
+#include "printerdata/printerdata.h"
+#include "settings/ddm_access.h"
+#include "userstore/userstore.h"
+
+namespace {
+
+std::u16string field(const BYTE* record, DWORD offset) { return std::u16string((const char16_t*)(record + offset)); }
+void putString(BYTE* record, DWORD offset, const std::u16string& s) {
+  std::memcpy(record + offset, s.c_str(), (s.size() + 1) * 2);
+}
+
+class UserStore : public ombrtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ddm_AccessUseLinked(TRUE);
+    std::string ddd = ombrtest::buildDir() + "/share/ombrc35.ddd";
+    const char* copies[] = {ddd.c_str(), nullptr};
+    PlatPrinterSetup s{};
+    s.name = "Printer";
+    s.dataFile = "ombrc35.ddd";
+    s.copyFiles = copies;
+    ASSERT_TRUE(plat_InstallPrinter(&s));
+    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"Printer", &h_, &d));
+  }
+  void TearDown() override {
+    ClosePrinter(h_);
+    ddm_AccessUseLinked(FALSE);
+    MachineTest::TearDown();
+  }
+  bool hasPrnid() {
+    BYTE id[16];
+    return getPRNID(h_, id) == 1;
+  }
+  // The stored per-user "UserSettingInfo" bytes, as they lie in the registry.
+  std::vector<BYTE> storedUserValue() {
+    std::vector<BYTE> buf(4096);
+    DWORD size = 0;
+    LPWSTR path = nullptr;
+    EXPECT_TRUE(GetCurrentUserPpMgnKey(h_, &path));
+    std::u16string key(path);
+    GlobalFree((HGLOBAL)path);
+    key.resize(key.size() - std::u16string(u"\\Paper Margin").size());
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return {};
+    DWORD type = 0;
+    size = (DWORD)buf.size();
+    LONG rc = RegQueryValueExW(k, u"UserSettingInfo", nullptr, &type, buf.data(), &size);
+    RegCloseKey(k);
+    if (rc != ERROR_SUCCESS) return {};
+    buf.resize(size);
+    return buf;
+  }
+  HANDLE h_ = nullptr;
+};
+
+TEST(Prnid, KeyPathSpellsBytesInUpperCaseHex) {
+  BYTE id[16];
+  for (int i = 0; i < 16; ++i) id[i] = (BYTE)i;
+  LPWSTR out = nullptr;
+  ASSERT_EQ(local_CreatePRNIDKey(u"Software\\Base\\", id, nullptr, &out), 1);
+  EXPECT_EQ(std::u16string(out), u"Software\\Base\\000102030405060708090A0B0C0D0E0F");
+  GlobalFree((HGLOBAL)out);
+  for (int i = 0; i < 16; ++i) id[i] = (BYTE)(0xF0 + i);
+  ASSERT_EQ(local_CreatePRNIDKey(u"B\\", id, u"Stamps\\Others", &out), 1);
+  EXPECT_EQ(std::u16string(out), u"B\\F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF\\Stamps\\Others");
+  GlobalFree((HGLOBAL)out);
+  EXPECT_EQ(local_CreatePRNIDKey(nullptr, id, nullptr, &out), 0);
+}
+
+TEST_F(UserStore, IdentifierIsTheDigestOfTimeAndName) {
+  plat_SetClock(0x5F5E1234, 0);
+  BYTE id[16] = {};
+  ASSERT_EQ(CrUsrReg_QmzCreatePRNID(h_, id), 1);
+  const BYTE seconds[4] = {0x34, 0x12, 0x5E, 0x5F};
+  const std::u16string name = u"Printer";
+  BYTE expect[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, EVP_md5(), nullptr);
+  EVP_DigestUpdate(ctx, seconds, 4);
+  EVP_DigestUpdate(ctx, name.data(), name.size() * 2);
+  EVP_DigestFinal_ex(ctx, expect, &len);
+  EVP_MD_CTX_free(ctx);
+  ASSERT_EQ(len, 16u);
+  EXPECT_EQ(0, std::memcmp(id, expect, 16));
+  EXPECT_EQ(CrUsrReg_QmzCreatePRNID(h_, nullptr), 0);
+}
+
+TEST_F(UserStore, StoredIdentifierIsNeverReplaced) {
+  BYTE a[16], b[16], got[16];
+  std::memset(a, 0xA1, 16);
+  std::memset(b, 0xB2, 16);
+  EXPECT_EQ(getPRNID(h_, got), 0);
+  ASSERT_EQ(setPRNID(h_, a), 1);
+  EXPECT_EQ(setPRNID(h_, b), 1);
+  ASSERT_EQ(getPRNID(h_, got), 1);
+  EXPECT_EQ(0, std::memcmp(got, a, 16));
+}
+
+TEST_F(UserStore, ReadersCreateNothingAndTheFirstWriterMakesTheIdentifier) {
+  DWORD value = 0;
+  EXPECT_EQ(LoadCurrentUserData(h_, &value, sizeof value, REG_DWORD, nullptr, u"X"), 1);
+  EXPECT_FALSE(hasPrnid());
+  EXPECT_EQ(CurrentUserSettingInfoRegCheck(h_), 0);
+  DWORD seven = 7;
+  ASSERT_EQ(SaveCurrentUserData(h_, &seven, 4, REG_DWORD, u"Sub", u"X"), 1);
+  EXPECT_TRUE(hasPrnid());
+  EXPECT_EQ(LoadCurrentUserData(h_, &value, sizeof value, REG_DWORD, u"Sub", u"X"), 0);
+  EXPECT_EQ(value, 7u);
+  // A stored value larger than the buffer is refused, not cut.
+  BYTE big[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(SaveCurrentUserData(h_, big, 8, REG_BINARY, u"Sub", u"Big"), 1);
+  value = 0x55;
+  EXPECT_EQ(LoadCurrentUserData(h_, &value, sizeof value, REG_BINARY, u"Sub", u"Big"), 1);
+  EXPECT_EQ(DeleteCurrentUser(h_, u"Sub"), 1);
+  EXPECT_EQ(LoadCurrentUserData(h_, &value, sizeof value, REG_DWORD, u"Sub", u"X"), 1);
+}
+
+TEST_F(UserStore, RegCopyAllCopiesValuesAndSubkeys) {
+  HKEY src = nullptr, dst = nullptr, sub = nullptr;
+  ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Src", &src), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyW(src, u"Child\\Grand", &sub), ERROR_SUCCESS);
+  DWORD v = 42;
+  RegSetValueExW(src, u"A", 0, REG_DWORD, (BYTE*)&v, 4);
+  RegSetValueExW(sub, u"B", 0, REG_SZ, (const BYTE*)u"hi", 6);
+  ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Dst", &dst), ERROR_SUCCESS);
+  ASSERT_EQ(RegCopyAll(dst, src), 1);
+  DWORD type = 0, size = 4, got = 0;
+  EXPECT_EQ(RegQueryValueExW(dst, u"A", nullptr, &type, (BYTE*)&got, &size), ERROR_SUCCESS);
+  EXPECT_EQ(got, 42u);
+  HKEY copied = nullptr;
+  ASSERT_EQ(RegOpenKeyW(dst, u"Child\\Grand", &copied), ERROR_SUCCESS);
+  WCHAR text[8] = {};
+  size = sizeof text;
+  EXPECT_EQ(RegQueryValueExW(copied, u"B", nullptr, &type, (BYTE*)text, &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(text), u"hi");
+  for (HKEY k : {src, dst, sub, copied}) RegCloseKey(k);
+}
+
+TEST_F(UserStore, RecordIsStoredProtectedAndReadBack) {
+  BYTE rec[USERSETTINGINFO_SIZE] = {};
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, rec, 0), 1);
+  EXPECT_EQ(rec[0], 2);
+  putString(rec, 124, u"pw1");      // 0x140A
+  putString(rec, 788, u"secret!");  // 0x1437
+  putString(rec, 428, u"owner");    // 0x141E
+  ASSERT_EQ(SaveCurrentUserSettingInfo(h_, rec, 0), 1);
+  auto stored = storedUserValue();
+  ASSERT_GT(stored.size(), (size_t)USERSETTINGINFO_SIZE);
+  const std::u16string pw = u"secret!";
+  EXPECT_EQ(std::search(stored.begin(), stored.end(), (const BYTE*)pw.data(), (const BYTE*)pw.data() + 14),
+            stored.end());
+  BYTE back[USERSETTINGINFO_SIZE] = {};
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, back, 0), 1);
+  EXPECT_EQ(0, std::memcmp(back, rec, USERSETTINGINFO_SIZE));
+  EXPECT_EQ(CurrentUserSettingInfoRegCheck(h_), 1);
+
+  // The printer's copy opens on the same machine for any user, not elsewhere.
+  ASSERT_EQ(SaveCurrentUserSettingInfo(h_, rec, 3), 1);
+  plat_SetUser("other");
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, back, 3), 1);
+  EXPECT_EQ(field(back, 788), u"secret!");
+  plat_SetComputerName("ELSEWHERE");
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, back, 3), 1);
+  EXPECT_EQ(field(back, 788), u"");
+}
+
+TEST_F(UserStore, VersionOneRecordIsReLaidAndKeepsItsPassword) {
+  std::vector<BYTE> v1(USERSETTINGINFO_V1_SIZE, 0);
+  v1[0] = 1;
+  putString(v1.data(), 72, u"Owner");   // job owner name
+  putString(v1.data(), 214, u"123");    // secure-print password, 8 bytes
+  putString(v1.data(), 164, u"Alice");  // secure-print user
+  v1[482] = 0x5A;                       // 0x142D
+  // Plain records written before protection stay readable.
+  ASSERT_EQ(SaveCurrentUserData(h_, v1.data(), (DWORD)v1.size(), REG_BINARY, nullptr, u"UserSettingInfo"), 1);
+  BYTE rec[USERSETTINGINFO_SIZE];
+  std::memset(rec, 0xCC, sizeof rec);
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, rec, 0), 1);
+  EXPECT_EQ(field(rec, 124), u"123");
+  EXPECT_EQ(field(rec, 428), u"Owner");
+  EXPECT_EQ(field(rec, 74), u"Alice");
+  EXPECT_EQ(rec[554], 0x5A);
+  EXPECT_EQ(field(rec, 392), u"");  // 0x1427: default
+  EXPECT_EQ(field(rec, 520), u"");  // 0x1429: default
+  EXPECT_EQ(rec[72] | rec[73] << 8, USERSETTINGINFO_DOC_SIZE);
+  EXPECT_EQ(rec[426] | rec[427] << 8, USERSETTINGINFO_PRN_SIZE);
+
+  // An unknown version gives the defaults.
+  v1.assign(USERSETTINGINFO_SIZE, 0);
+  v1[0] = 9;
+  putString(v1.data(), 124, u"x");
+  ASSERT_EQ(SaveCurrentUserData(h_, v1.data(), (DWORD)v1.size(), REG_BINARY, nullptr, u"UserSettingInfo"), 1);
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, rec, 0), 1);
+  EXPECT_EQ(field(rec, 124), u"");
+  EXPECT_EQ(rec[0], 2);
+}
+
+TEST_F(UserStore, ModesChooseWhichPartIsWrittenIntoTheBlock) {
+  std::vector<BYTE> block(PD_BLOCK_SIZE, 0);
+  BYTE before[USERSETTINGINFO_SIZE], rec[USERSETTINGINFO_SIZE], after[USERSETTINGINFO_SIZE];
+  ASSERT_EQ(GetCurrentUserSettingInfo(h_, block.data(), before), 1);
+  std::memcpy(rec, before, sizeof rec);
+  putString(rec, 74, u"DocUser");   // 0x1409
+  putString(rec, 428, u"PrnUser");  // 0x141E
+  rec[2] = 0x77;                    // 0x200B: never written from a record
+  ASSERT_EQ(SetCurrentUserSettingInfo(block.data(), rec, 2), 1);
+  ASSERT_EQ(GetCurrentUserSettingInfo(h_, block.data(), after), 1);
+  EXPECT_EQ(field(after, 74), u"DocUser");
+  EXPECT_EQ(field(after, 428), field(before, 428));
+  EXPECT_EQ(after[2], before[2]);
+  ASSERT_EQ(SetCurrentUserSettingInfo(block.data(), rec, 1), 1);
+  ASSERT_EQ(GetCurrentUserSettingInfo(h_, block.data(), after), 1);
+  EXPECT_EQ(field(after, 428), u"PrnUser");
+  EXPECT_EQ(after[2], before[2]);
+
+  // The 8-byte password field cannot hold a 4-character setting value: the
+  // record is refused rather than cut.
+  const WCHAR* four = u"1234";
+  ASSERT_EQ(ddm_SetValue(0x140A, nullptr, block.data(), 6, 10, &four), 0);
+  EXPECT_EQ(GetCurrentUserSettingInfo(h_, block.data(), after), 0);
+}
+
+TEST_F(UserStore, SavingInModeOneKeepsTheStoredDocumentPart) {
+  BYTE rec[USERSETTINGINFO_SIZE];
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, rec, 0), 1);
+  putString(rec, 74, u"Kept");
+  ASSERT_EQ(SaveCurrentUserSettingInfo(h_, rec, 0), 1);
+  putString(rec, 74, u"Other");
+  putString(rec, 428, u"NewOwner");
+  ASSERT_EQ(SaveCurrentUserSettingInfo(h_, rec, 1), 1);
+  BYTE back[USERSETTINGINFO_SIZE];
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, back, 0), 1);
+  EXPECT_EQ(field(back, 74), u"Kept");
+  EXPECT_EQ(field(back, 428), u"NewOwner");
+}
+
+}  // namespace
