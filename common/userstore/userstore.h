@@ -70,19 +70,3 @@ INT LoadCurrentUserSettingInfo(HANDLE hPrinter, BYTE* record, INT mode);
 INT VersionUpCurrentUserSettingInfo(const BYTE* stored, BYTE* out);
 INT CurrentUserSettingInfoRegCheck(HANDLE hPrinter);
 INT SetDefaultCurrentUserSettingInfo(BYTE* record);
-
-// ---- favourites ------------------------------------------------------------------
-INT SaveCurrentUserUserInfo(HANDLE hPrinter, const WORD* list56);
-INT LoadCurrentUserUserInfo(HANDLE hPrinter, WORD* out56);
-INT SaveCurrentUserUserSel(HANDLE hPrinter, WORD slot, LPCVOID devmode, LPCWSTR name, LPCWSTR comment,
-                           const DWORD* flag);
-INT SaveCurrentUserUserSelPpMgnbyPaperID(HANDLE hPrinter, WORD slot, WORD orientation, LPCWSTR valueName,
-                                         const LONG* uiMargin);
-INT SaveCurrentUserUserSelPpMgnNum(HANDLE hPrinter, WORD slot, DWORD count);
-DWORD GetCurrentUserUserSelPpMgnNum(HANDLE hPrinter, WORD slot);
-INT DeleteCurrentUserUserSelPpMgn(HANDLE hPrinter, WORD slot);
-INT OpenCurrentUserUserSelPpMgn(HANDLE hPrinter, HKEY* key, WORD slot);
-INT GetCurrentUserUserSelPpMgnbyIndex(HANDLE hPrinter, HKEY key, DWORD index, WORD orientation, LPWSTR nameOut,
-                                      LONG* uiMarginOut);
-INT GetCurrentUserUserSelPpMgnbyPaperID(HANDLE hPrinter, HKEY key, LPCWSTR valueName, WORD orientation,
-                                        LONG* uiMarginOut);
