@@ -192,24 +192,6 @@ bool decodeUtf8(const unsigned char* s, size_t n, std::u16string& out) {
   return valid;
 }
 
-void appendUtf8(uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += (char)c;
-  } else if (c < 0x800) {
-    out += (char)(0xC0 | (c >> 6));
-    out += (char)(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += (char)(0xE0 | (c >> 12));
-    out += (char)(0x80 | ((c >> 6) & 0x3F));
-    out += (char)(0x80 | (c & 0x3F));
-  } else {
-    out += (char)(0xF0 | (c >> 18));
-    out += (char)(0x80 | ((c >> 12) & 0x3F));
-    out += (char)(0x80 | ((c >> 6) & 0x3F));
-    out += (char)(0x80 | (c & 0x3F));
-  }
-}
-
 template <class C>
 int finish(const std::basic_string<C>& result, C* out, int outSize) {
   if (outSize == 0) return (int)result.size();
@@ -302,7 +284,7 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int cha
         }
         c = 0xFFFD;
       }
-      appendUtf8(c, result);
+      plat::appendUtf8(c, result);
     }
     return finish(result, out, outBytes);
   }
