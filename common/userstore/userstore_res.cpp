@@ -1,12 +1,20 @@
 #include "userstore/userstore_res.h"
 
+#include "startup/startup.h"
+
 namespace userstore {
 
-// The resource file is not bound into this library yet: every text counts as
-// missing, and callers use their fallbacks.
-int resourceString(UINT, LPWSTR buffer, int maxChars) {
-  if (buffer && maxChars > 0) buffer[0] = 0;
-  return 0;
+int resourceString(UINT id, LPWSTR buffer, int maxChars) {
+  if (!buffer || maxChars <= 0) return 0;
+  buffer[0] = 0;
+  HINSTANCE res = resource_get_hInstance();
+  if (!res) return 0;
+  int n = LoadStringW(res, id, buffer, maxChars);
+  if (n <= 0) {
+    buffer[0] = 0;
+    return 0;
+  }
+  return n;
 }
 
 }  // namespace userstore

@@ -9,6 +9,7 @@
 #include "plat/control.h"
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
+#include "startup/startup.h"
 #include "userstore/userstore.h"
 
 namespace {
@@ -244,6 +245,29 @@ TEST_F(UserStore, SavingInModeOneKeepsTheStoredDocumentPart) {
   ASSERT_EQ(LoadCurrentUserSettingInfo(h_, back, 0), 1);
   EXPECT_EQ(field(back, 74), u"Kept");
   EXPECT_EQ(field(back, 428), u"NewOwner");
+}
+
+TEST_F(UserStore, DefaultOwnerNameComesFromTheResourceFile) {
+  BYTE rec[USERSETTINGINFO_SIZE];
+  std::memset(rec, 0xCC, sizeof rec);
+  // Without a resource file both names stay empty.
+  ASSERT_EQ(SetDefaultCurrentUserSettingInfo(rec), 1);
+  EXPECT_EQ(field(rec, 428), u"");
+  EXPECT_EQ(field(rec, 722), u"");
+
+  ASSERT_TRUE(plat_InstallDriverFiles(u"C:\\Drv", ombrtest::buildDir().c_str()));
+  HMODULE dll = LoadLibraryExW(u"C:\\Drv\\ombrui.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(dll, nullptr);
+  resource_startToUse(dll, u"C:\\Drv\\ombrui.dll");
+  WCHAR expected[40] = {};
+  ASSERT_GT(LoadStringW(resource_get_hInstance(), 5052, expected, 40), 0);
+  std::memset(rec, 0xCC, sizeof rec);
+  ASSERT_EQ(SetDefaultCurrentUserSettingInfo(rec), 1);
+  EXPECT_EQ(field(rec, 428), std::u16string(expected));  // 0x141E job owner
+  EXPECT_EQ(field(rec, 722), std::u16string(expected));  // 0x1436 accounting user
+  EXPECT_EQ(field(rec, 74), u"");                         // other strings empty
+  resource_finishToUse();
+  FreeLibrary(dll);
 }
 
 }  // namespace
