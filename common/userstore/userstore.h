@@ -21,6 +21,12 @@ struct CdddHandle;
 #define USERSETTINGINFO_PRN_SIZE 544
 #define USERSEL_LIST_SIZE 56  // 28 slot numbers; a 0 ends the list
 #define USERSEL_DEVMODE_SIZE 5396
+#define USERSEL_MAX_SLOTS 28
+// Buffers of favourite texts, in characters with the terminator: a stored
+// text that does not fit is refused on reading and never stored.
+#define USERSEL_NAME_CCH 33
+#define USERSEL_COMMENT_CCH 257
+#define USERSEL_MARGIN_NAME_CCH 257
 
 // A row of the record's field tables; the tables end with an identifier 0.
 struct CurUserDataRow {
@@ -70,3 +76,49 @@ INT LoadCurrentUserSettingInfo(HANDLE hPrinter, BYTE* record, INT mode);
 INT VersionUpCurrentUserSettingInfo(const BYTE* stored, BYTE* out);
 INT CurrentUserSettingInfoRegCheck(HANDLE hPrinter);
 INT SetDefaultCurrentUserSettingInfo(BYTE* record);
+
+// ---- favourites ----------------------------------------------------------------------
+// Slots are 1 to 28; a favourite lives under "Favorite\UserSel%02d".
+// The slot list "Favorite\UserIndex" (28 slot numbers, a 0 ends it); a null
+// list or buffer gives 1 without access.
+INT SaveCurrentUserUserInfo(HANDLE hPrinter, const WORD* list56);
+INT LoadCurrentUserUserInfo(HANDLE hPrinter, WORD* out56);
+// Stores what is given of DEVMODE (5396 bytes), name, comment and flag (0
+// base favourite, 1 the user's); 0 at the first failed write, or for a name
+// or comment longer than the readers take.
+INT SaveCurrentUserUserSel(HANDLE hPrinter, INT slot, LPCVOID devmode, LPCWSTR name, LPCWSTR comment,
+                           const DWORD* flag);
+// Reads what is asked for: the DEVMODE (upgraded; a base favourite of another
+// model than currentDevmode's makes the base favourites anew, a user's own
+// favourite of another model fails), the name (USERSEL_NAME_CCH), the comment
+// (USERSEL_COMMENT_CCH), the flag. 1, or 0 at any failed read.
+INT LoadCurrentUserUserSel(HANDLE hPrinter, LPVOID currentDevmode, LPVOID printerData, INT slot, LPVOID devmodeOut,
+                           LPWSTR nameOut, LPWSTR commentOut, DWORD* flagOut);
+// Brings a stored favourite DEVMODE to the current layout in place; 0 when
+// the upgrade fails.
+INT local_VerUpUserDevmode(HANDLE hPrinter, LPVOID devmode);
+// Makes the base favourites from the device data's favourite list for
+// deviceName, stores them in slots 1.. with the slot list; list56Out gets the
+// list and *flagOut (the favourite to select) 0. 1, or 0 at the first failure.
+INT CreateCurrentUserBaseSel(HANDLE hPrinter, CdddHandle* cddd, LPCWSTR deviceName, WORD* list56Out,
+                             BYTE* flagOut);
+
+// A favourite's paper margins: "Favorite\UserSel%02d\PaperMargin" holds one
+// 16-byte value per paper ("%u" of the paper identifier, stored order) and
+// their count "Num". Margins pass in UI order for the orientation.
+INT SaveCurrentUserUserSelPpMgn(HANDLE hPrinter, CdddHandle* cddd, INT userFirst, INT slot, WORD orientation);
+INT SaveCurrentUserUserSelPpMgnbyPaperID(HANDLE hPrinter, INT slot, WORD orientation, LPCWSTR valueName,
+                                         const LONG* uiMargin);
+INT SaveCurrentUserUserSelPpMgnNum(HANDLE hPrinter, INT slot, DWORD count);
+// The stored count; 0 when it cannot be read.
+DWORD GetCurrentUserUserSelPpMgnNum(HANDLE hPrinter, INT slot);
+INT DeleteCurrentUserUserSelPpMgn(HANDLE hPrinter, INT slot);
+// Opens the key, creating it when absent.
+INT OpenCurrentUserUserSelPpMgn(HANDLE hPrinter, HKEY* key, INT slot);
+// The index-th value of an open "PaperMargin" key: its name (nameOut holds
+// USERSEL_MARGIN_NAME_CCH characters) and margin; 0 past the last value and
+// at a value that is not a margin record (such as "Num").
+INT GetCurrentUserUserSelPpMgnbyIndex(HANDLE hPrinter, HKEY key, DWORD index, WORD orientation, LPWSTR nameOut,
+                                      LONG* uiMarginOut);
+INT GetCurrentUserUserSelPpMgnbyPaperID(HANDLE hPrinter, HKEY key, LPCWSTR valueName, WORD orientation,
+                                        LONG* uiMarginOut);

@@ -630,7 +630,10 @@ void Compiler::collectOptions() {
         (d.setting >= 283 && d.setting <= 285))
       throw CompileError(d.what + ": setting " + std::to_string(d.setting) +
                          " shares the record of the first setting of its group (274, 278 or 282)");
-    if (d.setting >= 0x8001) throw CompileError(d.what + ": identifiers from 0x8001 name no setting");
+    // The pseudo identifiers name papers, trays and paper types, not an
+    // option; higher ones (such as the favourite list 0x9018) are options.
+    if (d.setting >= 0x8001 && d.setting <= 0x800B)
+      throw CompileError(d.what + ": identifiers 0x8001-0x800B name no setting");
     d.category = (d.setting >= 0x1001 && d.setting <= 0x110A) ? 3 : 4;
     d.type = settingType(d.setting, o, d.what);
     if (o["companion"] && num(o["companion"], d.what + ", companion")) {
