@@ -43,6 +43,13 @@ const void* valueAt(DddDevValue& v, DWORD index) {
   return (const BYTE*)v.pValue + (size_t)index * v.dwSize;
 }
 
+// The form in which the device-data lookups take a value of a setting: the
+// text itself for a string, else the address of the value.
+const void* selectorOf(WORD type, const void* value) {
+  if (!value) return nullptr;
+  return type == DDMT_STRING ? (const void*)*(const LPCWSTR*)value : value;
+}
+
 // Reads a setting's current value into a buffer that holds any value.
 WORD readCurrent(CnstSettings* s, WORD id, WORD* type, DWORD_PTR* buffer) {
   *buffer = 0;
@@ -299,10 +306,10 @@ WORD cnstUtil_CheckConstAcceptCondition(CnstSettings* settings, DevmodeValue* va
       void* record = nullptr;
       WORD kind = 0;
       if (ddma_GetDataX(TRUE, settings->hCddd->pPrimary, settings->hCddd->pCompanion, condition->wSettingID,
-                        hasValue ? valueAt(cv, 0) : nullptr, &kind, &record) != DDD_SUCCESS)
+                        hasValue ? selectorOf(cv.wType, valueAt(cv, 0)) : nullptr, &kind, &record) != DDD_SUCCESS)
         return 0;
       if (isOptionKind(kind) || isItemKind(kind)) sizeID = sizeRefOf(record);
-      ddd_Free(&record, (isOptionKind(kind) || isItemKind(kind)) ? DDD_KIND_OWN : 0);
+      ddd_Free(&record, kind ? DDD_KIND_OWN : 0);
     }
     if (!sizeID) return 0;
     WORD st = cnstUtil_SizeCheck(settings, value, sizeID, sizeBits);
@@ -312,9 +319,12 @@ WORD cnstUtil_CheckConstAcceptCondition(CnstSettings* settings, DevmodeValue* va
   WORD type = 0;
   DWORD_PTR current = 0;
   if (WORD rc = readCurrent(settings, condition->wSettingID, &type, &current)) return rc == 1 ? 0 : 2;
-  if (cv.wType == DDD_VALUE_GROUPED && condition->hdr.pFile &&
-      DFILE_ExpandGroupedDevmodeValues(condition->hdr.pFile, &cv) != DDD_SUCCESS)
-    return 2;
+  if (cv.wType == DDD_VALUE_GROUPED) {
+    // A group lives in the file of the rule that holds the condition; the
+    // rule evaluation notes that file, the primary is the fallback.
+    DddFile* file = condition->hdr.pFile ? condition->hdr.pFile : settings->hCddd->pPrimary;
+    if (DFILE_ExpandGroupedDevmodeValues(file, &cv) != DDD_SUCCESS) return 2;
+  }
   if (cv.wType == DDD_VALUE_GROUPED || cv.dwCount == 0 || !cv.pValue) return 2;
 
   bool holds = false;
@@ -516,6 +526,10 @@ WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDL
                             &h.record) != DDD_SUCCESS)
       return CNST_ERROR;
     DddConstraint* rule = h.rule();
+    // Grouped values of the rule item and the conditions are found in the
+    // rule's own file.
+    rule->item.hdr.pFile = rule->hdr.pFile;
+    for (WORD c = 0; c < rule->conditions.wCount; ++c) rule->conditions.pEntries[c].item.hdr.pFile = rule->hdr.pFile;
     DddDevValue& iv = rule->item.value;
     if (iv.wType == DDD_VALUE_GROUPED &&
         (!rule->hdr.pFile || DFILE_ExpandGroupedDevmodeValues(rule->hdr.pFile, &iv) != DDD_SUCCESS))
@@ -595,7 +609,7 @@ WORD const_DDDUpdateConstData(WORD mode, HANDLE hPrinter, CnstSettings* settings
 
   void* record = nullptr;
   WORD kind = 0;
-  const void* selector = (value->pValue && itemRecordFlag != 1) ? value->pValue : nullptr;
+  const void* selector = itemRecordFlag != 1 ? selectorOf(value->wType, value->pValue) : nullptr;
   if (ddma_GetDataX(TRUE, settings->hCddd->pPrimary, settings->hCddd->pCompanion, value->wID, selector, &kind,
                     &record) != DDD_SUCCESS)
     return CNST_NO_RULE;
