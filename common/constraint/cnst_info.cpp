@@ -265,18 +265,17 @@ WORD const_CheckConstToChangeDevValue(HANDLE hPrinter, CnstSettings* settings, D
   *messageKind = CNST_MSG_RULE;
   switch (checkKind) {
     case CNST_KIND_RANGE_RULE: {
-      WORD st = const_RangeCheckConstraints(hPrinter, settings, value, range);
-      if (st == CNST_ACCEPT) return CNST_MESSAGE;  // in range: the rule check follows
-      if (st == CNST_MESSAGE) *messageKind = CNST_MSG_RANGE;
+      WORD st = const_RangeCheckConstraints(settings, value, info, messageKind, range);
+      if (st == CNST_ACCEPT) {
+        *messageKind = CNST_MSG_RULE;  // in range: the rule check follows
+        return CNST_MESSAGE;
+      }
       return st;
     }
-    case CNST_KIND_RANGE: {
-      WORD st = const_RangeCheckConstraints(hPrinter, settings, value, range);
-      if (st == CNST_MESSAGE) *messageKind = CNST_MSG_RANGE;
-      return st;
-    }
+    case CNST_KIND_RANGE:
+      return const_RangeCheckConstraints(settings, value, info, messageKind, range);
     case CNST_KIND_BUILTIN:
-      return const_HardCheckConstraints(hPrinter, settings, value, info);
+      return const_HardCheckConstraints(hPrinter, settings, value, info, messageKind);
     case CNST_KIND_NONE:
       return CNST_NO_CHANGE;
     case 4:

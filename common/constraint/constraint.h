@@ -90,8 +90,24 @@ struct CnstSettings {
   void* pPrinterData;  // the printer-data block
 };
 
-// Range record of the range check, filled by the built-in checks.
-struct CnstRangeInfo;
+// The caller's record of one range check: what the out-of-range message
+// shows. The flags, the unit and the decimals are the caller's; the range
+// check fills the rest when the value is out of range.
+inline constexpr WORD CNST_RANGE_CALC = 0x1;     // the control converts stored values for display
+inline constexpr WORD CNST_RANGE_MM_INCH = 0x2;  // a length stored in mm, shown in inches for unit 1
+inline constexpr WORD CNST_RANGE_BUILTIN = 0x4;  // no control description: the built-in ranges apply
+inline constexpr DWORD CNST_UNIT_INCH = 1;
+struct CnstRangeInfo {
+  WCHAR text[128];  // head of the message; empty for ranges of the device data
+  LONG lMinimum;    // the range as shown
+  LONG lMaximum;
+  WORD wValueType;  // the setting's type
+  INT iWholeNumber; // 1 whole numbers; 0 the decimals of the divisor
+  WORD wDivisor;    // the shown value is the stored one divided by it
+  WORD wFlags;      // CNST_RANGE_*
+  DWORD dwUnit;
+  INT iDecimals;    // decimal places the control shows
+};
 
 // ---- Record and lists ---------------------------------------------------------------------
 ConstInfo* const_AllocConstData(void);
@@ -112,12 +128,63 @@ WORD const_UpdateConstDataX(WORD mode, HANDLE hPrinter, CdddHandle* hCddd, void*
 WORD const_CheckConstToChangeDevValue(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
                                       ConstInfo* info, WORD checkKind, WORD* messageKind, CnstRangeInfo* range);
 
-// ---- Built-in rules and range checks (cnst_builtin.cpp) ------------------------------------
+// ---- Built-in rules and range checks (cnst_builtin.cpp, cnst_range.cpp) ----------------------
+// Results of the poster check.
+inline constexpr WORD CNST_POSTER_FITS = 12;
+inline constexpr WORD CNST_POSTER_FAULT_OVERLAP = 13;  // the overlap takes more than the tiles give
+inline constexpr WORD CNST_POSTER_FAULT_SHEET = 14;    // the tiles less the overlap still cover a sheet each way
+
+// Rules built into the driver (colour management, poster and stamps, stamp
+// buttons). 0 a rule concerns the setting (action written), 6 none does, 1
+// bad arguments or a failed read, 2 out of memory. The related settings of
+// the checked setting go into the relation list in either case.
 WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
                                const ConstInfo* previous, ConstInfo* info, WORD** involved, WORD* involvedCount);
-WORD const_RangeCheckConstraints(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
+// Adds the built-in related settings of a setting to the relation list.
+WORD local_AddRelationID(WORD settingId, ConstInfo* info);
+// The built-in check of a button press (check kind 16): 9, 3, 11 with
+// message kind 3 (the stamp store is full), or 1.
+WORD const_HardCheckConstraints(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value, ConstInfo* info,
+                                WORD* messageKind);
+// Range check of an entered value: 9 in range, 11 out of range (message kind
+// 2 and the range record filled; setting 323 over its limit gives 11 with the
+// message kind untouched), 3 no value, 1 error or no range known.
+WORD const_RangeCheckConstraints(CnstSettings* settings, DevmodeValue* value, ConstInfo* info, WORD* messageKind,
                                  CnstRangeInfo* range);
-WORD const_HardCheckConstraints(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value, ConstInfo* info);
+
+struct CnstSolutionItem;
+// A solution built by the driver rather than read from the device data: two
+// message lines and the items to write. Everything in it is the caller's,
+// freed with cnstUtil_FreeHardSolution.
+struct CnstSolutionData {
+  LPWSTR pLineBefore;  // added to the conditions text of the message
+  LPWSTR pLineAfter;   // added to the solutions text
+  WORD wCount;
+  CnstSolutionItem* pItems;
+};
+// The solution that removes the stamp when poster layout is chosen: 0 built
+// or nothing to do (the pack stays empty), 1 another setting or a failed
+// read, 2 out of memory.
+WORD const_MakeHardSolution(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value, CnstSolutionData* data,
+                            ConstInfo* info);
+// Fills the pack that clears the stamp settings 297 and 299: 0, 1 on a failed
+// read, 2 out of memory (all outputs emptied).
+WORD const_SetSolution_StampNone(void* devmode, void* printerData, LPWSTR* lineBefore, LPWSTR* lineAfter,
+                                 WORD* count, CnstSolutionItem** items);
+// Frees what a solution pack holds and empties it.
+void cnstUtil_FreeHardSolution(LPWSTR* lineBefore, LPWSTR* lineAfter, WORD* count, CnstSolutionItem** items);
+// Poster size check: 0 fits or no check applies, 13 or 14 a size fault with
+// a new zero-terminated list of the other settings involved (GlobalFree), 1
+// error.
+WORD cnst_HardCheckPOSTERCheck(CnstSettings* settings, DevmodeValue* value, WORD** settingsList);
+// The proposed value when the wanted setting is the checked one (`size`
+// bytes copied: the caller gives the width of the proposed value's type),
+// else the current value (at most `size` bytes of it). 1, or 0 for a missing
+// proposed value or a failed read.
+WORD local_GetCurrentValue(void* devmode, void* printerData, WORD checkedId, WORD wantedId, const void* proposed,
+                           void* out, DWORD size);
+// Printable size of a paper (0.1 mm): 0, or 1 on failure.
+WORD cnstUtil_GetRealImageableArea(CnstSettings* settings, WORD paperId, WORD* width, WORD* length);
 
 // ---- Device-data rules ---------------------------------------------------------------------
 // Results of cnstUtil_CompareDevmodeValue.

@@ -825,9 +825,12 @@ TEST_F(SampleRules, NeitherRuleKindConcernsTheSettingThePreviousResultStands) {
 
 TEST(ConstCheckKind, KindsChooseStatusAndMessage) {
   ConstInfo info{};
-  DevmodeValue v{16, 2, nullptr};
+  WORD fontSize = 120;  // within the built-in range of setting 385
+  DevmodeValue v{385, 3, &fontSize};
   CnstSettings s{};
-  auto* range = reinterpret_cast<CnstRangeInfo*>(&info);
+  CnstRangeInfo rangeInfo{};
+  rangeInfo.wFlags = CNST_RANGE_BUILTIN;
+  auto* range = &rangeInfo;
   struct Case {
     WORD kind, status, message;
   } cases[] = {{1, 3, 1}, {4, 11, 1}, {36, 11, 1}, {132, 11, 1}, {68, 11, 4}, {100, 11, 4}, {2, 1, 1},
