@@ -10,6 +10,7 @@
 #include "constraint/constraint.h"
 #include "dddquery/ddd_query.h"
 #include "settings/ddm_access.h"
+#include "stamp/stamp.h"
 #include "startup/startup.h"
 #include "util/osver.h"
 #include "util/qmlib.h"
@@ -29,6 +30,11 @@ constexpr WORD kLayout = 321;
 constexpr WORD kLayoutPoster = 1;
 constexpr WORD kOverlapOn = 1281;
 constexpr WORD kColourMatchingSystem = 3;
+// The stamp controls of the pages.
+constexpr WORD kStampFlag = 1286;
+constexpr WORD kRegisterStamp = 36865;
+constexpr WORD kStampControl = 36866;
+constexpr WORD kDeleteStamp = 36867;
 
 // String resources of the stamp-removing solution.
 constexpr UINT kIdsStampSetting = 302;
@@ -65,6 +71,16 @@ DWORD typeWidth(WORD type) {
   }
 }
 
+
+// A setting's current scalar value, zero-extended.
+bool readCurrent(CnstSettings* s, WORD id, DWORD* out) {
+  WORD type = 0;
+  DWORD size = 0;
+  DWORD_PTR value = 0;
+  if (ddm_GetValue(id, s->pDevmode, s->pPrinterData, &type, &size, &value)) return false;
+  *out = (DWORD)value;
+  return true;
+}
 
 // A string setting's current text (pointing into the settings); null when
 // it cannot be read.
@@ -121,7 +137,7 @@ WORD local_AddRelationID(WORD settingId, ConstInfo* info) {
   return CNST_OK;
 }
 
-WORD const_HardUpdateConstData(HANDLE, CnstSettings* settings, DevmodeValue* value, const ConstInfo* previous,
+WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value, const ConstInfo* previous,
                                ConstInfo* info, WORD** involved, WORD* involvedCount) {
   if (!settings || !value || !previous || !info) return CNST_ERROR;
   if (involved && !involvedCount) return CNST_ERROR;
@@ -157,6 +173,50 @@ WORD const_HardUpdateConstData(HANDLE, CnstSettings* settings, DevmodeValue* val
     case 1333:
     case 5138:
       break;
+    case 298:
+    case kStampFlag:
+    case kRegisterStamp:
+    case kStampControl:
+    case kDeleteStamp: {
+      DWORD layout = 0;
+      LPCWSTR stamp = readText(settings, kStampName);
+      if (!readCurrent(settings, kLayout, &layout) || !stamp) return CNST_ERROR;
+      const bool poster = (WORD)layout == kLayoutPoster;
+      const bool noValue = value->pValue == nullptr;
+      if (value->wID == 298) {
+        concerned = false;
+      } else if (value->wID == kRegisterStamp) {
+        if (noValue && poster) {
+          action = CNST_ACT_DISABLE;
+          name(kPosterSize);
+        } else {
+          // A full store makes the button ask first (and then refuse).
+          DWORD stored = 0;
+          if (qmStamp_GetEntryNum(hPrinter, &stored, settings->hCddd) != QMSTAMP_OK) return CNST_ERROR;
+          if (stored >= QMSTAMP_MAX_ENTRIES) action = CNST_ACT_BUTTON_WARNING;
+          name(kStampName);
+        }
+      } else {
+        if (noValue) {
+          bool off = poster || !stamp[0];
+          if (!off && value->wID == kDeleteStamp)
+            off = qmStamp_EliminationCheck(hPrinter, stamp, settings->hCddd) != QMSTAMP_OK;
+          if (off) action = CNST_ACT_DISABLE;
+        }
+        name(kPosterSize);
+        name(kStampName);
+      }
+      break;
+    }
+    case 301:
+    case 303:
+    case 5121: {
+      const WORD source = value->wID == 301 ? 300 : value->wID == 303 ? 1288 : 5127;
+      DWORD current = 0;
+      if (!readCurrent(settings, source, &current)) return CNST_ERROR;
+      concerned = false;
+      break;
+    }
     default:
       concerned = false;
       break;
@@ -171,12 +231,22 @@ WORD const_HardUpdateConstData(HANDLE, CnstSettings* settings, DevmodeValue* val
   return CNST_OK;
 }
 
-WORD const_HardCheckConstraints(HANDLE, CnstSettings* settings, DevmodeValue* value, ConstInfo*,
+WORD const_HardCheckConstraints(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value, ConstInfo*,
                                 WORD* messageKind) {
   if (!settings || !value || !messageKind) return CNST_ERROR;
   switch (value->wID) {
-    case 272: return CNST_ACCEPT;
-    default: return CNST_ERROR;
+    case 272:
+      return CNST_ACCEPT;
+    case kRegisterStamp: {
+      if (!hPrinter) return CNST_ERROR;
+      DWORD stored = 0;
+      if (qmStamp_GetEntryNum(hPrinter, &stored, settings->hCddd) != QMSTAMP_OK) return CNST_ERROR;
+      if (stored < QMSTAMP_MAX_ENTRIES) return CNST_NO_CHANGE;  // the button acts
+      *messageKind = CNST_MSG_STAMP_FULL;
+      return CNST_MESSAGE;
+    }
+    default:
+      return CNST_ERROR;
   }
 }
 

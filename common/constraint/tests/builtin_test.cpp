@@ -10,6 +10,7 @@
 #include "plat/control.h"
 #include "settings/ddm_access.h"
 #include "settings/testsupport/settings_records.h"
+#include "stamp/stamp.h"
 #include "startup/startup.h"
 
 namespace {
@@ -68,6 +69,19 @@ class BuiltinTest : public dddqtest::ModelTest {
     ASSERT_NE(dll_, nullptr);
     resource_startToUse(dll_, nullptr);
     ASSERT_NE(resource_get_hInstance(), nullptr);
+  }
+
+  // The stamp store keeps its records under the printer's identifier, which
+  // only an administrator's full-access handle can create.
+  void useAdministratorHandle() {
+    plat_SetAdministrator(TRUE);
+    const size_t before = plat_LiveGlobalBlocks();
+    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE admin = nullptr;
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"M28", &admin, &d));
+    printers_.push_back(admin);
+    printer_ = admin;
+    live_ += plat_LiveGlobalBlocks() - before;
   }
 
   CnstSettings settings() { return CnstSettings{h_, rec_.dm(), rec_.pd()}; }
@@ -172,6 +186,87 @@ TEST_F(BuiltinTest, BuiltInCheckOfAButton) {
   CnstRangeInfo range{};
   EXPECT_EQ(const_CheckConstToChangeDevValue(printer_, &s, &colour, info_, CNST_KIND_BUILTIN, &message, &range),
             CNST_ACCEPT);
+}
+
+// Stores own text stamps until the store holds `total` stamps (the six
+// built-in ones come first).
+void fillStampStore(HANDLE printer, CdddHandle* h, DWORD total) {
+  DWORD stored = 0;
+  ASSERT_EQ(qmStamp_GetEntryNum(printer, &stored, h), QMSTAMP_OK);
+  for (DWORD i = stored + 1; i <= total; ++i) {
+    StampInfo s{};
+    std::u16string name = u"S";
+    for (char c : std::to_string(i)) name += (char16_t)c;
+    std::copy(name.begin(), name.end(), s.szName);
+    s.szText[0] = u'T';
+    ASSERT_EQ(qmStamp_Registration(printer, &s, h), QMSTAMP_OK) << i;
+  }
+}
+
+TEST_F(BuiltinTest, StampButtonsFollowTheStampStore) {
+  useResources();
+  useMono();
+  useAdministratorHandle();
+  fillStampStore(printer_, h_, 31);
+  WORD message = 0;
+  CnstSettings s = settings();
+  CnstRangeInfo range{};
+  DevmodeValue press{36865, 3, nullptr};
+
+  ASSERT_EQ(check(36865, nullptr), 0);
+  EXPECT_EQ(info_->wAction, 0);
+  EXPECT_EQ(relations(), (std::vector<WORD>{kPoster, kStamp}));
+  EXPECT_EQ(const_CheckConstToChangeDevValue(printer_, &s, &press, info_, CNST_KIND_BUILTIN, &message, &range),
+            CNST_NO_CHANGE)
+      << "room for one more: the button acts";
+
+  fillStampStore(printer_, h_, 32);
+  WORD* involved = nullptr;
+  ASSERT_EQ(check(36865, nullptr, &involved), 0);
+  EXPECT_EQ(info_->wAction, CNST_ACT_BUTTON_WARNING);
+  EXPECT_EQ(terminated(involved), (std::vector<WORD>{kStamp, 36865}));
+  GlobalFree(involved);
+  EXPECT_EQ(const_CheckConstToChangeDevValue(printer_, &s, &press, info_, CNST_KIND_BUILTIN, &message, &range),
+            CNST_MESSAGE);
+  EXPECT_EQ(message, CNST_MSG_STAMP_FULL);
+  EXPECT_EQ(const_HardCheckConstraints(nullptr, &s, &press, info_, &message), CNST_ERROR);
+
+  rec_.set(kLayout, 1);
+  ASSERT_EQ(check(36865, nullptr), 0);
+  EXPECT_EQ(info_->wAction, CNST_ACT_DISABLE) << "no stamps on a poster";
+}
+
+TEST_F(BuiltinTest, StampControlsAreOffWithoutAStampOrOnAPoster) {
+  useResources();
+  useMono();
+  useAdministratorHandle();
+  fillStampStore(printer_, h_, 7);  // own stamp "S7"
+  std::vector<WCHAR> names(64 * QMSTAMP_NAME_CCH);
+  DWORD count = 0, size = (DWORD)names.size() * 2;
+  ASSERT_EQ(qmStamp_GetStampList(printer_, names.data(), &count, &size, h_), QMSTAMP_OK);
+  const std::u16string builtIn(names.data());  // the first listed is a built-in stamp
+
+  struct Case {
+    WORD id;
+    DWORD layout;
+    std::u16string stamp;
+    WORD action;
+  } cases[] = {
+      {36866, 0, u"", CNST_ACT_DISABLE},       {36866, 0, u"S7", 0},      {36866, 1, u"S7", CNST_ACT_DISABLE},
+      {1286, 0, u"", CNST_ACT_DISABLE},        {1286, 0, u"S7", 0},       {36867, 0, u"S7", 0},
+      {36867, 0, builtIn, CNST_ACT_DISABLE},   // built-in stamps cannot be deleted
+      {36867, 0, u"Gone", CNST_ACT_DISABLE},   // nothing stored of that name
+      {36867, 1, u"S7", CNST_ACT_DISABLE},     {36867, 0, u"", CNST_ACT_DISABLE},
+  };
+  for (const Case& c : cases) {
+    rec_.set(kLayout, c.layout);
+    rec_.setText(kStamp, c.stamp);
+    ASSERT_EQ(check(c.id, nullptr), 0);
+    EXPECT_EQ(info_->wAction, c.action) << c.id << " " << c.layout << " " << std::string(c.stamp.begin(), c.stamp.end());
+  }
+  const WORD some = 1;
+  ASSERT_EQ(check(36866, &some), 0);
+  EXPECT_EQ(info_->wAction, 0) << "a value of the control is never switched off";
 }
 
 // ---- The stamp-removing solution ----------------------------------------------------------
