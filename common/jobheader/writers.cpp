@@ -6,12 +6,14 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "forms/helpers.h"
 #include "jobheader/jobheader.h"
 #include "jobheader/jobheader_internal.h"
 #include "nondev/nondev.h"
 #include "settings/ddm_access.h"
+#include "util/qmlib.h"
 
 namespace {
 
@@ -97,6 +99,25 @@ WORD trayCode(const KovlWriterContext* ctx) {
       }
     default: return 11;
   }
+}
+
+// Size in millimetres of the printer's form of that name (the spooler keeps
+// thousandths of a millimetre).
+bool formSizeMm(HANDLE printer, LPCWSTR name, WORD* width, WORD* length) {
+  if (!printer) return false;
+  DWORD needed = 0;
+  if (GetFormW(printer, (LPWSTR)name, 1, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+      needed < sizeof(FORM_INFO_1W))
+    return false;
+  std::vector<BYTE> buffer(needed);
+  if (!GetFormW(printer, (LPWSTR)name, 1, buffer.data(), needed, &needed)) return false;
+  FORM_INFO_1W form;
+  std::memcpy(&form, buffer.data(), sizeof form);
+  auto mm = [](LONG thousandths) { return (WORD)((thousandths / 100 + 5) / 10); };
+  if (form.Size.cx <= 0 || form.Size.cy <= 0) return false;
+  *width = mm(form.Size.cx);
+  *length = mm(form.Size.cy);
+  return true;
 }
 
 bool inSingle(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF); }
@@ -265,8 +286,25 @@ INT local_WriteCommandInsertTrayPaper(LPCWSTR prefix, WORD settingId, KovlWriter
   int64_t paper = kovlread::number(ctx, settingId, -1);
   for (const auto& p : kPapers)
     if (p.id == paper) return writePrefixAndText(prefix, p.name, out);
-  // User-defined papers need the printer's form of that paper; not found here.
-  return KOVL_E_UNDETERMINED;
+  if (paper < 0 || paper > 0xFFFF || !qmLib_IsUsrDefPaper((WORD)paper)) return KOVL_E_UNDETERMINED;
+  // A user-defined paper is sent by its size, which the printer's form of
+  // the paper's default name holds, turned as the insert sheet lies.
+  WCHAR name[QMLIB_USRDEFPAP_NAME_CCH + 1] = {};
+  if (!qmLib_GetUsrDefPap_DefaultName(qmLib_GetUsrDefPapIndex((WORD)paper) & 0xFFFF, name))
+    return KOVL_E_UNDETERMINED;
+  WORD width = 0, length = 0;
+  if (!formSizeMm(ctx->pParams->hPrinter, name, &width, &length)) return KOVL_E_UNDETERMINED;
+  WORD orientationId;
+  switch (kovlread::number(ctx, 409, -1)) {
+    case 4: orientationId = 412; break;
+    case 264: orientationId = 413; break;
+    default: return KOVL_E_UNDETERMINED;
+  }
+  const bool shortEdgeFirst = kovlread::number(ctx, orientationId) == 2;
+  char text[32];
+  std::snprintf(text, sizeof text, "UNFIXED:%hu:%hu", shortEdgeFirst ? width : length,
+                shortEdgeFirst ? length : width);
+  return writePrefixAndText(prefix, text, out);
 }
 
 INT local_WriteCommandManualOrientation(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out) {

@@ -115,7 +115,7 @@ void IJ_aEnd(IJArray* array) {
 
 DWORD IJ_aNum(const IJArray* array) { return array ? array->dwCount : 0; }
 
-DWORD IJ_aAdd(IJArray* array) {
+DWORD IJ_aAppend(IJArray* array) {
   if (!array) return 0;
   DWORD block = array->dwCount / array->dwPerBlock;
   if (block >= array->dwBlocks) {
@@ -205,6 +205,74 @@ void IJ_lMark(IJList* list, INT kind) {
   list->adwSet[kind - 1] = 1;
   if (kind >= IJ_ITEM_PAPERSIZE) list->adwSet[IJ_LINE_PAGEINFO - 1] = 1;
 }
+
+namespace {
+
+template <class T>
+void setLine(IJList* list, T IJList::*field, T value, INT line) {
+  if (!list) return;
+  list->*field = value;
+  IJ_lMark(list, line);
+}
+
+IJPageRecord* currentPage(IJList* list) { return list ? (IJPageRecord*)IJ_aAddr(list->pPages) : nullptr; }
+
+}  // namespace
+
+void IJ_lSetStoredType(IJList* l, INT v) { setLine(l, &IJList::lStoredJobType, (int32_t)v, IJ_LINE_STOREDJOBTYPE); }
+void IJ_lSetJobCopies(IJList* l, INT v) { setLine(l, &IJList::lJobCopies, (int32_t)v, IJ_LINE_JOBCOPIES); }
+void IJ_lSetPageCopies(IJList* l, INT v) { setLine(l, &IJList::lPageCopies, (int32_t)v, IJ_LINE_PAGECOPIES); }
+void IJ_lSetDuplexType(IJList* l, INT v) { setLine(l, &IJList::lDuplexType, (int32_t)v, IJ_LINE_DUPLEXTYPE); }
+void IJ_lSetNUp(IJList* l, INT v) { setLine(l, &IJList::lNUp, (int32_t)v, IJ_LINE_NUP); }
+void IJ_lSetPoster(IJList* l, INT v) { setLine(l, &IJList::lPoster, (int32_t)v, IJ_LINE_POSTER); }
+void IJ_lSetBooklet(IJList* l, INT type, INT sheets) {
+  if (!l) return;
+  l->lBookletThreshold = sheets;
+  setLine(l, &IJList::lBookletType, (int32_t)type, IJ_LINE_BOOKLETTYPE);
+}
+void IJ_lSetPageOrder(IJList* l, INT v) { setLine(l, &IJList::lPageOrder, (int32_t)v, IJ_LINE_PAGEORDER); }
+void IJ_lSetSlipSheet(IJList* l, INT v) { setLine(l, &IJList::lSlipSheet, (int32_t)v, IJ_LINE_SLIPSHEET); }
+void IJ_lSetTonerSave(IJList* l, INT v) { setLine(l, &IJList::lTonerSave, (int32_t)v, IJ_LINE_TONERSAVE); }
+void IJ_lSetLogicalPages(IJList* l, DWORD v) {
+  setLine(l, &IJList::dwLogicalPages, (uint32_t)v, IJ_LINE_LOGICALPAGES);
+}
+
+BOOL IJ_lSetPaperSize(IJList* list, const char* size) {
+  IJPageRecord* r = currentPage(list);
+  if (!r || !size) return FALSE;
+  std::memset(r->szPaperSize, 0, sizeof r->szPaperSize);
+  std::strncpy(r->szPaperSize, size, sizeof r->szPaperSize - 1);
+  IJ_lMark(list, IJ_ITEM_PAPERSIZE);
+  return TRUE;
+}
+
+BOOL IJ_lSetColorMode(IJList* list, INT mode) {
+  IJPageRecord* r = currentPage(list);
+  if (!r) return FALSE;
+  r->lColorMode = mode;
+  IJ_lMark(list, IJ_ITEM_COLORMODE);
+  return TRUE;
+}
+
+BOOL IJ_lSetColors(IJList* list, INT colors) {
+  IJPageRecord* r = currentPage(list);
+  if (!r) return FALSE;
+  r->lColors = colors;
+  IJ_lMark(list, IJ_ITEM_COLORS);
+  return TRUE;
+}
+
+BOOL IJ_lSetInTray(IJList* list, DWORD tray) {
+  IJPageRecord* r = currentPage(list);
+  if (!r) return FALSE;
+  r->dwInTray = tray;
+  IJ_lMark(list, IJ_ITEM_INTRAY);
+  return TRUE;
+}
+
+DWORD IJ_lAppendPage(IJList* list) { return list ? IJ_aAppend(list->pPages) : 0; }
+
+DWORD IJ_lGetIndex(const IJList* list) { return list ? IJ_aGetIndex(list->pPages) : 0; }
 
 INT IJ_lGetComment(IJList* list, char* out, DWORD size, INT* more, WORD* warnings) {
   if (more) *more = 0;

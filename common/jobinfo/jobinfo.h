@@ -114,7 +114,7 @@ IJArray* IJ_aInit(DWORD capacity, DWORD recordSize, DWORD growth);
 void IJ_aEnd(IJArray* array);
 DWORD IJ_aNum(const IJArray* array);
 // Appends a zero-filled record and makes it current; its index, 0 when out of memory.
-DWORD IJ_aAdd(IJArray* array);
+DWORD IJ_aAppend(IJArray* array);
 DWORD IJ_aLocate(IJArray* array, DWORD n);
 DWORD IJ_aGetIndex(const IJArray* array);
 void* IJ_aAddr(const IJArray* array);
@@ -128,6 +128,29 @@ void IJ_lSetJobType(IJList* list, INT jobType);
 void IJ_lSetCRPut(IJList* list, BOOL crlf);
 // Marks a line or page item as set.
 void IJ_lMark(IJList* list, INT kind);
+// Job values: each stores its value and marks its line.
+void IJ_lSetStoredType(IJList* list, INT type);
+void IJ_lSetJobCopies(IJList* list, INT copies);
+void IJ_lSetPageCopies(IJList* list, INT copies);
+void IJ_lSetDuplexType(IJList* list, INT type);
+void IJ_lSetNUp(IJList* list, INT nup);
+void IJ_lSetPoster(IJList* list, INT poster);
+void IJ_lSetBooklet(IJList* list, INT type, INT sheetsPerSection);
+void IJ_lSetPageOrder(IJList* list, INT order);
+void IJ_lSetSlipSheet(IJList* list, INT slipSheet);
+void IJ_lSetTonerSave(IJList* list, INT tonerSave);
+void IJ_lSetLogicalPages(IJList* list, DWORD pages);
+// Page values: each writes into the current page record and marks its item
+// (and the PAGEINFO line); FALSE when there is no current record. The paper
+// size keeps at most 15 characters.
+BOOL IJ_lSetPaperSize(IJList* list, const char* size);
+BOOL IJ_lSetColorMode(IJList* list, INT mode);
+BOOL IJ_lSetColors(IJList* list, INT colors);
+BOOL IJ_lSetInTray(IJList* list, DWORD tray);
+// Appends a page record and makes it current: non-zero, 0 when out of memory.
+DWORD IJ_lAppendPage(IJList* list);
+// Index of the current page record, 0 when none.
+DWORD IJ_lGetIndex(const IJList* list);
 // Writes as many whole lines as fit in `size` bytes; the bytes written
 // (NUL-terminated when room is left). *more is 1 while lines remain. -1 when
 // the next line alone is longer than the whole buffer.

@@ -4,7 +4,11 @@
 #include "cddd/cddd.h"
 #include "defaults/cdm_defaults.h"
 #include "settings/ddm_layout.h"
+#include "userstore/userstore.h"
+#include "util/chainlist.h"
+#include "util/codepage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,11 +39,23 @@ size_t fieldLength(const WCHAR* text, size_t chars) {
   return n;
 }
 
+// Largest record any store may hold: the header, a full block and a list of
+// the most recipients a count can name. Anything claiming more is refused
+// before memory is taken for it.
+constexpr uint64_t kMaxRecord = sizeof(NonDevDatHeader) + 0xFFFFull + FAX_HEADER_SIZE + FAX_ENTRY_SIZE * 0xFFFFull;
+
+constexpr WCHAR kPrinterBase[] = u"N_Dev";
+constexpr WCHAR kFaxSendListBase[] = u"FaxSendList";
+constexpr WCHAR kUserSizeValue[] = u"N_DevSize";
+constexpr WCHAR kUserValue[] = u"N_Dev";
+constexpr DWORD kChunk = 768;
+constexpr DWORD kChunkLimit = 100;
+
 bool readFile(LPCWSTR name, std::vector<BYTE>* data) {
   HANDLE f = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   DWORD size = GetFileSize(f, nullptr);
-  bool ok = size != INVALID_FILE_SIZE;
+  bool ok = size != INVALID_FILE_SIZE && size <= kMaxRecord;
   if (ok) {
     data->resize(size);
     DWORD got = 0;
@@ -49,6 +65,87 @@ bool readFile(LPCWSTR name, std::vector<BYTE>* data) {
   return ok;
 }
 
+bool writeFile(LPCWSTR name, const std::vector<BYTE>& record) {
+  HANDLE f = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  bool ok = WriteFile(f, record.data(), (DWORD)record.size(), &put, nullptr) && put == record.size();
+  CloseHandle(f);
+  return ok;
+}
+
+std::u16string partName(const WCHAR* base, DWORD part) {
+  std::u16string name = base;
+  for (char c : std::to_string(part)) name += (char16_t)c;
+  return name;
+}
+
+DWORD partCount(DWORD size) { return (size + kChunk - 1) / kChunk; }
+
+// A chunked printer-data value: "<base>Size" and the parts "<base>1", ...
+bool writeChunked(HANDLE hPrinter, const WCHAR* base, const std::vector<BYTE>& record) {
+  DWORD size = (DWORD)record.size();
+  DWORD parts = partCount(size);
+  if (!hPrinter || size == 0 || parts >= kChunkLimit) return false;
+  std::u16string sizeName = std::u16string(base) + u"Size";
+  if (SetPrinterDataW(hPrinter, (LPWSTR)sizeName.c_str(), REG_DWORD, (LPBYTE)&size, sizeof size) != ERROR_SUCCESS)
+    return false;
+  for (DWORD i = 1, done = 0; i <= parts; ++i) {
+    DWORD n = std::min(kChunk, size - done);
+    std::u16string name = partName(base, i);
+    if (SetPrinterDataW(hPrinter, (LPWSTR)name.c_str(), REG_BINARY, (LPBYTE)record.data() + done, n) !=
+        ERROR_SUCCESS)
+      return false;
+    done += n;
+  }
+  return true;
+}
+
+// Reads a chunked value whole. Every part must hold exactly the bytes its
+// place implies, so a size value that lies about the parts is refused.
+bool readChunked(HANDLE hPrinter, const WCHAR* base, std::vector<BYTE>* record) {
+  if (!hPrinter) return false;
+  std::u16string sizeName = std::u16string(base) + u"Size";
+  DWORD size = 0, type = 0, needed = 0;
+  if (GetPrinterDataW(hPrinter, (LPWSTR)sizeName.c_str(), &type, (LPBYTE)&size, sizeof size, &needed) !=
+          ERROR_SUCCESS ||
+      needed != sizeof size || size == 0)
+    return false;
+  DWORD parts = partCount(size);
+  if (parts >= kChunkLimit) return false;
+  record->assign(size, 0);
+  for (DWORD i = 1, done = 0; i <= parts; ++i) {
+    DWORD want = std::min(kChunk, size - done);
+    std::u16string name = partName(base, i);
+    if (GetPrinterDataW(hPrinter, (LPWSTR)name.c_str(), &type, record->data() + done, want, &needed) !=
+            ERROR_SUCCESS ||
+        needed != want)
+      return false;
+    done += want;
+  }
+  return true;
+}
+
+bool writeUser(HANDLE hPrinter, const std::vector<BYTE>& record) {
+  DWORD size = (DWORD)record.size();
+  return hPrinter && SaveCurrentUserData(hPrinter, &size, sizeof size, REG_DWORD, nullptr, kUserSizeValue) &&
+         SaveCurrentUserData(hPrinter, record.data(), size, REG_BINARY, nullptr, kUserValue);
+}
+
+// The per-user record must be exactly as long as its size value says. The
+// store refuses a value larger than the room given, so a read into one byte
+// less than the size must fail and a read into the size must succeed.
+bool readUser(HANDLE hPrinter, std::vector<BYTE>* record) {
+  if (!hPrinter) return false;
+  DWORD size = 0;
+  if (LoadCurrentUserData(hPrinter, &size, sizeof size, REG_DWORD, nullptr, kUserSizeValue) != 0 || size == 0 ||
+      size > kMaxRecord)
+    return false;
+  record->assign(size, 0);
+  if (LoadCurrentUserData(hPrinter, record->data(), size - 1, REG_BINARY, nullptr, kUserValue) == 0) return false;
+  return LoadCurrentUserData(hPrinter, record->data(), size, REG_BINARY, nullptr, kUserValue) == 0;
+}
+
 bool isFaxList(const BYTE* p, DWORD size) {
   if (!p || size < FAX_HEADER_SIZE) return false;
   FaxAddressHeader h;
@@ -56,11 +153,17 @@ bool isFaxList(const BYTE* p, DWORD size) {
   return std::memcmp(h.szTag, kFaxTag, sizeof kFaxTag) == 0 && size == FaxAddressSize(h.wCount);
 }
 
+BYTE* globalCopy(const BYTE* data, DWORD size) {
+  auto* copy = (BYTE*)GlobalAlloc(GMEM_FIXED, size ? size : 1);
+  if (copy && size) std::memcpy(copy, data, size);
+  return copy;
+}
+
 }  // namespace
 
-BOOL nonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT, const BYTE* faxList, DWORD faxListSize,
+BOOL nonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const BYTE* faxList, DWORD faxListSize,
                           const BYTE* block) {
-  if (!block || (!hPrinter && !fileName) || !fileName) return FALSE;
+  if (!block || (!hPrinter && !fileName)) return FALSE;
   if (faxList && !isFaxList(faxList, faxListSize)) return FALSE;
   NonDevDatHeader h{};
   std::memcpy(h.szTag, kNonDevTag, sizeof kNonDevTag);
@@ -70,33 +173,108 @@ BOOL nonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT, const BYTE* fa
   std::memcpy(record.data(), &h, sizeof h);
   std::memcpy(record.data() + sizeof h, block, NONDEV_BLOCK_SIZE);
   if (faxList) std::memcpy(record.data() + sizeof h + NONDEV_BLOCK_SIZE, faxList, faxListSize);
-  HANDLE f = CreateFileW(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return FALSE;
-  DWORD put = 0;
-  BOOL ok = WriteFile(f, record.data(), (DWORD)record.size(), &put, nullptr) && put == record.size();
-  CloseHandle(f);
-  return ok;
+  if (fileName) return writeFile(fileName, record);
+  if (place == NONDEV_PLACE_PRINTER) return writeChunked(hPrinter, kPrinterBase, record);
+  if (place == NONDEV_PLACE_USER) return writeUser(hPrinter, record);
+  return FALSE;
 }
 
-BOOL nonDev_LoadNonDevDat(HANDLE, LPCWSTR fileName, INT, BYTE** faxList, BYTE* block) {
+BOOL nonDev_LoadNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, BYTE** faxList, BYTE* block) {
   if (faxList) *faxList = nullptr;
-  if (!block || !fileName) return FALSE;
+  if (!block || (!hPrinter && !fileName)) return FALSE;
   std::vector<BYTE> record;
-  if (!readFile(fileName, &record) || record.size() < sizeof(NonDevDatHeader)) return FALSE;
+  bool read = fileName                          ? readFile(fileName, &record)
+              : place == NONDEV_PLACE_PRINTER ? readChunked(hPrinter, kPrinterBase, &record)
+              : place == NONDEV_PLACE_USER    ? readUser(hPrinter, &record)
+                                              : false;
+  if (!read || record.size() < sizeof(NonDevDatHeader)) return FALSE;
   NonDevDatHeader h;
   std::memcpy(&h, record.data(), sizeof h);
   if (std::memcmp(h.szTag, kNonDevTag, sizeof kNonDevTag) != 0) return FALSE;
   if ((uint64_t)record.size() < sizeof h + (uint64_t)h.dwBlockSize) return FALSE;
-  std::memcpy(block, record.data() + sizeof h, h.dwBlockSize < NONDEV_BLOCK_SIZE ? h.dwBlockSize : NONDEV_BLOCK_SIZE);
+  std::memcpy(block, record.data() + sizeof h, std::min(h.dwBlockSize, NONDEV_BLOCK_SIZE));
   const BYTE* rest = record.data() + sizeof h + h.dwBlockSize;
   const DWORD restSize = (DWORD)(record.size() - sizeof h - h.dwBlockSize);
   if (!faxList) return restSize == 0;
   if (!isFaxList(rest, restSize)) return FALSE;
-  auto* copy = (BYTE*)GlobalAlloc(GMEM_FIXED, restSize);
+  BYTE* copy = globalCopy(rest, restSize);
   if (!copy) return FALSE;
-  std::memcpy(copy, rest, restSize);
   *faxList = copy;
   return TRUE;
+}
+
+BOOL local_ConvFaxDataListToArray(const FaxDataList* list, BYTE** out, DWORD* size) {
+  if (out) *out = nullptr;
+  if (size) *size = 0;
+  if (!list || !out || !size) return FALSE;
+  INT count = list->pEntries ? uiGetDlgID(list->pEntries) : 0;
+  if (count < 0 || count > 0xFFFF) return FALSE;
+  const DWORD total = FaxAddressSize((DWORD)count);
+  auto* block = (BYTE*)GlobalAlloc(GPTR, total);
+  if (!block) return FALSE;
+  FaxAddressHeader h{};
+  std::memcpy(h.szTag, kFaxTag, sizeof kFaxTag);
+  h.wCount = (WORD)count;
+  std::memcpy(h.szFirst, list->szFirst, sizeof h.szFirst);
+  std::memcpy(h.szSecond, list->szSecond, sizeof h.szSecond);
+  h.szFirst[40] = 0;
+  h.szSecond[670] = 0;
+  std::memcpy(block, &h, sizeof h);
+  // Index 0 of the chain list is its oldest entry, which is stored first.
+  for (INT i = 0; i < count; ++i) {
+    auto* entry = (const BYTE*)uiComChainListGetDataByIndex(list->pEntries, (DWORD)i);
+    if (!entry) {
+      GlobalFree(block);
+      return FALSE;
+    }
+    std::memcpy(block + FAX_HEADER_SIZE + (size_t)FAX_ENTRY_SIZE * i, entry, FAX_ENTRY_SIZE);
+  }
+  *out = block;
+  *size = total;
+  return TRUE;
+}
+
+BOOL local_ConvFaxDataArrayToList(const BYTE* faxList, DWORD size, FaxDataList* list) {
+  if (!list || !isFaxList(faxList, size)) return FALSE;
+  if (!list->pEntries && !(list->pEntries = uiComChainListCreate())) return FALSE;
+  FaxAddressHeader h;
+  std::memcpy(&h, faxList, sizeof h);
+  std::memcpy(list->szFirst, h.szFirst, sizeof list->szFirst);
+  std::memcpy(list->szSecond, h.szSecond, sizeof list->szSecond);
+  list->szFirst[40] = 0;
+  list->szSecond[670] = 0;
+  // Oldest first: each add goes to the head, so the newest ends up there.
+  for (DWORD i = 0; i < h.wCount; ++i) {
+    BYTE* entry = globalCopy(faxList + FAX_HEADER_SIZE + (size_t)FAX_ENTRY_SIZE * i, FAX_ENTRY_SIZE);
+    if (!entry) return FALSE;
+    if (!uiComChainListAdd(list->pEntries, i, 0, entry)) {
+      GlobalFree(entry);
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL uiNonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const FaxDataList* list,
+                            const BYTE* block) {
+  if (!list) return nonDev_SaveNonDevDat(hPrinter, fileName, place, nullptr, 0, block);
+  BYTE* faxList = nullptr;
+  DWORD size = 0;
+  if (!local_ConvFaxDataListToArray(list, &faxList, &size)) return FALSE;
+  BOOL ok = nonDev_SaveNonDevDat(hPrinter, fileName, place, faxList, size, block);
+  GlobalFree(faxList);
+  return ok;
+}
+
+BOOL uiNonDev_LoadNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, FaxDataList* list, BYTE* block) {
+  if (!list) return nonDev_LoadNonDevDat(hPrinter, fileName, place, nullptr, block);
+  BYTE* faxList = nullptr;
+  if (!nonDev_LoadNonDevDat(hPrinter, fileName, place, &faxList, block)) return FALSE;
+  WORD count;
+  std::memcpy(&count, faxList + 16, sizeof count);
+  BOOL ok = local_ConvFaxDataArrayToList(faxList, FaxAddressSize(count), list);
+  GlobalFree(faxList);
+  return ok;
 }
 
 BOOL nonDev_SetDefaultData(HANDLE hPrinter, BYTE* block) {
@@ -112,15 +290,31 @@ BOOL nonDev_SetDefaultData(HANDLE hPrinter, BYTE* block) {
   return TRUE;
 }
 
-BYTE* CreateFaxAddressInfoFromMem(HANDLE, DWORD, DWORD size, const BYTE* memory, WORD* count) {
+BYTE* CreateFaxAddressInfoFromMem(HANDLE hPrinter, DWORD, DWORD size, const BYTE* memory, WORD* count) {
   if (count) *count = 0;
-  // Lists kept in printer data are read by nobody in this build; memory only.
+  std::vector<BYTE> stored;
+  if (!memory) {
+    if (!readChunked(hPrinter, kFaxSendListBase, &stored)) return nullptr;
+    memory = stored.data();
+    size = (DWORD)stored.size();
+  }
   if (!isFaxList(memory, size)) return nullptr;
-  auto* copy = (BYTE*)GlobalAlloc(GMEM_FIXED, size);
+  BYTE* copy = globalCopy(memory, size);
   if (!copy) return nullptr;
-  std::memcpy(copy, memory, size);
   if (count) std::memcpy(count, copy + 16, sizeof(WORD));
   return copy;
+}
+
+BOOL LoadFaxAddressDataToRegistry(HANDLE hPrinter, BYTE** out, DWORD* size) {
+  if (out) *out = nullptr;
+  if (size) *size = 0;
+  std::vector<BYTE> stored;
+  if (!out || !size || !readChunked(hPrinter, kFaxSendListBase, &stored)) return FALSE;
+  BYTE* copy = globalCopy(stored.data(), (DWORD)stored.size());
+  if (!copy) return FALSE;
+  *out = copy;
+  *size = (DWORD)stored.size();
+  return TRUE;
 }
 
 BOOL GetAddressDataPointer(INT which, const BYTE* list, WORD index, const BYTE** out) {
@@ -241,5 +435,28 @@ BOOL GetFANUString(const FaxAddressEntry* e, const FaxPrefixInfo* prefixes, INT 
   out[n] = '\r';
   out[n + 1] = '\n';
   out[total] = 0;
+  return TRUE;
+}
+
+BOOL faxLibWideCharToMultiByte(LPCWSTR text, LPSTR* out, INT* length) {
+  if (out) *out = nullptr;
+  if (length) *length = 0;
+  if (!text || !out || !length) return FALSE;
+  LPSTR converted = allocAndCopyWC2MB(0, text);
+  if (!converted) return FALSE;
+  *out = converted;
+  *length = (INT)std::strlen(converted);
+  return TRUE;
+}
+
+BOOL faxLibMultiByteToWideChar(LPCSTR text, LPWSTR* out, INT* length) {
+  if (out) *out = nullptr;
+  if (length) *length = 0;
+  if (!text || !out || !length) return FALSE;
+  INT count = 0;
+  LPWSTR converted = allocAndCopyMB2WC(0, text, &count);
+  if (!converted) return FALSE;
+  *out = converted;
+  *length = count + 1;
   return TRUE;
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include "plat/win.h"
 
+struct ChainList;
+
 inline constexpr DWORD NONDEV_VERSION = 0x5040;
 inline constexpr DWORD NONDEV_BLOCK_SIZE = 3816;
 inline constexpr DWORD FAX_HEADER_SIZE = 1442;
@@ -53,25 +55,56 @@ struct FaxPrefixInfo {
   WORD wFlagNone;
 };
 
+// The property sheet's list of recipients: the two texts of the stored list
+// and a chain list whose data are FaxAddressEntry records (newest first, as
+// the chain list adds at its head). The entries are global blocks that the
+// list's owner frees.
+struct FaxDataList {
+  WCHAR szFirst[41];
+  WCHAR szSecond[671];
+  ChainList* pEntries;
+};
+
 // Size of a fax address list of `count` recipients.
 inline constexpr DWORD FaxAddressSize(DWORD count) { return FAX_HEADER_SIZE + FAX_ENTRY_SIZE * count; }
 
-// Saves header, non-device block and fax list to `fileName` (written over
-// an existing file). Printer-data and per-user places are not kept here: 0.
+// Places of the stored record other than a file.
+inline constexpr INT NONDEV_PLACE_PRINTER = 2;  // printer data "N_Dev" (chunked)
+inline constexpr INT NONDEV_PLACE_USER = 3;     // per-user values "N_DevSize" and "N_Dev"
+
+// Saves header, non-device block and fax list (when given; its size must
+// match its count) to `fileName`, written over an existing file, or, with
+// no file name, to the place of the printer. 1 saved, 0 not.
 BOOL nonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const BYTE* faxList, DWORD faxListSize,
                           const BYTE* block);
-// Loads a record saved by nonDev_SaveNonDevDat. With faxList the rest must be
-// exactly one fax list, returned as a new global buffer; without it nothing
-// may follow the block.
+// Loads a record saved by nonDev_SaveNonDevDat from the file or the place.
+// With faxList the rest must be exactly one fax list, returned as a new
+// global buffer; without it nothing may follow the block. A stored size that
+// does not match what is stored fails the load.
 BOOL nonDev_LoadNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, BYTE** faxList, BYTE* block);
+
+// As nonDev_SaveNonDevDat / nonDev_LoadNonDevDat with the property sheet's
+// list in place of the stored one. Loading adds the stored entries to the
+// list's chain list (new global blocks) so that it ends in the order it had
+// when saved, and takes over its two texts.
+BOOL uiNonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const FaxDataList* list, const BYTE* block);
+BOOL uiNonDev_LoadNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, FaxDataList* list, BYTE* block);
+// The stored list of an in-memory list (oldest entry first) as a new global
+// block and its size; FALSE when memory runs out or an entry is missing.
+BOOL local_ConvFaxDataListToArray(const FaxDataList* list, BYTE** out, DWORD* size);
+// Adds the entries of a stored list to the in-memory list, oldest first.
+BOOL local_ConvFaxDataArrayToList(const BYTE* faxList, DWORD size, FaxDataList* list);
 
 // Fills `block` (3816 bytes) with the default non-device data of the
 // printer's model: the non-device part of a default DEVMODE. 1 when done.
 BOOL nonDev_SetDefaultData(HANDLE hPrinter, BYTE* block);
 
-// A new global copy of a "DFAX001" list held in memory (size bytes, which
-// must match its count); null otherwise. *count receives the entry count.
+// A new global copy of a "DFAX001" list held in memory (size bytes), or,
+// with no memory, of the printer's "FaxSendList"; its size must match its
+// count. Null otherwise. *count receives the entry count.
 BYTE* CreateFaxAddressInfoFromMem(HANDLE hPrinter, DWORD unused, DWORD size, const BYTE* memory, WORD* count);
+// The printer data "FaxSendList" as it is stored, in a new global buffer.
+BOOL LoadFaxAddressDataToRegistry(HANDLE hPrinter, BYTE** out, DWORD* size);
 BOOL GetFaxAddressHeaderInfo(const BYTE* list, FaxAddressHeader* out);
 // The entry of a 0-based index.
 BOOL GetFaxAddressData(const BYTE* list, WORD index, FaxAddressEntry* out);
@@ -86,3 +119,8 @@ BOOL GetFANUString(const FaxAddressEntry* entry, const FaxPrefixInfo* prefixes, 
 BOOL SetFANUCode(INT code, LPCWSTR text, char* command, INT* length);
 // "7,12" -> "00070012"; FALSE for a short number of other than 1 or 2 characters.
 BOOL GetRelayShortNumberCode(LPCWSTR list, LPWSTR out);
+
+// ANSI code-page conversions into new global buffers that the caller frees.
+// *length: bytes without the terminator / characters with the terminator.
+BOOL faxLibWideCharToMultiByte(LPCWSTR text, LPSTR* out, INT* length);
+BOOL faxLibMultiByteToWideChar(LPCSTR text, LPWSTR* out, INT* length);

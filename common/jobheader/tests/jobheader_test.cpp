@@ -18,6 +18,8 @@ namespace {
 std::string g_hostText = "@JOAU=Xalice\\HOST";
 std::string g_inputPrefix = "@JOAU=";
 int g_calls = 0;
+WORD g_ownerKind = 0;
+std::string g_ownerName;
 
 BOOL WINAPI fakeNup(WORD code, char* out, WORD* size, WORD*) {
   ++g_calls;
@@ -35,8 +37,10 @@ BOOL WINAPI fakeOwnerEx(WORD, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
   std::strncpy(out, g_hostText.c_str(), *size);
   return TRUE;
 }
-BOOL WINAPI fakeOwnerInput(WORD, char*, WORD, WORD, char* out, WORD* size, WORD*) {
+BOOL WINAPI fakeOwnerInput(WORD kind, char* owner, WORD, WORD, char* out, WORD* size, WORD*) {
   ++g_calls;
+  g_ownerKind = kind;
+  g_ownerName = owner ? owner : "(null)";
   std::strncpy(out, g_inputPrefix.c_str(), *size);
   return TRUE;
 }
@@ -77,6 +81,8 @@ class JobHeaderTest : public dddqtest::ModelTest {
     g_hostText = "@JOAU=Xalice\\HOST";
     g_inputPrefix = "@JOAU=";
     g_calls = 0;
+    g_ownerKind = 0;
+    g_ownerName.clear();
     registerLibrary("ombrdoc.dll");
     set(12, DDMT_SHORT, 2, 1);   // copies
     set(16, DDMT_SHORT, 2, 1);   // simplex
@@ -89,6 +95,20 @@ class JobHeaderTest : public dddqtest::ModelTest {
 
   void set(WORD id, WORD type, DWORD size, DWORD value) {
     ASSERT_EQ(ddm_SetValue(id, dm_.data(), pd_.data(), type, size, &value), 0) << id;
+  }
+  // Sets a number at the setting's own type and width.
+  void setAny(WORD id, DWORD value) {
+    WORD type = 0;
+    DWORD size = 0, current = 0;
+    ASSERT_EQ(ddm_GetValue(id, dm_.data(), pd_.data(), &type, &size, &current), 0) << id;
+    ASSERT_EQ(ddm_SetValue(id, dm_.data(), pd_.data(), type, size, &value), 0) << id;
+  }
+  std::u16string textOf(WORD id) {
+    WORD type = 0;
+    DWORD size = 0;
+    LPCWSTR text = nullptr;
+    EXPECT_EQ(ddm_GetValue(id, dm_.data(), pd_.data(), &type, &size, &text), 0) << id;
+    return text ? std::u16string(text) : std::u16string();
   }
   void setText(WORD id, const std::u16string& text) {
     const WCHAR* p = text.c_str();
@@ -283,6 +303,101 @@ TEST_F(JobHeaderTest, FaxDeviceHeaderInKovlDialect) {
             KOVL_E_UNDETERMINED);
 }
 
+TEST_F(JobHeaderTest, OnlyFlaggedRecordsSurviveAJobOfSetting336) {
+  setAny(336, 1);
+  HANDLE printer = colourPrinter();
+  CdddHandle* h = open(printer);
+  INT rc = 0;
+  EXPECT_EQ(visible(head(h, printer, &rc)),
+            visible("\x1b%-12345X@PJL SET JOBATTR=\"@LUNA=alice\"\n@PJL SET JOBATTR=\"@JOCO=1\"\n"
+                    "@PJL SET JOBATTR=\"@JOAU=alice\"\n@PJL ENTER LANGUAGE=PCLXL\n"));
+  // The monochrome model (format 0x500) in the other dialect.
+  HANDLE mono = install("M28", "ombrm28.ddd", {sample("ombrm28.ddd"), sample("ombrm28x.ddd")});
+  CdddHandle* m = open(mono);
+  EXPECT_EQ(visible(head(m, mono, &rc)), visible("\x1b%-12345X@JOCO=1\n@JOAU=alice\n@PL>PCLXL\n"));
+  // A file older than 0x500 carries no flags: nothing survives.
+  std::string dir = compile("ombrm28", {{"format: 0x500", "format: 0x400"}, {", flag: 1\\}", "}"}});
+  HANDLE old = install("M28OLD", "ombrm28.ddd", {dir + "/ombrm28.ddd", dir + "/ombrm28x.ddd"});
+  CdddHandle* o = open(old);
+  EXPECT_EQ(head(o, old, &rc), "\x1b%-12345X");
+  EXPECT_EQ(rc, 9);
+}
+
+TEST_F(JobHeaderTest, OwnerModesChooseNameAndKind) {
+  HANDLE printer = colourPrinter();
+  CdddHandle* h = open(printer);
+  setText(5121, u"bob");
+  setText(5150, u"carl");
+  setText(5174, u"dave");
+  struct Case {
+    DWORD secure, chooser, mode, unknown;  // 5163, 5164/5165, 5127/5178, 5183
+    WORD kind;
+    const char* owner;  // null: no line
+  } cases[] = {
+      {0, 0, 1, 0, 3, "bob"},   {0, 0, 4, 0, 4, "bob"},  {0, 0, 6, 0, 4, "carl"},
+      {0, 2, 0, 0, 3, "carl"},  // a chooser other than 1 makes mode 5
+      {0, 1, 0, 0, 3, "dave"},  {1, 0, 4, 0, 4, "bob"},  // 5163 set: mode 5178, chooser 5165
+      {0, 0, 2, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    setAny(5163, c.secure);
+    setAny(5164, c.secure ? 0 : c.chooser);
+    setAny(5165, c.secure ? c.chooser : 0);
+    setAny(c.secure ? 5178 : 5127, c.mode);
+    setAny(c.secure ? 5127 : 5178, 7);  // the mode that must not be read
+    setAny(5183, c.unknown);
+    g_ownerKind = 0;
+    INT rc = 0;
+    std::string text = head(h, printer, &rc);
+    ASSERT_GT(rc, 0);
+    std::string line = std::string("@PJL SET JOBATTR=\"@JOAU=") + (c.owner ? c.owner : "") + "\"\n";
+    if (c.owner) {
+      EXPECT_NE(text.find(line), std::string::npos) << c.mode << "\n" << visible(text);
+      EXPECT_EQ(g_ownerKind, c.kind) << c.mode;
+      EXPECT_EQ(g_ownerName, c.owner);
+    } else {
+      EXPECT_EQ(text.find("@JOAU"), std::string::npos) << visible(text);
+    }
+  }
+  // Chooser 1 with the unknown-user switch: the name is replaced, also in
+  // the printer data the header was built from.
+  setAny(5163, 0);
+  setAny(5164, 1);
+  setAny(5183, 1);
+  INT rc = 0;
+  std::string text = head(h, printer, &rc);
+  EXPECT_NE(text.find("@JOAU=UnknownUser\""), std::string::npos) << visible(text);
+  EXPECT_EQ(textOf(5174), u"UnknownUser");
+}
+
+TEST_F(JobHeaderTest, LoginNameOfTheSystemAccountComesFromTheLogonKey) {
+  WCHAR name[64];
+  ASSERT_TRUE(local_DspGetUserName(name, 64));
+  EXPECT_EQ(std::u16string(name), u"alice");
+  plat_SetUser("SYSTEM");
+  EXPECT_FALSE(local_DspGetUserName(name, 64));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char16_t logon[] = u"operator";
+  ASSERT_EQ(RegSetValueExW(key, u"DefaultUserName", 0, REG_SZ, (const BYTE*)logon, sizeof logon), ERROR_SUCCESS);
+  ASSERT_TRUE(local_DspGetUserName(name, 64));
+  EXPECT_EQ(std::u16string(name), u"operator");
+  plat_SetUser("System");
+  HANDLE printer = colourPrinter();
+  CdddHandle* h = open(printer);
+  INT rc = 0;
+  EXPECT_NE(head(h, printer, &rc).find("@LUNA=operator\""), std::string::npos);
+  // A logon name the device cannot show, or none at all, is sent as UnknownUser.
+  const char16_t bad[] = u"op\x01";
+  ASSERT_EQ(RegSetValueExW(key, u"DefaultUserName", 0, REG_SZ, (const BYTE*)bad, sizeof bad), ERROR_SUCCESS);
+  EXPECT_NE(head(h, printer, &rc).find("@LUNA=UnknownUser\""), std::string::npos);
+  ASSERT_EQ(RegDeleteValueW(key, u"DefaultUserName"), ERROR_SUCCESS);
+  EXPECT_NE(head(h, printer, &rc).find("@LUNA=UnknownUser\""), std::string::npos);
+  RegCloseKey(key);
+}
+
 // ---- Conditions, on records built in memory ---------------------------------------
 
 struct Cond {
@@ -409,6 +524,65 @@ TEST_F(WriterTest, DocumentNameLimits) {
             "@P=ABCDEFGHIJKLM");
   EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, 0, &rc, u"   "), "");
   EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, 0, &rc, u"a\nb"), "");
+}
+
+TEST_F(WriterTest, DelayedPrintTimeMovesToTomorrowOncePassed) {
+  // 2026-12-31 23:50 local time (clock in UTC, local offset +60 minutes).
+  plat_SetClock(1798761000 - 3600, 60);
+  struct Case {
+    DWORD hour, minute;
+    const char* text;
+  } cases[] = {{23, 50, "@P=2026:12:31:23:50"},  // the current minute is today
+               {23, 59, "@P=2026:12:31:23:59"},
+               {23, 49, "@P=2027:01:01:23:49"},  // a minute earlier is tomorrow, across the year
+               {8, 0, "@P=2027:01:01:08:00"}};
+  for (const Case& c : cases) {
+    setAny(451, c.hour);
+    setAny(452, c.minute);
+    INT rc;
+    EXPECT_EQ(runPrefix(local_WriteCommandPRTM, 0, &rc), c.text) << c.hour << ":" << c.minute;
+  }
+  plat_UseRealClock();
+}
+
+TEST_F(WriterTest, InsertTrayPaperOfAUserDefinedPaper) {
+  HANDLE printer = colourPrinter();
+  FORM_INFO_1W form{};
+  form.pName = (LPWSTR)u"User Defined1";
+  form.Size = {182000, 257000};
+  form.ImageableArea = {0, 0, 182000, 257000};
+  ASSERT_TRUE(AddFormW(printer, 1, (LPBYTE)&form));
+  struct Case {
+    DWORD paper, tray, orient412, orient413;
+    const char* text;  // null: -610
+  } cases[] = {
+      {8, 0, 0, 0, "@P=A3"},
+      {262, 4, 2, 1, "@P=UNFIXED:182:257"},
+      {262, 4, 1, 2, "@P=UNFIXED:257:182"},
+      {262, 264, 1, 2, "@P=UNFIXED:182:257"},
+      {262, 264, 2, 1, "@P=UNFIXED:257:182"},
+      {262, 1, 2, 2, nullptr},    // the insert sheet's tray has no orientation
+      {263, 4, 2, 2, nullptr},    // no form of that paper's name
+      {999, 4, 2, 2, nullptr},    // not in the table and not user-defined
+  };
+  for (const Case& c : cases) {
+    setAny(410, c.paper);
+    setAny(409, c.tray);
+    setAny(412, c.orient412);
+    setAny(413, c.orient413);
+    KovlHeaderParams p = params(printer);
+    KovlWriterContext ctx{};
+    ctx.pParams = &p;
+    char buf[64] = {};
+    KovlCursor cur{buf, sizeof buf, 0};
+    INT rc = local_WriteCommandInsertTrayPaper(u"@P=", 410, &ctx, &cur);
+    if (c.text) {
+      EXPECT_EQ(std::string(buf, cur.dwPos), c.text) << c.paper;
+      EXPECT_EQ(rc, (INT)std::strlen(c.text));
+    } else {
+      EXPECT_EQ(rc, KOVL_E_UNDETERMINED) << c.paper << " " << c.tray;
+    }
+  }
 }
 
 TEST(JobHeaderText, DoubleByteNamesCutOnWholeCharacters) {

@@ -29,7 +29,7 @@ std::string comment(IJList* l, WORD* warnings = nullptr) {
 }
 
 IJPageRecord* addPage(IJList* l, int32_t mode, const char* paper) {
-  EXPECT_GT(IJ_aAdd(l->pPages), 0u);
+  EXPECT_GT(IJ_aAppend(l->pPages), 0u);
   auto* r = (IJPageRecord*)IJ_aAddr(l->pPages);
   r->lColorMode = mode;
   std::strncpy(r->szPaperSize, paper, 15);
@@ -121,12 +121,70 @@ TEST(JobInfo, PiecesOfTwoLinesAndCrLf) {
   EXPECT_EQ(IJ_lGetComment(h.l, buf, 10, &more, nullptr), -1);
 }
 
+TEST(JobInfo, SettersMarkTheirLinesAndPageItems) {
+  ListHolder h;
+  IJList* l = h.l;
+  // Page setters need a current page.
+  EXPECT_FALSE(IJ_lSetPaperSize(l, "A4"));
+  EXPECT_EQ(IJ_lGetIndex(l), 0u);
+  IJ_lSetPdlType(l, IJ_PDL_PCLXL, "3.0");
+  IJ_lSetJobType(l, IJ_JOB_PRINT);
+  IJ_lSetStoredType(l, 3);
+  IJ_lSetJobCopies(l, 2);
+  IJ_lSetPageCopies(l, 1);
+  IJ_lSetDuplexType(l, 2);
+  IJ_lSetNUp(l, 4);
+  IJ_lSetPoster(l, 1);
+  IJ_lSetBooklet(l, 2, 5);
+  IJ_lSetPageOrder(l, 1);
+  IJ_lSetSlipSheet(l, 2);
+  IJ_lSetTonerSave(l, 1);
+  IJ_lSetLogicalPages(l, 8);
+  ASSERT_EQ(IJ_lAppendPage(l), 1u);
+  EXPECT_TRUE(IJ_lSetPaperSize(l, "A4-LONGER-THAN-FIFTEEN"));
+  EXPECT_TRUE(IJ_lSetColorMode(l, IJ_PAGE_COLOR));
+  EXPECT_TRUE(IJ_lSetColors(l, 2));
+  EXPECT_TRUE(IJ_lSetInTray(l, 3));
+  ASSERT_EQ(IJ_lAppendPage(l), 2u);
+  EXPECT_EQ(IJ_lGetIndex(l), 2u);
+  IJ_lSetPaperSize(l, "LETTER");
+  IJ_lSetColorMode(l, 2);
+  IJ_lSetInTray(l, 1);
+  WORD w = 0xFF;
+  std::string text = comment(l, &w);
+  EXPECT_EQ(w, 0);
+  const char* lines[] = {"VERSION=1.0.0",
+                         "BEGIN",
+                         "PDLTYPE=PDL[PCLXL]:VERSION[3.0]",
+                         "JOBTYPE=PRINT",
+                         "STOREDJOBTYPE=DELAY",
+                         "JOBCOPIES=2",
+                         "PAGECOPIES=1",
+                         "DUPLEXTYPE=TUMBLE",
+                         "NUP=4",
+                         "POSTER=1",
+                         "BOOKLETTYPE=TYPE[AUTODIVIDE]:THRESHOLD[5]",
+                         "PAGEORDER=NTO1",
+                         "SLIPSHEET=COPY",
+                         "TONERSAVE=ON",
+                         "PHYSICALPAGES=2",
+                         "LOGICALPAGES=8",
+                         "PAGEINFOBEGIN",
+                         "PAGEINFO=SIZE[A4-LONGER-THAN-]:MODE[COLOR]:COLORS[2]:INTRAY[3]",
+                         "PAGEINFO=SIZE[LETTER]:MODE[MONOCHROME]:INTRAY[1]",
+                         "PAGEINFOEND",
+                         "END"};
+  std::string want;
+  for (const char* line : lines) want += P + line + "\n";
+  EXPECT_EQ(text, want);
+}
+
 TEST(JobInfoArray, BlocksOfRecords) {
   IJArray* a = IJ_aInit(1, sizeof(IJPageRecord), 1);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->dwPerBlock, 1777u);
   for (DWORD i = 1; i <= 1800; ++i) {
-    ASSERT_EQ(IJ_aAdd(a), i);
+    ASSERT_EQ(IJ_aAppend(a), i);
     ((IJPageRecord*)IJ_aAddr(a))->dwOffset = i;
   }
   EXPECT_EQ(IJ_aNum(a), 1800u);

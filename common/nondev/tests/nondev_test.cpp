@@ -11,6 +11,8 @@
 #include "settings/ddm_access.h"
 #include "settings/ddm_layout.h"
 #include "nondev/nondev.h"
+#include "userstore/userstore.h"
+#include "util/chainlist.h"
 
 namespace {
 
@@ -86,6 +88,244 @@ TEST_F(NonDevDefaultsTest, DefaultsAreTheNonDevicePartOfADefaultDevmode) {
   ASSERT_TRUE(nonDev_SetDefaultData(printer, block.data()));
   EXPECT_NE(std::count(block.begin(), block.end(), (BYTE)0xEE), (long)block.size());
   EXPECT_FALSE(nonDev_SetDefaultData(nullptr, block.data()));
+}
+
+// ---- Printer data and the per-user store --------------------------------------------
+
+class NonDevStoreTest : public NonDevDefaultsTest {
+ protected:
+  void SetUp() override {
+    NonDevDefaultsTest::SetUp();
+    user_ = install("C35", "ombrc35.ddd", {sample("ombrc35.ddd")});
+    // Printer data is written through a handle with full access.
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &printer_, &all));
+    for (size_t i = 0; i < block_.size(); ++i) block_[i] = (BYTE)(i * 7);
+  }
+  void TearDown() override {
+    ClosePrinter(printer_);
+    NonDevDefaultsTest::TearDown();
+  }
+  void putData(const std::u16string& name, DWORD type, const void* data, DWORD size) {
+    ASSERT_EQ(SetPrinterDataW(printer_, (LPWSTR)name.c_str(), type, (LPBYTE)data, size), (DWORD)ERROR_SUCCESS);
+  }
+  void putSize(const std::u16string& name, DWORD size) { putData(name, REG_DWORD, &size, sizeof size); }
+  DWORD storedSize(const std::u16string& name) {
+    DWORD v = 0, type = 0, needed = 0;
+    GetPrinterDataW(printer_, (LPWSTR)name.c_str(), &type, (LPBYTE)&v, sizeof v, &needed);
+    return v;
+  }
+  // A record of the stored layout: header, block, optional list.
+  std::vector<BYTE> record(const std::vector<BYTE>& list) {
+    std::vector<BYTE> r(24 + block_.size() + list.size());
+    std::memcpy(r.data(), u"NDEV001", 16);
+    DWORD version = NONDEV_VERSION, size = NONDEV_BLOCK_SIZE;
+    std::memcpy(r.data() + 16, &version, 4);
+    std::memcpy(r.data() + 20, &size, 4);
+    std::memcpy(r.data() + 24, block_.data(), block_.size());
+    if (!list.empty()) std::memcpy(r.data() + 24 + block_.size(), list.data(), list.size());
+    return r;
+  }
+  // Stores `bytes` as the printer's chunked "N_Dev" with the given size value.
+  void putPrinterRecord(const std::vector<BYTE>& bytes, DWORD sizeValue) {
+    putSize(u"N_DevSize", sizeValue);
+    for (size_t i = 0, part = 1; i < bytes.size(); i += 768, ++part) {
+      size_t n = std::min<size_t>(768, bytes.size() - i);
+      putData(u"N_Dev" + std::u16string(1, u'0' + (char16_t)part), REG_BINARY, bytes.data() + i, (DWORD)n);
+    }
+  }
+
+  HANDLE user_ = nullptr, printer_ = nullptr;
+  std::vector<BYTE> block_ = std::vector<BYTE>(NONDEV_BLOCK_SIZE);
+  std::vector<BYTE> back_ = std::vector<BYTE>(NONDEV_BLOCK_SIZE);
+};
+
+TEST_F(NonDevStoreTest, PrinterDataRoundTripInParts) {
+  ASSERT_TRUE(nonDev_SaveNonDevDat(printer_, nullptr, NONDEV_PLACE_PRINTER, nullptr, 0, block_.data()));
+  EXPECT_EQ(storedSize(u"N_DevSize"), 3840u);
+  // Any user reads it; only an administrator's handle writes it.
+  ASSERT_TRUE(nonDev_LoadNonDevDat(user_, nullptr, NONDEV_PLACE_PRINTER, nullptr, back_.data()));
+  EXPECT_EQ(back_, block_);
+  EXPECT_FALSE(nonDev_SaveNonDevDat(user_, nullptr, NONDEV_PLACE_PRINTER, nullptr, 0, block_.data()));
+
+  std::vector<BYTE> two = faxList(2);
+  two[FAX_HEADER_SIZE + FAX_ENTRY_SIZE + 5] = 0x77;
+  ASSERT_TRUE(nonDev_SaveNonDevDat(printer_, nullptr, NONDEV_PLACE_PRINTER, two.data(), (DWORD)two.size(),
+                                   block_.data()));
+  EXPECT_EQ(storedSize(u"N_DevSize"), 6766u);
+  BYTE* list = nullptr;
+  ASSERT_TRUE(nonDev_LoadNonDevDat(printer_, nullptr, NONDEV_PLACE_PRINTER, &list, back_.data()));
+  EXPECT_EQ(std::memcmp(list, two.data(), two.size()), 0);
+  DeleteFaxAddressInfo(list);
+  // No printer and no file, or a place that is neither store: nothing happens.
+  EXPECT_FALSE(nonDev_SaveNonDevDat(nullptr, nullptr, NONDEV_PLACE_PRINTER, nullptr, 0, block_.data()));
+  EXPECT_FALSE(nonDev_SaveNonDevDat(printer_, nullptr, 7, nullptr, 0, block_.data()));
+  EXPECT_FALSE(nonDev_LoadNonDevDat(printer_, nullptr, 7, nullptr, back_.data()));
+  // 100 parts are refused: a list of 100 recipients does not fit printer data.
+  std::vector<BYTE> many = faxList(100);
+  EXPECT_FALSE(nonDev_SaveNonDevDat(printer_, nullptr, NONDEV_PLACE_PRINTER, many.data(), (DWORD)many.size(),
+                                    block_.data()));
+}
+
+TEST_F(NonDevStoreTest, BadPrinterDataRecordsAreRefused) {
+  const std::vector<BYTE> good = record({});
+  std::vector<BYTE> wrongTag = good;
+  wrongTag[0] = 'X';
+  std::vector<BYTE> hugeBlock = good;
+  const DWORD huge = 0xFFFFFFF0u;
+  std::memcpy(hugeBlock.data() + 20, &huge, 4);
+  std::vector<BYTE> lyingCount = record(faxList(2));
+  lyingCount[24 + NONDEV_BLOCK_SIZE + 16] = 3;  // says three, holds two
+  std::vector<BYTE> headerOnly(good.begin(), good.begin() + 20);
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+    DWORD sizeValue;
+    bool askList;
+  } cases[] = {
+      {"size value larger than the parts", good, 3841, false},
+      {"size value smaller than the parts", good, 3839, false},
+      {"size value zero", good, 0, false},
+      {"size value of 100 parts", good, 76033, false},
+      {"shorter than a header", headerOnly, 20, false},
+      {"wrong tag", wrongTag, 3840, false},
+      {"block size past the record", hugeBlock, 3840, false},
+      {"recipients not asked for", record(faxList(2)), 6766, false},
+      {"no recipients where asked for", good, 3840, true},
+      {"count that does not match the list", lyingCount, 6766, true},
+  };
+  for (const Case& c : cases) {
+    putPrinterRecord(c.bytes, c.sizeValue);
+    BYTE* list = nullptr;
+    EXPECT_FALSE(nonDev_LoadNonDevDat(printer_, nullptr, NONDEV_PLACE_PRINTER, c.askList ? &list : nullptr,
+                                      back_.data()))
+        << c.what;
+    EXPECT_EQ(list, nullptr) << c.what;
+  }
+  // A size value of two bytes and a missing part are refused too.
+  putPrinterRecord(good, 3840);
+  WORD shortSize = 3840;
+  putData(u"N_DevSize", REG_BINARY, &shortSize, sizeof shortSize);
+  EXPECT_FALSE(nonDev_LoadNonDevDat(printer_, nullptr, NONDEV_PLACE_PRINTER, nullptr, back_.data()));
+  putPrinterRecord(good, 3840);
+  ASSERT_EQ(DeletePrinterDataW(printer_, (LPWSTR)u"N_Dev3"), (DWORD)ERROR_SUCCESS);
+  EXPECT_FALSE(nonDev_LoadNonDevDat(printer_, nullptr, NONDEV_PLACE_PRINTER, nullptr, back_.data()));
+}
+
+TEST_F(NonDevStoreTest, PerUserRoundTripAndLyingSizes) {
+  std::vector<BYTE> one = faxList(1);
+  ASSERT_TRUE(
+      nonDev_SaveNonDevDat(printer_, nullptr, NONDEV_PLACE_USER, one.data(), (DWORD)one.size(), block_.data()));
+  DWORD size = 0;
+  ASSERT_EQ(LoadCurrentUserData(printer_, &size, sizeof size, REG_DWORD, nullptr, u"N_DevSize"), 0);
+  EXPECT_EQ(size, 3840u + 1442 + 742);
+  BYTE* list = nullptr;
+  ASSERT_TRUE(nonDev_LoadNonDevDat(printer_, nullptr, NONDEV_PLACE_USER, &list, back_.data()));
+  EXPECT_EQ(back_, block_);
+  EXPECT_EQ(std::memcmp(list, one.data(), one.size()), 0);
+  DeleteFaxAddressInfo(list);
+
+  const std::vector<BYTE> good = record({});
+  for (DWORD sizeValue : {3839u, 3841u, 0u, 0xFFFFFFFFu}) {
+    ASSERT_TRUE(SaveCurrentUserData(printer_, &sizeValue, 4, REG_DWORD, nullptr, u"N_DevSize"));
+    ASSERT_TRUE(SaveCurrentUserData(printer_, good.data(), (DWORD)good.size(), REG_BINARY, nullptr, u"N_Dev"));
+    EXPECT_FALSE(nonDev_LoadNonDevDat(printer_, nullptr, NONDEV_PLACE_USER, nullptr, back_.data())) << sizeValue;
+  }
+  DWORD exact = (DWORD)good.size();
+  ASSERT_TRUE(SaveCurrentUserData(printer_, &exact, 4, REG_DWORD, nullptr, u"N_DevSize"));
+  EXPECT_TRUE(nonDev_LoadNonDevDat(printer_, nullptr, NONDEV_PLACE_USER, nullptr, back_.data()));
+}
+
+TEST_F(NonDevStoreTest, FaxSendListFromPrinterData) {
+  WORD count = 9;
+  EXPECT_EQ(CreateFaxAddressInfoFromMem(printer_, 0, 0, nullptr, &count), nullptr);
+  BYTE* raw = nullptr;
+  DWORD rawSize = 0;
+  EXPECT_FALSE(LoadFaxAddressDataToRegistry(printer_, &raw, &rawSize));
+
+  std::vector<BYTE> two = faxList(2);
+  putSize(u"FaxSendListSize", (DWORD)two.size());
+  for (size_t i = 0, part = 1; i < two.size(); i += 768, ++part)
+    putData(u"FaxSendList" + std::u16string(1, u'0' + (char16_t)part), REG_BINARY, two.data() + i,
+            (DWORD)std::min<size_t>(768, two.size() - i));
+  ASSERT_TRUE(LoadFaxAddressDataToRegistry(printer_, &raw, &rawSize));
+  EXPECT_EQ(rawSize, two.size());
+  EXPECT_EQ(std::memcmp(raw, two.data(), two.size()), 0);
+  GlobalFree(raw);
+  BYTE* list = CreateFaxAddressInfoFromMem(printer_, 0, 0, nullptr, &count);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(count, 2);
+  DeleteFaxAddressInfo(list);
+  // The stored count claims a recipient more than the list holds.
+  two[16] = 3;
+  putData(u"FaxSendList1", REG_BINARY, two.data(), 768);
+  EXPECT_EQ(CreateFaxAddressInfoFromMem(printer_, 0, 0, nullptr, &count), nullptr);
+}
+
+// ---- The property sheet's list ---------------------------------------------------
+
+FaxAddressEntry* newEntry(const std::u16string& number) {
+  auto* e = (FaxAddressEntry*)GlobalAlloc(GPTR, sizeof(FaxAddressEntry));
+  std::memcpy(e->szNumber, number.c_str(), (number.size() + 1) * sizeof(WCHAR));
+  return e;
+}
+
+void freeList(FaxDataList* list) {
+  ChainListNode* cursor = nullptr;
+  for (LPVOID d = uiComChainListSeqSearchStart(list->pEntries, &cursor); d;
+       d = uiComChainListSeqSearchNext(cursor, &cursor))
+    GlobalFree(d);
+  uiComChainListDestroy(&list->pEntries);
+}
+
+TEST_F(NonDevStoreTest, InMemoryListKeepsItsOrderThroughAFile) {
+  FaxDataList list{};
+  std::memcpy(list.szFirst, u"Sales", 12);
+  list.pEntries = uiComChainListCreate();
+  for (const char16_t* n : {u"111", u"222", u"333"}) uiComChainListAdd(list.pEntries, 0, 0, newEntry(n));
+  LPCWSTR file = u"C:\\fax.dat";
+  ASSERT_TRUE(uiNonDev_SaveNonDevDat(printer_, file, 0, &list, block_.data()));
+  EXPECT_EQ(fileSize(file), 3840u + 1442 + 3 * 742);
+  // The stored list is oldest first.
+  BYTE* stored = nullptr;
+  ASSERT_TRUE(nonDev_LoadNonDevDat(nullptr, file, 0, &stored, back_.data()));
+  FaxAddressEntry e;
+  ASSERT_TRUE(GetFaxAddressData(stored, 0, &e));
+  EXPECT_EQ(std::u16string(e.szNumber), u"111");
+  ASSERT_TRUE(GetFaxAddressData(stored, 2, &e));
+  EXPECT_EQ(std::u16string(e.szNumber), u"333");
+  DeleteFaxAddressInfo(stored);
+
+  FaxDataList loaded{};
+  ASSERT_TRUE(uiNonDev_LoadNonDevDat(printer_, file, 0, &loaded, back_.data()));
+  EXPECT_EQ(back_, block_);
+  EXPECT_EQ(std::u16string(loaded.szFirst), u"Sales");
+  ASSERT_EQ(uiGetDlgID(loaded.pEntries), 3);
+  for (DWORD i = 0; i < 3; ++i) {
+    auto* a = (FaxAddressEntry*)uiComChainListGetDataByIndex(list.pEntries, i);
+    auto* b = (FaxAddressEntry*)uiComChainListGetDataByIndex(loaded.pEntries, i);
+    EXPECT_EQ(std::u16string(a->szNumber), std::u16string(b->szNumber)) << i;
+  }
+  freeList(&loaded);
+  freeList(&list);
+  // Without a list the record must carry none.
+  EXPECT_FALSE(uiNonDev_LoadNonDevDat(printer_, file, 0, nullptr, back_.data()));
+}
+
+TEST(FaxLibText, ConversionsIntoNewBuffers) {
+  LPSTR narrow = nullptr;
+  INT n = 0;
+  ASSERT_TRUE(faxLibWideCharToMultiByte(u"0312", &narrow, &n));
+  EXPECT_EQ(n, 4);
+  EXPECT_STREQ(narrow, "0312");
+  LPWSTR wide = nullptr;
+  ASSERT_TRUE(faxLibMultiByteToWideChar(narrow, &wide, &n));
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(std::u16string(wide), u"0312");
+  GlobalFree(narrow);
+  GlobalFree(wide);
+  EXPECT_FALSE(faxLibWideCharToMultiByte(nullptr, &narrow, &n));
+  EXPECT_EQ(narrow, nullptr);
 }
 
 TEST(FaxCommand, RelayShortNumbers) {
