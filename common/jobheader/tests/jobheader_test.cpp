@@ -323,6 +323,57 @@ TEST_F(JobHeaderTest, OnlyFlaggedRecordsSurviveAJobOfSetting336) {
   EXPECT_EQ(rc, 9);
 }
 
+TEST_F(JobHeaderTest, QuotesSignedValuesAndAttributeCollisions) {
+  HANDLE printer = colourVariant(
+      {{"  login_user: ", "  pin_text: {id: 435, type: str}\n  shift: {id: 306, type: s32}\n  login_user: "},
+       {"  - \\{command: \"%BUILTIN\"",
+        "  - {setting: stamp_text, command: \"@PJL SET STAMP=\"}\n"
+        "  - {setting: pin_text, command: \"@PJL SET PIN=\"}\n"
+        "  - {setting: shift, command: \"@PJL SET SHIFT=\"}\n"
+        "  - {command: \"@PJL SET JOBATTR=\", argument: \"\\\"@ABCD=1\\\"\", conditions: [{setting: duplex, "
+        "value: 2}]}\n"
+        "  - {command: \"@PJL SET JOBATTR=\", argument: \"\\\"@ABCD=2\\\"\"}\n"
+        "  - {command: \"%BUILTIN\""}});
+  CdddHandle* h = open(printer);
+  setText(297, u"DRAFT");
+  setText(435, u"1234");
+  setAny(306, (DWORD)-5);
+  INT rc = 0;
+  std::string text = head(h, printer, &rc);
+  // A string is quoted, except the PIN; a type-10 value is signed. The first
+  // ABCD attribute fails its condition, so the second one is written.
+  EXPECT_NE(text.find("@PJL SET STAMP=\"DRAFT\"\n@PJL SET PIN=1234\n@PJL SET SHIFT=-5\n"
+                      "@PJL SET JOBATTR=\"@ABCD=2\"\n@PJL SET JOBATTR=\"@JOAU"),
+            std::string::npos)
+      << visible(text);
+  // Once the first passes, the second names the same attribute and is cut.
+  set(16, DDMT_SHORT, 2, 2);
+  text = head(h, printer, &rc);
+  EXPECT_NE(text.find("@PJL SET JOBATTR=\"@ABCD=1\"\n@PJL SET JOBATTR=\"@JOAU"), std::string::npos)
+      << visible(text);
+
+  // The same cut in the other dialect: the first "@DUPL=" that passes wins.
+  HANDLE mono = install("M28", "ombrm28.ddd", {sample("ombrm28.ddd"), sample("ombrm28x.ddd")});
+  CdddHandle* m = open(mono);
+  text = head(m, mono, &rc);
+  EXPECT_NE(text.find("@JOCO=1\n@DUPL=LONG\n@JOAU"), std::string::npos) << visible(text);
+}
+
+TEST_F(JobHeaderTest, BookletPlaceholderOffsetIsRecorded) {
+  HANDLE printer = colourVariant({{"flags: 0x40400", "flags: 0x4040400"}});
+  CdddHandle* h = open(printer);
+  setAny(321, 2);
+  setAny(446, 1);
+  setAny(465, 2);
+  KovlHeaderParams used{};
+  INT rc = 0;
+  std::string text = head(h, printer, &rc, &used);
+  ASSERT_GT(rc, 0);
+  ASSERT_GT(used.dwBookletPlaceholder, 0u);
+  EXPECT_EQ(text.substr(used.dwBookletPlaceholder, 39), std::string(38, ' ') + "\n") << visible(text);
+  EXPECT_EQ(text.substr(used.dwBookletPlaceholder - 24, 24), "@PJL SET RESOLUTION=600\n");
+}
+
 TEST_F(JobHeaderTest, OwnerModesChooseNameAndKind) {
   HANDLE printer = colourPrinter();
   CdddHandle* h = open(printer);
