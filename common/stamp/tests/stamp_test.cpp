@@ -147,7 +147,8 @@ TEST_F(StampStore, FirstUseCreatesTheBuiltInSetAsStoredRecords) {
   EXPECT_EQ(u16(208), 2u);
   EXPECT_EQ(u16(210), 0x0202u);
   EXPECT_EQ(u32(212), 0u);
-  EXPECT_EQ((int)u32(216), std::stoi(std::string(resourceText(5150).begin(), resourceText(5150).end())));
+  const std::u16string height = resourceText(5150);
+  EXPECT_EQ((int)u32(216), std::stoi(std::string(height.begin(), height.end())));
   EXPECT_EQ(u32(216 + 16), 0u);   // lfWeight
   EXPECT_EQ(rec[216 + 23], 0u);   // lfCharSet from string 1790
   EXPECT_EQ(rec[216 + 26], 2u);   // lfQuality
