@@ -574,7 +574,7 @@ INT kovl_getKOVLCommandsHead(DddFile* primary, DddFile* companion, KovlHeaderPar
         if (r < 0) return r;
       }
       if (fax && params->pFaxRange) {
-        r = local_WriteCommandFANU(&ctx, &c);
+        r = kovlFax_WriteHardCodeCommand(&ctx, &c, delimiter);
         if (r < 0) return r;
       }
       continue;

@@ -142,6 +142,11 @@ INT local_WriteCommandNLPP(KovlWriterContext* ctx, KovlCursor* out);
 INT local_WriteCommandHOAD(KovlWriterContext* ctx, KovlCursor* out);
 INT local_WriteCommandJOAU(KovlWriterContext* ctx, KovlCursor* out);
 INT local_WriteCommandFANU(KovlWriterContext* ctx, KovlCursor* out);
+// The fax part of the marker record: the "@FANU=" lines of the range.
+INT kovlFax_WriteHardCodeCommand(KovlWriterContext* ctx, KovlCursor* out, LPCWSTR delimiter);
+// The insert sheet's orientation setting (412 for tray 4, 413 for tray 264);
+// -1 for any other tray.
+INT local_GetInsertSheetOrient(KovlWriterContext* ctx);
 INT local_WriteCommandJOCO(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
 INT local_WriteCommandJCIDDirect(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
 INT local_WriteCommandInsertTrayPaper(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);
@@ -158,6 +163,8 @@ INT local_WriteCommandPRTM(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* o
 // The document-handling library named by the device data (DLL type 3), loaded
 // once per header from the driver directory; null when it cannot be loaded.
 HMODULE local_LoadBremlowLib_NT(KovlWriterContext* ctx);
+// An entry point of that library; null when it or the entry is missing.
+FARPROC local_LoadBremlowLibAndGetProcAddress(KovlWriterContext* ctx, const char* name);
 // The login user name ("DefaultUserName" of the logon key for the system
 // account), at most `capacity` characters; FALSE when none can be found.
 BOOL local_DspGetUserName(LPWSTR out, DWORD capacity);

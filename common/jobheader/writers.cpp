@@ -31,8 +31,7 @@ using PFN_OwnerFromHost = BOOL(WINAPI*)(WORD one, char* owner, WORD zero, char* 
 
 template <class F>
 F entry(KovlWriterContext* ctx, const char* name) {
-  HMODULE lib = local_LoadBremlowLib_NT(ctx);
-  return lib ? (F)(void*)GetProcAddress(lib, name) : nullptr;
+  return (F)(void*)local_LoadBremlowLibAndGetProcAddress(ctx, name);
 }
 
 bool pjl(const KovlWriterContext* ctx) { return (ctx->dwFlags & KOVL_FLAG_PJL) != 0; }
@@ -250,6 +249,11 @@ HMODULE local_LoadBremlowLib_NT(KovlWriterContext* ctx) {
   return ctx->hDocumentLibrary;
 }
 
+FARPROC local_LoadBremlowLibAndGetProcAddress(KovlWriterContext* ctx, const char* name) {
+  HMODULE lib = local_LoadBremlowLib_NT(ctx);
+  return lib && name ? GetProcAddress(lib, name) : nullptr;
+}
+
 // ---- Hint writers --------------------------------------------------------------
 
 INT local_WriteCommandJOCO(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out) {
@@ -294,17 +298,22 @@ INT local_WriteCommandInsertTrayPaper(LPCWSTR prefix, WORD settingId, KovlWriter
     return KOVL_E_UNDETERMINED;
   WORD width = 0, length = 0;
   if (!formSizeMm(ctx->pParams->hPrinter, name, &width, &length)) return KOVL_E_UNDETERMINED;
-  WORD orientationId;
-  switch (kovlread::number(ctx, 409, -1)) {
-    case 4: orientationId = 412; break;
-    case 264: orientationId = 413; break;
-    default: return KOVL_E_UNDETERMINED;
-  }
-  const bool shortEdgeFirst = kovlread::number(ctx, orientationId) == 2;
+  INT orientation = local_GetInsertSheetOrient(ctx);
+  if (orientation < 0) return KOVL_E_UNDETERMINED;
+  const bool shortEdgeFirst = orientation == 2;
   char text[32];
   std::snprintf(text, sizeof text, "UNFIXED:%hu:%hu", shortEdgeFirst ? width : length,
                 shortEdgeFirst ? length : width);
   return writePrefixAndText(prefix, text, out);
+}
+
+INT local_GetInsertSheetOrient(KovlWriterContext* ctx) {
+  // The insert sheet's tray decides which orientation setting applies.
+  switch (kovlread::number(ctx, 409, -1)) {
+    case 4: return (INT)kovlread::number(ctx, 412);
+    case 264: return (INT)kovlread::number(ctx, 413);
+    default: return -1;
+  }
 }
 
 INT local_WriteCommandManualOrientation(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out) {
@@ -617,6 +626,11 @@ INT local_WriteCommandFANU(KovlWriterContext* ctx, KovlCursor* out) {
     total += r;
   }
   return total;
+}
+
+INT kovlFax_WriteHardCodeCommand(KovlWriterContext* ctx, KovlCursor* out, LPCWSTR) {
+  // Each fax-number line carries its own CR LF; no delimiter follows it.
+  return local_WriteCommandFANU(ctx, out);
 }
 
 INT local_WriteHardCodeCommand(KovlWriterContext* ctx, KovlCursor* out, LPCWSTR delimiter) {
