@@ -39,8 +39,8 @@ size_t fieldLength(const WCHAR* text, size_t chars) {
   return n;
 }
 
-// Largest record any store may hold: the header, a full block and a list of
-// the most recipients a count can name. Anything claiming more is refused
+// Largest record any store may hold: the header, a block of up to 64 KB and
+// a list of the most recipients a count can name. Anything claiming more is refused
 // before memory is taken for it.
 constexpr uint64_t kMaxRecord = sizeof(NonDevDatHeader) + 0xFFFFull + FAX_HEADER_SIZE + FAX_ENTRY_SIZE * 0xFFFFull;
 
