@@ -543,6 +543,20 @@ TEST_F(SampleRules, UserPaperOutsideTheStaplersRangeIsResetToTheDefaultPaper) {
   EXPECT_EQ(entries(changed, count), (std::vector<WORD>{kPaper, kOutputPaper}));
 }
 
+TEST_F(SampleRules, AProhibitionOutranksAWarningAndBothRulesAreListed) {
+  load("c35");
+  // A booklet on A5 without the duplex unit: prohibited (action 2) and
+  // warned about (action 3).
+  set({{kOptDuplex, 0}, {kPaper, 11}, {kDuplex, 1}});
+  ASSERT_EQ(check(kComposition, 2), 0);
+  EXPECT_EQ(rulesA(), (std::vector<WORD>{6, kSmallBookletsTwoSided}));
+  EXPECT_EQ(info_->wAction, CNST_ACT_PROHIBIT);
+  set(kOptDuplex, 1);
+  ASSERT_EQ(check(kComposition, 2), 0);
+  EXPECT_EQ(rulesA(), std::vector<WORD>{kSmallBookletsTwoSided});
+  EXPECT_EQ(info_->wAction, CNST_ACT_WARNING);
+}
+
 // Nine rules about a user-defined paper hold at once: the rule list leaves its
 // inline array, and the prohibition of the paper's own range outranks the
 // warnings.
