@@ -654,6 +654,19 @@ TEST_F(SampleRules, SolutionItemsAreWrittenInOrder) {
   ASSERT_NE(changed, inlineList);
   GlobalFree(changed);
 
+  // The written values read back as the current ones.
+  WORD two = 2;
+  LPCWSTR other = u"DRAFTS";
+  struct Same {
+    DevmodeValue value;
+    WORD status;
+  } same[] = {
+      {{kNup, DDMT_WORD, &four}, CNST_CMP_HOLDS},   {{kNup, DDMT_WORD, &two}, CNST_CMP_FAILS},
+      {{kStamp, DDMT_STRING, &draft}, CNST_CMP_HOLDS}, {{kStamp, DDMT_STRING, &other}, CNST_CMP_FAILS},
+      {{kResolution, DDMT_DWORD, &fine}, CNST_CMP_HOLDS}, {{0xFFF0, DDMT_WORD, &four}, CNST_ERROR},
+  };
+  for (Same& c : same) EXPECT_EQ(cnstUtil_IsDevmodeUpdated(&s, &c.value), c.status) << c.value.wID;
+
   // A type that cannot be written stops the items; those before it stay.
   resetDefaults();
   const CnstSolutionItem mixed[] = {{kNup, DDMT_WORD, 2, &four}, {kNup, 7, 4, &unsupported}, {kDuplex, DDMT_SHORT, 2, &longEdge}};
