@@ -322,4 +322,262 @@ TEST_F(MessageTest, ActionsWithoutMessageAndTheStampStoreNotice) {
   EXPECT_EQ(box.flags, (UINT)(MB_ICONWARNING | MB_OK));
 }
 
+TEST_F(MessageTest, MarginWarningNamesTheMarginValue) {
+  openWithRules(
+      "  - {item: {setting: composition, value: 2}, action: 5, message: \"m\","
+      " conditions: [{setting: nup, value: 2, connect: 1}, {setting: staple, value: 1}],"
+      " solutions: [{setting: staple, value: 0}, {setting: nup, value: 1}]}\n");
+  rec_.set(kOptDuplex, 1);
+  rec_.set(kNup, 2);
+  rec_.set(kStaple, 1);
+  check(kComposition, 2);
+  ASSERT_EQ(info_->wAction, CNST_ACT_MARGIN_WARNING);
+  const Text want = format(IDS_CNST_MARGIN, {u"Page composition", u"Booklet", u"Top left",
+                                             line(u"Staple", u"Off") + line(u"Pages per sheet", u"1")});
+  plat_PushMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_), CNST_NO_CHANGE);
+  PlatMessageBox box = onlyBox();
+  EXPECT_EQ(box.text, want);
+  EXPECT_EQ(box.flags, (UINT)(MB_ICONINFORMATION | MB_OKCANCEL));
+  plat_PushMessageBoxAnswer(IDOK);
+  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_), CNST_ACCEPT);
+}
+
+TEST_F(MessageTest, MarginWarningWithoutAMarginConditionShowsNothing) {
+  openWithRules(
+      "  - {item: {setting: composition, value: 2}, action: 5, message: \"m\","
+      " conditions: [{setting: nup, value: 2}], solutions: [{setting: nup, value: 1}]}\n");
+  rec_.set(kOptDuplex, 1);
+  rec_.set(kNup, 2);
+  check(kComposition, 2);
+  ASSERT_EQ(info_->wAction, CNST_ACT_MARGIN_WARNING);
+  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_), CNST_NO_CHANGE);
+  EXPECT_TRUE(plat_MessageBoxLog().empty());
+}
+
+TEST_F(MessageTest, DialogThatMayNotOpenIsRefusedWhateverTheAnswer) {
+  openWithRules(
+      "  - {item: {setting: composition}, action: 7, message: \"n\", conditions: [{setting: opt_staple, value: 0}]}\n");
+  rec_.set(kOptStaple, 0);
+  DevmodeValue whole{kComposition, 3, nullptr};
+  ASSERT_EQ(const_UpdateConstDataX(CNST_MODE_INTERACTIVE, printer_, h_, rec_.dm(), rec_.pd(), nullptr, kComposition,
+                                   3, nullptr, info_, nullptr, 0),
+            0);
+  ASSERT_EQ(info_->wAction, CNST_ACT_NO_DIALOG);
+  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &whole, nullptr, nullptr, 0, nullptr, info_), CNST_REFUSE);
+  PlatMessageBox box = onlyBox();
+  EXPECT_EQ(box.text, format(IDS_CNST_NOT_OPEN, {u"Page composition", line(u"Stapler", u"Not installed")}));
+  EXPECT_EQ(box.flags, (UINT)(MB_ICONWARNING | MB_OK));
+}
+
+TEST_F(MessageTest, ChangeConfirmationListsOnlyTheRulesThatChangeSilently) {
+  openWithRules(
+      "  - {item: {setting: composition, value: 2}, action: 9, message: \"c\","
+      " conditions: [{setting: nup, value: 2}], solutions: [{setting: nup, value: 1}]}\n"
+      "  - {item: {setting: composition, value: 2}, action: 3, message: \"w\","
+      " conditions: [{setting: nup, value: 2}], solutions: [{setting: staple, value: 0}]}\n");
+  rec_.set(kOptDuplex, 1);
+  rec_.set(kNup, 2);
+  check(kComposition, 2);
+  ASSERT_EQ(info_->rulesA.wCount, 2);
+  EXPECT_EQ(cnstDDD_MsgConstraintsCHANGE_CONFIRM(nullptr, &s_, info_), CNST_CHANGED);
+  PlatMessageBox box = onlyBox();
+  EXPECT_EQ(box.text, format(IDS_CNST_CHANGED, {line(u"Pages per sheet", u"1")}));
+  EXPECT_EQ(box.flags, (UINT)(MB_ICONINFORMATION | MB_OK));
+
+  plat_ClearMessageBoxes();
+  ConstInfo* none = const_AllocConstData();
+  EXPECT_EQ(cnstDDD_MsgConstraintsCHANGE_CONFIRM(nullptr, &s_, none), CNST_CHANGED);
+  EXPECT_TRUE(plat_MessageBoxLog().empty()) << "nothing changed silently: no box";
+  const_FreeConstData(none);
+}
+
+// ---- Settings lists --------------------------------------------------------------------------------
+
+TEST_F(MessageTest, CorrectedSettingsAreListedOnceAndHiddenOnesLeftOut) {
+  openModel();
+  rec_.set(kPaper, 9);
+  rec_.set(kDuplex, 1);
+  const WORD ids[] = {kPaper, 342, kDuplex, kPaper, 443};
+  const Text lines = line(u"Paper size", u"A4") + line(u"2-sided printing", u"Off");
+
+  LPWSTR text = nullptr;
+  ASSERT_TRUE(cnsMkMsg_ConfirmUpdatedDEVMODE(&text, res_, &s_, ids, 5, IDS_CNST_DEVMODE_CHANGED));
+  EXPECT_EQ(takeText(text), format(IDS_CNST_DEVMODE_CHANGED, {lines}));
+  ASSERT_TRUE(cnsMkMsg_ConfirmUpdatedDEVMODE(&text, res_, &s_, ids, 5, CNST_MSG_BARE_LIST));
+  EXPECT_EQ(GlobalSize(text), 2048u);
+  EXPECT_EQ(takeText(text), lines);
+
+  const WORD hidden[] = {342, 346, 8205, 0};
+  ASSERT_TRUE(cnsMkMsg_ConfirmUpdatedDEVMODE(&text, res_, &s_, hidden, 0, IDS_CNST_DEVMODE_CHANGED));
+  EXPECT_EQ(GlobalSize(text), 2048u);
+  EXPECT_EQ(takeText(text), u"") << "nothing to tell: an empty text";
+  const WORD noIds[] = {0};
+  EXPECT_FALSE(cnsMkMsg_ConfirmUpdatedDEVMODE(&text, res_, &s_, noIds, 0, IDS_CNST_DEVMODE_CHANGED));
+  EXPECT_EQ(text, nullptr);
+  const WORD unnamed[] = {kPaper, 1281, 0};
+  EXPECT_FALSE(cnsMkMsg_ConfirmUpdatedDEVMODE(&text, res_, &s_, unnamed, 0, IDS_CNST_DEVMODE_CHANGED))
+      << "a setting without a name";
+  EXPECT_EQ(text, nullptr);
+}
+
+TEST_F(MessageTest, SettingsChangedBoxAnswers) {
+  openModel();
+  rec_.set(kPaper, 9);
+  rec_.set(kDuplex, 1);
+  const WORD ids[] = {kPaper, kDuplex};
+  EXPECT_EQ(const_ShowChengeDevmodeConfirm(nullptr, h_, rec_.dm(), rec_.pd(), ids, 0), CNST_ERROR);
+  EXPECT_EQ(const_ShowChengeDevmodeConfirm(nullptr, nullptr, rec_.dm(), rec_.pd(), ids, 2), CNST_ERROR);
+  plat_PushMessageBoxAnswer(IDOK);
+  EXPECT_EQ(const_ShowChengeDevmodeConfirm(nullptr, h_, rec_.dm(), rec_.pd(), ids, 2), 0);
+  PlatMessageBox box = onlyBox();
+  EXPECT_EQ(box.flags, (UINT)(MB_ICONINFORMATION | MB_OKCANCEL));
+  EXPECT_EQ(box.caption, u"Printer Driver");
+  plat_PushMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(const_ShowChengeDevmodeConfirm(nullptr, h_, rec_.dm(), rec_.pd(), ids, 2), CNST_MSG_CANCELLED);
+  plat_ClearMessageBoxes();
+  const WORD hidden[] = {342, 346};
+  EXPECT_EQ(const_ShowChengeDevmodeConfirm(nullptr, h_, rec_.dm(), rec_.pd(), hidden, 2), 0);
+  EXPECT_TRUE(plat_MessageBoxLog().empty());
+}
+
+TEST_F(MessageTest, PosterMessagesByNumber) {
+  openModel();
+  rec_.set(kPaper, 9);
+  rec_.set(kOutputPaper, 267);
+  const WORD ids[] = {kPaper, kOutputPaper, 0};
+  const Text lines = line(u"Paper size", u"A4") + line(u"Output paper size", u"Same as paper size");
+  DevmodeValue v{kComposition, 3, &value_};
+  value_ = 2;
+  struct Case {
+    WORD number;
+    UINT resource;
+    bool names;
+  } cases[] = {{16, 716, true}, {17, 715, true}, {18, 714, false}, {19, 713, false}};
+  for (const Case& c : cases) {
+    plat_ClearMessageBoxes();
+    EXPECT_EQ(cnstMsg_POSTERMessage(nullptr, c.number, res_, &s_, &v, nullptr, nullptr, ids), 0);
+    PlatMessageBox box = onlyBox();
+    EXPECT_EQ(box.text, c.names ? format(c.resource, {u"Page composition", u"Booklet", lines})
+                                : format(c.resource, {lines}))
+        << c.number;
+    EXPECT_EQ(box.flags, (UINT)(MB_ICONINFORMATION | MB_OK)) << "all poster numbers carry bit 0x10";
+  }
+  plat_ClearMessageBoxes();
+  plat_PushMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(cnstMsg_POSTERMessage(nullptr, 1, res_, &s_, &v, u"Layout", u"Poster", ids), 1);
+  PlatMessageBox box = onlyBox();
+  EXPECT_EQ(box.flags, (UINT)(MB_ICONINFORMATION | MB_OKCANCEL));
+  EXPECT_EQ(box.text, format(715, {u"Layout", u"Poster", lines}));
+
+  LPWSTR text = nullptr;
+  const WORD empty[] = {0};
+  EXPECT_FALSE(cnsMkMsg_MakePOSTERMessage(&text, 19, res_, &s_, &v, nullptr, nullptr, nullptr, empty));
+  EXPECT_FALSE(cnsMkMsg_MakePOSTERMessage(&text, 20, res_, &s_, &v, nullptr, nullptr, nullptr, ids));
+  EXPECT_EQ(text, nullptr);
+}
+
+// ---- Bounds and failures ----------------------------------------------------------------------------
+
+TEST_F(MessageTest, LongListsAreCutAfterAWholeLine) {
+  const std::string longName(110, 'x');
+  dddqtest::Edits edits;
+  for (const char* name : {"Paper size", "2-sided printing", "Pages per sheet", "Staple", "Page composition",
+                           "Orientation", "Collate", "Resolution", "Paper source", "Paper tray"})
+    edits.push_back({std::string("name: ") + name + "\n", "name: " + std::string(name) + " " + longName + "\n"});
+  openModel(edits);
+  const WORD ids[] = {kPaper, kDuplex, kNup, kStaple, kComposition, 7, 18, 14, kSource, kTray, 0};
+  rec_.set(kPaper, 9);
+  rec_.set(kDuplex, 1);
+  rec_.set(kNup, 1);
+  rec_.set(7, 1);
+  rec_.set(14, 0x02580258);
+  rec_.set(kSource, 7);
+  rec_.set(kTray, 1);
+  std::vector<Text> lines;
+  Text all;
+  for (const WORD* id = ids; *id; ++id) {
+    LPWSTR one = nullptr;
+    const WORD single[] = {*id, 0};
+    ASSERT_TRUE(cnsMkMsg_ConfirmUpdatedDEVMODE(&one, res_, &s_, single, 0, CNST_MSG_BARE_LIST)) << *id;
+    lines.push_back(takeText(one));
+    all += lines.back();
+  }
+  ASSERT_GT(all.size(), 1100u) << "the lines together exceed a message";
+
+  auto wholeLines = [&](const Text& list) {
+    Text prefix;
+    for (const Text& l : lines) {
+      if (prefix == list) return true;
+      prefix += l;
+    }
+    return prefix == list;
+  };
+  LPWSTR text = nullptr;
+  ASSERT_TRUE(cnsMkMsg_ConfirmUpdatedDEVMODE(&text, res_, &s_, ids, 0, CNST_MSG_BARE_LIST));
+  Text bare = takeText(text);
+  EXPECT_LE(bare.size(), 1023u);
+  EXPECT_GT(bare.size(), 800u);
+  EXPECT_TRUE(wholeLines(bare));
+
+  ASSERT_TRUE(cnsMkMsg_ConfirmUpdatedDEVMODE(&text, res_, &s_, ids, 0, IDS_CNST_DEVMODE_CHANGED));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(GlobalSize(text), 2048u);
+  Text wrapped = takeText(text);
+  EXPECT_LT(wrapped.size(), 1023u);
+  const Text head = format(IDS_CNST_DEVMODE_CHANGED, {u""});
+  bool found = false;
+  Text prefix;
+  for (const Text& l : lines) {
+    prefix += l;
+    found = found || format(IDS_CNST_DEVMODE_CHANGED, {prefix}) == wrapped;
+  }
+  EXPECT_TRUE(found) << "the message holds the first lines, each whole";
+
+  // A poster message keeps to its 512 characters.
+  DevmodeValue v{kComposition, 3, &value_};
+  value_ = 2;
+  ASSERT_TRUE(cnsMkMsg_MakePOSTERMessage(&text, 16, res_, &s_, &v, nullptr, nullptr, nullptr, ids));
+  EXPECT_LT(takeText(text).size(), (size_t)CNST_MSG_POSTER_CCH - 1);
+
+  // The plain builder refuses a result that does not fit.
+  EXPECT_FALSE(CnsMkMsg_MakeMsg(res_, &text, 20, IDS_CNST_RANGE_OVER, u"Font size", u"5", u"24"));
+  EXPECT_EQ(text, nullptr);
+  ASSERT_TRUE(CnsMkMsg_MakeMsg(res_, &text, 0, IDS_CNST_RANGE_OVER, u"Font size", u"5", u"24"));
+  EXPECT_EQ(GlobalSize(text), 2048u);
+  EXPECT_EQ(takeText(text), format(IDS_CNST_RANGE_OVER, {u"Font size", u"5", u"24"}));
+  EXPECT_FALSE(CnsMkMsg_MakeMsg(res_, &text, 0, 7777));
+}
+
+TEST_F(MessageTest, FailedAllocationsLeaveNoTextAndNoBlock) {
+  openWithRules(
+      "  - {item: {setting: composition, value: 2}, action: 3, message: \"w\","
+      " conditions: [{setting: opt_staple, value: 0}], solutions: [{setting: paper, value: -32767}]}\n");
+  rec_.set(kOptDuplex, 1);
+  rec_.set(kOptStaple, 0);
+  check(kComposition, 2);
+  ASSERT_EQ(info_->wAction, CNST_ACT_WARNING);
+  auto build = [&](LPWSTR* text) {
+    return cnsMkMsg_MakeConfirm7or8(text, TRUE, res_, &s_, &dv_, u"\n    a : b", nullptr, nullptr, nullptr, info_);
+  };
+  const size_t live = plat_LiveGlobalBlocks();
+  const uint64_t before = plat_AllocationsSoFar();
+  LPWSTR text = nullptr;
+  ASSERT_TRUE(build(&text));
+  const Text want = takeText(text);
+  const uint64_t needed = plat_AllocationsSoFar() - before;
+  ASSERT_GT(needed, 1u);
+  for (uint32_t n = 1; n <= needed; ++n) {
+    plat_FailAllocationAfter(n);
+    text = nullptr;
+    BOOL ok = build(&text);
+    plat_FailAllocationAfter(0);
+    if (ok)
+      EXPECT_EQ(takeText(text), want) << n;
+    else
+      EXPECT_EQ(text, nullptr) << n;
+    EXPECT_EQ(plat_LiveGlobalBlocks(), live) << "allocation " << n;
+  }
+}
+
 }  // namespace
