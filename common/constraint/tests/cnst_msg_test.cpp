@@ -392,6 +392,28 @@ TEST_F(MessageTest, ChangeConfirmationListsOnlyTheRulesThatChangeSilently) {
   const_FreeConstData(none);
 }
 
+TEST_F(MessageTest, SizeConflictNamesThePaperSettingsWithTheirSizes) {
+  openModel({{"- \\{name: Top left, value: 1\\}",
+              "- {name: Top left, value: 1, size: {min: [1000, 1480], max: [2970, 4200]}}"},
+             {"\nconstraints:\n",
+              "\nconstraints:\n  - {item: {setting: staple, value: 1}, action: 2, message: \"z\","
+              " conditions: [{setting: staple, op: paper_size, value: 1}]}\n"}});
+  rec_.set(kOptStaple, 1);
+  rec_.set(kOutputPaper, 267);
+  rec_.set(kPaper, 262);
+  rec_.set(5889, 3000);
+  rec_.set(5909, 2000);
+  rec_.setText(5929, u"Banner");
+  check(kStaple, 1);
+  ASSERT_EQ(info_->wSizeBits, 0x03);
+  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_), CNST_NO_CHANGE);
+  // The paper-size condition itself gives no line; the bits name the papers.
+  EXPECT_EQ(onlyBox().text,
+            format(IDS_CNST_PROHIBIT_VALUE, {u"Staple", u"Top left",
+                                             line(u"Paper size", u"Banner (300 x 200 mm)") +
+                                                 line(u"Output paper size", u"Same as paper size")}));
+}
+
 // ---- Settings lists --------------------------------------------------------------------------------
 
 TEST_F(MessageTest, CorrectedSettingsAreListedOnceAndHiddenOnesLeftOut) {
