@@ -211,6 +211,32 @@ TEST_F(MessageTest, RangeMessageShowsTheRangeByDivisorAndForm) {
   EXPECT_TRUE(plat_MessageBoxLog().empty());
 }
 
+TEST_F(MessageTest, OutOfRangeValuesShowTheirRangeAsEntered) {
+  openModel();
+  struct Case {
+    WORD id, type;
+    LONG value;
+    UINT head;
+    const char16_t *low, *high;
+  } cases[] = {{kFontSize, 3, 45, 301, u"5", u"24"}, {310, 2, -901, 300, u"-90", u"90"}};
+  for (const Case& c : cases) {
+    plat_ClearMessageBoxes();
+    LONG entered = c.value;
+    DevmodeValue v{c.id, c.type, &entered};
+    CnstRangeInfo range{};
+    range.wFlags = CNST_RANGE_BUILTIN;
+    WORD kind = 0;
+    ASSERT_EQ(const_RangeCheckConstraints(&s_, &v, info_, &kind, &range), CNST_MESSAGE) << c.id;
+    ASSERT_EQ(kind, CNST_MSG_RANGE);
+    EXPECT_EQ(cnstMsg_ConfirmRangeOver(nullptr, res_, &s_, range.wDivisor, range.iWholeNumber, c.id, range.text,
+                                       range.wValueType, &range.lMinimum, &range.lMaximum),
+              0);
+    WCHAR head[128] = {};
+    ASSERT_GT(LoadStringW(res_, c.head, head, 128), 0);
+    EXPECT_EQ(onlyBox().text, format(IDS_CNST_RANGE_OVER, {head, c.low, c.high})) << c.id;
+  }
+}
+
 // ---- Rule messages ------------------------------------------------------------------------------
 
 TEST_F(MessageTest, ProhibitionListsTheConditionsAndRefuses) {
