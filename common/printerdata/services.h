@@ -13,7 +13,7 @@
 // ---- defaults, presets, conversion ----------------------------------------
 #include "defaults/cdm_defaults.h"
 #include "preconfig/preconfig.h"
-INT CommonConvertPrinterData(LPVOID storedBlock, LPVOID outBlock, CdddHandle* cddd);
+#include "upgrade/upgrade.h"
 
 // ---- the per-user store ----------------------------------------------------
 #include "userstore/userstore.h"

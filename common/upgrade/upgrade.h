@@ -1,0 +1,177 @@
+// Bringing stored settings forward: a driver DEVMODE or printer-data block
+// written by an earlier driver version is taken as it is, converted to the
+// current layout, or replaced by the model's defaults; a conversion never
+// hands back a partly converted record.
+//
+// Records of the two earlier driver generations (DEVMODE structure versions
+// below 0x5003, printer-data blocks below 0x5000) are first translated field
+// by field into a work record of the current layout (the legacy translation),
+// then upgraded like a record of the current generation.
+//
+// Stored records come from outside (documents, the registry, applications):
+// every read of a stored record stays inside its real length, and a record
+// that does not hold what its own sizes and versions promise gets the
+// defaults.
+#pragma once
+#include "cddd/cddd.h"
+#include "plat/win.h"
+
+// Results of UpgradeDefaultDevmode and CommonConvertPrinterData.
+#define UPG_RESULT_UPGRADED 0
+#define UPG_RESULT_COPIED 1
+#define UPG_RESULT_DEFAULTS 2
+#define UPG_RESULT_FAILED (-1)
+
+// Decision codes of the version check.
+#define UPG_DECIDE_DEFAULTS 1
+#define UPG_DECIDE_COPY 2
+#define UPG_DECIDE_UPGRADE 3
+#define UPG_DECIDE_LEGACY 4
+
+// Layout versions.
+#define UPG_DM_STRUCT_VERSION 0x5040        // DEVMODE and printer-data structure version
+#define UPG_DRIVER_VERSION 0x2103           // driver version of both records
+#define UPG_DM_LEGACY_LIMIT 0x5003          // DEVMODEs below it are of an earlier generation
+#define UPG_PD_LEGACY_LIMIT 0x5000          // printer-data blocks below it likewise
+#define UPG_MODEL_NAME_CHARS 32
+
+// Modes of CommonConvertDevmode.
+#ifndef CDM_CONVERT
+#define CDM_CONVERT 0x01
+#define CDM_CONVERT351 0x02
+#define CDM_DRIVER_DEFAULT 0x04
+#endif
+
+// The version key of a DEVMODE.
+struct DevmodeKey {
+  WORD dmSize;
+  WORD dmSpecVersion;
+  WORD dmDriverExtra;
+  WORD DmStructVersion;
+  WORD DriverVersion;
+  WCHAR ModelName[UPG_MODEL_NAME_CHARS + 1];
+};
+
+// The version key of a printer-data block.
+struct PrinterDataKey {
+  WORD DriverVersion;
+  WORD DmStructVersion;
+  WORD PrinterDataSize;
+  WORD ModelId;
+};
+
+// ---- conversions -------------------------------------------------------------
+
+// Converts a stored whole driver DEVMODE (5396 bytes) into `outDevmode`
+// (5396 bytes): UPG_RESULT_UPGRADED, _COPIED or _DEFAULTS, or
+// UPG_RESULT_FAILED when not even the defaults for `deviceName` (the printer's
+// name) could be made.
+INT UpgradeDefaultDevmode(LPVOID storedDevmode, LPVOID outDevmode, LPCWSTR deviceName, CdddHandle* cddd);
+// The same for a stored DEVMODE of which only `storedBytes` bytes exist (an
+// application's DEVMODE is dmSize + dmDriverExtra bytes long).
+INT upg_UpgradeDevmodeBounded(LPCVOID storedDevmode, DWORD storedBytes, LPVOID outDevmode, LPCWSTR deviceName,
+                              CdddHandle* cddd);
+// Converts a stored 4492-byte printer-data block into `outBlock`; results as
+// above. UPG_RESULT_FAILED at once for a null argument.
+INT CommonConvertPrinterData(LPVOID storedBlock, LPVOID outBlock, CdddHandle* cddd);
+
+// The DEVMODE conversion the printer-interface DLL offers: 1, 2 or 3 when
+// `pdmOut` holds a valid 1580-byte driver DEVMODE (mode CDM_CONVERT: upgraded,
+// copied, defaults; mode CDM_DRIVER_DEFAULT: always 3), -1 when *pcbNeeded is
+// below 1580 (1580 is written back, last error ERROR_INSUFFICIENT_BUFFER), -2
+// on any other failure. `pdmIn` is read only within its dmSize +
+// dmDriverExtra bytes.
+INT CommonConvertDevmode(LPCWSTR pPrinterName, LPCVOID pdmIn, LPVOID pdmOut, DWORD* pcbNeeded, DWORD fMode);
+// The same for a pdmIn of which only `inBytes` bytes exist (a DEVMODE inside
+// a buffer the caller knows the size of).
+INT upg_ConvertDevmodeBounded(LPCWSTR pPrinterName, LPCVOID pdmIn, DWORD inBytes, LPVOID pdmOut, DWORD* pcbNeeded,
+                              DWORD fMode);
+
+// Rewrites a printer's stored printer data in the current layout and, with
+// resetNonDevice, its non-device data with the defaults; then the TrueType
+// substitution table. TRUE when the printer-data and non-device steps worked.
+BOOL UpgradePrinterProperties(HANDLE hPrinter, CdddHandle* cddd, BOOL resetNonDevice);
+
+// ---- version keys and decisions ---------------------------------------------
+
+// The key of a stored DEVMODE of `bytes` bytes; 0 when it cannot be read
+// inside them (a private part below 69 bytes, or sizes that point outside).
+INT local_GetStoredDevmodeKey(LPCVOID devmode, DWORD bytes, DevmodeKey* key);
+// The key of a driver DEVMODE built by this driver (the defaults).
+INT local_GetDevmodeKeyValue(LPVOID currentDevmode, DevmodeKey* key);
+WORD local_VersionUpCheck_DM(const DevmodeKey* stored, const DevmodeKey* current);
+// Keys of a stored and of the current printer-data block; 0 when unreadable.
+INT local_GetPrinterDataKeyValue(LPVOID storedBlock, LPVOID currentBlock, CdddHandle* cddd, PrinterDataKey* stored,
+                                 PrinterDataKey* current);
+WORD local_VersionUpCheck_PD(const PrinterDataKey* stored, const PrinterDataKey* current);
+
+// ---- current-generation upgrade ----------------------------------------------
+// Each step: 1 done or not needed, 0 failed. `source` is the record upgraded
+// from (sourceBytes long), `out` the whole output record.
+
+INT local_Upgrade_DM(const DevmodeKey* key, LPCVOID source, DWORD sourceBytes, LPVOID out, LPCWSTR deviceName,
+                     CdddHandle* cddd);
+INT local_UpgradeKibFamily(const DevmodeKey* key, LPVOID out, CdddHandle* cddd);
+INT local_UpgradeResConversionThreshold(const DevmodeKey* key, LPVOID out, CdddHandle* cddd);
+INT local_UpgradeColorToBlack(const DevmodeKey* key, LPCVOID source, DWORD sourceBytes, LPVOID out);
+INT local_UpgradeGrayH(const DevmodeKey* key, LPCVOID source, DWORD sourceBytes, LPVOID out);
+INT local_UpgradeSaddleStaple(const DevmodeKey* key, LPCVOID source, DWORD sourceBytes, LPVOID out);
+INT local_UpgradePDtoDM(const DevmodeKey* key, LPVOID out, LPCWSTR deviceName, CdddHandle* cddd);
+
+INT local_Upgrade_PD(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd);
+INT local_UpgradeMaxBookletNumber(const PrinterDataKey* key, LPVOID out, CdddHandle* cddd);
+INT local_UpgradeFinisherType(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd);
+INT local_UpgradeMemorySelect(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd);
+INT local_UpgradeTrayModulet(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd);
+INT local_UpgradeUserNameType(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd);
+INT local_UpgradeHCFSelect(const PrinterDataKey* key, LPVOID source, LPVOID out);
+
+// ---- legacy translation --------------------------------------------------------
+
+// One field of an older DEVMODE layout: the setting it becomes, the type of
+// the stored field, its offset in the stored DEVMODE and (strings and font
+// blocks) its size. A table ends with identifier 0.
+struct TransDMRow {
+  WORD id;
+  WORD type;
+  DWORD offset;
+  DWORD size;
+};
+static_assert(sizeof(TransDMRow) == 12);
+// A translation table and the structure version that introduced it.
+struct TransDMVersion {
+  const TransDMRow* table;
+  WORD version;
+};
+// A generation: its tables of versions and the structure versions it covers.
+struct TransDMGeneration {
+  const TransDMVersion* versions;
+  WORD lowest;
+  WORD highest;
+};
+extern const TransDMGeneration TransDM_GenerationTbl[2];
+extern const TransDMVersion TransDM_StructVerTbl_G1[];
+extern const TransDMVersion TransDM_StructVerTbl_G2[];
+
+// Fills `workDevmode` (5396 bytes) from the stored DEVMODE of an earlier
+// generation and runs its corrections; 1 or 0.
+INT Upgrade_LegacyDM(const DevmodeKey* storedKey, LPCVOID storedDevmode, DWORD storedBytes,
+                     const DevmodeKey* currentKey, LPVOID workDevmode, LPCWSTR deviceName, CdddHandle* cddd);
+INT local_TranslateDevmode(const DevmodeKey* storedKey, LPCVOID storedDevmode, DWORD storedBytes,
+                           LPVOID workDevmode);
+INT local_UpgradeDM_G1(const DevmodeKey* storedKey, LPCVOID stored, DWORD storedBytes, LPVOID work,
+                       CdddHandle* cddd);
+INT local_UpgradeDM_G2(const DevmodeKey* storedKey, LPCVOID stored, DWORD storedBytes, LPVOID work);
+INT local_UpgradeDmDriverVersion(const DevmodeKey* storedKey, const DevmodeKey* key, LPVOID work);
+INT local_UpgradeNonDevDat(LPVOID work, LPCWSTR deviceName);
+
+// Fills `workBlock` (4492 bytes) from the stored printer-data block of an
+// earlier generation and runs its corrections; 1 or 0.
+INT Upgrade_LegacyPD(const PrinterDataKey* storedKey, LPVOID storedBlock, const PrinterDataKey* currentKey,
+                     LPVOID workBlock, CdddHandle* cddd);
+INT local_TranslatePrinterData(const PrinterDataKey* storedKey, LPVOID storedBlock, LPVOID workBlock);
+INT local_UpgradeOptionDuplexFlag(const PrinterDataKey* storedKey, LPVOID work, CdddHandle* cddd);
+INT local_UpgradeModelID(const PrinterDataKey* storedKey, const PrinterDataKey* currentKey, LPVOID work);
+INT local_UpgradePDLVersion(const PrinterDataKey* storedKey, const PrinterDataKey* currentKey, LPVOID work);
+INT local_UpgradeDeviceCollate(const PrinterDataKey* storedKey, LPVOID work, CdddHandle* cddd);
+INT local_UpgradeCustomPaper(const PrinterDataKey* storedKey, LPVOID storedBlock, LPVOID work);
