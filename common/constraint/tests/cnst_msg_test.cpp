@@ -463,6 +463,8 @@ TEST_F(MessageTest, CorrectedSettingsAreListedOnceAndHiddenOnesLeftOut) {
   const WORD noIds[] = {0};
   EXPECT_FALSE(cnsMkMsg_ConfirmUpdatedDEVMODE(&text, res_, &s_, noIds, 0, IDS_CNST_DEVMODE_CHANGED));
   EXPECT_EQ(text, nullptr);
+  ASSERT_TRUE(cnsMkMsg_MakeConfirm40(&text, res_, &s_, kPaper));
+  EXPECT_EQ(takeText(text), format(IDS_CNST_CURRENT_VALUE, {u"Paper size", u"A4"}));
   const WORD unnamed[] = {kPaper, 1281, 0};
   EXPECT_FALSE(cnsMkMsg_ConfirmUpdatedDEVMODE(&text, res_, &s_, unnamed, 0, IDS_CNST_DEVMODE_CHANGED))
       << "a setting without a name";
