@@ -532,14 +532,19 @@ BOOL CnsMkMsg_MakeMsg(HINSTANCE resources, LPWSTR* text, INT maxChars, UINT reso
   Text format;
   if (!loadString(resources, resourceId, format)) return FALSE;
   // Formatted with room to spare, so that a result too long for the caller's
-  // maximum is seen as such rather than silently shortened.
+  // maximum is seen as such rather than silently shortened: the ordered
+  // printf leaves out a piece that does not fit, so a second pass with four
+  // times the room must give the same result.
   const size_t room = max * 8 + format.size() + 64;
-  std::vector<WCHAR> buffer(room + 1, 0);
-  va_list args;
+  std::vector<WCHAR> buffer(room * 4 + 1, 0);
+  va_list args, again;
   va_start(args, resourceId);
+  va_copy(again, args);
   INT n = OrderedVSprintf(buffer.data(), (INT)room, format.c_str(), args);
+  INT wide = OrderedVSprintf(buffer.data(), (INT)(room * 4), format.c_str(), again);
+  va_end(again);
   va_end(args);
-  if (n < 0 || (size_t)n >= max - 1 || max < 2) return FALSE;
+  if (max < 2 || n < 0 || n != wide || (size_t)n >= max - 1) return FALSE;
   *text = toGlobal(Text(buffer.data(), (size_t)n), max);
   return *text != nullptr;
 }

@@ -597,6 +597,11 @@ TEST_F(MessageTest, LongListsAreCutAfterAWholeLine) {
   EXPECT_EQ(GlobalSize(text), 2048u);
   EXPECT_EQ(takeText(text), format(IDS_CNST_RANGE_OVER, {u"Font size", u"5", u"24"}));
   EXPECT_FALSE(CnsMkMsg_MakeMsg(res_, &text, 0, 7777));
+  for (size_t length : {2000u, 20000u}) {
+    const Text huge(length, u'h');
+    EXPECT_FALSE(CnsMkMsg_MakeMsg(res_, &text, 0, IDS_CNST_RANGE_OVER, huge.c_str(), u"5", u"24")) << length;
+    EXPECT_EQ(text, nullptr);
+  }
 }
 
 TEST_F(MessageTest, FailedAllocationsLeaveNoTextAndNoBlock) {
