@@ -13,16 +13,12 @@
 #include "margins/ppmgn.h"
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
+#include "upgrade/upgrade.h"
 #include "userstore/userstore.h"
 #include "userstore/userstore_internal.h"
 
 using userstore::GlobalBlock;
 using userstore::UniqueKey;
-
-// The upgrade of stored DEVMODEs belongs to the settings-upgrade code; a
-// build without it keeps stored favourites as they are.
-INT UpgradeDefaultDevmode(LPVOID storedDevmode, LPVOID outDevmode, LPCWSTR deviceName, CdddHandle* cddd)
-    __attribute__((weak));
 
 namespace {
 
@@ -152,13 +148,12 @@ INT SaveCurrentUserUserSel(HANDLE hPrinter, INT slot, LPCVOID devmode, LPCWSTR n
 
 INT local_VerUpUserDevmode(HANDLE hPrinter, LPVOID devmode) {
   if (!hPrinter || !devmode) return 0;
-  if (!UpgradeDefaultDevmode) return 1;
   GlobalBlock<PRINTER_INFO_1W> info((PRINTER_INFO_1W*)MyGetPrinter(hPrinter, 1));
   if (!info || !info->pName) return 0;
   DeviceData data(hPrinter, nullptr);
   if (!data.get()) return 0;
   std::vector<BYTE> stored((const BYTE*)devmode, (const BYTE*)devmode + USERSEL_DEVMODE_SIZE);
-  return UpgradeDefaultDevmode(stored.data(), devmode, info->pName, data.get()) == -1 ? 0 : 1;
+  return UpgradeDefaultDevmode(stored.data(), devmode, info->pName, data.get()) == UPG_RESULT_FAILED ? 0 : 1;
 }
 
 INT LoadCurrentUserUserSel(HANDLE hPrinter, LPVOID currentDevmode, LPVOID printerData, INT slot, LPVOID devmodeOut,
@@ -172,10 +167,16 @@ INT LoadCurrentUserUserSel(HANDLE hPrinter, LPVOID currentDevmode, LPVOID printe
     if (!readUserValue(hPrinter, key, u"DEVMODE", devmode.data(), USERSEL_DEVMODE_SIZE, &size) ||
         size != USERSEL_DEVMODE_SIZE)
       return 0;
-    if (!local_VerUpUserDevmode(hPrinter, devmode.data())) return 0;
+    // The model the favourite was saved for, from the stored record's own
+    // layout: the upgrade gives a DEVMODE of another model the current
+    // model's defaults, which must not pass for the user's favourite.
     std::u16string current, loaded;
-    if (currentDevmode && modelName(currentDevmode, printerData, current) &&
-        (!modelName(devmode.data(), printerData, loaded) || loaded != current)) {
+    DevmodeKey storedKey{};
+    bool storedModel = local_GetStoredDevmodeKey(devmode.data(), USERSEL_DEVMODE_SIZE, &storedKey) != 0;
+    if (storedModel) loaded = storedKey.ModelName;
+    if (!local_VerUpUserDevmode(hPrinter, devmode.data())) return 0;
+    if (!storedModel && !modelName(devmode.data(), printerData, loaded)) loaded.clear();
+    if (currentDevmode && modelName(currentDevmode, printerData, current) && loaded != current) {
       // A favourite of another model: the user's own cannot be used, the
       // base favourites are made anew for the current model.
       DWORD flag = 0, flagSize = 0;

@@ -159,13 +159,13 @@ TEST_F(Favourites, AFavouriteOfAnotherModel) {
   Devmode dm(USERSEL_DEVMODE_SIZE);
   EXPECT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 5, dm.data(), nullptr, nullptr, nullptr), 0);
   // A base favourite of another model makes the base favourites anew; the
-  // call still answers with what it read.
+  // call goes on with what it read, brought to the current model.
   WCHAR name[USERSEL_NAME_CCH];
   ASSERT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 1, dm.data(), name, nullptr, nullptr), 1);
-  EXPECT_EQ(text(dm, 0x103), u"ombr Other Model");
+  EXPECT_EQ(text(dm, 0x103), text(current, 0x103));
   EXPECT_EQ(std::u16string(name), u"2-sided, 2 pages per sheet");
   ASSERT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 1, dm.data(), nullptr, nullptr, nullptr), 1);
-  EXPECT_EQ(text(dm, 0x103), text(current, 0x103));
+  EXPECT_EQ(value(dm, 16, 2), 2u);  // the model's own first favourite now
   WORD list[28] = {};
   ASSERT_EQ(LoadCurrentUserUserInfo(h_, list), 1);
   EXPECT_EQ(list[0], 1);
@@ -250,6 +250,20 @@ TEST_F(Favourites, FavouriteMarginsKeepOnlyWhatDiffersFromTheDefault) {
   EXPECT_EQ(DeleteCurrentUserUserSelPpMgn(h_, 3), 1);
   EXPECT_EQ(GetCurrentUserUserSelPpMgnNum(h_, 3), 0u);
   EXPECT_EQ(SaveCurrentUserUserSelPpMgn(h_, cddd_, 1, 3, 3), 0);  // no such orientation
+}
+
+TEST_F(Favourites, AStoredDevmodeIsBroughtToTheCurrentLayout) {
+  install(nullptr);
+  Devmode current = defaults();
+  // A record no driver version wrote: nothing of it can be taken over.
+  Devmode unknown(USERSEL_DEVMODE_SIZE, 0);
+  DWORD user = 1;
+  ASSERT_EQ(SaveCurrentUserUserSel(h_, 4, unknown.data(), u"Old", u"", &user), 1);
+  Devmode dm(USERSEL_DEVMODE_SIZE, 0xAB);
+  ASSERT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 4, dm.data(), nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(text(dm, 0x103), text(current, 0x103));
+  EXPECT_EQ(value(dm, 16, 2), value(current, 16, 2));
+  EXPECT_EQ(value(dm, 295, 3), value(current, 295, 3));
 }
 
 }  // namespace
