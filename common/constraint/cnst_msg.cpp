@@ -80,7 +80,8 @@ bool plainFormat(HINSTANCE resources, UINT id, Text& out, Args... args) {
 // Name of a value from the device data, cut at its first line break.
 bool deviceDataName(CnstSettings* s, WORD id, const void* value, Text& out) {
   LPWSTR name = nullptr;
-  if (ddma_GetNameFromDDD(s->hCddd->pPrimary, s->hCddd->pCompanion, id, value, &name) != DDD_SUCCESS || !name) {
+  if (ddma_GetNameFromDDD(s->hCddd->pPrimary, s->hCddd->pCompanion, id, value, &name) != DDD_SUCCESS ||
+      !name) {
     if (name) ddd_Free((void**)&name, 0);
     return false;
   }
@@ -90,7 +91,7 @@ bool deviceDataName(CnstSettings* s, WORD id, const void* value, Text& out) {
 }
 
 // Size suffix of a user-defined paper (703), in whole millimetres.
-bool userPaperSizeString(HINSTANCE resources, CnstSettings* s, WORD paper, Text& out) {
+bool local_MakeUserDefPaperSizeString(HINSTANCE resources, CnstSettings* s, WORD paper, Text& out) {
   WORD width = 0, length = 0;
   if (!cnstUtil_getUserPaperSize(s, paper, &width, &length)) return false;
   return plainFormat(resources, IDS_CNST_USER_PAPER_SIZE, out, (INT)(width / 10), (INT)(length / 10));
@@ -98,7 +99,7 @@ bool userPaperSizeString(HINSTANCE resources, CnstSettings* s, WORD paper, Text&
 
 // Size suffix of a tray (704); empty when the tray takes no user-defined
 // paper or has no record.
-bool binSizeString(HINSTANCE resources, CnstSettings* s, WORD category, WORD tray, Text& out) {
+bool local_MakeBinSizeString(HINSTANCE resources, CnstSettings* s, WORD category, WORD tray, Text& out) {
   out.clear();
   WORD minW = 0, minL = 0, maxW = 0, maxL = 0;
   if (cnstUtil_getTrayAcceptableSize(s->hCddd, category, tray, &minW, &minL, &maxW, &maxL) != 0) return true;
@@ -119,7 +120,7 @@ bool userPaperName(HINSTANCE resources, CnstSettings* s, WORD paper, Text& out) 
     if (qmLib_GetUsrDefPap_DefaultName(slot, fallback)) out = fallback;
   }
   Text suffix;
-  if (!userPaperSizeString(resources, s, paper, suffix)) return false;
+  if (!local_MakeUserDefPaperSizeString(resources, s, paper, suffix)) return false;
   out += u' ';
   out += suffix;
   return true;
@@ -195,8 +196,8 @@ bool formatOrdered(HINSTANCE resources, UINT id, const std::vector<Text>& args, 
   std::vector<LPCWSTR> p(ORDERED_SPRINTF_MAX_ARGS, u"");
   for (size_t i = 0; i < args.size() && i < p.size(); ++i) p[i] = args[i].c_str();
   std::vector<WCHAR> buffer(room + 1, 0);
-  INT n = OrderedSprintf(buffer.data(), (INT)room, format.c_str(), p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7],
-                         p[8]);
+  INT n = OrderedSprintf(buffer.data(), (INT)room, format.c_str(), p[0], p[1], p[2], p[3], p[4], p[5], p[6],
+                         p[7], p[8]);
   out.assign(buffer.data(), (size_t)n);
   return true;
 }
@@ -247,7 +248,8 @@ bool makeFitted(HINSTANCE resources, LPWSTR* text, INT maxChars, UINT id, std::v
         arg = placeholders;
         kind = format[k + 1];
         ++k;
-      } else if (format[k + 1] >= u'1' && format[k + 1] <= u'9' && k + 2 < format.size() && isKind(format[k + 2])) {
+      } else if (format[k + 1] >= u'1' && format[k + 1] <= u'9' && k + 2 < format.size() &&
+                 isKind(format[k + 2])) {
         arg = (size_t)(format[k + 1] - u'1');
         kind = format[k + 2];
         k += 2;
@@ -269,7 +271,8 @@ bool makeFitted(HINSTANCE resources, LPWSTR* text, INT maxChars, UINT id, std::v
     // The shortest list not yet placed goes first.
     size_t best = cut.size();
     for (size_t k = 0; k < cut.size(); ++k)
-      if (cut[k] && (best == cut.size() || cut[k]->size() * uses[k] < cut[best]->size() * uses[best])) best = k;
+      if (cut[k] && (best == cut.size() || cut[k]->size() * uses[k] < cut[best]->size() * uses[best]))
+        best = k;
     size_t share = budget / left / uses[best];
     cutLines(*cut[best], share);
     budget -= cut[best]->size() * uses[best];
@@ -285,35 +288,57 @@ bool makeFitted(HINSTANCE resources, LPWSTR* text, INT maxChars, UINT id, std::v
 
 // ---- Values and names -------------------------------------------------------------------------
 
-bool valueText(BOOL wholeNumber, WORD divisor, WORD type, const void* value, Text& out) {
+bool local_ValueToString(BOOL wholeNumber, WORD divisor, WORD type, const void* value, Text& out) {
   out.clear();
   if (!value || divisor == 0) return false;
   if (divisor == 1) {
     switch (type) {
-      case DDMT_SHORT: out = numberText((int16_t)load16(value)); return true;
-      case DDMT_WORD: out = numberText(load16(value)); return true;
+      case DDMT_SHORT:
+        out = numberText((int16_t)load16(value));
+        return true;
+      case DDMT_WORD:
+        out = numberText(load16(value));
+        return true;
       case DDMT_LONG:
-      case DDMT_INT: out = numberText((int32_t)load32(value)); return true;
-      case DDMT_DWORD: out = numberText(load32(value)); return true;
-      case DDMT_BYTE: out = numberText(*(const BYTE*)value); return true;
+      case DDMT_INT:
+        out = numberText((int32_t)load32(value));
+        return true;
+      case DDMT_DWORD:
+        out = numberText(load32(value));
+        return true;
+      case DDMT_BYTE:
+        out = numberText(*(const BYTE*)value);
+        return true;
       case DDMT_STRING: {
         LPCWSTR s = *(const LPCWSTR*)value;
         if (!s) return false;
         out = s;
         return true;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   long long v;
   switch (type) {
-    case DDMT_WORD: out = quotientText(false, load16(value), divisor, wholeNumber); return true;
-    case DDMT_DWORD: out = quotientText(false, load32(value), divisor, wholeNumber); return true;
-    case DDMT_SHORT: v = (int16_t)load16(value); break;
+    case DDMT_WORD:
+      out = quotientText(false, load16(value), divisor, wholeNumber);
+      return true;
+    case DDMT_DWORD:
+      out = quotientText(false, load32(value), divisor, wholeNumber);
+      return true;
+    case DDMT_SHORT:
+      v = (int16_t)load16(value);
+      break;
     case DDMT_LONG:
-    case DDMT_INT: v = (int32_t)load32(value); break;
-    case DDMT_BYTE: v = *(const BYTE*)value; break;
-    default: return false;
+    case DDMT_INT:
+      v = (int32_t)load32(value);
+      break;
+    case DDMT_BYTE:
+      v = *(const BYTE*)value;
+      break;
+    default:
+      return false;
   }
   out = quotientText(v < 0, (unsigned long long)(v < 0 ? -v : v), divisor, wholeNumber);
   return true;
@@ -333,7 +358,7 @@ bool itemName(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD id, co
     WORD type = 0;
     DWORD_PTR current = 0;
     if (!readCurrent(s, id, &type, &current)) return false;
-    found = valueText(FALSE, (id == 268 || id == 269) ? 10 : 1, type, value, out);
+    found = local_ValueToString(FALSE, (id == 268 || id == 269) ? 10 : 1, type, value, out);
     if (!found) return false;
   } else if (value && (id == 8 || id == 262) && qmLib_IsUsrDefPaper(load16(value))) {
     if (!userPaperName(resources, s, load16(value), out)) return false;
@@ -356,7 +381,7 @@ bool itemName(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD id, co
     if (!deviceDataName(s, id, value, out)) return false;
     if (trayCategory) {
       Text suffix;
-      if (!binSizeString(resources, s, trayCategory, load16(value), suffix)) return false;
+      if (!local_MakeBinSizeString(resources, s, trayCategory, load16(value), suffix)) return false;
       if (!suffix.empty()) out += u' ' + suffix;
     }
     if (!value && (id == 327 || id == 328)) {
@@ -374,7 +399,8 @@ bool itemName(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD id, co
   return true;
 }
 
-bool conditionLine(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD id, const void* value, Text& out) {
+bool local_MakeConditionString(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD id,
+                               const void* value, Text& out) {
   out.clear();
   if (id == 342 || id == 343) return true;
   Text name, valueName;
@@ -386,8 +412,9 @@ bool conditionLine(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD i
 
 // ---- Lists of lines ---------------------------------------------------------------------------
 
-bool conditionsText(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, const DevmodeValue* value,
-                    WORD ruleCount, const WORD* rules, WORD* used, Text& out) {
+bool local_MakeConstraintsItemString(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s,
+                                     const DevmodeValue* value, WORD ruleCount, const WORD* rules, WORD* used,
+                                     Text& out) {
   out.clear();
   if (!usable(s) || !value || (ruleCount && !rules)) return false;
   for (WORD r = 0; r < ruleCount; ++r) {
@@ -401,7 +428,8 @@ bool conditionsText(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, const
     WORD i = 0;
     while (i < n) {
       WORD bits = 0;
-      WORD holds = cnstUtil_CheckConstAcceptCondition(s, (DevmodeValue*)value, &conds[i].item, nullptr, &bits);
+      WORD holds =
+          cnstUtil_CheckConstAcceptCondition(s, (DevmodeValue*)value, &conds[i].item, nullptr, &bits);
       if (holds == 2) return false;
       if (holds == 1) {
         WORD last = i;
@@ -421,7 +449,8 @@ bool conditionsText(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, const
             DWORD_PTR current = 0;
             if (!readCurrent(s, item.wSettingID, &type, &current)) return false;
             Text line;
-            if (!conditionLine(sizeSuffix, resources, s, item.wSettingID, &current, line)) return false;
+            if (!local_MakeConditionString(sizeSuffix, resources, s, item.wSettingID, &current, line))
+              return false;
             out += line;
             if (used) cnstUtil_AddChangedID(used, item.wSettingID);
           }
@@ -443,8 +472,8 @@ bool conditionsText(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, const
   return true;
 }
 
-bool solutionsText(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD ruleCount, const WORD* rules,
-                   Text& out) {
+bool local_MakeSolutionItemString(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD ruleCount,
+                                  const WORD* rules, Text& out) {
   out.clear();
   if (!usable(s) || (ruleCount && !rules)) return false;
   WORD listed[CNST_USED_LIST_CCH] = {};
@@ -463,12 +492,13 @@ bool solutionsText(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD r
       if (sol.value.wType == DDMT_STRING) {
         std::memcpy(buffer, &sol.value.pValue, sizeof(void*));
       } else if (sol.value.pValue && sol.value.dwSize) {
-        std::memcpy(buffer, sol.value.pValue, sol.value.dwSize < sizeof buffer ? sol.value.dwSize : sizeof buffer);
+        std::memcpy(buffer, sol.value.pValue,
+                    sol.value.dwSize < sizeof buffer ? sol.value.dwSize : sizeof buffer);
       }
       DevmodeValue dv{sol.wSettingID, sol.value.wType, buffer};
       if (cnstUtil_ConvertSolutionDEVMODEValue(s, &dv) != CNST_OK) return false;
       Text line;
-      if (!conditionLine(sizeSuffix, resources, s, sol.wSettingID, buffer, line)) return false;
+      if (!local_MakeConditionString(sizeSuffix, resources, s, sol.wSettingID, buffer, line)) return false;
       out += line;
       cnstUtil_AddChangedID(listed, sol.wSettingID);
     }
@@ -476,7 +506,8 @@ bool solutionsText(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD r
   return true;
 }
 
-bool paperTrayLines(HINSTANCE resources, CnstSettings* s, WORD checkedId, WORD sizeBits, WORD* used, Text& out) {
+bool local_MakePaperTrayConstString(HINSTANCE resources, CnstSettings* s, WORD checkedId, WORD sizeBits,
+                                    WORD* used, Text& out) {
   static constexpr WORD kBitSettings[12] = {8, 262, 13, 265, 389, 266, 410, 411, 407, 408, 409, 333};
   out.clear();
   if (!usable(s)) return false;
@@ -491,14 +522,15 @@ bool paperTrayLines(HINSTANCE resources, CnstSettings* s, WORD checkedId, WORD s
     DWORD_PTR current = 0;
     if (!readCurrent(s, id, &type, &current)) return false;
     Text line;
-    if (!conditionLine(TRUE, resources, s, id, &current, line)) return false;
+    if (!local_MakeConditionString(TRUE, resources, s, id, &current, line)) return false;
     out += line;
     if (used) cnstUtil_AddChangedID(used, id);
   }
   return true;
 }
 
-bool settingsList(HINSTANCE resources, CnstSettings* s, const WORD* ids, WORD count, Text& out) {
+bool local_MakeConditionEnum_AcceptNoMessage(HINSTANCE resources, CnstSettings* s, const WORD* ids,
+                                             WORD count, Text& out) {
   out.clear();
   if (!usable(s) || !ids) return false;
   std::vector<WORD> listed;
@@ -512,11 +544,15 @@ bool settingsList(HINSTANCE resources, CnstSettings* s, const WORD* ids, WORD co
     DWORD_PTR current = 0;
     if (!readCurrent(s, id, &type, &current)) return false;
     Text line;
-    if (!conditionLine(FALSE, resources, s, id, &current, line)) return false;
+    if (!local_MakeConditionString(FALSE, resources, s, id, &current, line)) return false;
     out += line;
     listed.push_back(id);
   }
   return true;
+}
+
+bool local_MakeConditionEnum(HINSTANCE resources, CnstSettings* s, const WORD* ids, WORD count, Text& out) {
+  return local_MakeConditionEnum_AcceptNoMessage(resources, s, ids, count, out) && !out.empty();
 }
 
 }  // namespace cnstmsg
@@ -563,7 +599,7 @@ BOOL cnstUtil_ValueToString(BOOL wholeNumber, LPWSTR* text, WORD divisor, WORD v
   if (!text) return FALSE;
   *text = nullptr;
   Text out;
-  if (!valueText(wholeNumber, divisor, valueType, value, out)) return FALSE;
+  if (!local_ValueToString(wholeNumber, divisor, valueType, value, out)) return FALSE;
   *text = toGlobal(out, out.size() + 1);
   return *text != nullptr;
 }

@@ -14,29 +14,29 @@
 #include "constraint/constraint.h"
 
 // ---- String resources -----------------------------------------------------------------------
-inline constexpr UINT IDS_CNST_TITLE = 265;             // title of every constraint box
-inline constexpr UINT IDS_CNST_RANGE_OVER = 700;        // name, minimum, maximum
-inline constexpr UINT IDS_CNST_PROHIBIT_VALUE = 701;    // setting, value, conditions
-inline constexpr UINT IDS_CNST_USER_PAPER_SIZE = 703;   // width, length (whole mm)
-inline constexpr UINT IDS_CNST_TRAY_SIZE = 704;         // min width, max width, min length, max length
-inline constexpr UINT IDS_CNST_WARNING_VALUE = 705;     // setting, value, conditions, solutions
-inline constexpr UINT IDS_CNST_LINE = 706;              // setting, value
-inline constexpr UINT IDS_CNST_CURRENT_VALUE = 707;     // setting, current value
-inline constexpr UINT IDS_CNST_MIX_STAPLE = 708;        // setting, value (actions 10, 11)
-inline constexpr UINT IDS_CNST_MARGIN = 709;            // setting, value, margin value, solutions
-inline constexpr UINT IDS_CNST_NOT_OPEN = 710;          // setting, conditions
-inline constexpr UINT IDS_CNST_CHANGED = 711;           // solutions
-inline constexpr UINT IDS_CNST_DEVMODE_CHANGED = 712;   // settings list
-inline constexpr UINT IDS_CNST_POSTER_19 = 713;         // settings list
-inline constexpr UINT IDS_CNST_POSTER_18 = 714;         // settings list
-inline constexpr UINT IDS_CNST_POSTER_17 = 715;         // setting, value, settings list
-inline constexpr UINT IDS_CNST_POSTER_16 = 716;         // setting, value, settings list
-inline constexpr UINT IDS_CNST_PROHIBIT = 724;          // setting, conditions
-inline constexpr UINT IDS_CNST_WARNING = 725;           // setting, conditions, solutions
-inline constexpr UINT IDS_CNST_MIX_PUNCH = 4733;        // setting, value (actions 12, 13)
-inline constexpr UINT IDS_CNST_ALL_PAGES = 305;         // appended to the names of 327 and 328
-inline constexpr UINT IDS_CNST_NO_USER_ID = 306;        // setting 5129 when empty
-inline constexpr UINT IDS_CNST_STAMP_FULL = 427;        // the stamp store is full
+inline constexpr UINT IDS_CNST_TITLE = 265;            // title of every constraint box
+inline constexpr UINT IDS_CNST_RANGE_OVER = 700;       // name, minimum, maximum
+inline constexpr UINT IDS_CNST_PROHIBIT_VALUE = 701;   // setting, value, conditions
+inline constexpr UINT IDS_CNST_USER_PAPER_SIZE = 703;  // width, length (whole mm)
+inline constexpr UINT IDS_CNST_TRAY_SIZE = 704;        // min width, max width, min length, max length
+inline constexpr UINT IDS_CNST_WARNING_VALUE = 705;    // setting, value, conditions, solutions
+inline constexpr UINT IDS_CNST_LINE = 706;             // setting, value
+inline constexpr UINT IDS_CNST_CURRENT_VALUE = 707;    // setting, current value
+inline constexpr UINT IDS_CNST_MIX_STAPLE = 708;       // setting, value (actions 10, 11)
+inline constexpr UINT IDS_CNST_MARGIN = 709;           // setting, value, margin value, solutions
+inline constexpr UINT IDS_CNST_NOT_OPEN = 710;         // setting, conditions
+inline constexpr UINT IDS_CNST_CHANGED = 711;          // solutions
+inline constexpr UINT IDS_CNST_DEVMODE_CHANGED = 712;  // settings list
+inline constexpr UINT IDS_CNST_POSTER_19 = 713;        // settings list
+inline constexpr UINT IDS_CNST_POSTER_18 = 714;        // settings list
+inline constexpr UINT IDS_CNST_POSTER_17 = 715;        // setting, value, settings list
+inline constexpr UINT IDS_CNST_POSTER_16 = 716;        // setting, value, settings list
+inline constexpr UINT IDS_CNST_PROHIBIT = 724;         // setting, conditions
+inline constexpr UINT IDS_CNST_WARNING = 725;          // setting, conditions, solutions
+inline constexpr UINT IDS_CNST_MIX_PUNCH = 4733;       // setting, value (actions 12, 13)
+inline constexpr UINT IDS_CNST_ALL_PAGES = 305;        // appended to the names of 327 and 328
+inline constexpr UINT IDS_CNST_NO_USER_ID = 306;       // setting 5129 when empty
+inline constexpr UINT IDS_CNST_STAMP_FULL = 427;       // the stamp store is full
 
 // Message sizes in characters, terminator included.
 inline constexpr INT CNST_MSG_DEFAULT_CCH = 1024;
@@ -83,16 +83,16 @@ WORD cnstUtil_AddChangedID(WORD* list, WORD settingId);
 
 // Value out of range (700): the range text, or the setting's name when the
 // text is null or empty, with the minimum and maximum as value texts.
-BOOL cnsMkMsg_RangeOver(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, WORD divisor, BOOL wholeNumber,
-                        WORD settingId, LPCWSTR rangeText, WORD valueType, const LONG* minimum,
-                        const LONG* maximum);
+BOOL cnsMkMsg_RangeOver(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, WORD divisor,
+                        BOOL wholeNumber, WORD settingId, LPCWSTR rangeText, WORD valueType,
+                        const LONG* minimum, const LONG* maximum);
 // Prohibition (701 / 724) or, with `warning`, warning (705 / 725) of a rule
 // result. extraConditions and extraSolutions (may be null) follow the
 // conditions and solutions texts; name and valueName (may be null) replace
 // the looked-up names.
 BOOL cnsMkMsg_MakeConfirm7or8(LPWSTR* text, BOOL warning, HINSTANCE resources, CnstSettings* settings,
-                              DevmodeValue* value, LPCWSTR extraConditions, LPCWSTR extraSolutions, LPCWSTR name,
-                              LPCWSTR valueName, const ConstInfo* info);
+                              DevmodeValue* value, LPCWSTR extraConditions, LPCWSTR extraSolutions,
+                              LPCWSTR name, LPCWSTR valueName, const ConstInfo* info);
 // Margin warning (709). No text without a condition on setting 267 or 320
 // whose current value has a name.
 BOOL cnsMkMsg_ConfirmMargin(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, DevmodeValue* value,
@@ -108,17 +108,18 @@ BOOL cnsMkMsg_ConfirmMixStaplePunch(LPWSTR* text, HINSTANCE resources, CnstSetti
 BOOL cnsMkMsg_MakeConfirm40(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, WORD settingId);
 // What the category-7 rules of action 9 changed (711). No such rule: fails
 // with no text.
-BOOL cnsMkMsg_MakeConfirm40EX(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, const ConstInfo* info);
+BOOL cnsMkMsg_MakeConfirm40EX(LPWSTR* text, HINSTANCE resources, CnstSettings* settings,
+                              const ConstInfo* info);
 // The settings a change altered (712). `count` 0 means `ids` is
 // zero-terminated. Nothing to list: succeeds with *text null.
-BOOL cnsMkMsg_ShowChangeDevmodeConfirm(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, const WORD* ids,
-                                       WORD count);
+BOOL cnsMkMsg_ShowChangeDevmodeConfirm(LPWSTR* text, HINSTANCE resources, CnstSettings* settings,
+                                       const WORD* ids, WORD count);
 // The settings a whole-settings check corrected, wrapped in string `option`
 // or, for CNST_MSG_BARE_LIST, as the bare list in a 1024-character buffer.
 // No identifiers: fails. None of them gives a line: succeeds with an empty
 // 1024-character text.
-BOOL cnsMkMsg_ConfirmUpdatedDEVMODE(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, const WORD* ids,
-                                    WORD count, INT option);
+BOOL cnsMkMsg_ConfirmUpdatedDEVMODE(LPWSTR* text, HINSTANCE resources, CnstSettings* settings,
+                                    const WORD* ids, WORD count, INT option);
 // Poster fault (number & 0x0F: 0 string 716, 1 715 with the setting's and
 // the value's names; 2 714, 3 713 with the list alone). ids is the
 // zero-terminated list of the settings involved and must give a line. The
@@ -150,17 +151,18 @@ WORD cnstMsg_ConfirmMargin(HWND window, HINSTANCE resources, CnstSettings* setti
 WORD cnstMsg_ConfirmNotOpen(HWND window, HINSTANCE resources, CnstSettings* settings, DevmodeValue* value,
                             const ConstInfo* info);
 // Warning, OK: 0 shown, 1 no text.
-WORD cnstMsg_ConfirmMixStaplePunch(HWND window, HINSTANCE resources, CnstSettings* settings, DevmodeValue* value,
-                                   const ConstInfo* info);
+WORD cnstMsg_ConfirmMixStaplePunch(HWND window, HINSTANCE resources, CnstSettings* settings,
+                                   DevmodeValue* value, const ConstInfo* info);
 // Information, OK and Cancel: 0 OK or nothing to show, 8 Cancel, 1 failure.
-WORD cnstMsg_ShowChangeDevmodeConfirm(HWND window, HINSTANCE resources, CnstSettings* settings, const WORD* ids,
-                                      WORD count);
+WORD cnstMsg_ShowChangeDevmodeConfirm(HWND window, HINSTANCE resources, CnstSettings* settings,
+                                      const WORD* ids, WORD count);
 // Information; OK alone when bit 0x10 of the number is set, else OK and
 // Cancel: 0 OK, 1 Cancel or no text.
 WORD cnstMsg_POSTERMessage(HWND window, WORD number, HINSTANCE resources, CnstSettings* settings,
                            DevmodeValue* value, LPCWSTR name, LPCWSTR valueName, const WORD* ids);
 // Information, OK: 0 shown, 1 no text.
-WORD cnstMsg_ConfirmChangeConfirm(HWND window, HINSTANCE resources, CnstSettings* settings, const ConstInfo* info);
+WORD cnstMsg_ConfirmChangeConfirm(HWND window, HINSTANCE resources, CnstSettings* settings,
+                                  const ConstInfo* info);
 // The notice of message kind 3 (string 427, warning, OK): the stamp store is
 // full and the register button does not act. Always 10.
 WORD cnstMsg_StampStoreFull(HWND window, HINSTANCE resources);
@@ -177,8 +179,9 @@ WORD constDDD_ActionConfirmMsg(HWND window, CnstSettings* settings, DevmodeValue
                                const ConstInfo* info);
 WORD cnstDDD_MsgConstraintsERROR(HWND window, CnstSettings* settings, DevmodeValue* value, LPCWSTR lineBefore,
                                  const ConstInfo* info);  // always 3
-WORD cnstDDD_MsgConstraintsWARNING(HWND window, CnstSettings* settings, DevmodeValue* value, LPCWSTR lineBefore,
-                                   LPCWSTR lineAfter, const ConstInfo* info);  // 9 OK, 3 otherwise
+WORD cnstDDD_MsgConstraintsWARNING(HWND window, CnstSettings* settings, DevmodeValue* value,
+                                   LPCWSTR lineBefore, LPCWSTR lineAfter,
+                                   const ConstInfo* info);  // 9 OK, 3 otherwise
 WORD cnstDDD_MsgConstraintsMARGIN(HWND window, CnstSettings* settings, DevmodeValue* value,
                                   const ConstInfo* info);  // 9 OK, 3 otherwise
 WORD cnstDDD_MsgConstraintsNOTOPEN(HWND window, CnstSettings* settings, DevmodeValue* value,

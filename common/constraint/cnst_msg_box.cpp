@@ -33,8 +33,8 @@ WORD cnstMsg_ConfirmRangeOver(HWND window, HINSTANCE resources, CnstSettings* se
                               const LONG* minimum, const LONG* maximum) {
   resources = resourcesOr(resources);
   LPWSTR text = nullptr;
-  if (!cnsMkMsg_RangeOver(&text, resources, settings, divisor, wholeNumber, settingId, rangeText, valueType, minimum,
-                          maximum))
+  if (!cnsMkMsg_RangeOver(&text, resources, settings, divisor, wholeNumber, settingId, rangeText, valueType,
+                          minimum, maximum))
     return 1;
   showAndFree(window, resources, text, kWarningOk);
   return 0;
@@ -44,8 +44,8 @@ WORD cnstMsg_ConfirmKinshi(HWND window, HINSTANCE resources, CnstSettings* setti
                            LPCWSTR extraConditions, LPCWSTR name, LPCWSTR valueName, const ConstInfo* info) {
   resources = resourcesOr(resources);
   LPWSTR text = nullptr;
-  if (!cnsMkMsg_MakeConfirm7or8(&text, FALSE, resources, settings, value, extraConditions, nullptr, name, valueName,
-                                info))
+  if (!cnsMkMsg_MakeConfirm7or8(&text, FALSE, resources, settings, value, extraConditions, nullptr, name,
+                                valueName, info))
     return 1;
   showAndFree(window, resources, text, kWarningOk);
   return 0;
@@ -56,8 +56,8 @@ WORD cnstMsg_ConfirmWarning(HWND window, HINSTANCE resources, CnstSettings* sett
                             const ConstInfo* info) {
   resources = resourcesOr(resources);
   LPWSTR text = nullptr;
-  if (!cnsMkMsg_MakeConfirm7or8(&text, TRUE, resources, settings, value, extraConditions, extraSolutions, name,
-                                valueName, info))
+  if (!cnsMkMsg_MakeConfirm7or8(&text, TRUE, resources, settings, value, extraConditions, extraSolutions,
+                                name, valueName, info))
     return 1;
   return showAndFree(window, resources, text, kInfoOkCancel) == IDOK ? 0 : 1;
 }
@@ -79,8 +79,8 @@ WORD cnstMsg_ConfirmNotOpen(HWND window, HINSTANCE resources, CnstSettings* sett
   return 0;
 }
 
-WORD cnstMsg_ConfirmMixStaplePunch(HWND window, HINSTANCE resources, CnstSettings* settings, DevmodeValue* value,
-                                   const ConstInfo* info) {
+WORD cnstMsg_ConfirmMixStaplePunch(HWND window, HINSTANCE resources, CnstSettings* settings,
+                                   DevmodeValue* value, const ConstInfo* info) {
   resources = resourcesOr(resources);
   LPWSTR text = nullptr;
   if (!cnsMkMsg_ConfirmMixStaplePunch(&text, resources, settings, value, info)) return 1;
@@ -88,8 +88,8 @@ WORD cnstMsg_ConfirmMixStaplePunch(HWND window, HINSTANCE resources, CnstSetting
   return 0;
 }
 
-WORD cnstMsg_ShowChangeDevmodeConfirm(HWND window, HINSTANCE resources, CnstSettings* settings, const WORD* ids,
-                                      WORD count) {
+WORD cnstMsg_ShowChangeDevmodeConfirm(HWND window, HINSTANCE resources, CnstSettings* settings,
+                                      const WORD* ids, WORD count) {
   resources = resourcesOr(resources);
   LPWSTR text = nullptr;
   if (!cnsMkMsg_ShowChangeDevmodeConfirm(&text, resources, settings, ids, count)) return 1;
@@ -101,12 +101,14 @@ WORD cnstMsg_POSTERMessage(HWND window, WORD number, HINSTANCE resources, CnstSe
                            DevmodeValue* value, LPCWSTR name, LPCWSTR valueName, const WORD* ids) {
   resources = resourcesOr(resources);
   LPWSTR text = nullptr;
-  if (!cnsMkMsg_MakePOSTERMessage(&text, number, resources, settings, value, nullptr, name, valueName, ids)) return 1;
+  if (!cnsMkMsg_MakePOSTERMessage(&text, number, resources, settings, value, nullptr, name, valueName, ids))
+    return 1;
   const UINT flags = (number & 0x10) ? kInfoOk : kInfoOkCancel;
   return showAndFree(window, resources, text, flags) == IDOK ? 0 : 1;
 }
 
-WORD cnstMsg_ConfirmChangeConfirm(HWND window, HINSTANCE resources, CnstSettings* settings, const ConstInfo* info) {
+WORD cnstMsg_ConfirmChangeConfirm(HWND window, HINSTANCE resources, CnstSettings* settings,
+                                  const ConstInfo* info) {
   resources = resourcesOr(resources);
   LPWSTR text = nullptr;
   if (!cnsMkMsg_MakeConfirm40EX(&text, resources, settings, info)) return 1;
@@ -130,25 +132,29 @@ WORD cnstDDD_MsgConstraintsERROR(HWND window, CnstSettings* settings, DevmodeVal
   return CNST_NO_CHANGE;
 }
 
-WORD cnstDDD_MsgConstraintsWARNING(HWND window, CnstSettings* settings, DevmodeValue* value, LPCWSTR lineBefore,
-                                   LPCWSTR lineAfter, const ConstInfo* info) {
-  return cnstMsg_ConfirmWarning(window, nullptr, settings, value, lineBefore, lineAfter, nullptr, nullptr, info) == 0
+WORD cnstDDD_MsgConstraintsWARNING(HWND window, CnstSettings* settings, DevmodeValue* value,
+                                   LPCWSTR lineBefore, LPCWSTR lineAfter, const ConstInfo* info) {
+  return cnstMsg_ConfirmWarning(window, nullptr, settings, value, lineBefore, lineAfter, nullptr, nullptr,
+                                info) == 0
              ? CNST_ACCEPT
              : CNST_NO_CHANGE;
 }
 
-WORD cnstDDD_MsgConstraintsMARGIN(HWND window, CnstSettings* settings, DevmodeValue* value, const ConstInfo* info) {
+WORD cnstDDD_MsgConstraintsMARGIN(HWND window, CnstSettings* settings, DevmodeValue* value,
+                                  const ConstInfo* info) {
   return cnstMsg_ConfirmMargin(window, nullptr, settings, value, info) == 0 ? CNST_ACCEPT : CNST_NO_CHANGE;
 }
 
-WORD cnstDDD_MsgConstraintsNOTOPEN(HWND window, CnstSettings* settings, DevmodeValue* value, const ConstInfo* info) {
+WORD cnstDDD_MsgConstraintsNOTOPEN(HWND window, CnstSettings* settings, DevmodeValue* value,
+                                   const ConstInfo* info) {
   cnstMsg_ConfirmNotOpen(window, nullptr, settings, value, info);
   return CNST_REFUSE;
 }
 
 WORD cnstDDD_MsgConstraintsBTN_WARNING(HWND window, CnstSettings* settings, DevmodeValue* value,
                                        LPCWSTR lineBefore, LPCWSTR lineAfter, const ConstInfo* info) {
-  return cnstMsg_ConfirmWarning(window, nullptr, settings, value, lineBefore, lineAfter, nullptr, nullptr, info) == 0
+  return cnstMsg_ConfirmWarning(window, nullptr, settings, value, lineBefore, lineAfter, nullptr, nullptr,
+                                info) == 0
              ? CNST_ACCEPT
              : CNST_REFUSE;
 }
@@ -170,19 +176,25 @@ WORD constDDD_ActionConfirmMsg(HWND window, CnstSettings* settings, DevmodeValue
   switch (info->wAction) {
     case CNST_ACT_NONE:
     case CNST_ACT_SILENT:
-    case CNST_ACT_CHANGE_NOTICE: return CNST_ACCEPT;
-    case CNST_ACT_PROHIBIT: return cnstDDD_MsgConstraintsERROR(window, settings, value, lineBefore, info);
+    case CNST_ACT_CHANGE_NOTICE:
+      return CNST_ACCEPT;
+    case CNST_ACT_PROHIBIT:
+      return cnstDDD_MsgConstraintsERROR(window, settings, value, lineBefore, info);
     case CNST_ACT_WARNING:
       return cnstDDD_MsgConstraintsWARNING(window, settings, value, lineBefore, lineAfter, info);
-    case CNST_ACT_MARGIN_WARNING: return cnstDDD_MsgConstraintsMARGIN(window, settings, value, info);
-    case CNST_ACT_NO_DIALOG: return cnstDDD_MsgConstraintsNOTOPEN(window, settings, value, info);
+    case CNST_ACT_MARGIN_WARNING:
+      return cnstDDD_MsgConstraintsMARGIN(window, settings, value, info);
+    case CNST_ACT_NO_DIALOG:
+      return cnstDDD_MsgConstraintsNOTOPEN(window, settings, value, info);
     case CNST_ACT_BUTTON_WARNING:
       return cnstDDD_MsgConstraintsBTN_WARNING(window, settings, value, lineBefore, lineAfter, info);
     case CNST_ACT_MIX_STAPLE_A:
     case CNST_ACT_MIX_STAPLE_B:
     case CNST_ACT_MIX_PUNCH_A:
-    case CNST_ACT_MIX_PUNCH_B: return cnstDDD_MsgConstraintsMIX_PUNCH(window, settings, value, info);
-    default: return CNST_ERROR;
+    case CNST_ACT_MIX_PUNCH_B:
+      return cnstDDD_MsgConstraintsMIX_PUNCH(window, settings, value, info);
+    default:
+      return CNST_ERROR;
   }
 }
 

@@ -43,28 +43,34 @@ bool makeFitted(HINSTANCE resources, LPWSTR* text, INT maxChars, UINT id, std::v
 LPWSTR toGlobal(const Text& text, size_t chars);
 
 // Value text; false for a type without a text or a divisor of 0.
-bool valueText(BOOL wholeNumber, WORD divisor, WORD type, const void* value, Text& out);
+bool local_ValueToString(BOOL wholeNumber, WORD divisor, WORD type, const void* value, Text& out);
 
 // Reads a setting's current value into a buffer that holds any value (a
 // string as its pointer). false when the read fails.
 bool readCurrent(CnstSettings* settings, WORD id, WORD* type, DWORD_PTR* buffer);
 
 // Display name of a setting or a value (CnsMkMsg_MakeFunctionItemName).
-bool itemName(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* settings, WORD id, const void* value, Text& out);
+bool itemName(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* settings, WORD id, const void* value,
+              Text& out);
 
 // One line: the setting's name and the name of the value (706); empty for
 // settings that never show and for names starting with "!".
-bool conditionLine(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* settings, WORD id, const void* value,
-                   Text& out);
+bool local_MakeConditionString(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* settings, WORD id,
+                               const void* value, Text& out);
 
 // The lists of lines of a message.
-bool conditionsText(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* settings, const DevmodeValue* value,
-                    WORD ruleCount, const WORD* rules, WORD* used, Text& out);
-bool solutionsText(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* settings, WORD ruleCount,
-                   const WORD* rules, Text& out);
-bool paperTrayLines(HINSTANCE resources, CnstSettings* settings, WORD checkedId, WORD sizeBits, WORD* used,
-                    Text& out);
+bool local_MakeConstraintsItemString(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* settings,
+                                     const DevmodeValue* value, WORD ruleCount, const WORD* rules, WORD* used,
+                                     Text& out);
+bool local_MakeSolutionItemString(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* settings,
+                                  WORD ruleCount, const WORD* rules, Text& out);
+bool local_MakePaperTrayConstString(HINSTANCE resources, CnstSettings* settings, WORD checkedId,
+                                    WORD sizeBits, WORD* used, Text& out);
 // Lines of the current values of settings (count 0: ids is zero-terminated).
-bool settingsList(HINSTANCE resources, CnstSettings* settings, const WORD* ids, WORD count, Text& out);
+bool local_MakeConditionEnum_AcceptNoMessage(HINSTANCE resources, CnstSettings* settings, const WORD* ids,
+                                             WORD count, Text& out);
+// The same, failing when no setting gives a line.
+bool local_MakeConditionEnum(HINSTANCE resources, CnstSettings* settings, const WORD* ids, WORD count,
+                             Text& out);
 
 }  // namespace cnstmsg

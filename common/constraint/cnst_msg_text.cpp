@@ -88,9 +88,9 @@ bool marginValueName(CnstSettings* s, const ConstInfo* info, Text& out) {
 
 }  // namespace
 
-BOOL cnsMkMsg_RangeOver(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, WORD divisor, BOOL wholeNumber,
-                        WORD settingId, LPCWSTR rangeText, WORD valueType, const LONG* minimum,
-                        const LONG* maximum) {
+BOOL cnsMkMsg_RangeOver(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, WORD divisor,
+                        BOOL wholeNumber, WORD settingId, LPCWSTR rangeText, WORD valueType,
+                        const LONG* minimum, const LONG* maximum) {
   if (!text) return FALSE;
   *text = nullptr;
   if (!minimum || !maximum) return FALSE;
@@ -101,32 +101,34 @@ BOOL cnsMkMsg_RangeOver(LPWSTR* text, HINSTANCE resources, CnstSettings* setting
   } else if (!usable(settings) || !itemName(FALSE, resources, settings, settingId, nullptr, name)) {
     return FALSE;
   }
-  if (!valueText(wholeNumber, divisor, valueType, minimum, low) ||
-      !valueText(wholeNumber, divisor, valueType, maximum, high))
+  if (!local_ValueToString(wholeNumber, divisor, valueType, minimum, low) ||
+      !local_ValueToString(wholeNumber, divisor, valueType, maximum, high))
     return FALSE;
   return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_RANGE_OVER, {name, low, high}, {});
 }
 
 BOOL cnsMkMsg_MakeConfirm7or8(LPWSTR* text, BOOL warning, HINSTANCE resources, CnstSettings* settings,
-                              DevmodeValue* value, LPCWSTR extraConditions, LPCWSTR extraSolutions, LPCWSTR name,
-                              LPCWSTR valueName, const ConstInfo* info) {
+                              DevmodeValue* value, LPCWSTR extraConditions, LPCWSTR extraSolutions,
+                              LPCWSTR name, LPCWSTR valueName, const ConstInfo* info) {
   if (!text) return FALSE;
   *text = nullptr;
   if (!usable(settings) || !value || !info) return FALSE;
   const BOOL sizeSuffix = info->wSizeBits != 0;
   WORD used[CNST_USED_LIST_CCH] = {};
   Text conditions, solutions, setting, valueText;
-  if (!conditionsText(sizeSuffix, resources, settings, value, info->rulesA.wCount, info->rulesA.pEntries, used,
-                      conditions))
+  if (!local_MakeConstraintsItemString(sizeSuffix, resources, settings, value, info->rulesA.wCount,
+                                       info->rulesA.pEntries, used, conditions))
     return FALSE;
   if (extraConditions) conditions += extraConditions;
   if (sizeSuffix) {
     Text lines;
-    if (!paperTrayLines(resources, settings, value->wID, info->wSizeBits, used, lines)) return FALSE;
+    if (!local_MakePaperTrayConstString(resources, settings, value->wID, info->wSizeBits, used, lines))
+      return FALSE;
     conditions += lines;
   }
   if (warning) {
-    if (!solutionsText(sizeSuffix, resources, settings, info->rulesA.wCount, info->rulesA.pEntries, solutions))
+    if (!local_MakeSolutionItemString(sizeSuffix, resources, settings, info->rulesA.wCount,
+                                      info->rulesA.pEntries, solutions))
       return FALSE;
     if (extraSolutions) solutions += extraSolutions;
   }
@@ -138,12 +140,12 @@ BOOL cnsMkMsg_MakeConfirm7or8(LPWSTR* text, BOOL warning, HINSTANCE resources, C
     if (hasValue)
       return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_WARNING_VALUE,
                         {setting, valueText, conditions, solutions}, {2, 3});
-    return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_WARNING, {setting, conditions, solutions},
-                      {1, 2});
+    return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_WARNING,
+                      {setting, conditions, solutions}, {1, 2});
   }
   if (hasValue)
-    return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_PROHIBIT_VALUE, {setting, valueText, conditions},
-                      {2});
+    return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_PROHIBIT_VALUE,
+                      {setting, valueText, conditions}, {2});
   return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_PROHIBIT, {setting, conditions}, {1});
 }
 
@@ -155,13 +157,14 @@ BOOL cnsMkMsg_ConfirmMargin(LPWSTR* text, HINSTANCE resources, CnstSettings* set
   const BOOL sizeSuffix = info->wSizeBits != 0;
   Text solutions, setting, valueText, margin;
   if (!marginValueName(settings, info, margin)) return FALSE;
-  if (!solutionsText(sizeSuffix, resources, settings, info->rulesA.wCount, info->rulesA.pEntries, solutions))
+  if (!local_MakeSolutionItemString(sizeSuffix, resources, settings, info->rulesA.wCount,
+                                    info->rulesA.pEntries, solutions))
     return FALSE;
   if (!itemName(FALSE, resources, settings, value->wID, nullptr, setting) ||
       !valueNameOrCurrent(nullptr, sizeSuffix, resources, settings, value, valueText))
     return FALSE;
-  return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_MARGIN, {setting, valueText, margin, solutions},
-                    {3});
+  return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_MARGIN,
+                    {setting, valueText, margin, solutions}, {3});
 }
 
 BOOL cnsMkMsg_ConfirmNotOpen(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, DevmodeValue* value,
@@ -171,8 +174,8 @@ BOOL cnsMkMsg_ConfirmNotOpen(LPWSTR* text, HINSTANCE resources, CnstSettings* se
   if (!usable(settings) || !value || !info) return FALSE;
   WORD used[CNST_USED_LIST_CCH] = {};
   Text conditions, setting;
-  if (!conditionsText(info->wSizeBits != 0, resources, settings, value, info->rulesA.wCount, info->rulesA.pEntries,
-                      used, conditions))
+  if (!local_MakeConstraintsItemString(info->wSizeBits != 0, resources, settings, value, info->rulesA.wCount,
+                                       info->rulesA.pEntries, used, conditions))
     return FALSE;
   if (!itemName(FALSE, resources, settings, value->wID, nullptr, setting)) return FALSE;
   return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_NOT_OPEN, {setting, conditions}, {1});
@@ -186,10 +189,15 @@ BOOL cnsMkMsg_ConfirmMixStaplePunch(LPWSTR* text, HINSTANCE resources, CnstSetti
   UINT id;
   switch (info->wAction) {
     case CNST_ACT_MIX_STAPLE_A:
-    case CNST_ACT_MIX_STAPLE_B: id = IDS_CNST_MIX_STAPLE; break;
+    case CNST_ACT_MIX_STAPLE_B:
+      id = IDS_CNST_MIX_STAPLE;
+      break;
     case CNST_ACT_MIX_PUNCH_A:
-    case CNST_ACT_MIX_PUNCH_B: id = IDS_CNST_MIX_PUNCH; break;
-    default: return FALSE;
+    case CNST_ACT_MIX_PUNCH_B:
+      id = IDS_CNST_MIX_PUNCH;
+      break;
+    default:
+      return FALSE;
   }
   Text setting, valueText;
   if (!itemName(FALSE, resources, settings, value->wID, nullptr, setting) ||
@@ -210,35 +218,37 @@ BOOL cnsMkMsg_MakeConfirm40(LPWSTR* text, HINSTANCE resources, CnstSettings* set
   return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_CURRENT_VALUE, {setting, valueText}, {});
 }
 
-BOOL cnsMkMsg_MakeConfirm40EX(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, const ConstInfo* info) {
+BOOL cnsMkMsg_MakeConfirm40EX(LPWSTR* text, HINSTANCE resources, CnstSettings* settings,
+                              const ConstInfo* info) {
   if (!text) return FALSE;
   *text = nullptr;
   if (!usable(settings) || !info) return FALSE;
   std::vector<WORD> rules;
   if (!rulesOfAction(settings, info, CNST_ACT_CHANGE_NOTICE, rules) || rules.empty()) return FALSE;
   Text solutions;
-  if (!solutionsText(info->wSizeBits != 0, resources, settings, (WORD)rules.size(), rules.data(), solutions))
+  if (!local_MakeSolutionItemString(info->wSizeBits != 0, resources, settings, (WORD)rules.size(),
+                                    rules.data(), solutions))
     return FALSE;
   return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_CHANGED, {solutions}, {0});
 }
 
-BOOL cnsMkMsg_ShowChangeDevmodeConfirm(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, const WORD* ids,
-                                       WORD count) {
+BOOL cnsMkMsg_ShowChangeDevmodeConfirm(LPWSTR* text, HINSTANCE resources, CnstSettings* settings,
+                                       const WORD* ids, WORD count) {
   if (!text) return FALSE;
   *text = nullptr;
   Text list;
-  if (!settingsList(resources, settings, ids, count, list)) return FALSE;
+  if (!local_MakeConditionEnum_AcceptNoMessage(resources, settings, ids, count, list)) return FALSE;
   if (list.empty()) return TRUE;  // nothing to tell
   return makeFitted(resources, text, CNST_MSG_DEFAULT_CCH, IDS_CNST_DEVMODE_CHANGED, {list}, {0});
 }
 
-BOOL cnsMkMsg_ConfirmUpdatedDEVMODE(LPWSTR* text, HINSTANCE resources, CnstSettings* settings, const WORD* ids,
-                                    WORD count, INT option) {
+BOOL cnsMkMsg_ConfirmUpdatedDEVMODE(LPWSTR* text, HINSTANCE resources, CnstSettings* settings,
+                                    const WORD* ids, WORD count, INT option) {
   if (!text) return FALSE;
   *text = nullptr;
   if (!ids || (count == 0 && ids[0] == 0)) return FALSE;
   Text list;
-  if (!settingsList(resources, settings, ids, count, list)) return FALSE;
+  if (!local_MakeConditionEnum_AcceptNoMessage(resources, settings, ids, count, list)) return FALSE;
   if (list.empty() || option == CNST_MSG_BARE_LIST) {
     cutLines(list, CNST_MSG_DEFAULT_CCH - 1);
     *text = toGlobal(list, CNST_MSG_DEFAULT_CCH);
@@ -254,11 +264,11 @@ BOOL cnsMkMsg_MakePOSTERMessage(LPWSTR* text, WORD number, HINSTANCE resources, 
   if (!text) return FALSE;
   *text = nullptr;
   Text list;
-  if (!settingsList(resources, settings, ids, 0, list) || list.empty()) return FALSE;
+  if (!local_MakeConditionEnum(resources, settings, ids, 0, list)) return FALSE;
   const WORD kind = number & 0x0F;
   if (kind == 2 || kind == 3)
-    return makeFitted(resources, text, CNST_MSG_POSTER_CCH, kind == 2 ? IDS_CNST_POSTER_18 : IDS_CNST_POSTER_19,
-                      {list}, {0});
+    return makeFitted(resources, text, CNST_MSG_POSTER_CCH,
+                      kind == 2 ? IDS_CNST_POSTER_18 : IDS_CNST_POSTER_19, {list}, {0});
   if (kind > 1 || !value) return FALSE;
   Text setting, valueText;
   if (!nameOr(name, FALSE, resources, settings, value->wID, nullptr, setting) ||

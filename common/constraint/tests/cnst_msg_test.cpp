@@ -1,11 +1,12 @@
 // Constraint messages: texts built from the resource file and the device data
 // of a sample model, shown through scripted message boxes.
+#include "constraint/cnst_msg.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "constraint/cnst_msg.h"
 #include "dddquery/testsupport/model_fixture.h"
 #include "plat/control.h"
 #include "settings/ddm_access.h"
@@ -58,7 +59,9 @@ class MessageTest : public dddqtest::ModelTest {
     s_ = CnstSettings{h_, rec_.dm(), rec_.pd()};
   }
   // Adds rules at the front of the constraints (they become rules 1, 2, ...).
-  void openWithRules(const std::string& yaml) { openModel({{"\nconstraints:\n", "\nconstraints:\n" + yaml}}); }
+  void openWithRules(const std::string& yaml) {
+    openModel({{"\nconstraints:\n", "\nconstraints:\n" + yaml}});
+  }
 
   // Checks a setting with a proposed 16-bit value into info_.
   void check(WORD id, WORD value) {
@@ -107,9 +110,9 @@ TEST(ConstMessageValue, TextsByTypeDivisorAndForm) {
     BOOL whole;
     const char16_t* want;
   } cases[] = {
-      {-900, 2, 10, FALSE, u"-90.0"}, {-900, 2, 10, TRUE, u"-90"},   {900, 2, 10, FALSE, u"90.0"},
-      {-901, 4, 10, FALSE, u"-90.1"}, {-5, 10, 10, FALSE, u"-0.5"},  {-5, 10, 10, TRUE, u"0"},
-      {45, 3, 1, TRUE, u"45"},        {240, 3, 10, TRUE, u"24"},     {105, 5, 100, FALSE, u"1.05"},
+      {-900, 2, 10, FALSE, u"-90.0"}, {-900, 2, 10, TRUE, u"-90"},     {900, 2, 10, FALSE, u"90.0"},
+      {-901, 4, 10, FALSE, u"-90.1"}, {-5, 10, 10, FALSE, u"-0.5"},    {-5, 10, 10, TRUE, u"0"},
+      {45, 3, 1, TRUE, u"45"},        {240, 3, 10, TRUE, u"24"},       {105, 5, 100, FALSE, u"1.05"},
       {-1, 4, 1, TRUE, u"-1"},        {-1, 5, 1, TRUE, u"4294967295"}, {0xFFFF, 2, 1, TRUE, u"-1"},
       {0xFFFF, 3, 1, TRUE, u"65535"}, {200, 8, 1, TRUE, u"200"},
   };
@@ -147,8 +150,9 @@ TEST(ConstMessageValue, UsedListKeepsNineteenDistinctEntries) {
 TEST_F(MessageTest, NamesOfSettingsValuesUserPapersAndTrays) {
   // The bypass tray takes user-defined papers.
   openModel({{"media_source: 3, papers: \\[9, 11, 1, 5\\]", "media_source: 3, papers: [9, 11, 1, 5, 262]"},
-             {"\npapers:\n", "\npapers:\n  - {id: 262, name: Custom, size: [1480, 2100], imageable: [1396, 2016],"
-                             " margins: [[42, 42], [42, 42]], media_size: 16}\n"}});
+             {"\npapers:\n",
+              "\npapers:\n  - {id: 262, name: Custom, size: [1480, 2100], imageable: [1396, 2016],"
+              " margins: [[42, 42], [42, 42]], media_size: 16}\n"}});
   auto name = [&](BOOL suffix, WORD id, const void* value) {
     LPWSTR text = nullptr;
     CnsMkMsg_MakeFunctionItemName(suffix, res_, &s_, &text, id, value);
@@ -228,8 +232,8 @@ TEST_F(MessageTest, OutOfRangeValuesShowTheirRangeAsEntered) {
     WORD kind = 0;
     ASSERT_EQ(const_RangeCheckConstraints(&s_, &v, info_, &kind, &range), CNST_MESSAGE) << c.id;
     ASSERT_EQ(kind, CNST_MSG_RANGE);
-    EXPECT_EQ(cnstMsg_ConfirmRangeOver(nullptr, res_, &s_, range.wDivisor, range.iWholeNumber, c.id, range.text,
-                                       range.wValueType, &range.lMinimum, &range.lMaximum),
+    EXPECT_EQ(cnstMsg_ConfirmRangeOver(nullptr, res_, &s_, range.wDivisor, range.iWholeNumber, c.id,
+                                       range.text, range.wValueType, &range.lMinimum, &range.lMaximum),
               0);
     WCHAR head[128] = {};
     ASSERT_GT(LoadStringW(res_, c.head, head, 128), 0);
@@ -244,7 +248,8 @@ TEST_F(MessageTest, ProhibitionListsTheConditionsAndRefuses) {
   rec_.set(kOptDuplex, 0);
   check(kComposition, 2);
   ASSERT_EQ(info_->wAction, CNST_ACT_PROHIBIT);
-  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_), CNST_NO_CHANGE);
+  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_),
+            CNST_NO_CHANGE);
   PlatMessageBox box = onlyBox();
   EXPECT_EQ(box.text, format(IDS_CNST_PROHIBIT_VALUE,
                              {u"Page composition", u"Booklet", line(u"Duplex unit", u"Not installed")}));
@@ -254,9 +259,11 @@ TEST_F(MessageTest, ProhibitionListsTheConditionsAndRefuses) {
   // Without a proposed value, with the caller's line after the conditions.
   plat_ClearMessageBoxes();
   DevmodeValue whole{kComposition, 3, nullptr};
-  EXPECT_EQ(cnstDDD_MsgConstraintsERROR(nullptr, &s_, &whole, u"\n    Stamp : Secret", info_), CNST_NO_CHANGE);
-  EXPECT_EQ(onlyBox().text, format(IDS_CNST_PROHIBIT, {u"Page composition", line(u"Duplex unit", u"Not installed") +
-                                                                                  line(u"Stamp", u"Secret")}));
+  EXPECT_EQ(cnstDDD_MsgConstraintsERROR(nullptr, &s_, &whole, u"\n    Stamp : Secret", info_),
+            CNST_NO_CHANGE);
+  EXPECT_EQ(onlyBox().text,
+            format(IDS_CNST_PROHIBIT, {u"Page composition",
+                                       line(u"Duplex unit", u"Not installed") + line(u"Stamp", u"Secret")}));
 }
 
 TEST_F(MessageTest, WarningListsEachSettingOnceAndLeavesHiddenSolutionsOut) {
@@ -280,7 +287,8 @@ TEST_F(MessageTest, WarningListsEachSettingOnceAndLeavesHiddenSolutionsOut) {
   // tested by both rules and shows once.
   const Text conditions =
       line(u"Stapler", u"Not installed") + line(u"Staple", u"Off") + u"\n    Stamp : Secret";
-  const Text solutions = line(u"Paper size", u"A4") + line(u"Pages per sheet", u"1") + u"\n    Stamp : (none)";
+  const Text solutions =
+      line(u"Paper size", u"A4") + line(u"Pages per sheet", u"1") + u"\n    Stamp : (none)";
   const Text want = format(IDS_CNST_WARNING_VALUE, {u"Page composition", u"Booklet", conditions, solutions});
 
   plat_PushMessageBoxAnswer(IDOK);
@@ -317,7 +325,8 @@ TEST_F(MessageTest, MixedSizeStapleAndPunchPickTheirResource) {
   for (const Case& c : cases) {
     plat_ClearMessageBoxes();
     info_->wAction = c.action;
-    EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &v, nullptr, nullptr, 0, nullptr, info_), CNST_NO_CHANGE);
+    EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &v, nullptr, nullptr, 0, nullptr, info_),
+              CNST_NO_CHANGE);
     PlatMessageBox box = onlyBox();
     EXPECT_EQ(box.text, format(c.resource, {u"Staple", u"Top left"})) << c.action;
     EXPECT_EQ(box.flags, (UINT)(MB_ICONWARNING | MB_OK));
@@ -361,7 +370,8 @@ TEST_F(MessageTest, MarginWarningNamesTheMarginValue) {
   const Text want = format(IDS_CNST_MARGIN, {u"Page composition", u"Booklet", u"Top left",
                                              line(u"Staple", u"Off") + line(u"Pages per sheet", u"1")});
   plat_PushMessageBoxAnswer(IDCANCEL);
-  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_), CNST_NO_CHANGE);
+  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_),
+            CNST_NO_CHANGE);
   PlatMessageBox box = onlyBox();
   EXPECT_EQ(box.text, want);
   EXPECT_EQ(box.flags, (UINT)(MB_ICONINFORMATION | MB_OKCANCEL));
@@ -377,20 +387,23 @@ TEST_F(MessageTest, MarginWarningWithoutAMarginConditionShowsNothing) {
   rec_.set(kNup, 2);
   check(kComposition, 2);
   ASSERT_EQ(info_->wAction, CNST_ACT_MARGIN_WARNING);
-  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_), CNST_NO_CHANGE);
+  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_),
+            CNST_NO_CHANGE);
   EXPECT_TRUE(plat_MessageBoxLog().empty());
 }
 
 TEST_F(MessageTest, DialogThatMayNotOpenIsRefusedWhateverTheAnswer) {
   openWithRules(
-      "  - {item: {setting: composition}, action: 7, message: \"n\", conditions: [{setting: opt_staple, value: 0}]}\n");
+      "  - {item: {setting: composition}, action: 7, message: \"n\", conditions: [{setting: opt_staple, "
+      "value: 0}]}\n");
   rec_.set(kOptStaple, 0);
   DevmodeValue whole{kComposition, 3, nullptr};
-  ASSERT_EQ(const_UpdateConstDataX(CNST_MODE_INTERACTIVE, printer_, h_, rec_.dm(), rec_.pd(), nullptr, kComposition,
-                                   3, nullptr, info_, nullptr, 0),
+  ASSERT_EQ(const_UpdateConstDataX(CNST_MODE_INTERACTIVE, printer_, h_, rec_.dm(), rec_.pd(), nullptr,
+                                   kComposition, 3, nullptr, info_, nullptr, 0),
             0);
   ASSERT_EQ(info_->wAction, CNST_ACT_NO_DIALOG);
-  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &whole, nullptr, nullptr, 0, nullptr, info_), CNST_REFUSE);
+  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &whole, nullptr, nullptr, 0, nullptr, info_),
+            CNST_REFUSE);
   PlatMessageBox box = onlyBox();
   EXPECT_EQ(box.text, format(IDS_CNST_NOT_OPEN, {u"Page composition", line(u"Stapler", u"Not installed")}));
   EXPECT_EQ(box.flags, (UINT)(MB_ICONWARNING | MB_OK));
@@ -432,7 +445,8 @@ TEST_F(MessageTest, SizeConflictNamesThePaperSettingsWithTheirSizes) {
   rec_.setText(5929, u"Banner");
   check(kStaple, 1);
   ASSERT_EQ(info_->wSizeBits, 0x03);
-  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_), CNST_NO_CHANGE);
+  EXPECT_EQ(constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, nullptr, nullptr, 0, nullptr, info_),
+            CNST_NO_CHANGE);
   // The paper-size condition itself gives no line; the bits name the papers.
   EXPECT_EQ(onlyBox().text,
             format(IDS_CNST_PROHIBIT_VALUE, {u"Staple", u"Top left",
@@ -534,7 +548,8 @@ TEST_F(MessageTest, LongListsAreCutAfterAWholeLine) {
   dddqtest::Edits edits;
   for (const char* name : {"Paper size", "2-sided printing", "Pages per sheet", "Staple", "Page composition",
                            "Orientation", "Collate", "Resolution", "Paper source", "Paper tray"})
-    edits.push_back({std::string("name: ") + name + "\n", "name: " + std::string(name) + " " + longName + "\n"});
+    edits.push_back(
+        {std::string("name: ") + name + "\n", "name: " + std::string(name) + " " + longName + "\n"});
   openModel(edits);
   const WORD ids[] = {kPaper, kDuplex, kNup, kStaple, kComposition, 7, 18, 14, kSource, kTray, 0};
   rec_.set(kPaper, 9);
@@ -613,7 +628,8 @@ TEST_F(MessageTest, FailedAllocationsLeaveNoTextAndNoBlock) {
   check(kComposition, 2);
   ASSERT_EQ(info_->wAction, CNST_ACT_WARNING);
   auto build = [&](LPWSTR* text) {
-    return cnsMkMsg_MakeConfirm7or8(text, TRUE, res_, &s_, &dv_, u"\n    a : b", nullptr, nullptr, nullptr, info_);
+    return cnsMkMsg_MakeConfirm7or8(text, TRUE, res_, &s_, &dv_, u"\n    a : b", nullptr, nullptr, nullptr,
+                                    info_);
   };
   const size_t live = plat_LiveGlobalBlocks();
   const uint64_t before = plat_AllocationsSoFar();
