@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "constraint/cnst_msg.h"
 #include "constraint/constraint.h"
 #include "dddquery/ddd_query.h"
 #include "settings/ddm_access.h"
@@ -411,5 +412,21 @@ WORD cnst_HardCheckPOSTERCheck(CnstSettings* settings, DevmodeValue* value, WORD
   for (WORD id : kInvolved)
     if (id != value->wID) list[n++] = id;
   *settingsList = list;
+  return result;
+}
+
+WORD cnst_HardCheckPOSTER(HWND window, CnstSettings* settings, DevmodeValue* value) {
+  WORD* list = nullptr;
+  const WORD check = cnst_HardCheckPOSTERCheck(settings, value, &list);
+  WORD result = CNST_ERROR;
+  if (check == CNST_OK) {
+    result = CNST_ACCEPT;
+  } else if (check == CNST_POSTER_FAULT_OVERLAP || check == CNST_POSTER_FAULT_SHEET) {
+    const WORD message = check == CNST_POSTER_FAULT_OVERLAP ? 17 : 16;
+    result = cnstMsg_POSTERMessage(window, message, nullptr, settings, value, nullptr, nullptr, list) == 0
+                 ? CNST_ACCEPT
+                 : CNST_NO_CHANGE;
+  }
+  if (list) GlobalFree(list);
   return result;
 }

@@ -183,8 +183,38 @@ WORD cnst_HardCheckPOSTERCheck(CnstSettings* settings, DevmodeValue* value, WORD
 // proposed value or a failed read.
 WORD local_GetCurrentValue(void* devmode, void* printerData, WORD checkedId, WORD wantedId, const void* proposed,
                            void* out, DWORD size);
+// The poster check of a proposed change with its message (an information
+// box with OK): 9 accepted, 3 refused (no message could be built, or the box
+// did not end with OK), 1 error.
+WORD cnst_HardCheckPOSTER(HWND window, CnstSettings* settings, DevmodeValue* value);
 // Printable size of a paper (0.1 mm): 0, or 1 on failure.
 WORD cnstUtil_GetRealImageableArea(CnstSettings* settings, WORD paperId, WORD* width, WORD* length);
+
+// ---- Whole-DEVMODE check (cnst_devmode.cpp) ---------------------------------------------------
+// Validates settings that came from elsewhere and corrects them in place: the
+// paper, the device-data rules, the binding-edge positions and the job mode.
+// 3 nothing changed (no text), 4 settings changed and *messageText is a new
+// global-memory text listing them (the caller frees it), 1 error. The message
+// option is the string that wraps the list (CNST_MSG_BARE_LIST: the bare list).
+WORD const_CheckAndSolveDEVMODE(BOOL formConversion, HINSTANCE resources, HANDLE hPrinter, CdddHandle* hCddd,
+                                void* devmode, void* printerData, INT messageOption, LPWSTR* messageText);
+// The paper must be one the device data knows, else it becomes the model's
+// default paper (listed as changed). 0, or 1 on error.
+WORD cnstDev_CheckPaperSize(BOOL formConversion, HANDLE hPrinter, CnstSettings* settings, WORD** changed,
+                            WORD* changedCount);
+// A form of the forms database in setting 8 becomes the paper of the device
+// data with the form's name: 0 replaced or nothing to replace, 2 the form has
+// no name, 1 a bad argument or failed write, or the device-data status that
+// ended the search.
+WORD cnstDev_ChangeFormIdToPaperId(HANDLE hPrinter, CnstSettings* settings);
+// Applies the device-data rules of the checked settings in validation mode
+// and brings the binding-edge positions in line. 0, or 1 on error.
+WORD cnstDev_CheckDDD(HANDLE hPrinter, CnstSettings* settings, WORD** changed, WORD* changedCount);
+// The poster check of whole settings: 12 fits or no check applies, 11 a
+// poster fault with a new 1024-byte global-memory text for the caller, 1
+// error.
+WORD const_CheckDEVMODE_POSTER(HINSTANCE resources, HANDLE hPrinter, CdddHandle* hCddd, void* devmode,
+                               void* printerData, LPWSTR* messageText);
 
 // ---- Device-data rules ---------------------------------------------------------------------
 // Results of cnstUtil_CompareDevmodeValue.
