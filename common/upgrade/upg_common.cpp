@@ -60,7 +60,19 @@ bool writeSetting(WORD id, LPVOID devmode, LPVOID printerData, DWORD value) {
 }
 
 bool writeDefault(CdddHandle* cddd, WORD id, LPVOID devmode, LPVOID printerData) {
-  return cdmSetDefaultData(cddd, devmode, id, printerData) != 0;
+  DWORD_PTR v = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  switch (cdmGetDefaultData(cddd, id, &v, &type, &size)) {
+    case 1:
+      cdmDmIdDefaultDataFree(id, v, type);
+      return cdmSetDefaultData(cddd, devmode, id, printerData) != 0;
+    case 2:
+      // The device offers no value: the defaults leave such a setting 0.
+      return writeSetting(id, devmode, printerData, 0);
+    default:
+      return false;
+  }
 }
 
 INT currentModelId(CdddHandle* cddd, WORD* modelId) {

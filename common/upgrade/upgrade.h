@@ -92,6 +92,19 @@ INT upg_ConvertDevmodeBounded(LPCWSTR pPrinterName, LPCVOID pdmIn, DWORD inBytes
 // substitution table. TRUE when the printer-data and non-device steps worked.
 BOOL UpgradePrinterProperties(HANDLE hPrinter, CdddHandle* cddd, BOOL resetNonDevice);
 
+// The printer-interface export the spooler calls after a driver update
+// (level 1, DRIVER_UPGRADE_INFO_1W): ensures the printer identifier,
+// registers the model's papers as forms and upgrades the stored settings.
+// FALSE with ERROR_INVALID_PARAMETER for bad arguments or a printer that
+// cannot be opened for administration.
+DRVEXPORT BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE upgradeInfo);
+
+// Registers the papers of the printer's device data that are not built-in
+// forms as printer forms (a user-defined paper at A4 under its default name,
+// unless a form of that name exists). FALSE when a form cannot be added for
+// another reason than that it exists, or memory runs out.
+BOOL AddPrinterForms(HANDLE hPrinter, CdddHandle* cddd);
+
 // ---- version keys and decisions ---------------------------------------------
 
 // The key of a stored DEVMODE of `bytes` bytes; 0 when it cannot be read

@@ -45,7 +45,8 @@ bool readSetting(WORD id, LPCVOID devmode, LPCVOID printerData, DWORD* value, DW
 // has one) and that type's size; the value keeps the low bytes the field
 // holds. True when written.
 bool writeSetting(WORD id, LPVOID devmode, LPVOID printerData, DWORD value);
-// Writes the setting's default (nothing when the device offers none).
+// Writes the setting's default; 0 when the device offers none, as the
+// defaults leave such a setting.
 bool writeDefault(CdddHandle* cddd, WORD id, LPVOID devmode, LPVOID printerData);
 
 // The device data's default model identifier (setting 0x1411): 1 with it,

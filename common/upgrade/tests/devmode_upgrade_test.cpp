@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "nondev/nondev.h"
 #include "settings/ddm_access.h"
 #include "upgrade/tests/upgrade_fixture.h"
 
@@ -317,6 +318,26 @@ TEST(LegacyTables, EveryRowNamesASettingOfTheCurrentLayout) {
         }
       }
   EXPECT_EQ(rows, 100u + 16 + 17 + 16 + 3 + 1 + 2 + 31 + 63 + 2 + 182 + 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DevmodeUpgrade, AnAdministratorsConversionStoresTheOldNonDeviceData) {
+  Raw stored = storedDevmode(YNLDEVMODE_SIZE, 0x4004, 0x2000, model_);
+  stored.put16(344, 1);
+  stored.putText(2062, u"Fax header");  // 0x703 of that layout
+  std::vector<BYTE> out;
+  ASSERT_EQ(convert(stored, &out), UPG_RESULT_UPGRADED);
+  // The converted DEVMODE carries the defaults' non-device part ...
+  EXPECT_TRUE(std::equal(out.begin() + YNLDEVMODE_NONDEV_OFFSET, out.end(),
+                         def_.dm.begin() + YNLDEVMODE_NONDEV_OFFSET));
+  // ... and the printer keeps the translated one.
+  std::vector<BYTE> loaded(YNLDEVMODE_SIZE);
+  ASSERT_TRUE(nonDev_LoadNonDevDat(printer_, nullptr, NONDEV_PLACE_PRINTER, nullptr,
+                                   loaded.data() + YNLDEVMODE_NONDEV_OFFSET));
+  EXPECT_EQ(text(0x703, loaded.data(), nullptr), u"Fax header");
 }
 
 }  // namespace

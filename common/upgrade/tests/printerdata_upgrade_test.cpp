@@ -154,3 +154,83 @@ TEST_F(PrinterDataUpgrade, NullArgumentsFail) {
 }
 
 }  // namespace
+
+namespace {
+
+class FamilySteps : public upgtest::FamilyTest {
+ protected:
+  Raw block(WORD structVersion, WORD driverVersion, WORD modelId) {
+    Raw r(PD_BLOCK_SIZE);
+    r.b = def_.pd;
+    r.put16(2, structVersion);
+    r.put16(4, driverVersion);
+    r.put16(1188, modelId);
+    return r;
+  }
+  INT convert(Raw& stored, std::vector<BYTE>* out) {
+    out->assign(PD_BLOCK_SIZE, 0xEE);
+    return CommonConvertPrinterData(stored.data(), out->data(), cddd_);
+  }
+  DWORD get(std::vector<BYTE>& pd, WORD id) { return value(id, nullptr, pd.data()); }
+};
+
+TEST_F(FamilySteps, TheFinisherTypeFollowsTheModelFamily) {
+  struct Case {
+    WORD model;
+    INT result;
+    DWORD type;
+  } cases[] = {{0x21, UPG_RESULT_UPGRADED, 4}, {0x35, UPG_RESULT_UPGRADED, 1},
+               {0x191, UPG_RESULT_UPGRADED, 2}, {0x55, UPG_RESULT_DEFAULTS, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    useModelId(c.model);
+    Raw stored = block(0x5010, 0x2102, c.model);
+    ASSERT_TRUE(settingstest::set(0x1005, nullptr, stored.data(), 1));
+    std::vector<BYTE> out;
+    ASSERT_EQ(convert(stored, &out), c.result);
+    if (c.result == UPG_RESULT_UPGRADED) {
+      EXPECT_EQ(get(out, 0x1107), c.type);
+    } else {
+      EXPECT_EQ(out, def_.pd);
+    }
+  }
+}
+
+TEST_F(FamilySteps, TheTrayModuleOfFamily0x30) {
+  useModelId(0x31);
+  Raw stored = block(0x5000, 0x2102, 0x31);
+  ASSERT_TRUE(settingstest::set(0x100A, nullptr, stored.data(), 1));
+  ASSERT_TRUE(settingstest::set(0x1009, nullptr, stored.data(), 1));
+  std::vector<BYTE> out;
+  ASSERT_EQ(convert(stored, &out), UPG_RESULT_UPGRADED);
+  EXPECT_EQ(get(out, 0x1105), 2u);
+}
+
+TEST_F(FamilySteps, OldBlocksOfFamily0x10GetTheirPdlVersion) {
+  useModelId(0x12);
+  for (WORD pdl : {0, 1}) {
+    SCOPED_TRACE(pdl);
+    Raw stored(PD_BLOCK_SIZE);
+    stored.put16(0, PD_BLOCK_SIZE);
+    stored.put16(2, 0x3000);
+    stored.put16(4, 0x2000);
+    ASSERT_TRUE(settingstest::set(0x1405, nullptr, stored.data(), pdl));
+    std::vector<BYTE> out;
+    ASSERT_EQ(convert(stored, &out), UPG_RESULT_UPGRADED);
+    EXPECT_EQ(get(out, 0x200D), pdl == 0 ? 0x01010501u : 0x01010702u);
+    EXPECT_EQ(get(out, 0x1411), 0u);  // not a field of that layout: taken over as stored
+  }
+}
+
+TEST_F(FamilySteps, ADevmodeOfFamily0x20GetsItsColourModeDefault) {
+  useModelId(0x22);
+  std::vector<BYTE> stored = def_.dm;
+  stored[222] = 0x02;  // driver 0x2102
+  ASSERT_TRUE(settingstest::set(0x10F, stored.data(), nullptr, 776));
+  ASSERT_NE(value(0x10F, def_.dm.data(), nullptr), 776u);
+  std::vector<BYTE> out(YNLDEVMODE_SIZE);
+  ASSERT_EQ(UpgradeDefaultDevmode(stored.data(), out.data(), kName, cddd_), UPG_RESULT_UPGRADED);
+  EXPECT_EQ(value(0x10F, out.data(), nullptr), value(0x10F, def_.dm.data(), nullptr));
+}
+
+}  // namespace

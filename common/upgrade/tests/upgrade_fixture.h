@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,6 +76,32 @@ class UpgradeTest : public settingstest::SettingsTest {
   CdddHandle* cddd_ = nullptr;
   Buffers def_;
   std::u16string model_;
+};
+
+}  // namespace upgtest
+
+namespace upgtest {
+
+// The colour model with a model identifier (setting 0x1411) of its own,
+// installed in place of the sample as printer "C35".
+class FamilyTest : public UpgradeTest {
+ protected:
+  void useModelId(WORD modelId) {
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%X", modelId);
+    std::string dir = compile(
+        "ombrc35", {{R"(  memory: +\{id: 0x1103, type: u8\}\n)",
+                     "  memory: {id: 0x1103, type: u8}\n  model_id: {id: 0x1411, type: u16}\n"},
+                    {R"(\noptions:\n)", std::string("\noptions:\n  - setting: model_id\n    name: Model\n    default: M\n"
+                                                    "    items:\n      - {name: M, value: ") +
+                                            id + "}\n"}});
+    printer_ = install("C35", "ombrc35.ddd", {dir + "/ombrc35.ddd"});
+    cddd_ = open(printer_);
+    ASSERT_TRUE(cddd_);
+    def_ = Buffers{};
+    ASSERT_EQ(cdm_SetDefaultDevmode(cddd_, def_.dm.data(), def_.pd.data(), kName), 1);
+    ASSERT_EQ(value(0x1411, nullptr, def_.pd.data()), modelId);
+  }
 };
 
 }  // namespace upgtest
