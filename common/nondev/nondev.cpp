@@ -18,7 +18,6 @@ namespace {
 
 constexpr WCHAR kNonDevTag[8] = u"NDEV001";
 constexpr WCHAR kFaxTag[8] = u"DFAX001";
-constexpr INT kShortCodeMax = 21;
 
 std::string ansi(LPCWSTR text, size_t maxChars) {
   std::u16string s;
@@ -349,13 +348,15 @@ void DeleteFaxAddressInfo(BYTE* list) {
 }
 
 BOOL SetFANUCode(INT code, LPCWSTR text, char* command, INT* length) {
-  if (!text || !command || !length) return FALSE;
+  if (!text || !command || !length || *length < 0) return FALSE;
   std::string t = ansi(text, 1024);
   if (code == 5 || code == 6) {
-    if ((INT)t.size() > kShortCodeMax) return FALSE;
+    if ((INT)t.size() > FANU_SHORT_CODE_MAX) return FALSE;
+  } else if (*length + (INT)t.size() > FANU_MAX) {
+    return FALSE;
   }
   std::string piece = code == 0 ? t : "{" + t + "}";
-  if (*length + (INT)piece.size() > FANU_MAX) return FALSE;
+  if (*length + (INT)piece.size() >= FANU_BUFFER) return FALSE;
   std::memcpy(command + *length, piece.data(), piece.size());
   *length += (INT)piece.size();
   command[*length] = 0;
@@ -388,12 +389,12 @@ BOOL GetRelayShortNumberCode(LPCWSTR list, LPWSTR out) {
 BOOL GetFANUString(const FaxAddressEntry* e, const FaxPrefixInfo* prefixes, INT capacity, char* out, INT* length) {
   if (length) *length = 0;
   if (!e || !prefixes || !length) return FALSE;
-  char cmd[FANU_MAX + 1] = "@FANU=";
+  char cmd[FANU_BUFFER] = "@FANU=";
   INT n = 6;
   auto code = [&](INT number, const std::u16string& text) -> bool {
     if (SetFANUCode(number, text.c_str(), cmd, &n)) return true;
     std::string t = ansi(text.c_str(), 1024);
-    *length = (number == 5 || number == 6) && (INT)t.size() > kShortCodeMax ? 0 : -1;
+    *length = (number == 5 || number == 6) && (INT)t.size() > FANU_SHORT_CODE_MAX ? 0 : -1;
     return false;
   };
   auto num = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };

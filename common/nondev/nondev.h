@@ -3,6 +3,8 @@
 // direct-fax job, "DFAX001"), and the "@FANU=" command the job header sends
 // for each recipient.
 #pragma once
+#include <cstddef>
+
 #include "plat/win.h"
 
 struct ChainList;
@@ -11,7 +13,13 @@ inline constexpr DWORD NONDEV_VERSION = 0x5040;
 inline constexpr DWORD NONDEV_BLOCK_SIZE = 3816;
 inline constexpr DWORD FAX_HEADER_SIZE = 1442;
 inline constexpr DWORD FAX_ENTRY_SIZE = 742;
-inline constexpr INT FANU_MAX = 128;  // bytes of one command before CR LF
+// A code other than 5 or 6 is refused when the command built so far plus
+// the code's text (without its braces) exceeds FANU_MAX bytes; codes 5 and 6
+// are limited to FANU_SHORT_CODE_MAX bytes (digit and text) instead. The
+// longest command these rules let through (about 180 bytes) fits FANU_BUFFER.
+inline constexpr INT FANU_MAX = 128;
+inline constexpr INT FANU_SHORT_CODE_MAX = 21;
+inline constexpr INT FANU_BUFFER = 256;
 
 #pragma pack(push, 1)
 struct NonDevDatHeader {
@@ -46,6 +54,11 @@ struct FaxAddressEntry {
 };
 static_assert(sizeof(FaxAddressEntry) == FAX_ENTRY_SIZE);
 #pragma pack(pop)
+static_assert(offsetof(FaxAddressHeader, wCount) == 16 && offsetof(FaxAddressHeader, szSecond) == 100);
+static_assert(offsetof(FaxAddressEntry, wPrefix) == 260 && offsetof(FaxAddressEntry, wTransmission) == 510 &&
+              offsetof(FaxAddressEntry, szMailbox) == 516 && offsetof(FaxAddressEntry, wRelayStation) == 534 &&
+              offsetof(FaxAddressEntry, szRelayNumbers) == 538 && offsetof(FaxAddressEntry, szCode5) == 658 &&
+              offsetof(FaxAddressEntry, szCode6) == 700);
 
 struct FaxPrefixInfo {
   WCHAR szPrefixA[6];
@@ -115,7 +128,8 @@ void DeleteFaxAddressInfo(BYTE* list);
 // the implementation for the length results.
 BOOL GetFANUString(const FaxAddressEntry* entry, const FaxPrefixInfo* prefixes, INT capacity, char* out,
                    INT* length);
-// Appends one code ("{" code "}", code 0 bare) to an ANSI command.
+// Appends one code ("{" code "}", code 0 bare) to an ANSI command held in
+// a buffer of FANU_BUFFER bytes; FALSE when the code breaks its limit.
 BOOL SetFANUCode(INT code, LPCWSTR text, char* command, INT* length);
 // "7,12" -> "00070012"; FALSE for a short number of other than 1 or 2 characters.
 BOOL GetRelayShortNumberCode(LPCWSTR list, LPWSTR out);

@@ -380,4 +380,30 @@ TEST(FaxCommand, Commands) {
   EXPECT_NE(fanu(e, p, &length), "(failed)");
 }
 
+TEST(FaxCommand, LimitsCountTheCodeTextWithoutItsBraces) {
+  // Codes 0-4 may bring the command to 128 bytes before their braces; codes
+  // 5 and 6 only have their own limit, so the command may grow beyond 128.
+  FaxPrefixInfo p{};
+  FaxAddressEntry e{};
+  setText(e.szNumber, 129, std::u16string(116, u'1'));
+  setText(e.szCode5, 21, std::u16string(20, u'A'));
+  setText(e.szCode6, 21, std::u16string(20, u'B'));
+  INT length = 0;
+  const std::string want = "@FANU=" + std::string(116, '1') + "{20}{30}{5" + std::string(20, 'A') + "}{6" +
+                           std::string(20, 'B') + "}\r\n";
+  EXPECT_EQ(fanu(e, p, &length), want);
+  EXPECT_EQ(length, (INT)want.size());
+  // One digit more and code 3 would take the command past 128: -1.
+  setText(e.szNumber, 129, std::u16string(117, u'1'));
+  EXPECT_EQ(fanu(e, p, &length), "(failed)");
+  EXPECT_EQ(length, -1);
+  // The number alone may fill the 128 bytes.
+  e.wAddressKind = 1;
+  setText(e.szNumber, 129, std::u16string(120, u'1'));
+  EXPECT_EQ(fanu(e, p, &length), "@FANU='" + std::string(120, '1') + "'\r\n");
+  setText(e.szNumber, 129, std::u16string(121, u'1'));
+  EXPECT_EQ(fanu(e, p, &length), "(failed)");
+  EXPECT_EQ(length, -1);
+}
+
 }  // namespace
