@@ -116,7 +116,10 @@ namespace kovlout {
 
 INT put(KovlCursor* out, const char* bytes, size_t n) {
   if (!out || !out->pBuffer) return KOVL_E_COPY;
-  if (out->dwPos >= out->dwCapacity || n >= out->dwCapacity - out->dwPos) return KOVL_E_COPY;
+  if (out->dwPos >= out->dwCapacity || n >= out->dwCapacity - out->dwPos) {
+    out->bOverflow = TRUE;
+    return KOVL_E_COPY;
+  }
   std::memcpy(out->pBuffer + out->dwPos, bytes, n);
   out->dwPos += (DWORD)n;
   out->pBuffer[out->dwPos] = 0;
@@ -204,7 +207,13 @@ INT kovlUtil_WriteValue(LPCWSTR text, KovlCursor* out) {
 
 // ---- Values -------------------------------------------------------------------
 
-INT kovlUtil_GetValue(WORD settingId, const KovlHeaderParams* params, WORD* type, DWORD* size, DWORD_PTR* value) {
+namespace {
+
+// A setting of any type as the settings layer answers it: 1, or -410 for
+// status 1 and -210 for any other failure. The generic writer and the
+// condition check judge the type themselves, so that a setting they cannot
+// use (a LOGFONT) gets their own codes rather than a failed read.
+INT readSetting(WORD settingId, const KovlHeaderParams* params, WORD* type, DWORD* size, DWORD_PTR* value) {
   if (!params || !type || !size || !value) return KOVL_E_ACCESS;
   WORD t = 0;
   DWORD s = 0;
@@ -212,6 +221,21 @@ INT kovlUtil_GetValue(WORD settingId, const KovlHeaderParams* params, WORD* type
   WORD st = ddm_GetValue(settingId, params->pDevmode, params->pPrinterData, &t, &s, &v);
   if (st == 1) return KOVL_E_ACCESS_STATUS;
   if (st != 0) return KOVL_E_ACCESS;
+  *type = t;
+  *size = s;
+  *value = v;
+  return 1;
+}
+
+}  // namespace
+
+INT kovlUtil_GetValue(WORD settingId, const KovlHeaderParams* params, WORD* type, DWORD* size, DWORD_PTR* value) {
+  if (!params || !type || !size || !value) return KOVL_E_ACCESS;
+  WORD t = 0;
+  DWORD s = 0;
+  DWORD_PTR v = 0;
+  INT r = readSetting(settingId, params, &t, &s, &v);
+  if (r < 0) return r;
   switch (t) {
     case DDMT_BOOL:
     case DDMT_LONG:
@@ -244,7 +268,7 @@ INT kovlUtil_WriteCommandRefID(LPCWSTR prefix, WORD settingId, const KovlHeaderP
   WORD t;
   DWORD s;
   DWORD_PTR v;
-  INT r = kovlUtil_GetValue(settingId, params, &t, &s, &v);
+  INT r = readSetting(settingId, params, &t, &s, &v);
   if (r < 0) return r;
   if (t < 1 || t > 10 || t == DDMT_LOGFONT) return KOVL_E_NOT_WRITABLE;
   if (t != DDMT_STRING && t != DDMT_FLOAT && (INT)s != valueWidth(t)) return KOVL_E_SIZE;
@@ -257,7 +281,7 @@ INT kovlUtil_WriteCommandRefID(LPCWSTR prefix, WORD settingId, const KovlHeaderP
     b = kovlUtil_WriteValue((LPCWSTR)v, out);
   } else {
     if (t == DDMT_BOOL)
-      std::snprintf(text, sizeof text, "%s", v == 1 ? "ON" : "OFF");
+      std::snprintf(text, sizeof text, "%s", numberOf(t, v) == 1 ? "ON" : "OFF");
     else
       std::snprintf(text, sizeof text, "%lld", (long long)numberOf(t, v));
     b = kovlUtil_WriteStringToBufferMB(text, (INT)std::strlen(text), out);
@@ -298,11 +322,11 @@ INT local_CheckConditionSub(const DddConditionItem* entry, const KovlHeaderParam
   WORD t;
   DWORD s;
   DWORD_PTR v;
-  INT r = kovlUtil_GetValue(entry->item.wSettingID, params, &t, &s, &v);
+  INT r = readSetting(entry->item.wSettingID, params, &t, &s, &v);
   if (r < 0) return r;
   if (t != ev.wType) return KOVL_E_TYPE_MISMATCH;
   BYTE op = entry->item.bOperator;
-  if (t == DDMT_FLOAT || t == DDMT_LOGFONT) return KOVL_E_VALUE_TYPE;
+  if (t < 1 || t > 10 || t == DDMT_FLOAT || t == DDMT_LOGFONT) return KOVL_E_VALUE_TYPE;
   if (t == DDMT_BOOL || t == DDMT_STRING) {
     if (op != 1 && op != 2) return KOVL_E_OPERATOR_TYPE;
     bool equal;
@@ -449,7 +473,7 @@ INT kovl_bufferSizeEndOfJob(DddFile* primary, DddFile*) {
 namespace {
 
 KovlCursor cursor(char* out, DWORD outBytes) {
-  KovlCursor c{out, outBytes, 0};
+  KovlCursor c{out, outBytes, 0, FALSE};
   if (out && outBytes) out[0] = 0;
   return c;
 }
@@ -577,14 +601,17 @@ INT kovl_getKOVLCommandsHead(DddFile* primary, DddFile* companion, KovlHeaderPar
         r = kovlFax_WriteHardCodeCommand(&ctx, &c, delimiter);
         if (r < 0) return r;
       }
-      continue;
-    }
-    r = local_WriteCommand(rec, &ctx, &c);
-    if (r < 0) return r;
-    if (r > 0) {
-      r = kovlUtil_WriteStringToBuffer(delimiter, &c);
+    } else {
+      r = local_WriteCommand(rec, &ctx, &c);
       if (r < 0) return r;
+      if (r > 0) {
+        r = kovlUtil_WriteStringToBuffer(delimiter, &c);
+        if (r < 0) return r;
+      }
     }
+    // A line left out for want of room (a PJL-dialect value, the booklet
+    // placeholder) means the header does not fit, not that it has no value.
+    if (c.bOverflow) return KOVL_E_COPY;
   }
   return (INT)c.dwPos;
 }

@@ -51,6 +51,9 @@ inline constexpr DWORD KOVL_FLAG_BOOKLET_COUNT = 0x4000000;
 inline constexpr DWORD KOVL_JOB_CLIENT_ID_FIELD = 180;
 inline constexpr DWORD KOVL_JOB_CLIENT_ID_MAX = 64;
 
+// The blob carries no size of its own: it must be a whole "DFAX001" list as
+// nonDev_LoadNonDevDat and CreateFaxAddressInfoFromMem hand it out, both of
+// which refuse a list whose size does not match its recipient count.
 struct FaxRecipientRange {
   WORD wFirst;
   WORD wLast;
@@ -88,11 +91,13 @@ struct KovlWriterContext {
 
 // The output cursor every writer writes through. `pos` is the length written
 // so far; a NUL always follows it. A write that does not fit leaves the text
-// as it was and fails.
+// as it was, fails and marks the cursor as overflowed: writers that turn a
+// failure into "no line" cannot hide a header too big for its buffer.
 struct KovlCursor {
   char* pBuffer;
   DWORD dwCapacity;
   DWORD dwPos;
+  BOOL bOverflow;
 };
 
 // ---- Sizes -------------------------------------------------------------------

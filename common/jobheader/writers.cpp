@@ -602,9 +602,12 @@ INT local_WriteCommandFANU(KovlWriterContext* ctx, KovlCursor* out) {
   int64_t count = kovlread::number(ctx, 380);
   if (range->wFirst > range->wLast || range->wLast >= count) return KOVL_E_UNDETERMINED;
   if (!range->pFaxAddresses) return 0;
+  // Anything but a fax address list is no list at all.
+  WCHAR tag[8];
   WORD listed = 0;
-  std::memcpy(&listed, range->pFaxAddresses + 16, sizeof listed);
-  if (listed != count) return 0;
+  std::memcpy(tag, range->pFaxAddresses, sizeof tag);
+  std::memcpy(&listed, range->pFaxAddresses + sizeof tag, sizeof listed);
+  if (std::memcmp(tag, u"DFAX001", sizeof tag) != 0 || listed != count) return 0;
   FaxPrefixInfo prefixes{};
   std::u16string a = kovlread::text(ctx, 5141), b = kovlread::text(ctx, 5143);
   std::memcpy(prefixes.szPrefixA, a.c_str(), std::min<size_t>(a.size(), 5) * sizeof(WCHAR));

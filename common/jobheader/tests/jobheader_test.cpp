@@ -228,6 +228,28 @@ TEST_F(JobHeaderTest, HeaderThatDoesNotFitFailsWithinItsBuffer) {
   EXPECT_EQ(kovl_getKOVLCommandsTail(h->pPrimary, h->pCompanion, small, sizeof small), KOVL_E_COPY);
 }
 
+TEST_F(JobHeaderTest, ValueLineWithoutRoomFailsTheHeaderInThePjlDialect) {
+  // A table that ends in value lines: their writers leave a line out when
+  // the value fails, which must not hide a buffer that is too small.
+  HANDLE printer = colourVariant({{"  - \\{command: \"%BUILTIN\".*\\n.*\\n", ""}});
+  CdddHandle* h = open(printer);
+  const std::string full =
+      "\x1b%-12345X@PJL SET JOBATTR=\"@LUNA=alice\"\n@PJL SET JOBATTR=\"@JOCO=1\"\n@PJL SET DUPLEX=OFF\n"
+      "@PJL SET RENDERMODE=COLOR\n@PJL SET RESOLUTION=600\n";
+  for (size_t room = 0; room <= full.size() + 1; ++room) {
+    std::vector<char> buf(room + 8, '#');
+    KovlHeaderParams p = params(printer);
+    INT rc = kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)room);
+    if (room > full.size()) {
+      EXPECT_EQ(rc, (INT)full.size());
+      EXPECT_EQ(visible(std::string(buf.data(), rc > 0 ? rc : 0)), visible(full));
+    } else {
+      EXPECT_EQ(rc, KOVL_E_COPY) << room;
+    }
+    for (size_t i = room; i < buf.size(); ++i) ASSERT_EQ(buf[i], '#') << room << " at " << i;
+  }
+}
+
 TEST_F(JobHeaderTest, EmptyTableGivesTheUniversalExitAlone) {
   HANDLE printer = colourVariant({{"job_commands:\\n(  .*\\n)*", "job_commands: []\n"}});
   CdddHandle* h = open(printer);
@@ -297,6 +319,12 @@ TEST_F(JobHeaderTest, FaxDeviceHeaderInKovlDialect) {
   EXPECT_EQ(visible(std::string(buf.data(), rc)),
             visible("\x1b%-12345X@JCID=job-7\n@JOCO=1\n@DUPL=OFF\n@FATM=09:05\n@JOAU=alice\n"
                     "@FANU='0312345678'\r\n@PL>PCLXL\n"));
+  // A blob that is not a fax address list gives no fax line.
+  list[0] = 'X';
+  rc = kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size());
+  ASSERT_GT(rc, 0);
+  EXPECT_EQ(std::string(buf.data(), rc).find("@FANU"), std::string::npos);
+  list[0] = 'D';
   // A range past the recipient count ends the header.
   range.wLast = 2;
   EXPECT_EQ(kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size()),
@@ -520,6 +548,20 @@ TEST_F(ConditionTest, OperatorsReadSettingAgainstEntry) {
   EXPECT_GT(check({{16, DDMT_SHORT, 3, 1, 3}}), 0);
 }
 
+TEST_F(ConditionTest, FontSettingsGetTheCodesOfTheirType) {
+  // Setting 304 holds a whole LOGFONT: it reads, but neither compares nor writes.
+  EXPECT_EQ(check({{304, DDMT_LOGFONT, 1, 0, 3}}), KOVL_E_VALUE_TYPE);
+  EXPECT_EQ(check({{304, DDMT_BOOL, 1, 0, 3}}), KOVL_E_TYPE_MISMATCH);
+  KovlHeaderParams p = params(nullptr);
+  char buf[64] = {};
+  KovlCursor c{buf, sizeof buf, 0, FALSE};
+  EXPECT_EQ(kovlUtil_WriteCommandRefID(u"@F=", 304, &p, &c), KOVL_E_NOT_WRITABLE);
+  WORD t;
+  DWORD size;
+  DWORD_PTR v;
+  EXPECT_EQ(kovlUtil_GetValue(304, &p, &t, &size, &v), KOVL_E_ACCESS);
+}
+
 // ---- Writers on their own -------------------------------------------------------------
 
 class WriterTest : public JobHeaderTest {
@@ -531,7 +573,7 @@ class WriterTest : public JobHeaderTest {
     ctx.pParams = &p;
     ctx.dwFlags = flags;
     char buf[256] = {};
-    KovlCursor c{buf, sizeof buf, 0};
+    KovlCursor c{buf, sizeof buf, 0, FALSE};
     *rc = f(&ctx, &c);
     return std::string(buf, c.dwPos);
   }
@@ -543,7 +585,7 @@ class WriterTest : public JobHeaderTest {
     ctx.pParams = &p;
     ctx.dwFlags = flags;
     char buf[256] = {};
-    KovlCursor c{buf, sizeof buf, 0};
+    KovlCursor c{buf, sizeof buf, 0, FALSE};
     *rc = f(u"@P=", &ctx, &c);
     return std::string(buf, c.dwPos);
   }
@@ -625,7 +667,7 @@ TEST_F(WriterTest, InsertTrayPaperOfAUserDefinedPaper) {
     KovlWriterContext ctx{};
     ctx.pParams = &p;
     char buf[64] = {};
-    KovlCursor cur{buf, sizeof buf, 0};
+    KovlCursor cur{buf, sizeof buf, 0, FALSE};
     INT rc = local_WriteCommandInsertTrayPaper(u"@P=", 410, &ctx, &cur);
     if (c.text) {
       EXPECT_EQ(std::string(buf, cur.dwPos), c.text) << c.paper;
