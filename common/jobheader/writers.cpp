@@ -623,8 +623,17 @@ INT local_WriteCommandFANU(KovlWriterContext* ctx, KovlCursor* out) {
     if (!GetFaxAddressData(range->pFaxAddresses, (WORD)i, &entry) ||
         !GetFANUString(&entry, &prefixes, sizeof line, line, &length))
       return KOVL_E_UNDETERMINED;
-    // The command ends in its own CR LF and is copied as it stands.
-    INT r = kovlout::put(out, line, (size_t)length);
+    // The command's own CR LF ends the line. Numbers and mailbox texts come
+    // from the job's fax list, which an application writes: a control
+    // character in them is dropped so that it cannot start a line of its own.
+    if (length < 2) return KOVL_E_UNDETERMINED;
+    std::string clean;
+    for (INT k = 0; k < length - 2; ++k) {
+      unsigned char c = (unsigned char)line[k];
+      if (c >= 0x20 && c != 0x7F) clean.push_back((char)c);
+    }
+    clean += "\r\n";
+    INT r = kovlout::put(out, clean.data(), clean.size());
     if (r < 0) return r;
     total += r;
   }

@@ -8,6 +8,7 @@
 
 #include "dddquery/testsupport/model_fixture.h"
 #include "jobheader/jobheader.h"
+#include "nondev/nondev.h"
 #include "plat/control.h"
 #include "settings/ddm_access.h"
 
@@ -329,6 +330,43 @@ TEST_F(JobHeaderTest, FaxDeviceHeaderInKovlDialect) {
   range.wLast = 2;
   EXPECT_EQ(kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size()),
             KOVL_E_UNDETERMINED);
+}
+
+TEST_F(JobHeaderTest, FaxLinesFromAStoredListEndOnlyWhereTheCommandEnds) {
+  HANDLE printer = install("M28", "ombrm28.ddd", {sample("ombrm28.ddd"), sample("ombrm28x.ddd")});
+  CdddHandle* h = open(printer);
+  set(380, DDMT_WORD, 2, 2);
+  // Two recipients whose number and mailbox text try to add lines of their own.
+  FaxAddressHeader head0{};
+  std::memcpy(head0.szTag, u"DFAX001", 16);
+  head0.wCount = 2;
+  FaxAddressEntry a{}, b{};
+  a.wAddressKind = 1;
+  const char16_t number[] = u"0312\n@EVIL=1\r\n345";
+  std::memcpy(a.szNumber, number, sizeof number);
+  std::memcpy(b.szNumber, u"0399", 10);
+  b.wRouting = 1;
+  b.wMailbox = 7;
+  std::memcpy(b.szMailbox, u"bo\x1bx", 10);
+  std::vector<BYTE> list(FaxAddressSize(2));
+  std::memcpy(list.data(), &head0, sizeof head0);
+  std::memcpy(list.data() + FAX_HEADER_SIZE, &a, sizeof a);
+  std::memcpy(list.data() + FAX_HEADER_SIZE + FAX_ENTRY_SIZE, &b, sizeof b);
+  // The list travels through the job's data file, as the property sheets leave it.
+  std::vector<BYTE> block(NONDEV_BLOCK_SIZE);
+  ASSERT_TRUE(nonDev_SaveNonDevDat(nullptr, u"C:\\job.fax", 0, list.data(), (DWORD)list.size(), block.data()));
+  BYTE* stored = nullptr;
+  ASSERT_TRUE(nonDev_LoadNonDevDat(nullptr, u"C:\\job.fax", 0, &stored, block.data()));
+  FaxRecipientRange range{0, 1, stored};
+  KovlHeaderParams p = params(printer);
+  p.pFaxRange = &range;
+  std::vector<char> buf(kovl_bufferSizeHead(h->pPrimary, h->pCompanion));
+  INT rc = kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size());
+  ASSERT_GT(rc, 0);
+  const std::string text(buf.data(), rc);
+  EXPECT_NE(text.find("\n@FANU='0312@EVIL=1345'\r\n@FANU=0399{40007box}{20}{30}\r\n@PL>PCLXL\n"), std::string::npos)
+      << visible(text);
+  DeleteFaxAddressInfo(stored);
 }
 
 TEST_F(JobHeaderTest, OnlyFlaggedRecordsSurviveAJobOfSetting336) {
