@@ -14,7 +14,7 @@ struct ActionPriority {
 // The order of importance of constraint actions: the highest wins when
 // several rules hold.
 constexpr ActionPriority kPriorities[] = {
-    {6, 900}, {1, 800}, {7, 700}, {8, 600}, {15, 590}, {14, 580}, {12, 555}, {10, 550},
+    {6, 900},  {1, 800},  {7, 700}, {8, 600}, {15, 590}, {14, 580}, {12, 555}, {10, 550},
     {13, 545}, {11, 540}, {2, 500}, {5, 400}, {3, 300},  {9, 270},  {4, 200},  {0, 100},
 };
 
@@ -177,14 +177,15 @@ WORD updateOnce(WORD mode, HANDLE hPrinter, CnstSettings* settings, DevmodeValue
   cnstUtil_ClearConstInfo(info);
   if (!hPrinter) return CNST_ERROR;
 
-  WORD hard = const_HardUpdateConstData(hPrinter, settings, value, &previous.info, info, collect ? &list : nullptr,
-                                        collect ? &count : nullptr);
+  WORD hard = const_HardUpdateConstData(hPrinter, settings, value, &previous.info, info,
+                                        collect ? &list : nullptr, collect ? &count : nullptr);
   if (hard != CNST_OK && hard != CNST_NO_RULE) {
     release();
     return hard;
   }
-  WORD result = const_DDDUpdateConstData(mode, hPrinter, settings, value, filter, &previous.info, info,
-                                         collect ? &list : nullptr, collect ? &count : nullptr, itemRecordFlag);
+  WORD result =
+      const_DDDUpdateConstData(mode, hPrinter, settings, value, filter, &previous.info, info,
+                               collect ? &list : nullptr, collect ? &count : nullptr, itemRecordFlag);
   if (result == CNST_NO_RULE) {
     result = CNST_OK;
     if (hard == CNST_NO_RULE) {
@@ -226,6 +227,27 @@ WORD updateOnce(WORD mode, HANDLE hPrinter, CnstSettings* settings, DevmodeValue
   return result;
 }
 
+// The result of the check kinds that need no range or built-in check: the
+// rule message (with the poster check after it for 68 and 100), nothing to
+// check for 1, an error for a kind the engine does not know.
+WORD local_SetCheckResult(WORD checkKind, WORD* messageKind) {
+  switch (checkKind) {
+    case CNST_KIND_NONE:
+      return CNST_NO_CHANGE;
+    case CNST_KIND_RULE:
+    case 36:   // also builds the stamp-removing solution first (the caller's part)
+    case 132:  // also translates the binding edges afterwards (the caller's part)
+      *messageKind = CNST_MSG_RULE;
+      return CNST_MESSAGE;
+    case 68:
+    case 100:
+      *messageKind = CNST_MSG_RULE_POSTER;
+      return CNST_MESSAGE;
+    default:
+      return CNST_ERROR;
+  }
+}
+
 }  // namespace
 
 WORD const_UpdateConstDataX(WORD mode, HANDLE hPrinter, CdddHandle* hCddd, void* devmode, void* printerData,
@@ -245,7 +267,8 @@ WORD const_UpdateConstDataX(WORD mode, HANDLE hPrinter, CdddHandle* hCddd, void*
       WORD st = updateOnce(mode, hPrinter, &settings, &asWhole, filter, &whole.info, involved, 0);
       if (st == CNST_OK) {
         WORD a = whole.info.wAction;
-        if (a == CNST_ACT_DISABLE || a == CNST_ACT_HIDE || a == CNST_ACT_NO_DIALOG || a == CNST_ACT_BUTTON_WARNING) {
+        if (a == CNST_ACT_DISABLE || a == CNST_ACT_HIDE || a == CNST_ACT_NO_DIALOG ||
+            a == CNST_ACT_BUTTON_WARNING) {
           freeInvolved(involved);
           cnstUtil_ClearConstInfo(info);
           WORD copied = cnstUtil_CopyConstInfo(info, &whole.info);
@@ -260,7 +283,8 @@ WORD const_UpdateConstDataX(WORD mode, HANDLE hPrinter, CdddHandle* hCddd, void*
 }
 
 WORD const_CheckConstToChangeDevValue(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
-                                      ConstInfo* info, WORD checkKind, WORD* messageKind, CnstRangeInfo* range) {
+                                      ConstInfo* info, WORD checkKind, WORD* messageKind,
+                                      CnstRangeInfo* range) {
   if (!settings || !value || !info || !messageKind || !range) return CNST_ERROR;
   *messageKind = CNST_MSG_RULE;
   switch (checkKind) {
@@ -276,17 +300,7 @@ WORD const_CheckConstToChangeDevValue(HANDLE hPrinter, CnstSettings* settings, D
       return const_RangeCheckConstraints(settings, value, info, messageKind, range);
     case CNST_KIND_BUILTIN:
       return const_HardCheckConstraints(hPrinter, settings, value, info, messageKind);
-    case CNST_KIND_NONE:
-      return CNST_NO_CHANGE;
-    case 4:
-    case 36:
-    case 132:
-      return CNST_MESSAGE;
-    case 68:
-    case 100:
-      *messageKind = CNST_MSG_RULE_POSTER;
-      return CNST_MESSAGE;
     default:
-      return CNST_ERROR;
+      return local_SetCheckResult(checkKind, messageKind);
   }
 }

@@ -48,7 +48,8 @@ struct Range {
 bool readSetting(CnstSettings* s, DevmodeValue* v, WORD id, DWORD* out) {
   if (v && v->wID == id && v->pValue) {
     WORD t = v->wType;
-    if (t == DDMT_BYTE) *out = *(const BYTE*)v->pValue;
+    if (t == DDMT_BYTE)
+      *out = *(const BYTE*)v->pValue;
     else if (t == DDMT_SHORT || t == DDMT_WORD) {
       WORD w;
       std::memcpy(&w, v->pValue, 2);
@@ -73,7 +74,9 @@ bool readWord(CnstSettings* s, DevmodeValue* v, WORD id, WORD* out) {
   return true;
 }
 
-WORD localCheckCapability(CdddHandle* h, DWORD bit) {
+// Non-zero when `bit` is set in the model's capability word (printer-info
+// item 26).
+WORD local_CheckCapability(CdddHandle* h, DWORD bit) {
   if (!h || !h->pPrimary) return 0;
   return (ddd_GetPrinterInfo_orderedItem_Indirect(h->pPrimary, 26, 4, 0) & bit) ? 1 : 0;
 }
@@ -81,11 +84,59 @@ WORD localCheckCapability(CdddHandle* h, DWORD bit) {
 // Reads a record of a category by its ID; null on failure.
 void* recordById(CdddHandle* h, WORD category, WORD id) {
   void* record = nullptr;
-  if (ddd_GetDataByIDX(TRUE, h->pPrimary, h->pCompanion, category, id, 0, &record) != DDD_SUCCESS) return nullptr;
+  if (ddd_GetDataByIDX(TRUE, h->pPrimary, h->pCompanion, category, id, 0, &record) != DDD_SUCCESS)
+    return nullptr;
   return record;
 }
 
-bool fits(const Range& r, WORD w, WORD l) { return r.minW <= w && w <= r.maxW && r.minL <= l && l <= r.maxL; }
+// 1 when a paper of width w and length l lies within the range.
+WORD local_CheckTrayPaperSizeSub(WORD minW, WORD minL, WORD maxW, WORD maxL, WORD w, WORD l) {
+  return (minW <= w && w <= maxW && minL <= l && l <= maxL) ? 1 : 0;
+}
+
+// The paper as it is (the tray conditions 7 and 10), turned so that its
+// length lies along the range's width (11), or either way (12).
+WORD local_CheckShortLongEdge(WORD minW, WORD minL, WORD maxW, WORD maxL, WORD w, WORD l) {
+  return local_CheckTrayPaperSizeSub(minW, minL, maxW, maxL, w, l);
+}
+WORD local_CheckSEF(WORD minW, WORD minL, WORD maxW, WORD maxL, WORD w, WORD l) {
+  return local_CheckTrayPaperSizeSub(minW, minL, maxW, maxL, w, l);
+}
+WORD local_CheckLEF(WORD minW, WORD minL, WORD maxW, WORD maxL, WORD w, WORD l) {
+  return local_CheckTrayPaperSizeSub(minW, minL, maxW, maxL, l, w);
+}
+WORD local_CheckSEFLEF(WORD minW, WORD minL, WORD maxW, WORD maxL, WORD w, WORD l) {
+  if (WORD r = local_CheckSEF(minW, minL, maxW, maxL, w, l)) return r;
+  return local_CheckLEF(minW, minL, maxW, maxL, w, l);
+}
+
+using SizeTest = WORD (*)(WORD, WORD, WORD, WORD, WORD, WORD);
+
+// 1 when the size fits the range between minimum and maximum.
+WORD local_CheckTrayPaperRange(const DddPOINT* size, const DddPOINT* minimum, const DddPOINT* maximum) {
+  return local_CheckTrayPaperSizeSub(minimum->x, minimum->y, maximum->x, maximum->y, size->x, size->y);
+}
+
+bool fits(const Range& r, WORD w, WORD l) {
+  return local_CheckTrayPaperSizeSub(r.minW, r.minL, r.maxW, r.maxL, w, l);
+}
+
+// The range a paper record gives a user-defined paper: its lower and upper
+// sizes. Non-zero when the record has both.
+WORD local_GetPaperRange(CnstSettings* settings, WORD paperId, DddPOINT* minimum, DddPOINT* maximum) {
+  void* rec = recordById(settings->hCddd, DDD_CAT_PAPER, paperId);
+  if (!rec) return 0;
+  DddPOINT* lo = ddd_GetPaperLower(rec);
+  DddPOINT* up = ddd_GetPaperUpper(rec);
+  WORD found = 0;
+  if (lo && up) {
+    *minimum = *lo;
+    *maximum = *up;
+    found = 1;
+  }
+  ddd_Free(&rec, DDD_KIND_OWN);
+  return found;
+}
 
 }  // namespace
 
@@ -100,7 +151,7 @@ static WORD local_DecidePaperTray(CnstSettings* settings, DevmodeValue* value, S
   }
   if (!readWord(settings, value, kInTray, &snap->tray)) return 0;
   *noted |= 0x08;
-  if (!localCheckCapability(settings->hCddd, 0x10) && snap->tray == 258) {
+  if (!local_CheckCapability(settings->hCddd, 0x10) && snap->tray == 258) {
     if (!readWord(settings, value, kInTrayAlt, &snap->tray)) return 0;
     *noted |= 0x04;
   }
@@ -147,8 +198,8 @@ WORD cnstUtil_GetPaperSize(CnstSettings* settings, WORD paperId, DddPOINT* size)
   return found;
 }
 
-WORD cnstUtil_getTrayAcceptableSize(CdddHandle* h, WORD category, WORD trayId, WORD* minW, WORD* minL, WORD* maxW,
-                                    WORD* maxL) {
+WORD cnstUtil_getTrayAcceptableSize(CdddHandle* h, WORD category, WORD trayId, WORD* minW, WORD* minL,
+                                    WORD* maxW, WORD* maxL) {
   if (!h || (category != DDD_CAT_INTRAY && category != DDD_CAT_OUTTRAY)) return 1;
   void* rec = recordById(h, category, trayId);
   if (!rec) return 1;
@@ -214,11 +265,15 @@ WORD cnstUtil_TraySizeCheck(CnstSettings* settings, DevmodeValue* value, DddItem
     fitting = true;
   } else {
     Range r{};
-    WORD st = cnstUtil_getTrayAcceptableSize(settings->hCddd, DDD_CAT_INTRAY, snap.tray, &r.minW, &r.minL, &r.maxW,
-                                             &r.maxL);
+    WORD st = cnstUtil_getTrayAcceptableSize(settings->hCddd, DDD_CAT_INTRAY, snap.tray, &r.minW, &r.minL,
+                                             &r.maxW, &r.maxL);
     if (st == 1) return CNST_ERROR;
     if (st == 0) {
-      bool ok = (op == 11) ? fits(r, l, w) : (op == 12) ? (fits(r, w, l) || fits(r, l, w)) : fits(r, w, l);
+      const SizeTest test = op == 11   ? local_CheckLEF
+                            : op == 12 ? local_CheckSEFLEF
+                            : op == 10 ? local_CheckSEF
+                                       : local_CheckShortLongEdge;
+      bool ok = test(r.minW, r.minL, r.maxW, r.maxL, w, l) != 0;
       if (ok) {
         bits &= (WORD)~0x0C;
         fitting = true;
@@ -227,8 +282,8 @@ WORD cnstUtil_TraySizeCheck(CnstSettings* settings, DevmodeValue* value, DddItem
   }
   if (op == 8) {
     Range r{};
-    WORD st = cnstUtil_getTrayAcceptableSize(settings->hCddd, DDD_CAT_INTRAY, snap.v389, &r.minW, &r.minL, &r.maxW,
-                                             &r.maxL);
+    WORD st = cnstUtil_getTrayAcceptableSize(settings->hCddd, DDD_CAT_INTRAY, snap.v389, &r.minW, &r.minL,
+                                             &r.maxW, &r.maxL);
     if (st == 1) return CNST_ERROR;
     if (st == 0 && fits(r, w, l)) {
       bits &= (WORD)~0x10;
@@ -262,15 +317,54 @@ WORD local_Check_PaperTraySize(WORD mode, CnstSettings* settings, DevmodeValue* 
   WORD category = DDD_CAT_INTRAY, tray = 0, paper = 0, kept = 0;
   bool tested = true;
   switch (cnst_RuleSizeKind(rule->wAction)) {
-    case 1: tray = snap.tray; paper = snap.paper; kept = 0x0F; break;
-    case 2: tray = snap.v389; paper = snap.paper; kept = 0x13; tested = snap.v1313 != 0; break;
-    case 3: category = DDD_CAT_OUTTRAY; tray = snap.v266; paper = snap.paper; kept = 0x23; break;
-    case 5: tray = 4; paper = snap.v410; kept = 0x40; break;
-    case 6: tray = 264; paper = snap.v411; kept = 0x80; break;
-    case 7: category = DDD_CAT_OUTTRAY; tray = snap.v266; paper = snap.v411; kept = 0xA0; break;
-    case 8: category = DDD_CAT_OUTTRAY; tray = snap.v266; paper = snap.v410; kept = 0x60; break;
-    case 9: tray = snap.v333; paper = snap.paper; kept = 0x803; tested = snap.v332 != 0; break;
-    default: tested = false; break;
+    case 1:
+      tray = snap.tray;
+      paper = snap.paper;
+      kept = 0x0F;
+      break;
+    case 2:
+      tray = snap.v389;
+      paper = snap.paper;
+      kept = 0x13;
+      tested = snap.v1313 != 0;
+      break;
+    case 3:
+      category = DDD_CAT_OUTTRAY;
+      tray = snap.v266;
+      paper = snap.paper;
+      kept = 0x23;
+      break;
+    case 5:
+      tray = 4;
+      paper = snap.v410;
+      kept = 0x40;
+      break;
+    case 6:
+      tray = 264;
+      paper = snap.v411;
+      kept = 0x80;
+      break;
+    case 7:
+      category = DDD_CAT_OUTTRAY;
+      tray = snap.v266;
+      paper = snap.v411;
+      kept = 0xA0;
+      break;
+    case 8:
+      category = DDD_CAT_OUTTRAY;
+      tray = snap.v266;
+      paper = snap.v410;
+      kept = 0x60;
+      break;
+    case 9:
+      tray = snap.v333;
+      paper = snap.paper;
+      kept = 0x803;
+      tested = snap.v332 != 0;
+      break;
+    default:
+      tested = false;
+      break;
   }
   if (snapped && !tested) {
     *sizeBits = 0;
@@ -280,14 +374,16 @@ WORD local_Check_PaperTraySize(WORD mode, CnstSettings* settings, DevmodeValue* 
   DddPOINT size{};
   if (!cnstUtil_GetPaperSize(settings, paper, &size)) return 2;
   Range r{};
-  WORD st = cnstUtil_getTrayAcceptableSize(settings->hCddd, category, tray, &r.minW, &r.minL, &r.maxW, &r.maxL);
+  WORD st =
+      cnstUtil_getTrayAcceptableSize(settings->hCddd, category, tray, &r.minW, &r.minL, &r.maxW, &r.maxL);
   // A tray that takes no user-defined paper has no range to fit: nothing to test.
   if (st == 7) {
     *sizeBits = 0;
     return 0;
   }
   if (st != 0) return 2;
-  if (fits(r, size.x, size.y)) {
+  const DddPOINT minimum{{}, r.minW, r.minL}, maximum{{}, r.maxW, r.maxL};
+  if (local_CheckTrayPaperRange(&size, &minimum, &maximum)) {
     *sizeBits = 0;
     return 0;
   }
@@ -313,16 +409,11 @@ WORD local_Check_UserDefRange(WORD mode, CnstSettings* settings, DevmodeValue* v
   WORD noted = 0;
   if (!local_DecidePaperTray(settings, value, &snap, &noted)) return 2;
   if (!qmLib_IsUsrDefPaper(snap.paper)) return 0;
-  WORD w = 0, l = 0;
-  if (!cnstUtil_getUserPaperSize(settings, snap.paper, &w, &l)) return 2;
-  void* rec = recordById(settings->hCddd, DDD_CAT_PAPER, snap.paper);
-  if (!rec) return 2;
-  DddPOINT* lo = ddd_GetPaperLower(rec);
-  DddPOINT* up = ddd_GetPaperUpper(rec);
-  WORD result = 2;
-  if (lo && up) result = fits(Range{lo->x, lo->y, up->x, up->y}, w, l) ? 0 : 1;
-  ddd_Free(&rec, DDD_KIND_OWN);
-  return result;
+  DddPOINT size{};
+  if (!cnstUtil_getUserPaperSize(settings, snap.paper, &size.x, &size.y)) return 2;
+  DddPOINT minimum{}, maximum{};
+  if (!local_GetPaperRange(settings, snap.paper, &minimum, &maximum)) return 2;
+  return local_CheckTrayPaperRange(&size, &minimum, &maximum) ? 0 : 1;
 }
 
 WORD local_AddRelationID_Tray_Paper(WORD actionWord, WORD** entries, WORD* count) {
@@ -331,15 +422,40 @@ WORD local_AddRelationID_Tray_Paper(WORD actionWord, WORD** entries, WORD* count
   const WORD* ids = nullptr;
   WORD n = 0;
   switch (cnst_RuleSizeKind(actionWord)) {
-    case 1: ids = k1; n = 4; break;
-    case 2: ids = k2; n = 3; break;
-    case 3: ids = k3; n = 3; break;
-    case 5: ids = k5; n = 1; break;
-    case 6: ids = k6; n = 1; break;
-    case 7: ids = k7; n = 2; break;
-    case 8: ids = k8; n = 2; break;
-    case 9: ids = k9; n = 3; break;
-    default: return CNST_OK;
+    case 1:
+      ids = k1;
+      n = 4;
+      break;
+    case 2:
+      ids = k2;
+      n = 3;
+      break;
+    case 3:
+      ids = k3;
+      n = 3;
+      break;
+    case 5:
+      ids = k5;
+      n = 1;
+      break;
+    case 6:
+      ids = k6;
+      n = 1;
+      break;
+    case 7:
+      ids = k7;
+      n = 2;
+      break;
+    case 8:
+      ids = k8;
+      n = 2;
+      break;
+    case 9:
+      ids = k9;
+      n = 3;
+      break;
+    default:
+      return CNST_OK;
   }
   return cnstUtil_MergeWordArray(CNST_RELATION_INLINE, entries, count, ids, n);
 }

@@ -871,4 +871,54 @@ TEST(ConstCheckKind, KindsChooseStatusAndMessage) {
   EXPECT_EQ(const_CheckConstToChangeDevValue(nullptr, &s, &v, nullptr, 4, &message, range), 1);
 }
 
+// The walk over a rule's condition chains, on conditions built in memory over
+// the colour model's settings. A condition that is evaluated as "bad" makes
+// the rule an error (2): where it stands in a skipped part of an OR group or
+// of a failed chain, the walk must not look at it.
+TEST_F(SampleRules, TheConditionWalkPassesOverWhatItNeedNotTest) {
+  load("c35");
+  CnstSettings s = settings();
+  const WORD type = typeOf(kCopies);
+  WORD same = (WORD)get(kCopies), other = (WORD)(same + 1);
+  enum Kind { kHolds, kFails, kBad };
+  struct Cond {
+    Kind kind;
+    BYTE connector;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Cond> conds;
+    WORD result;
+  } cases[] = {
+      {"c1 holds (OR), c2 passed over, c3 ends the chain", {{kHolds, 2}, {kBad, 0}, {kHolds, 3}}, 1},
+      {"c3 fails after the OR group", {{kHolds, 2}, {kBad, 0}, {kFails, 3}}, 0},
+      {"a longer OR group is passed over to its last member", {{kHolds, 2}, {kBad, 2}, {kBad, 3}}, 1},
+      {"the first alternative fails, the second holds", {{kFails, 2}, {kHolds, 3}}, 1},
+      {"a failed chain is passed over to its end", {{kFails, 0}, {kBad, 3}, {kHolds, 3}}, 1},
+      {"conditions without a chain end never complete a chain", {{kHolds, 0}, {kHolds, 0}}, 0},
+      {"an OR group at the rule's end has no chain end", {{kHolds, 2}}, 0},
+      {"an evaluated bad condition is an error", {{kHolds, 0}, {kBad, 3}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<DddConditionItem> items(c.conds.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      DddItem& it = items[i].item;
+      it.bOperator = 1;
+      // The stamp text compared as a 16-bit value cannot be compared.
+      it.wSettingID = c.conds[i].kind == kBad ? kStamp : kCopies;
+      it.value = DddDevValue{type, 2, c.conds[i].kind == kFails ? &other : &same, 1, FALSE};
+      items[i].bConnective = c.conds[i].connector;
+    }
+    DddConstraint rule{};
+    rule.wAction = CNST_ACT_WARNING;
+    rule.conditions = {(WORD)items.size(), items.data()};
+    WORD proposed = same, bits = 0;
+    DevmodeValue dv{kCopies, type, &proposed};
+    EXPECT_EQ(cnstUtil_CheckConstAccept(CNST_MODE_INTERACTIVE, FALSE, printer_, &s, &dv, nullptr, &rule, nullptr,
+                                        nullptr, &bits),
+              c.result);
+  }
+}
+
 }  // namespace
