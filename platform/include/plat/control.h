@@ -44,6 +44,19 @@ PLATAPI void plat_SetFolderPathFails(BOOL fails);
 // Handles of the stand-in still open (files, searches, mappings, ...).
 PLATAPI size_t plat_OpenHandles(void);
 
+// GDI objects of the stand-in still alive (device contexts, palettes,
+// bitmaps, icons; plat/gdi.h), for leak checks.
+PLATAPI size_t plat_OpenGdiObjects(void);
+// What an icon was made of (CreateIcon): its size, format, mask and colour
+// bits as given (rows top-down, whole 16-bit words).
+struct PlatIconBits {
+  int width = 0, height = 0;
+  int planes = 0, bitsPixel = 0;
+  std::vector<BYTE> mask;
+  std::vector<BYTE> colour;
+};
+BOOL plat_GetIconBits(HICON icon, PlatIconBits* out) __attribute__((visibility("default")));
+
 // Message boxes: each MessageBoxW call takes the next scripted answer, or its
 // default button's answer when the script is empty, and is logged.
 struct PlatMessageBox {

@@ -16,3 +16,4 @@
 #include "plat/resource.h"
 #include "plat/font.h"
 #include "plat/security.h"
+#include "plat/gdi.h"

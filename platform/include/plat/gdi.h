@@ -1,0 +1,106 @@
+// The few GDI objects the printer interface makes for the property sheets:
+// logical palettes, device bitmaps made from device-independent bitmaps, and
+// icons made from colour bits and a mask. The display is a true-colour device
+// of one plane and 32 bits per pixel (blue, green, red, unused); nothing is
+// drawn.
+#pragma once
+#include "plat/types.h"
+
+typedef struct tagPALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+} PALETTEENTRY, *PPALETTEENTRY, *LPPALETTEENTRY;
+
+// palNumEntries entries follow in place of the one declared.
+typedef struct tagLOGPALETTE {
+  WORD palVersion;  // 0x300
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+} LOGPALETTE, *PLOGPALETTE, *LPLOGPALETTE;
+
+typedef struct tagRGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+} RGBQUAD;
+
+typedef struct tagBITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;  // positive: rows bottom-up; negative: top-down
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+} BITMAPINFOHEADER, *PBITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+typedef struct tagBITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+} BITMAPINFO, *PBITMAPINFO, *LPBITMAPINFO;
+
+#define BI_RGB 0L
+#define CBM_INIT 0x04L
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+#define PC_RESERVED 0x01
+#define PC_EXPLICIT 0x02
+#define PC_NOCOLLAPSE 0x04
+#define GDI_ERROR 0xFFFFFFFFL
+
+// GetDeviceCaps indexes.
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMCOLORS 24
+#define SIZEPALETTE 104
+
+// A device context of the display (any window, or none, gives the display).
+PLATAPI HDC WINAPI GetDC(HWND window);
+PLATAPI int WINAPI ReleaseDC(HWND window, HDC dc);
+PLATAPI int WINAPI GetDeviceCaps(HDC dc, int index);
+
+// A palette of 1 to 256 entries, version 0x300; null otherwise
+// (ERROR_INVALID_PARAMETER).
+PLATAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
+// Selects a palette into a device context: the palette selected before (the
+// default palette at first), null for an unknown context or palette.
+PLATAPI HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL background);
+// The number of the selected palette's entries mapped (a true-colour display
+// maps every one); GDI_ERROR for an unknown context.
+PLATAPI UINT WINAPI RealizePalette(HDC dc);
+// The palette's entries from `start` into `entries` (up to `count`); the
+// number copied, or the palette's size when `entries` is null; 0 on error.
+PLATAPI UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
+
+// A device bitmap of the context's format, width x |height| pixels. With
+// CBM_INIT it is filled from the uncompressed device-independent bits (1, 4,
+// 8, 24 or 32 bits per pixel; rows of whole 32-bit words; for 1, 4 and 8
+// bits a colour table of biClrUsed, or 2^bits, entries follows the header of
+// `info`), which must hold every row; otherwise it is black. Null for an
+// unknown context, a compressed or unsupported format, or a size of more
+// than 16M pixels.
+PLATAPI HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                                      const BITMAPINFO* info, UINT usage);
+// Copies up to `bytes` bytes of the bitmap's device bits (rows top-down, each
+// width x 4 bytes) into `bits`; the bytes copied, 0 on error.
+PLATAPI LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID bits);
+
+// An icon of width x height pixels: the mask (`andBits`, one bit per pixel,
+// rows top-down of whole 16-bit words) and the colour image (`xorBits`,
+// `planes` planes of `bitsPixel` bits per pixel, rows top-down of whole
+// 16-bit words). Null for a size outside 1..256 or a missing buffer.
+PLATAPI HICON WINAPI CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPixel,
+                                const BYTE* andBits, const BYTE* xorBits);
+PLATAPI BOOL WINAPI DestroyIcon(HICON icon);
+
+// Deletes a palette or bitmap (an icon goes with DestroyIcon). A palette
+// still selected into a context cannot be deleted.
+PLATAPI BOOL WINAPI DeleteObject(HGDIOBJ object);
