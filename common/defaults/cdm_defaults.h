@@ -31,9 +31,15 @@ struct CdmDefaultRecord {
   DWORD_PTR value;
 };
 
+struct cdmSelectInfo;
+struct cdmEnumItemData;
+
 // The request record of a handler. Mode 1 answers type, value and size (a
 // string or font block in a new block, freed with cdmGetDefaultDataFree);
 // modes 2 and 16 get the value under test with the DEVMODE and printer data.
+// Modes 4 and 8 fill the select information being built (selitem/selitem.h):
+// mode 4 its method, count and name, mode 8 the choice at `index`, through
+// the cdmSetParamSelectItem* setters.
 struct CdmParam {
   DWORD_PTR value;
   WORD type;
@@ -42,6 +48,12 @@ struct CdmParam {
   LPVOID devmode;
   LPVOID printerData;
   LPCWSTR printerName;
+  cdmSelectInfo* selectInfo;
+  INT index;
+  HINSTANCE resource;               // module of the resource strings
+  INT nameCount;                    // names offered by the face-name settings
+  const LPCWSTR* names;
+  const cdmEnumItemData* enumData;  // lists gathered elsewhere (stamp names)
 };
 
 typedef INT (*CdmHandlerFunc)(CdddHandle* cddd, WORD mode, WORD settingId, CdmParam* param);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "merge/cdm_merge.h"
+#include "selitem/selitem.h"
 #include "settings/ddm_layout.h"
 #include "util/osver.h"
 #include "util/qmlib.h"
@@ -197,16 +198,37 @@ INT fDefineName(CdddHandle*, WORD mode, WORD id, CdmParam* p) {
   return text(p, name, kNameBytes);
 }
 
+// The stamp list: "none" (an empty name) and then every registered stamp,
+// valued by its name.
 INT fStampNameList(CdddHandle*, WORD mode, WORD, CdmParam* p) {
-  return mode == CDM_MODE_DEFAULT ? text(p, u"", kStampNameBytes) : 0;
+  if (mode == CDM_MODE_DEFAULT) return text(p, u"", kStampNameBytes);
+  const DWORD stamps = p->enumData ? p->enumData->count : 0;
+  if (mode == CDM_MODE_SELINFO) return cdmSetParamSelectItemInfoData(CDM_SELMETHOD_LIST, (INT)stamps + 1, -1, p);
+  if (mode == CDM_MODE_SELITEM) {
+    if (p->index == 0) {
+      const WCHAR none = 0;
+      return cdmSetParamSelectItemListData(IDS_CDM_STAMP_NONE, nullptr, &none, DDMT_STRING, p);
+    }
+    LPCWSTR name = cdmGetEnumItemName(p->enumData, (DWORD)(p->index - 1));
+    return name ? cdmSetParamSelectItemListData(0, name, name, DDMT_STRING, p) : 0;
+  }
+  return 0;
+}
+
+// The face-name settings offer the installed fonts the caller names.
+INT faceNameChoices(WORD mode, CdmParam* p) {
+  if (mode == CDM_MODE_SELINFO) return cdmSetParamSelectItemInfoData(CDM_SELMETHOD_LIST, p->nameCount, -1, p);
+  if (mode != CDM_MODE_SELITEM || !p->names || p->index < 0 || p->index >= p->nameCount) return 0;
+  LPCWSTR name = p->names[p->index];
+  return name ? cdmSetParamSelectItemListData(0, name, name, DDMT_STRING, p) : 0;
 }
 
 INT fStampFaceName(CdddHandle*, WORD mode, WORD, CdmParam* p) {
-  return mode == CDM_MODE_DEFAULT ? text(p, u"", kNameBytes) : 0;
+  return mode == CDM_MODE_DEFAULT ? text(p, u"", kNameBytes) : faceNameChoices(mode, p);
 }
 
 INT fHeaderFaceName(CdddHandle*, WORD mode, WORD, CdmParam* p) {
-  if (mode != CDM_MODE_DEFAULT) return 0;
+  if (mode != CDM_MODE_DEFAULT) return faceNameChoices(mode, p);
   LOGFONTW font;
   SetDefaultHeaderLogFont(&font);
   return text(p, font.lfFaceName, kNameBytes);
@@ -225,6 +247,12 @@ INT fHeaderLogFont(CdddHandle*, WORD mode, WORD, CdmParam* p) {
 
 INT fCopies(CdddHandle* cddd, WORD mode, WORD id, CdmParam* p) {
   if (mode == CDM_MODE_DEFAULT) return number(p, id, 1);
+  // A spin box from 1 to the device's maximum in steps of 1.
+  if (mode == CDM_MODE_SELINFO) return cdmSetParamSelectItemInfoData(CDM_SELMETHOD_SPIN, 3, -1, p);
+  if (mode == CDM_MODE_SELITEM) {
+    INT most = cdddGetMaxCopies(cddd);
+    return most > 0 && cdmSetParamSelectItemMaxMinData(1, (DWORD)most, 1, layoutType(id), p);
+  }
   INT v = testSigned(p, id);
   if (mode == CDM_MODE_CHECK) return v >= 1 && v <= cdddGetMaxCopies(cddd);
   if (mode == CDM_MODE_LENIENT) return v > 0;

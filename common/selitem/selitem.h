@@ -1,0 +1,178 @@
+// Select information: how the property sheets offer a setting as a choice
+// (on/off, list, single value, spin box, free input), its display name and,
+// for each choice, the value stored in the DEVMODE or printer data, the text
+// shown and an icon with its palette. The descriptions come from the model's
+// device data or, for the settings the driver handles itself, from the
+// handlers of defaults/cdm_defaults.h (modes 4 and 8).
+//
+// Also the text form of a setting value, and the pass that runs the
+// constraint check over every setting after the defaults are restored.
+#pragma once
+#include "cddd/cddd.h"
+#include "defaults/cdm_defaults.h"
+#include "plat/win.h"
+
+// Select methods.
+#define CDM_SELMETHOD_NONE 0
+#define CDM_SELMETHOD_ONOFF 1
+#define CDM_SELMETHOD_LIST 2
+#define CDM_SELMETHOD_SINGLE 3
+#define CDM_SELMETHOD_SPIN 4
+#define CDM_SELMETHOD_INPUT 6
+
+// One choice. `value` is the value itself (widened to 32 bits), or for a
+// list of strings (value type 6) an owned string. The text, icon and palette
+// are owned too; each may be null.
+struct cdmSelectItem {
+  DWORD_PTR value;
+  LPWSTR text;
+  HICON icon;
+  HPALETTE palette;
+};
+
+// One setting's choices. A free input's first two choices are its limits
+// (16-bit numbers), whatever the setting's own type, and its third has no
+// value.
+struct cdmSelectInfo {
+  WORD id;
+  LPWSTR name;       // owned, or null
+  WORD method;       // CDM_SELMETHOD_*
+  WORD valueType;    // type of the choices' values
+  INT count;
+  cdmSelectItem* items;  // count records, owned
+};
+
+// ---- Building and freeing --------------------------------------------------------
+
+// A new record with its choices for the setting, or null when the setting has
+// no description, a resource text of a list choice is missing or memory runs
+// out. `names` (nameCount of them) are the installed font names offered by
+// the face-name settings; other settings ignore them. The DEVMODE (whole
+// 5396 bytes) and printer data give the texts of user-defined papers; either
+// may be null.
+cdmSelectInfo* cdmCreateSelectItemInfo(HANDLE hPrinter, CdddHandle* cddd, WORD settingId, HINSTANCE resource,
+                                       INT nameCount, const LPCWSTR* names, LPVOID devmode, LPVOID printerData);
+// The same without the choices (method, count and name only).
+cdmSelectInfo* local_CreateSelectInfoExceptItemInfo(HANDLE hPrinter, CdddHandle* cddd, WORD settingId,
+                                                    HINSTANCE resource, INT nameCount, const LPCWSTR* names,
+                                                    LPVOID devmode, LPVOID printerData);
+// Frees the record with everything it owns: 1, or 0 for null.
+INT cdmSelectInfoFree(cdmSelectInfo* info);
+
+// ---- Readers (each tolerates null) ------------------------------------------------
+
+LPCWSTR cdmGetSelectFuncName(const cdmSelectInfo* info);
+cdmSelectItem* cdmGetSelectItem(const cdmSelectInfo* info);
+// The choice at an index, null outside 0 .. count - 1.
+cdmSelectItem* cdmGetSelectItemData(const cdmSelectInfo* info, INT index);
+// The value of the choice at an index (a pointer to the value slot: for a
+// list of strings the slot holds the string pointer), null outside the range.
+const void* cdmGetSelectItemDevData(const cdmSelectInfo* info, INT index);
+LPCWSTR cdmGetSelectItemName(const cdmSelectInfo* info, INT index);
+// The value of the first choice whose text equals `text`, or null.
+const void* cdmGetSelectItemDevDataByItemName(const cdmSelectInfo* info, LPCWSTR text);
+HICON cdmGetIconHandle(const cdmSelectInfo* info, INT index);
+HPALETTE cdmGetPaletteHandle(const cdmSelectInfo* info, INT index);
+// 0 for null.
+WORD cdmGetSelMethod(const cdmSelectInfo* info);
+// 1 set, 0 for null.
+INT cdmSetSelMethod(cdmSelectInfo* info, WORD method);
+// -1 for null.
+INT cdmGetSelectItemNum(const cdmSelectInfo* info);
+
+// ---- Setters for the handlers (modes 4 and 8) -------------------------------------
+// The request record (CdmParam) carries the record being built, the index of
+// the choice asked for and the resource module. Each answers 1, or 0 for a
+// missing request, an index outside the choices, a missing resource text or
+// no memory.
+
+// Method and count; with a string number (not -1) the display name from the
+// resource module (at most 128 characters).
+INT cdmSetParamSelectItemInfoData(WORD method, INT count, INT stringId, CdmParam* request);
+// The choice at the request's index: its value (`value` points to it; for
+// type 6 to the text) and as text either resource string base + index (at
+// most 256 characters) or, with base 0, `text` (null: no text).
+INT cdmSetParamSelectItemListData(INT base, LPCWSTR text, const void* value, WORD valueType, CdmParam* request);
+// Choices 0, 1 and 2: minimum, maximum and step.
+INT cdmSetParamSelectItemMaxMinData(DWORD minimum, DWORD maximum, DWORD step, WORD valueType, CdmParam* request);
+// Choices 0 and 1: the off and the on value.
+INT cdmSetParamSelectItemBoolData(DWORD off, DWORD on, WORD valueType, CdmParam* request);
+// Choices 0 and 1 the two limits as 16-bit values; choice 2 no value.
+INT cdmSetParamSelectItemInputData(WORD first, WORD second, CdmParam* request);
+
+// ---- Enumeration data -------------------------------------------------------------
+
+// Lists a handler offers that come from elsewhere: for the stamp name list
+// (0x12a) the registered stamp names, each terminated, ended by one more 0.
+struct cdmEnumItemData {
+  DWORD count;
+  DWORD size;   // bytes of `names`
+  LPWSTR names;  // owned, or null
+};
+// Fills the record for the setting (empty for settings without such a list);
+// 1, or 0 on failure (the record is then empty).
+INT cdmCreateEnumItemData(HANDLE hPrinter, WORD settingId, cdmEnumItemData* data, CdddHandle* cddd);
+void cdmDestroyEnumItemData(cdmEnumItemData* data);
+// The n-th (0-based) name of the list, or null.
+LPCWSTR cdmGetEnumItemName(const cdmEnumItemData* data, DWORD n);
+
+// ---- Text of a value ------------------------------------------------------------
+
+// The value as text into `destination` ("%d" for types 1, 2, 3, 8 and 10,
+// "%ld" for 4 and 5, the string itself for 6; `value` points to the value, for
+// type 6 to the string pointer); null for other types, a null value or a null
+// destination. The destination holds at least 12 characters, and a string's
+// length with its terminator.
+LPWSTR cdmDmConvertStr(WORD type, const void* value, LPWSTR destination);
+
+// ---- Icons ------------------------------------------------------------------------
+
+// An icon made from a device-independent bitmap of the device data (colour
+// image and mask stacked, so the image is half the bitmap's height), with a
+// palette of its colour table: 1, else 0 (also for an image wider or higher
+// than 32 pixels, or bits that do not fit the bytes given).
+INT cdmCreateSelectItemIcon(HINSTANCE resource, const DddIconRawData* image, HICON* icon, HPALETTE* palette);
+// A palette of the bitmap's colour table, or null when it has none.
+HPALETTE cdmDIBCreatePalette(const BITMAPINFOHEADER* header);
+// The colour count: the used-colour count when set, else 2, 16 or 256 for 1,
+// 4 or 8 bits per pixel, else 0.
+WORD cdmDIBNumColors(const BITMAPINFOHEADER* header);
+
+// ---- Skip array and the all-settings pass -----------------------------------------
+
+#define CDM_SKIP_ENTRIES 100
+struct cdmSkipEntry {
+  WORD id;  // 0 ends the used part
+  WORD zero;
+  DWORD flag;
+};
+struct cdmSkipArray {
+  cdmSkipEntry entries[CDM_SKIP_ENTRIES];
+};
+static_assert(sizeof(cdmSkipEntry) == 8 && sizeof(cdmSkipArray) == 800);
+
+// A new zero-filled array (GlobalFree), or null.
+cdmSkipArray* cdmNewSkipArray(void);
+// Clears every flag.
+void cdmInitSkipFlag(cdmSkipArray* skip);
+// Finds or adds the identifier and sets its flag: 1, or 0 when the array is
+// full or null.
+INT cdmSkipAddID(cdmSkipArray* skip, WORD settingId);
+// 1 and sets the flag when the identifier is present, else 0.
+INT cdmFindSkipDataByDdmID(cdmSkipArray* skip, WORD settingId);
+// 1 when no flag is set; else 0 and the first flagged identifier in *first.
+INT cdmIsSkipFlagOffAll(const cdmSkipArray* skip, WORD* first);
+
+// Runs the constraint check over every setting that has choices, applying
+// the solutions of the rules that hold. 1 the pass is complete; 2 a setting's
+// check changed settings (the changed identifiers, zero-terminated, in a new
+// block at *changed, freed with GlobalFree; call again after showing them);
+// -1 on error, and when settings keep conflicting (one message box names the
+// first of them).
+INT cdmAllDataConstUpdate(HINSTANCE resource, HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode,
+                          LPVOID printerData, WORD** changed, HWND owner, cdmSkipArray* skip, WORD* lastId);
+
+// Resource strings.
+#define IDS_CDM_DEFAULT_SET_ERROR 389  // explanation in the error box of the pass
+#define IDS_CDM_STAMP_NONE 426        // first choice of the stamp list
+#define IDS_CDM_USERPAPER_SIZE 703    // size suffix of a user-defined paper (two %s)
