@@ -1,0 +1,112 @@
+// What the printer interface answers about the device: the capability
+// queries of applications and the print subsystem (papers, trays,
+// resolutions, copies, duplex, stapling, colour), the colour profile the
+// device data names, and the duplex and stapling flags published for the
+// directory service.
+#pragma once
+#include "cddd/cddd.h"
+#include "plat/win.h"
+
+// Capability indexes.
+#ifndef DC_FIELDS
+#define DC_FIELDS 1
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
+#define DC_MAXEXTENT 5
+#define DC_BINS 6
+#define DC_DUPLEX 7
+#define DC_SIZE 8
+#define DC_EXTRA 9
+#define DC_VERSION 10
+#define DC_DRIVER 11
+#define DC_BINNAMES 12
+#define DC_ENUMRESOLUTIONS 13
+#define DC_FILEDEPENDENCIES 14
+#define DC_TRUETYPE 15
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
+#define DC_COLLATE 22
+#define DC_PRINTRATE 26
+#define DC_PRINTRATEUNIT 27
+#define DC_MEDIAREADY 29
+#define DC_STAPLE 30
+#define DC_PRINTRATEPPM 31
+#define DC_COLORDEVICE 32
+#endif
+#ifndef PRINTRATEUNIT_PPM
+#define PRINTRATEUNIT_PPM 1
+#endif
+
+// Query mode and profile flag of DrvQueryColorProfile.
+#ifndef QCP_DEVICEPROFILE
+#define QCP_DEVICEPROFILE 0x0000
+#define QCP_PROFILEMEMORY 0x0001
+#define QCP_PROFILEDISK 0x0002
+#endif
+
+// What a capability handler has at hand (bits).
+#define DEVCAP_HAVE_DDD 0x0001       // the device-data handle is open
+#define DEVCAP_HAVE_DEVMODE 0x0002   // the driver DEVMODE is ready
+#define DEVCAP_HAVE_PRINTERDATA 0x0004  // the printer data is ready
+
+// Output units of the lists.
+#define DEVCAP_PAPERNAME_CHARS 64
+#define DEVCAP_BINNAME_CHARS 24
+
+#define DEVCAP_FAILED 0xFFFFFFFF
+
+// A handler: the result, DEVCAP_FAILED (-1) when not supported or failed.
+typedef DWORD (*DevCapFunc)(HANDLE hPrinter, WORD capability, LPVOID output, WORD flags, LPVOID devmode,
+                            LPVOID printerData, CdddHandle* cddd);
+struct DevCapRow {
+  WORD capability;
+  DevCapFunc func;  // null ends the table
+};
+extern const DevCapRow capFuncTbl[];
+
+// One paper of the list (sizes in 0.1 mm).
+struct DevCapPaper {
+  WORD number;
+  WCHAR name[DEVCAP_PAPERNAME_CHARS + 1];
+  LONG width;
+  LONG length;
+};
+// One usable tray.
+struct DevCapBin {
+  WORD value;
+  WCHAR name[DEVCAP_BINNAME_CHARS + 1];
+};
+
+// The row's handler result for a capability; DEVCAP_FAILED for one without
+// a row. `devmode` is a whole 5396-byte driver DEVMODE.
+DWORD DeviceCapabilitiesCom(HANDLE hPrinter, WORD capability, LPVOID output, WORD flags, LPVOID devmode,
+                            LPVOID printerData, CdddHandle* cddd);
+
+// The paper list: one entry per choice of the paper setting, in item order.
+// With a null list only the count. The count, or -1 when the paper setting
+// has no choice or a read fails.
+INT local_GetDDDPaperInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID printerData, DevCapPaper* list);
+// The usable trays (choices of setting 13 that the current settings neither
+// disable nor hide). The count, or -1.
+INT local_GetDDDBinInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode, LPVOID printerData, DevCapBin* list);
+
+// The printer-driver interface: the capability of the printer with the
+// settings of `devmode` (an application's DEVMODE, or null) merged in.
+DRVEXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR deviceName, WORD capability, LPVOID output,
+                                             LPDEVMODEW devmode);
+// The device's colour profile (a file name, printer-info item 13): TRUE with
+// the name in `buffer` and QCP_PROFILEDISK in *flags; FALSE with the bytes
+// needed in *size (last error ERROR_INSUFFICIENT_BUFFER) when the buffer is
+// smaller; FALSE for a missing argument, another query mode or no profile.
+DRVEXPORT BOOL WINAPI DrvQueryColorProfile(HANDLE hPrinter, LPDEVMODEW devmode, ULONG queryMode, LPVOID buffer,
+                                           ULONG* size, ULONG* flags);
+// Publishes "printDuplexSupported" and "printStaplingSupported" (one byte
+// each, REG_BINARY) under the printer-data key "DsDriver"; TRUE when both
+// are written.
+BOOL DevCap_SetDeviceCapability(HANDLE hPrinter, LPVOID printerData);
+
+// Resource string: a user-defined paper's name with its size in millimetres
+// ("%s" name, "%d" width, "%d" length).
+#define IDS_DEVCAP_USERPAPER_NAME 5174

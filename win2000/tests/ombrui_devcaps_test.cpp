@@ -1,0 +1,90 @@
+// The printer-interface DLL as the spooler uses it: loaded by name from the
+// installed driver directory, asked for the capabilities of a sample model.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "machine_fixture.h"
+#include "plat/control.h"
+#include "plat/win.h"
+
+namespace {
+
+constexpr WORD kPapers = 2, kPaperSize = 3, kBins = 6, kBinNames = 12, kPaperNames = 16;
+
+typedef DWORD(WINAPI* DeviceCapabilitiesFn)(HANDLE, LPWSTR, WORD, LPVOID, LPDEVMODEW);
+
+class OmbruiCapabilities : public ombrtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    const std::string model = ombrtest::buildDir() + "/share/ombrc35.ddd";
+    const char* copies[] = {model.c_str(), nullptr};
+    // The spooler's DEVMODE of a new printer: a bare public one.
+    DEVMODEW dm{};
+    dm.dmSpecVersion = 0x401;
+    dm.dmSize = sizeof dm;
+    PlatPrinterSetup s{};
+    s.name = "C35";
+    s.dataFile = "ombrc35.ddd";
+    s.copyFiles = copies;
+    s.devmode = &dm;
+    s.devmodeSize = sizeof dm;
+    s.installDeliverables = TRUE;
+    const std::string build = ombrtest::buildDir();
+    s.buildDir = build.c_str();
+    ASSERT_TRUE(plat_InstallPrinter(&s));
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &printer_, nullptr));
+    std::string dir = plat_DriverDirectory(3);
+    std::u16string path(dir.begin(), dir.end());
+    path += u"ombrui.dll";
+    module_ = LoadLibraryW(path.c_str());
+    ASSERT_NE(module_, nullptr) << GetLastError();
+    caps_ = reinterpret_cast<DeviceCapabilitiesFn>(
+        reinterpret_cast<void*>(GetProcAddress(module_, "DrvDeviceCapabilities")));
+    ASSERT_NE(caps_, nullptr);
+  }
+  void TearDown() override {
+    if (module_) FreeLibrary(module_);
+    if (printer_) ClosePrinter(printer_);
+    MachineTest::TearDown();
+  }
+  DWORD ask(WORD cap, void* out) { return caps_(printer_, (LPWSTR)u"C35", cap, out, nullptr); }
+
+  HANDLE printer_ = nullptr;
+  HMODULE module_ = nullptr;
+  DeviceCapabilitiesFn caps_ = nullptr;
+};
+
+std::u16string entry(const std::vector<WCHAR>& names, size_t i, size_t width) {
+  std::u16string s(names.data() + i * width, width);
+  return s.substr(0, s.find(u'\0'));
+}
+
+TEST_F(OmbruiCapabilities, PaperNamesSizesAndBinsOfTheSampleModel) {
+  const DWORD n = ask(kPapers, nullptr);
+  ASSERT_EQ(n, 27u);
+  std::vector<WCHAR> names(64 * n);
+  ASSERT_EQ(ask(kPaperNames, names.data()), n);
+  const char16_t* first[] = {u"A3", u"A4", u"A5", u"B4", u"B5", u"Letter", u"Legal"};
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(entry(names, i, 64), first[i]);
+  std::vector<LONG> sizes(2 * n);
+  ASSERT_EQ(ask(kPaperSize, sizes.data()), n);
+  EXPECT_EQ(sizes[0], 2970);
+  EXPECT_EQ(sizes[1], 4200);
+  EXPECT_EQ(sizes[10], 2159);  // Letter
+  EXPECT_EQ(sizes[11], 2794);
+
+  const DWORD bins = ask(kBins, nullptr);
+  ASSERT_EQ(bins, 5u);
+  std::vector<WORD> values(bins);
+  ASSERT_EQ(ask(kBins, values.data()), bins);
+  EXPECT_EQ(values, (std::vector<WORD>{7, 4, 1, 2, 3}));
+  std::vector<WCHAR> binNames(24 * bins);
+  ASSERT_EQ(ask(kBinNames, binNames.data()), bins);
+  EXPECT_EQ(entry(binNames, 1, 24), u"Manual feed");
+}
+
+}  // namespace
