@@ -87,4 +87,17 @@ TEST_F(OmbruiCapabilities, PaperNamesSizesAndBinsOfTheSampleModel) {
   EXPECT_EQ(entry(binNames, 1, 24), u"Manual feed");
 }
 
+TEST_F(OmbruiCapabilities, ColourProfileThroughTheExport) {
+  typedef BOOL(WINAPI * QueryFn)(HANDLE, LPDEVMODEW, ULONG, LPVOID, ULONG*, ULONG*);
+  auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(GetProcAddress(module_, "DrvQueryColorProfile")));
+  ASSERT_NE(query, nullptr);
+  DEVMODEW dm{};
+  WCHAR name[32] = {};
+  ULONG size = 0, flags = 0;
+  EXPECT_FALSE(query(printer_, &dm, 0, name, &size, &flags));
+  EXPECT_EQ(size, sizeof(u"ombrc35.icm"));
+  ASSERT_TRUE(query(printer_, &dm, 0, name, &size, &flags));
+  EXPECT_EQ(std::u16string(name), u"ombrc35.icm");
+}
+
 }  // namespace
