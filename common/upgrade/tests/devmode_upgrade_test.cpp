@@ -301,7 +301,14 @@ TEST_F(LegacyDevmode, Generation2ReadsItsOwnOffsets) {
   std::vector<BYTE> out;
   ASSERT_EQ(convert(stored, &out), UPG_RESULT_UPGRADED);
   EXPECT_EQ(get(out, 0x00c), 2u);
-  EXPECT_EQ(text(0x149, out.data(), nullptr), u"T");
+  // 0x149 lies at an odd offset: read its characters byte-wise.
+  WORD type = 0;
+  DWORD size = 0;
+  DWORD_PTR at = 0;
+  ASSERT_EQ(ddm_GetValue(0x149, out.data(), nullptr, &type, &size, &at), DDM_OK);
+  ASSERT_EQ(size, 4u);
+  const BYTE* t = (const BYTE*)at;
+  EXPECT_EQ(t[0] | t[1] << 8, u'T');
   EXPECT_EQ(get(out, 0x1C0), 7u);  // booklet without saddle stitch keeps it
 }
 
