@@ -3,6 +3,7 @@
 #include "plat/win.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
+#include "upgrade/upgrade.h"
 
 DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserved) {
   (void)reserved;
@@ -21,4 +22,5 @@ DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserve
 [[gnu::used]] static const void* const kInterfaceFunctions[] = {
     (const void*)&DrvDeviceCapabilities,
     (const void*)&DrvQueryColorProfile,
+    (const void*)&DrvUpgradePrinter,
 };

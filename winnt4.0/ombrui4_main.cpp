@@ -2,6 +2,11 @@
 #include "plat/win.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
+#include "upgrade/upgrade.h"
+
+// The printer-interface functions live in the static settings library; taking
+// their addresses here makes the linker put them into this shared object.
+__attribute__((used)) static const auto kDrvUpgradePrinter = &DrvUpgradePrinter;
 
 DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserved) {
   (void)reserved;
