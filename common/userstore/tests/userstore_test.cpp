@@ -270,4 +270,25 @@ TEST_F(UserStore, DefaultOwnerNameComesFromTheResourceFile) {
   FreeLibrary(dll);
 }
 
+// A user without a record of their own reads the printer's copy, and saving
+// in mode 2 keeps the printer part the user has stored.
+TEST_F(UserStore, WithoutAUserRecordThePrintersCopyIsRead) {
+  BYTE rec[USERSETTINGINFO_SIZE], back[USERSETTINGINFO_SIZE];
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, rec, 3), 1);
+  putString(rec, 74, u"FromPrinter");
+  ASSERT_EQ(SaveCurrentUserSettingInfo(h_, rec, 3), 1);
+  EXPECT_EQ(CurrentUserSettingInfoRegCheck(h_), 0);
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, back, 0), 1);
+  EXPECT_EQ(field(back, 74), u"FromPrinter");
+
+  putString(rec, 428, u"Stored");
+  ASSERT_EQ(SaveCurrentUserSettingInfo(h_, rec, 0), 1);
+  putString(rec, 428, u"Other");
+  putString(rec, 74, u"NewDoc");
+  ASSERT_EQ(SaveCurrentUserSettingInfo(h_, rec, 2), 1);
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, back, 0), 1);
+  EXPECT_EQ(field(back, 428), u"Stored");
+  EXPECT_EQ(field(back, 74), u"NewDoc");
+}
+
 }  // namespace
