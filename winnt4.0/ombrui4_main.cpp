@@ -1,12 +1,9 @@
 // Module entry of the Windows NT 4.0 printer-interface DLL.
+#include "devcaps/devcaps.h"
 #include "plat/win.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
 #include "upgrade/upgrade.h"
-
-// The printer-interface functions live in the static settings library; taking
-// their addresses here makes the linker put them into this shared object.
-__attribute__((used)) static const auto kDrvUpgradePrinter = &DrvUpgradePrinter;
 
 DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserved) {
   (void)reserved;
@@ -21,3 +18,11 @@ DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserve
   }
   return TRUE;
 }
+
+// The printer-interface functions live in the settings library; naming them
+// here links them into the DLL, whose export map publishes them. NT 4.0 has
+// no colour-profile query, so DrvQueryColorProfile is left out.
+[[gnu::used]] static const void* const kInterfaceFunctions[] = {
+    (const void*)&DrvDeviceCapabilities,
+    (const void*)&DrvUpgradePrinter,
+};

@@ -33,7 +33,10 @@ constexpr DWORD kItemColour = 5;
 constexpr DWORD kItemProfile = 13;
 constexpr DWORD kItemPrintRate = 16;
 constexpr DWORD kFailed = DEVCAP_FAILED;
+// The DEVMODE version a question without a DEVMODE is answered with: the
+// one of the system each build is made for.
 constexpr DWORD kVersionWithoutDevmode = 0x500;
+constexpr DWORD kVersionWithoutDevmodeNT4 = 0x401;
 
 bool has(WORD flags, WORD need) { return (flags & need) == need; }
 
@@ -283,9 +286,10 @@ DWORD enumResolutions(HANDLE, WORD, LPVOID output, WORD flags, LPVOID, LPVOID, C
 
 DWORD trueType(HANDLE, WORD, LPVOID, WORD, LPVOID, LPVOID, CdddHandle*) { return 6; }
 
-DWORD version(HANDLE, WORD, LPVOID, WORD flags, LPVOID devmode, LPVOID printerData, CdddHandle*) {
+DWORD local_DC_VERSION(HANDLE, WORD, LPVOID, WORD flags, LPVOID devmode, LPVOID printerData, CdddHandle*) {
   DWORD v = 0;
-  if (!has(flags, DEVCAP_HAVE_DEVMODE)) return kVersionWithoutDevmode;
+  if (!has(flags, DEVCAP_HAVE_DEVMODE))
+    return startup_GetBuild() == STARTUP_BUILD_NT4 ? kVersionWithoutDevmodeNT4 : kVersionWithoutDevmode;
   return readNumber(0x002, devmode, printerData, &v) ? v : kFailed;
 }
 
@@ -382,7 +386,7 @@ DWORD collate(HANDLE, WORD, LPVOID, WORD, LPVOID, LPVOID, CdddHandle*) {
 
 }  // namespace
 
-const DevCapRow capFuncTbl[] = {
+constexpr DevCapRow capFuncTbl[] = {
     {DC_PAPERNAMES, papers},
     {DC_PAPERSIZE, papers},
     {DC_PAPERS, papers},
@@ -390,7 +394,7 @@ const DevCapRow capFuncTbl[] = {
     {DC_BINNAMES, bins},
     {DC_ENUMRESOLUTIONS, enumResolutions},
     {DC_TRUETYPE, trueType},
-    {DC_VERSION, version},
+    {DC_VERSION, local_DC_VERSION},
     {DC_DRIVER, driver},
     {DC_SIZE, size},
     {DC_EXTRA, extra},
@@ -411,9 +415,59 @@ const DevCapRow capFuncTbl[] = {
     {0, nullptr},
 };
 
+// NT 4.0 knows none of the capabilities after DC_MAXEXTENT (colour device,
+// media ready, print rate, stapling, collation): its table stops there.
+constexpr DevCapRow capFuncTblNT4[] = {
+    {DC_PAPERNAMES, papers},
+    {DC_PAPERSIZE, papers},
+    {DC_PAPERS, papers},
+    {DC_BINS, bins},
+    {DC_BINNAMES, bins},
+    {DC_ENUMRESOLUTIONS, enumResolutions},
+    {DC_TRUETYPE, trueType},
+    {DC_VERSION, local_DC_VERSION},
+    {DC_DRIVER, driver},
+    {DC_SIZE, size},
+    {DC_EXTRA, extra},
+    {DC_FIELDS, fields},
+    {DC_COPIES, copies},
+    {DC_DUPLEX, duplex},
+    {DC_ORIENTATION, orientation},
+    {DC_FILEDEPENDENCIES, fileDependencies},
+    {DC_MINEXTENT, papers},
+    {DC_MAXEXTENT, papers},
+    {0, nullptr},
+};
+
+namespace {
+
+constexpr size_t rowCount(const DevCapRow* table) {
+  size_t n = 0;
+  while (table[n].func) ++n;
+  return n;
+}
+
+// The NT 4.0 table is the head of the full one, row for row.
+constexpr bool isHeadOfFullTable() {
+  for (size_t i = 0; i < rowCount(capFuncTblNT4); ++i)
+    if (capFuncTblNT4[i].capability != capFuncTbl[i].capability ||
+        capFuncTblNT4[i].func != capFuncTbl[i].func)
+      return false;
+  return true;
+}
+static_assert(rowCount(capFuncTbl) == 25);
+static_assert(rowCount(capFuncTblNT4) == 18);
+static_assert(isHeadOfFullTable());
+
+}  // namespace
+
+const DevCapRow* DevCap_GetTable(void) {
+  return startup_GetBuild() == STARTUP_BUILD_NT4 ? capFuncTblNT4 : capFuncTbl;
+}
+
 DWORD DeviceCapabilitiesCom(HANDLE hPrinter, WORD capability, LPVOID output, WORD flags, LPVOID devmode,
                             LPVOID printerData, CdddHandle* cddd) {
-  for (const DevCapRow* row = capFuncTbl; row->func; ++row)
+  for (const DevCapRow* row = DevCap_GetTable(); row->func; ++row)
     if (row->capability == capability) return row->func(hPrinter, capability, output, flags, devmode, printerData, cddd);
   return kFailed;
 }

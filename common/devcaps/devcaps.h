@@ -64,7 +64,12 @@ struct DevCapRow {
   WORD capability;
   DevCapFunc func;  // null ends the table
 };
+// The Windows 2000/XP table (25 rows) and the NT 4.0 one, which has its
+// first 18 rows only.
 extern const DevCapRow capFuncTbl[];
+extern const DevCapRow capFuncTblNT4[];
+// The table of the build the DLL belongs to (startup_SetBuild).
+const DevCapRow* DevCap_GetTable(void);
 
 // One paper of the list (sizes in 0.1 mm).
 struct DevCapPaper {
@@ -80,7 +85,7 @@ struct DevCapBin {
 };
 
 // The row's handler result for a capability; DEVCAP_FAILED for one without
-// a row. `devmode` is a whole 5396-byte driver DEVMODE.
+// a row in the build's table. `devmode` is a whole 5396-byte driver DEVMODE.
 DWORD DeviceCapabilitiesCom(HANDLE hPrinter, WORD capability, LPVOID output, WORD flags, LPVOID devmode,
                             LPVOID printerData, CdddHandle* cddd);
 

@@ -134,3 +134,4 @@ BOOL qmlib_GetDriverDirectory(LPWSTR dest, DWORD capacityBytes) {
 }
 
 void startup_SetBuild(StartupBuild build) { state().build = build; }
+StartupBuild startup_GetBuild(void) { return state().build; }

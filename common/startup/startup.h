@@ -54,3 +54,5 @@ LPWSTR qmLib_GetFormDirDefault(void);
 // shared documents folder. Set by the NT 4.0 DLLs before their start-up.
 enum StartupBuild { STARTUP_BUILD_2000 = 0, STARTUP_BUILD_NT4 = 1 };
 void startup_SetBuild(StartupBuild build);
+// The build set above; STARTUP_BUILD_2000 unless an NT 4.0 DLL set it.
+StartupBuild startup_GetBuild(void);

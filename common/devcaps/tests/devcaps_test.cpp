@@ -10,6 +10,7 @@
 #include "defaults/testsupport/settings_fixture.h"
 #include "devcaps/devcaps.h"
 #include "merge/cdm_merge.h"
+#include "startup/startup.h"
 
 using settingstest::Buffers;
 using settingstest::set;
@@ -21,6 +22,7 @@ constexpr WORD kAll = DEVCAP_HAVE_DDD | DEVCAP_HAVE_DEVMODE | DEVCAP_HAVE_PRINTE
 class DevCaps : public settingstest::SettingsTest {
  protected:
   void TearDown() override {
+    startup_SetBuild(STARTUP_BUILD_2000);
     resource_finishToUse();
     if (dll_) FreeLibrary(dll_);
     if (admin_) ClosePrinter(admin_);
@@ -222,6 +224,40 @@ TEST_F(DevCaps, FixedAndSettingAnswers) {
   std::vector<WCHAR> media(64 * 27);
   ASSERT_EQ(ask(h, DC_MEDIAREADY, media.data(), DEVCAP_HAVE_DDD), 27u);
   EXPECT_EQ(entry(media, 6, 64), u"Legal");
+}
+
+TEST_F(DevCaps, NT40BuildAnswersTheFirstEighteenCapabilitiesOnly) {
+  CdddHandle* h = setUp("c35");
+  ASSERT_TRUE(set(0x1005, nullptr, b_.pd.data(), 1));
+  ASSERT_TRUE(set(0x140e, nullptr, b_.pd.data(), 1));
+  const WORD flagSets[] = {0, DEVCAP_HAVE_DDD, kAll};
+  size_t rows = 0;
+  for (const DevCapRow* row = capFuncTbl; row->func; ++row, ++rows) {
+    for (WORD flags : flagSets) {
+      startup_SetBuild(STARTUP_BUILD_2000);
+      const DWORD full = ask(h, row->capability, nullptr, flags);
+      startup_SetBuild(STARTUP_BUILD_NT4);
+      const DWORD nt4 = ask(h, row->capability, nullptr, flags);
+      if (rows >= 18)
+        EXPECT_EQ(nt4, DEVCAP_FAILED) << row->capability << " " << flags;
+      else if (row->capability == DC_VERSION && !(flags & DEVCAP_HAVE_DEVMODE))
+        EXPECT_EQ(nt4, 0x401u);
+      else
+        EXPECT_EQ(nt4, full) << row->capability << " " << flags;
+    }
+  }
+  EXPECT_EQ(rows, 25u);
+  // Answers the 2000/XP table gives that NT 4.0 does not know.
+  startup_SetBuild(STARTUP_BUILD_2000);
+  EXPECT_EQ(ask(h, DC_STAPLE, nullptr), 1u);
+  EXPECT_EQ(ask(h, DC_COLORDEVICE, nullptr), 1u);
+  EXPECT_EQ(DevCap_GetTable(), capFuncTbl);
+  startup_SetBuild(STARTUP_BUILD_NT4);
+  EXPECT_EQ(DevCap_GetTable(), capFuncTblNT4);
+  EXPECT_EQ(ask(h, DC_STAPLE, nullptr), DEVCAP_FAILED);
+  EXPECT_EQ(ask(h, DC_COLORDEVICE, nullptr), DEVCAP_FAILED);
+  EXPECT_EQ(ask(h, DC_VERSION, nullptr), 0x401u);  // the DEVMODE's own
+  EXPECT_EQ(DrvDeviceCapabilities(printer_, (LPWSTR)u"P", DC_PAPERS, nullptr, nullptr), 27u);
 }
 
 TEST_F(DevCaps, ColourProfileNameAndTheSizeItNeeds) {
