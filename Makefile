@@ -23,10 +23,14 @@ test: build
 demo: build
 	@bash scripts/demo.sh $(BUILD_DIR)
 
+# Leaks, use of a returned function's locals and static initialisation order
+# are checked as well.
+ASAN_RUN_OPTIONS ?= detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
 asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DOMBR_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
-	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_DIR) && ASAN_OPTIONS=$(ASAN_RUN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
 
 # Fuzzers: build-fuzz/bin/*_fuzz. Run one for N seconds with
 #   make fuzz FUZZ_TARGET=common_ddd_reader_fuzz FUZZ_SECONDS=300

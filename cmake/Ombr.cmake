@@ -29,6 +29,7 @@ function(ombr_add_tests prefix)
     target_compile_definitions(${_exe} PRIVATE
       OMBR_BUILD_DIR="${CMAKE_BINARY_DIR}" OMBR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     set_target_properties(${_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_property(GLOBAL APPEND PROPERTY OMBR_TEST_PROGRAMS ${_exe})
     gtest_discover_tests(${_exe} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "OMBR_BUILD_DIR=${CMAKE_BINARY_DIR}")
   endforeach()
@@ -62,6 +63,22 @@ function(ombr_add_deliverable name)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${D_EXPORTS})
+  set_property(GLOBAL APPEND PROPERTY OMBR_RUNTIME_TARGETS ${name})
+endfunction()
+
+# ombr_link_tests_to_runtime(<targets...>)
+# Called once all directories are added: every test program then depends on
+# the deliverables and on <targets> (tools, resource and model files), since
+# tests load and run them from build/lib, build/bin and build/share. Building
+# one test program alone thus leaves nothing it needs unbuilt.
+function(ombr_link_tests_to_runtime)
+  get_property(_deliv GLOBAL PROPERTY OMBR_RUNTIME_TARGETS)
+  get_property(_tests GLOBAL PROPERTY OMBR_TEST_PROGRAMS)
+  add_custom_target(ombr_runtime)
+  add_dependencies(ombr_runtime ${_deliv} ${ARGN})
+  foreach(t IN LISTS _tests)
+    add_dependencies(${t} ombr_runtime)
+  endforeach()
 endfunction()
 
 # ombr_module_library(<name> <STATIC|OBJECT>)
@@ -90,9 +107,12 @@ function(ombr_add_fuzzers prefix)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/fuzz/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
   foreach(f IN LISTS _src)
     get_filename_component(_n ${f} NAME_WE)
-    add_executable(${prefix}_${_n}_fuzz ${f})
-    target_link_libraries(${prefix}_${_n}_fuzz PRIVATE ${F_LIBS})
-    target_compile_options(${prefix}_${_n}_fuzz PRIVATE -fsanitize=fuzzer)
-    target_link_options(${prefix}_${_n}_fuzz PRIVATE -fsanitize=fuzzer)
+    # A source already named <x>_fuzz.cpp gives <prefix>_<x>_fuzz, not _fuzz_fuzz.
+    string(REGEX REPLACE "_fuzz$" "" _n ${_n})
+    set(_exe ${prefix}_${_n}_fuzz)
+    add_executable(${_exe} ${f})
+    target_link_libraries(${_exe} PRIVATE ${F_LIBS})
+    target_compile_options(${_exe} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${_exe} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endfunction()

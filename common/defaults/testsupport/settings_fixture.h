@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,16 @@ inline std::u16string text(WORD id, void* dm, void* pd) {
   DWORD size = 0;
   DWORD_PTR v = 0;
   if (ddm_GetValue(id, dm, pd, &type, &size, &v) != DDM_OK || type != 6) return u"(unreadable)";
-  return (LPCWSTR)v;
+  // Packed layouts put some texts at odd offsets: read them bytewise.
+  std::u16string s;
+  const BYTE* p = reinterpret_cast<const BYTE*>(v);
+  for (DWORD i = 0; i + 1 < size; i += 2) {
+    char16_t c;
+    std::memcpy(&c, p + i, sizeof c);
+    if (c == 0) break;
+    s += c;
+  }
+  return s;
 }
 inline bool set(WORD id, void* dm, void* pd, DWORD v) {
   WORD type = 0;

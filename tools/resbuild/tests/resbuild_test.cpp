@@ -128,9 +128,10 @@ data:
   size_t pos = 20;
   auto text = [&]() {
     uint16_t n;
-    std::memcpy(&n, &dlg[pos], 2);
+    std::memcpy(&n, &dlg.at(pos), 2);
     std::u16string s(n, u'\0');
-    std::memcpy(s.data(), &dlg[pos + 2], n * 2);
+    // An empty text may end the template, so its characters start at the end.
+    std::memcpy(s.data(), dlg.data() + pos + 2, n * 2);
     pos += 2 + n * 2;
     return s;
   };
