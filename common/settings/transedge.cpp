@@ -111,3 +111,74 @@ WORD TransEdge_TranslatePosToEdge(WORD target, const TransEdgeRecord* record, WO
   *out = wTblTransEdge[used][column];
   return 0;
 }
+
+namespace {
+
+// The inverse of kPosRemap: a row found by its binding-edge code, and the
+// row whose position value it stands for in each case.
+#define OMBR_REMAP(found, same, cross)                                                              \
+  {                                                                                                 \
+    {1, 1, (found), (same)}, {2, 2, (found), (same)}, {1, 2, (found), (cross)},                     \
+        {2, 1, (found), (cross)}, {0, TRANSEDGE_END_CLASS, 0, 0},                                   \
+  }
+const TransEdgeSearchRow kEdgeRemap[8][5] = {
+    OMBR_REMAP(1, 1, 2), OMBR_REMAP(2, 3, 4), OMBR_REMAP(3, 4, 1), OMBR_REMAP(4, 2, 3),
+    OMBR_REMAP(5, 6, 5), OMBR_REMAP(6, 5, 7), OMBR_REMAP(7, 7, 8), OMBR_REMAP(8, 8, 6),
+};
+
+// Binding-edge positions 1-4 into margin positions, {orientation, side
+// class, margin, unused}.
+#define OMBR_MARGIN(same, cross)                                                                    \
+  {                                                                                                 \
+    {1, 1, (same), 0}, {2, 2, (same), 0}, {1, 2, (cross), 0}, {2, 1, (cross), 0},                  \
+        {0, TRANSEDGE_END_CLASS, 0, 0},                                                             \
+  }
+const TransEdgeSearchRow kMarginFromEdge[4][5] = {
+    OMBR_MARGIN(6, 5),
+    OMBR_MARGIN(8, 4),
+    OMBR_MARGIN(1, 3),
+    OMBR_MARGIN(2, 7),
+};
+#undef OMBR_MARGIN
+#undef OMBR_REMAP
+
+}  // namespace
+
+WORD TransEdge_TranslateOtherToMargin(const TransEdgeRecord* record, WORD* out) {
+  if (!record || !out || record->value > 4) return 1;
+  if (record->value == 0) {
+    *out = 0;
+    return 0;
+  }
+  WORD margin = 0;
+  if (local_TransEdge_SearchTable(0, kMarginFromEdge[record->value - 1], record, &margin) != 0) return 1;
+  *out = margin;
+  return 0;
+}
+
+WORD TransEdge_TranslateOtherToPos(WORD target, const TransEdgeRecord* record, WORD* out) {
+  if (!record || !out) return 1;
+  int column;
+  if (target == TRANSEDGE_TARGET_STAPLE) {
+    column = 0;
+  } else if (target == TRANSEDGE_TARGET_PUNCH) {
+    column = 1;
+  } else {
+    return 1;
+  }
+  int found = -1;
+  for (int r = 0; r < TRANSEDGE_ROWS; ++r) {
+    if (wTblTransEdge[r][column] != TRANSEDGE_NONE && wTblTransEdge[r][column] == record->value) {
+      found = r;
+      break;
+    }
+  }
+  if (found < 0) return 1;
+  WORD used = (WORD)found;
+  if (found >= 1 && found <= 8) {
+    if (local_TransEdge_SearchTable(1, kEdgeRemap[found - 1], record, &used) != 0) return 1;
+  }
+  if (used >= TRANSEDGE_ROWS || wTblTransPos[used][column] == TRANSEDGE_NONE) return 1;
+  *out = wTblTransPos[used][column];
+  return 0;
+}

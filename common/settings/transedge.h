@@ -54,3 +54,22 @@ WORD TransEdge_TranslateMarginToEdge(WORD value, WORD* out);
 // device code written to 0x146 or 0x158. 0, or 1 when nothing matches or an
 // argument is missing (nothing written then).
 WORD TransEdge_TranslatePosToEdge(WORD target, const TransEdgeRecord* record, WORD* out);
+
+// ---- Reverse direction: binding edge to position ---------------------------
+// Used when the orientation or binding side changed and the positions chosen
+// relative to the binding edge must follow.
+
+// Binding-edge position 0-4 (record.value) into the margin position of
+// setting 0x10b for the record's orientation and side: 0 gives 0; 1-4 give
+// 6, 8, 1, 2 when the side lies along the page's length (portrait with a
+// class-1 side, landscape with a class-2 side) and 5, 4, 3, 7 otherwise.
+// 0, or 1 for a position above 4, an orientation or side without a row, or
+// a null argument (nothing written then).
+WORD TransEdge_TranslateOtherToMargin(const TransEdgeRecord* record, WORD* out);
+
+// Binding-edge code (record.value, a code of wTblTransEdge) into the value of
+// the target setting (0x140 staple or 0x155 punch) for the record's
+// orientation and side. 0, or 1 when the code has no row in the target's
+// column, the orientation or side has no row, the target is another setting
+// or an argument is null (nothing written then).
+WORD TransEdge_TranslateOtherToPos(WORD target, const TransEdgeRecord* record, WORD* out);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +11,13 @@
 #include "plat/types.h"
 
 namespace plat {
+
+// A window of the simulated desktop (plat/window.h): its parent (0 for a
+// top-level window) and module instance.
+struct WindowRecord {
+  uint32_t parent = 0;
+  uint32_t instance = 0;
+};
 
 struct MachineState {
   std::string user = "user";
@@ -34,6 +42,7 @@ struct MachineState {
   std::u16string currentDir = u"C:\\";
   std::deque<int> messageBoxAnswers;  // scripted answers, first used first
   std::vector<PlatMessageBox> messageBoxLog;
+  std::map<uint32_t, WindowRecord> windows;  // by handle
 };
 
 MachineState& state();

@@ -110,6 +110,13 @@ struct PlatEntryCall {
 };
 std::vector<PlatEntryCall> plat_TakeEntryCalls() __attribute__((visibility("default")));
 
+// Windows (plat/window.h): a window under `parent` (null: a top-level
+// window) made by the module `instance`; null when the parent names no
+// window. Handles of destroyed windows are handed out again, lowest first.
+// Destroying a window destroys its children; FALSE when it names none.
+PLATAPI HWND plat_CreateWindow(HWND parent, HINSTANCE instance);
+PLATAPI BOOL plat_DestroyWindow(HWND window);
+
 // Puts the whole simulated machine back to its defaults (root excepted).
 PLATAPI void plat_Reset(void);
 

@@ -17,3 +17,4 @@
 #include "plat/font.h"
 #include "plat/security.h"
 #include "plat/gdi.h"
+#include "plat/window.h"
