@@ -126,7 +126,8 @@ TEST_F(RegFile, CleaningKeepsRunningApplicationsAndRemovesTheRest) {
   ASSERT_TRUE(plat_DestroyWindow(ended));
   HWND reusedByOther = plat_CreateWindow(nullptr, kApp);
   std::u16string live = sheetTempFile(), dead = sheetTempFile(), reused = sheetTempFile(),
-                 earlier = sheetTempFile(), liveGone = u"C:\\Windows\\Temp\\QMF1.tmp";
+                 earlier = sheetTempFile(), liveGone = sheetTempFile();
+  ASSERT_TRUE(DeleteFileW(liveGone.c_str()));
 
   putEntry(REGFILE_KEY_CURRENT, u"DFaxInfo_1", live, running, kApp);
   putEntry(REGFILE_KEY_CURRENT, u"DFaxInfo_2", dead, ended, kApp);
