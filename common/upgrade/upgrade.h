@@ -88,8 +88,9 @@ INT upg_ConvertDevmodeBounded(LPCWSTR pPrinterName, LPCVOID pdmIn, DWORD inBytes
                               DWORD fMode);
 
 // Rewrites a printer's stored printer data in the current layout and, with
-// resetNonDevice, its non-device data with the defaults. TRUE when both
-// worked.
+// resetNonDevice, its non-device data with the defaults; then stores the
+// default TrueType substitution table for a printer that has none. TRUE when
+// the printer-data and non-device steps worked.
 BOOL UpgradePrinterProperties(HANDLE hPrinter, CdddHandle* cddd, BOOL resetNonDevice);
 
 // The printer-interface export the spooler calls after a driver update

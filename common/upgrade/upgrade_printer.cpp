@@ -2,6 +2,7 @@
 // the driver was replaced.
 #include "nondev/nondev.h"
 #include "printerdata/printerdata.h"
+#include "ttsubst/ttsubst.h"
 #include "upgrade/upgrade_internal.h"
 #include "userstore/userstore.h"
 
@@ -17,6 +18,8 @@ BOOL UpgradePrinterProperties(HANDLE hPrinter, CdddHandle* cddd, BOOL resetNonDe
     ok = nonDev && nonDev_SetDefaultData(hPrinter, nonDev.get()) &&
          nonDev_SaveNonDevDat(hPrinter, nullptr, NONDEV_PLACE_PRINTER, nullptr, 0, nonDev.get()) && ok;
   }
+  // An administrator's table survives; a printer without one gets the default.
+  UpgradeTrueTypeSubstTable(hPrinter, 0, cddd);
   return ok ? TRUE : FALSE;
 }
 

@@ -69,6 +69,10 @@ TEST_F(PrinterUpgrade, AnOldBlockIsStoredAgainInTheCurrentLayout) {
   EXPECT_EQ(((FORM_INFO_1W*)form)->Size.cy, 297000);
   EXPECT_EQ(((FORM_INFO_1W*)form)->ImageableArea.left, 4200);
 
+  // The printer has a substitution table now.
+  DWORD type = 0;
+  EXPECT_EQ(GetPrinterDataW(printer_, (LPWSTR)u"FontSubTableSize", &type, nullptr, 0, &needed), (DWORD)ERROR_MORE_DATA);
+
   // A second upgrade finds everything in place.
   EXPECT_TRUE(upgrade(kName));
 }
