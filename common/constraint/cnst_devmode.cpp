@@ -11,12 +11,20 @@
 #include "forms/forms.h"
 #include "preconfig/preconfig.h"
 #include "settings/ddm_access.h"
+#include "settings/transedge.h"
 
 namespace {
 
 constexpr WORD kOrientation = 7;
 constexpr WORD kPaperSize = 8;
 constexpr WORD kCopies = 12;
+constexpr WORD kBindingSide = 295;
+constexpr WORD kMarginPosition = 267;
+constexpr WORD kStaplePosition = 320;
+constexpr WORD kPunchPosition = 341;
+constexpr WORD kEdgeMargin = 325;
+constexpr WORD kEdgeStaple = 326;
+constexpr WORD kEdgePunch = 344;
 constexpr WORD kJobMode = 334;
 constexpr WORD kUserId = 5129;
 // Pre-configuration property flag: the file enforces the setting.
@@ -78,6 +86,26 @@ bool writeScalar(CnstSettings* s, WORD id, WORD type, DWORD value) {
 
 WORD addChanged(WORD id, WORD** changed, WORD* count) {
   return cnstUtil_AddWordArray(id, CNST_INVOLVED_INLINE, changed, count);
+}
+
+// Brings one position chosen relative to the binding edge in line with the
+// orientation and binding side: writes the translated value into the target
+// setting when it differs, and lists the target. false on any failure.
+bool alignEdge(CnstSettings* s, WORD positionId, WORD targetId, WORD** changed, WORD* count) {
+  TransEdgeRecord record{};
+  if (!readWord(s, kOrientation, &record.orientation) || !readWord(s, kBindingSide, &record.side) ||
+      !readWord(s, positionId, &record.value))
+    return false;
+  WORD wanted = 0;
+  const WORD translated = targetId == kMarginPosition
+                              ? TransEdge_TranslateOtherToMargin(&record, &wanted)
+                              : TransEdge_TranslateOtherToPos(targetId, &record, &wanted);
+  if (translated != 0) return false;
+  WORD type = 0;
+  DWORD_PTR current = 0;
+  if (!readValue(s, targetId, &type, &current)) return false;
+  if ((WORD)current == wanted) return true;
+  return writeScalar(s, targetId, type, wanted) && addChanged(targetId, changed, count) == CNST_OK;
 }
 
 }  // namespace
@@ -220,6 +248,10 @@ WORD cnstDev_CheckDDD(HANDLE hPrinter, CnstSettings* settings, WORD** changed, W
   }
   if (!orientation.restore()) walk = CNST_ERROR;
 
+  if (!alignEdge(settings, kEdgeMargin, kMarginPosition, changed, changedCount) ||
+      !alignEdge(settings, kEdgeStaple, kStaplePosition, changed, changedCount) ||
+      !alignEdge(settings, kEdgePunch, kPunchPosition, changed, changedCount))
+    return CNST_ERROR;
   return walk;
 }
 

@@ -14,6 +14,7 @@
 #include "plat/control.h"
 #include "settings/ddm_access.h"
 #include "settings/testsupport/settings_records.h"
+#include "settings/transedge.h"
 #include "startup/startup.h"
 
 namespace {
@@ -236,6 +237,31 @@ TEST_F(DevmodeCheck, RulesThatSkipValidationAreNotApplied) {
   rec_.set(kDuplex, 2);
   EXPECT_EQ(checkAll(), CNST_NO_CHANGE);
   EXPECT_EQ(rec_.get(295), 1u);
+}
+
+TEST_F(DevmodeCheck, BindingEdgePositionsFollowOrientationAndSide) {
+  useModel();
+  CnstSettings s{h_, rec_.dm(), rec_.pd()};
+  rec_.set(kOrientation, 1);
+  rec_.set(295, 1);
+  rec_.set(325, 1);
+  TransEdgeRecord edge{1, 1, 0, 1};
+  WORD margin = 0;
+  ASSERT_EQ(TransEdge_TranslateOtherToMargin(&edge, &margin), 0);
+  rec_.set(267, margin == 5 ? 6 : 5);
+  WORD inlineList[CNST_INVOLVED_INLINE] = {};
+  WORD* changed = inlineList;
+  WORD count = 0;
+  ASSERT_EQ(cnstDev_CheckDDD(printer_, &s, &changed, &count), 0);
+  EXPECT_EQ(rec_.get(267), margin);
+  EXPECT_EQ(entries(changed, count), std::vector<WORD>{267});
+
+  count = 0;
+  ASSERT_EQ(cnstDev_CheckDDD(printer_, &s, &changed, &count), 0);
+  EXPECT_EQ(count, 0) << "in line now";
+
+  rec_.set(295, 0);  // a binding side without a row
+  EXPECT_EQ(cnstDev_CheckDDD(printer_, &s, &changed, &count), CNST_ERROR);
 }
 
 TEST_F(DevmodeCheck, PosterTooSmallForItsOverlap) {
