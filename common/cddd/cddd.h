@@ -110,3 +110,22 @@ INT cdddGetMaxCopies(CdddHandle* handle);
 INT cdddGetPrinterColor(CdddHandle* handle);
 // The model's ICM version, or -1.
 INT cdddGetICMVersion(CdddHandle* handle);
+
+// The caller's device-data handle, or, when it has none, one opened from the
+// printer for this scope and closed at its end.
+class CdddScope {
+ public:
+  CdddScope(HANDLE hPrinter, CdddHandle* given) : handle_(given) {
+    if (!handle_ && hPrinter) handle_ = owned_ = cddd_Open(hPrinter);
+  }
+  ~CdddScope() {
+    if (owned_) cddd_Close(owned_);
+  }
+  CdddScope(const CdddScope&) = delete;
+  CdddScope& operator=(const CdddScope&) = delete;
+  CdddHandle* get() const { return handle_; }
+
+ private:
+  CdddHandle* handle_ = nullptr;
+  CdddHandle* owned_ = nullptr;
+};

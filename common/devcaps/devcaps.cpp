@@ -15,6 +15,7 @@
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
 #include "util/osver.h"
+#include "util/ordered_sprintf.h"
 #include "util/qmlib.h"
 
 namespace {
@@ -72,24 +73,6 @@ void copyName(WCHAR* out, size_t room, LPCWSTR in) {
   if (n < room) out[n] = 0;
 }
 
-// The format must hold exactly these conversions ('s' a text, 'd' a
-// number), so that a resource text cannot read arguments not given.
-bool formatHolds(LPCWSTR format, std::u16string_view conversions) {
-  size_t k = 0;
-  for (size_t i = 0; format[i]; ++i) {
-    if (format[i] != u'%') continue;
-    const WCHAR c = format[i + 1];
-    if (c == u'%') {
-      ++i;
-      continue;
-    }
-    if (k >= conversions.size() || c != conversions[k]) return false;
-    ++k;
-    ++i;
-  }
-  return k == conversions.size();
-}
-
 struct Forms {
   FORM_INFO_1W* list = nullptr;
   DWORD count = 0;
@@ -138,7 +121,7 @@ bool userPaper(const Forms& forms, LPVOID printerData, WORD paperId, DevCapPaper
   }
   WCHAR format[128] = {};
   HINSTANCE res = resource_get_hInstance();
-  if (res && LoadStringW(res, IDS_DEVCAP_USERPAPER_NAME, format, 128) > 0 && formatHolds(format, u"sdd")) {
+  if (res && LoadStringW(res, IDS_DEVCAP_USERPAPER_NAME, format, 128) > 0 && FormatHoldsConversions(format, u"sdd")) {
     WCHAR text[1024];
     wsprintfW(text, format, name, (INT)(e->width / 10), (INT)(e->length / 10));
     copyName(e->name, DEVCAP_PAPERNAME_CHARS, text);

@@ -7,6 +7,7 @@
 
 #include "forms/forms.h"
 #include "settings/ddm_access.h"
+#include "util/ordered_sprintf.h"
 #include "util/qmlib.h"
 
 namespace {
@@ -80,26 +81,6 @@ cdmSelectItem* requestItem(CdmParam* request, INT index) {
   return &info->items[index];
 }
 
-// The format must hold exactly the given conversions (each "%s", "%u" or
-// "%d"; "%%" is text), so that a resource text cannot make the formatting
-// read arguments that are not there.
-bool formatHolds(LPCWSTR format, std::u16string_view conversions) {
-  if (!format) return false;
-  size_t k = 0;
-  for (size_t i = 0; format[i]; ++i) {
-    if (format[i] != u'%') continue;
-    WCHAR c = format[i + 1];
-    if (c == u'%') {
-      ++i;
-      continue;
-    }
-    if (k >= conversions.size() || c != conversions[k]) return false;
-    ++k;
-    ++i;
-  }
-  return k == conversions.size();
-}
-
 // The size text of a user-defined paper: resource 703 with the width and the
 // length in whole millimetres, given to it either as texts (two "%s") or as
 // numbers (two "%d" or "%u"). False when the resource text is missing or of
@@ -109,12 +90,12 @@ bool sizeText(HINSTANCE resource, DWORD width, DWORD length, WCHAR (&out)[kItemT
   WCHAR format[kItemTextChars] = {};
   if (!resource || LoadStringW(resource, IDS_CDM_USERPAPER_SIZE, format, kItemTextChars) <= 0) return false;
   WCHAR text[1024];
-  if (formatHolds(format, u"ss")) {
+  if (FormatHoldsConversions(format, u"ss")) {
     WCHAR w[12], l[12];
     wsprintfW(w, u"%u", width / 10);
     wsprintfW(l, u"%u", length / 10);
     wsprintfW(text, format, w, l);
-  } else if (formatHolds(format, u"dd") || formatHolds(format, u"uu")) {
+  } else if (FormatHoldsConversions(format, u"dd") || FormatHoldsConversions(format, u"uu")) {
     wsprintfW(text, format, (INT)(width / 10), (INT)(length / 10));
   } else {
     return false;

@@ -22,24 +22,6 @@ const WCHAR kVersionText[] = u"0.01";
 // characters, a value name longer than 66 ends an enumeration.
 constexpr DWORD kValueNameChars = 67;
 
-// The caller's device-data handle, or one opened from the printer for the call.
-class DeviceData {
- public:
-  DeviceData(HANDLE hPrinter, CdddHandle* given) : handle_(given) {
-    if (!handle_ && hPrinter) handle_ = owned_ = cddd_Open(hPrinter);
-  }
-  ~DeviceData() {
-    if (owned_) cddd_Close(owned_);
-  }
-  DeviceData(const DeviceData&) = delete;
-  DeviceData& operator=(const DeviceData&) = delete;
-  CdddHandle* get() const { return handle_; }
-
- private:
-  CdddHandle* handle_ = nullptr;
-  CdddHandle* owned_ = nullptr;
-};
-
 // Removes a key with everything below it.
 void deleteTree(HKEY root, const std::u16string& path) {
   HKEY raw = nullptr;
@@ -99,7 +81,7 @@ WORD forEachRecord(HKEY key, Fn&& fn) {
 
 // The user's key through the caller's or a temporary device-data handle.
 WORD openKey(HANDLE hPrinter, CdddHandle* cddd, UniqueKey& key) {
-  DeviceData data(hPrinter, cddd);
+  CdddScope data(hPrinter, cddd);
   HKEY raw = nullptr;
   WORD rc = _qmStamp_OpenSubKey(&raw, hPrinter, data.get());
   key.reset(raw);

@@ -94,24 +94,6 @@ bool modelName(LPVOID devmode, LPVOID printerData, std::u16string& name) {
   return true;
 }
 
-// The caller's device-data handle, or one opened from the printer for the call.
-class DeviceData {
- public:
-  DeviceData(HANDLE hPrinter, CdddHandle* given) : handle_(given) {
-    if (!handle_ && hPrinter) handle_ = owned_ = cddd_Open(hPrinter);
-  }
-  ~DeviceData() {
-    if (owned_) cddd_Close(owned_);
-  }
-  DeviceData(const DeviceData&) = delete;
-  DeviceData& operator=(const DeviceData&) = delete;
-  CdddHandle* get() const { return handle_; }
-
- private:
-  CdddHandle* handle_ = nullptr;
-  CdddHandle* owned_ = nullptr;
-};
-
 }  // namespace
 
 // ---- slot list -------------------------------------------------------------------
@@ -150,7 +132,7 @@ INT local_VerUpUserDevmode(HANDLE hPrinter, LPVOID devmode) {
   if (!hPrinter || !devmode) return 0;
   GlobalBlock<PRINTER_INFO_1W> info((PRINTER_INFO_1W*)MyGetPrinter(hPrinter, 1));
   if (!info || !info->pName) return 0;
-  DeviceData data(hPrinter, nullptr);
+  CdddScope data(hPrinter, nullptr);
   if (!data.get()) return 0;
   std::vector<BYTE> stored((const BYTE*)devmode, (const BYTE*)devmode + USERSEL_DEVMODE_SIZE);
   return UpgradeDefaultDevmode(stored.data(), devmode, info->pName, data.get()) == UPG_RESULT_FAILED ? 0 : 1;
@@ -185,7 +167,7 @@ INT LoadCurrentUserUserSel(HANDLE hPrinter, LPVOID currentDevmode, LPVOID printe
         return 0;
       WORD list[USERSEL_LIST_SIZE / sizeof(WORD)] = {};
       BYTE index = 0;
-      DeviceData data(hPrinter, nullptr);
+      CdddScope data(hPrinter, nullptr);
       if (!data.get() || !CreateCurrentUserBaseSel(hPrinter, data.get(), current.c_str(), list, &index)) return 0;
     }
     std::memcpy(devmodeOut, devmode.data(), USERSEL_DEVMODE_SIZE);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -128,4 +129,22 @@ INT OrderedSprintf(LPWSTR destination, INT capacity, LPCWSTR format, ...) {
   INT n = OrderedVSprintf(destination, capacity, format, args);
   va_end(args);
   return n;
+}
+
+BOOL FormatHoldsConversions(LPCWSTR format, const char16_t* conversions) {
+  if (!format || !conversions) return FALSE;
+  const std::u16string_view expected(conversions);
+  size_t k = 0;
+  for (size_t i = 0; format[i]; ++i) {
+    if (format[i] != u'%') continue;
+    const WCHAR c = format[i + 1];
+    if (c == u'%') {
+      ++i;
+      continue;
+    }
+    if (k >= expected.size() || c != expected[k]) return FALSE;
+    ++k;
+    ++i;
+  }
+  return k == expected.size() ? TRUE : FALSE;
 }

@@ -22,3 +22,9 @@
 // result is empty and the answer 0.
 INT OrderedSprintf(LPWSTR destination, INT capacity, LPCWSTR format, ...);
 INT OrderedVSprintf(LPWSTR destination, INT capacity, LPCWSTR format, va_list args);
+
+// TRUE when `format` holds exactly the given conversions in order (each the
+// letter after its '%', e.g. u"sdd"; "%%" is text), so that a resource text
+// cannot make wsprintfW read arguments that are not there. A null format
+// holds nothing.
+BOOL FormatHoldsConversions(LPCWSTR format, const char16_t* conversions);
