@@ -122,7 +122,12 @@ struct RuleHolder {
 
 // ---- Comparison ----------------------------------------------------------------------------
 
-WORD cnstUtil_CompareSignedValue(WORD op, LONG a, LONG b) {
+// The operators compare the setting's value `b` against the rule's `a`; the
+// signed and unsigned forms differ only in how the 32 bits are read.
+namespace {
+
+template <typename T>
+WORD compareValues(WORD op, T a, T b) {
   bool holds;
   switch (normalise(op)) {
     case 1: holds = b == a; break;
@@ -136,19 +141,11 @@ WORD cnstUtil_CompareSignedValue(WORD op, LONG a, LONG b) {
   return holds ? CNST_CMP_HOLDS : CNST_CMP_FAILS;
 }
 
-WORD cnstUtil_CompareUnSignedValue(WORD op, DWORD a, DWORD b) {
-  bool holds;
-  switch (normalise(op)) {
-    case 1: holds = b == a; break;
-    case 2: holds = b != a; break;
-    case 3: holds = b < a; break;
-    case 4: holds = b <= a; break;
-    case 5: holds = b > a; break;
-    case 6: holds = b >= a; break;
-    default: return CNST_CMP_BAD_OPERATOR;
-  }
-  return holds ? CNST_CMP_HOLDS : CNST_CMP_FAILS;
-}
+}  // namespace
+
+WORD cnstUtil_CompareSignedValue(WORD op, LONG a, LONG b) { return compareValues<LONG>(op, a, b); }
+
+WORD cnstUtil_CompareUnSignedValue(WORD op, DWORD a, DWORD b) { return compareValues<DWORD>(op, a, b); }
 
 WORD cnstUtil_CompareDevmodeValue(WORD op, WORD typeA, const void* a, WORD typeB, const void* b) {
   if (!a || !b) return CNST_CMP_NULL;

@@ -85,33 +85,6 @@ WORD TransEdge_TranslateMarginToEdge(WORD value, WORD* out) {
   return 0;
 }
 
-WORD TransEdge_TranslatePosToEdge(WORD target, const TransEdgeRecord* record, WORD* out) {
-  if (!record || !out) return 1;
-  int column;
-  if (target == TRANSEDGE_TARGET_STAPLE) {
-    column = 0;
-  } else if (target == TRANSEDGE_TARGET_PUNCH) {
-    column = 1;
-  } else {
-    return 1;
-  }
-  int found = -1;
-  for (int r = 0; r < TRANSEDGE_ROWS; ++r) {
-    if (wTblTransPos[r][column] != TRANSEDGE_NONE && wTblTransPos[r][column] == record->value) {
-      found = r;
-      break;
-    }
-  }
-  if (found < 0) return 1;
-  WORD used = (WORD)found;
-  if (found >= 1 && found <= 8) {
-    if (local_TransEdge_SearchTable(1, kPosRemap[found - 1], record, &used) != 0) return 1;
-  }
-  if (used >= TRANSEDGE_ROWS || wTblTransEdge[used][column] == TRANSEDGE_NONE) return 1;
-  *out = wTblTransEdge[used][column];
-  return 0;
-}
-
 namespace {
 
 // The inverse of kPosRemap: a row found by its binding-edge code, and the
@@ -142,7 +115,42 @@ const TransEdgeSearchRow kMarginFromEdge[4][5] = {
 #undef OMBR_MARGIN
 #undef OMBR_REMAP
 
+// Finds the row whose `from` entry for the target's column is the record's
+// value, lets orientation and side re-map rows 1-8, and answers the `to`
+// entry of the row used: the one walk both directions share.
+WORD translateByRow(WORD target, const WORD (*from)[2], const WORD (*to)[2], const TransEdgeSearchRow (*remap)[5],
+                    const TransEdgeRecord* record, WORD* out) {
+  if (!record || !out) return 1;
+  int column;
+  if (target == TRANSEDGE_TARGET_STAPLE) {
+    column = 0;
+  } else if (target == TRANSEDGE_TARGET_PUNCH) {
+    column = 1;
+  } else {
+    return 1;
+  }
+  int found = -1;
+  for (int r = 0; r < TRANSEDGE_ROWS; ++r) {
+    if (from[r][column] != TRANSEDGE_NONE && from[r][column] == record->value) {
+      found = r;
+      break;
+    }
+  }
+  if (found < 0) return 1;
+  WORD used = (WORD)found;
+  if (found >= 1 && found <= 8) {
+    if (local_TransEdge_SearchTable(1, remap[found - 1], record, &used) != 0) return 1;
+  }
+  if (used >= TRANSEDGE_ROWS || to[used][column] == TRANSEDGE_NONE) return 1;
+  *out = to[used][column];
+  return 0;
+}
+
 }  // namespace
+
+WORD TransEdge_TranslatePosToEdge(WORD target, const TransEdgeRecord* record, WORD* out) {
+  return translateByRow(target, wTblTransPos, wTblTransEdge, kPosRemap, record, out);
+}
 
 WORD TransEdge_TranslateOtherToMargin(const TransEdgeRecord* record, WORD* out) {
   if (!record || !out || record->value > 4) return 1;
@@ -157,28 +165,5 @@ WORD TransEdge_TranslateOtherToMargin(const TransEdgeRecord* record, WORD* out) 
 }
 
 WORD TransEdge_TranslateOtherToPos(WORD target, const TransEdgeRecord* record, WORD* out) {
-  if (!record || !out) return 1;
-  int column;
-  if (target == TRANSEDGE_TARGET_STAPLE) {
-    column = 0;
-  } else if (target == TRANSEDGE_TARGET_PUNCH) {
-    column = 1;
-  } else {
-    return 1;
-  }
-  int found = -1;
-  for (int r = 0; r < TRANSEDGE_ROWS; ++r) {
-    if (wTblTransEdge[r][column] != TRANSEDGE_NONE && wTblTransEdge[r][column] == record->value) {
-      found = r;
-      break;
-    }
-  }
-  if (found < 0) return 1;
-  WORD used = (WORD)found;
-  if (found >= 1 && found <= 8) {
-    if (local_TransEdge_SearchTable(1, kEdgeRemap[found - 1], record, &used) != 0) return 1;
-  }
-  if (used >= TRANSEDGE_ROWS || wTblTransPos[used][column] == TRANSEDGE_NONE) return 1;
-  *out = wTblTransPos[used][column];
-  return 0;
+  return translateByRow(target, wTblTransEdge, wTblTransPos, kEdgeRemap, record, out);
 }
