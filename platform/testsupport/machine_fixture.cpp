@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "plat/control.h"
+#include "plat/win.h"
 
 namespace ombrtest {
 
@@ -23,6 +24,18 @@ void MachineTest::TearDown() {
   plat_Reset();
   std::error_code ec;
   std::filesystem::remove_all(root_, ec);
+}
+
+bool installColourPrinter(void** printer, const std::string& hostDataFile) {
+  const std::string ddd = hostDataFile.empty() ? buildDir() + "/share/ombrc35.ddd" : hostDataFile;
+  const char* copies[] = {ddd.c_str(), nullptr};
+  PlatPrinterSetup s{};
+  s.name = "Printer";
+  s.dataFile = "ombrc35.ddd";
+  s.copyFiles = copies;
+  if (!plat_InstallPrinter(&s)) return false;
+  PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  return OpenPrinterW((LPWSTR)u"Printer", (HANDLE*)printer, &d) != FALSE;
 }
 
 }  // namespace ombrtest

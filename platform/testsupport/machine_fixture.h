@@ -10,6 +10,11 @@ namespace ombrtest {
 // Folder of the build tree (lib/, bin/, share/).
 std::string buildDir();
 
+// Installs the colour sample model (or the host file `hostDataFile` in its
+// place) as the printer "Printer" and opens it with full access; false when
+// either step fails.
+bool installColourPrinter(void** printer, const std::string& hostDataFile = {});
+
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -45,15 +45,7 @@ class StampStore : public ombrtest::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     plat_SetAdministrator(TRUE);
-    std::string ddd = ombrtest::buildDir() + "/share/ombrc35.ddd";
-    const char* copies[] = {ddd.c_str(), nullptr};
-    PlatPrinterSetup s{};
-    s.name = "Printer";
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    ASSERT_TRUE(plat_InstallPrinter(&s));
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"Printer", &h_, &d));
+    ASSERT_TRUE(ombrtest::installColourPrinter(&h_));
     ASSERT_TRUE(plat_InstallDriverFiles(u"C:\\Drv", ombrtest::buildDir().c_str()));
     dll_ = LoadLibraryExW(u"C:\\Drv\\ombrui.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(dll_, nullptr);

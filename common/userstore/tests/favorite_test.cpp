@@ -55,19 +55,12 @@ class Favourites : public ombrtest::MachineTest {
   // Installs the colour model, with `options` put before its own options
   // (null: the model as it is).
   void install(const char* options) {
-    std::string ddd = ombrtest::buildDir() + "/share/ombrc35.ddd";
+    std::string ddd;
     if (options) {
       ddd = ombrtest::compileModelVariant("ombrc35", "\noptions:\n", options, root_);
       ASSERT_FALSE(ddd.empty());
     }
-    const char* copies[] = {ddd.c_str(), nullptr};
-    PlatPrinterSetup s{};
-    s.name = "Printer";
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    ASSERT_TRUE(plat_InstallPrinter(&s));
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"Printer", &h_, &d));
+    ASSERT_TRUE(ombrtest::installColourPrinter(&h_, ddd));
     cddd_ = cddd_Open(h_);
     ASSERT_NE(cddd_, nullptr);
   }

@@ -24,15 +24,7 @@ class UserStore : public ombrtest::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     ddm_AccessUseLinked(TRUE);
-    std::string ddd = ombrtest::buildDir() + "/share/ombrc35.ddd";
-    const char* copies[] = {ddd.c_str(), nullptr};
-    PlatPrinterSetup s{};
-    s.name = "Printer";
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    ASSERT_TRUE(plat_InstallPrinter(&s));
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"Printer", &h_, &d));
+    ASSERT_TRUE(ombrtest::installColourPrinter(&h_));
   }
   void TearDown() override {
     ClosePrinter(h_);
