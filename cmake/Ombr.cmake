@@ -1,5 +1,20 @@
 # Shared build helpers.
 
+# _ombr_drop_own_projects(<list var>)
+# Drops from the list every file that lies in a subdirectory with a
+# CMakeLists.txt of its own: such a folder builds its own library, tests and
+# fuzzers, so the parent's globs must not take its files a second time.
+function(_ombr_drop_own_projects var)
+  file(GLOB_RECURSE _own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  set(_list ${${var}})
+  foreach(c IN LISTS _own)
+    get_filename_component(_d ${c} DIRECTORY)
+    file(RELATIVE_PATH _rel ${CMAKE_CURRENT_SOURCE_DIR} ${_d})
+    list(FILTER _list EXCLUDE REGEX "^(${CMAKE_CURRENT_SOURCE_DIR}/)?${_rel}/")
+  endforeach()
+  set(${var} ${_list} PARENT_SCOPE)
+endfunction()
+
 # ombr_add_tests(<prefix> LIBS <libs...>)
 # Every folder named "tests" below the calling directory becomes one GoogleTest
 # executable <prefix>_<folder path>_tests linked with LIBS; new test files are
@@ -8,6 +23,7 @@ function(ombr_add_tests prefix)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  _ombr_drop_own_projects(_all)
   set(_dirs "")
   foreach(f IN LISTS _all)
     get_filename_component(d ${f} DIRECTORY)
@@ -88,6 +104,7 @@ function(ombr_module_library name kind)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER _src EXCLUDE REGEX "/tests/")
   list(FILTER _src EXCLUDE REGEX "/fuzz/")
+  _ombr_drop_own_projects(_src)
   if(NOT _src)
     set(_src ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
     file(WRITE ${_src} "// no sources yet\n")
@@ -105,6 +122,7 @@ function(ombr_add_fuzzers prefix)
   endif()
   cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/fuzz/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  _ombr_drop_own_projects(_src)
   foreach(f IN LISTS _src)
     get_filename_component(_n ${f} NAME_WE)
     # A source already named <x>_fuzz.cpp gives <prefix>_<x>_fuzz, not _fuzz_fuzz.

@@ -1,0 +1,93 @@
+// What job control calls of the other parts of the rendering core: the
+// printer object, the colour, colour-judging and image objects, the job
+// output and its page-storing modes, the page layout, the fax sheet, the
+// application escapes and the font alias sets. Each takes the job state in
+// place of the PDEV and answers 0 for success and -1 for failure unless
+// noted.
+#pragma once
+#include "job/job_state.h"
+#include "plat/win.h"
+
+// Printer object (PCL XL writer).
+Printer* Printer_Create(JobState* job, DWORD mode);
+void Printer_Delete(Printer* printer);
+INT Printer_JOBInitialize(Printer* printer);
+INT Printer_PageInitialize(Printer* printer);
+void Printer_SetJobPageControl(Printer* printer, DWORD jobFlag, DWORD pageFlag);
+// PCL XL marker comments and hooks of the writer.
+INT xl_comment(JobState* job, const char* text);
+INT xl_setcuredrawmode(JobState* job, DWORD first, DWORD second);
+INT xl_formoverlay(JobState* job, LPCWSTR formName);
+
+// Colour conversion, colour judging, images, image rotation, compression.
+INT ColorConv_CreateParam(void** param, LPVOID devmode, HMODULE resourceModule, HANDLE hPrinter);
+void ColorConv_DisposeParam(void** param);
+INT ColorJudge_InitColorJudgeInfo(void** info);
+void ColorJudge_DisposeColorJudgeInfo(void* info);
+INT Image_InitImageModule(void** module, LPVOID devmode, HMODULE resourceModule);
+INT Image_DisposeImageModule(void* module);
+void* imgrot_CreateHandle(void);
+void imgrot_DeleteHandle(void* handle);
+void Compress_FreeCompress32(void* handle);
+// Device-font alias set used by the font substitution scoring.
+void common_set_Fontset(INT set);
+
+// Job output: the sink, page start and end, the page transform.
+INT jobOutput_enable(JobState* job);
+INT jobOutput_disable(JobState* job);
+INT jobOutput_open(JobState* job, HANDLE hSpooler, LPCWSTR outputName, LPCWSTR documentName, DWORD flags);
+INT jobOutput_close(JobState* job, BOOL ok);
+INT jobOutput_redirect_startpage(JobState* job, INT colorArg, INT inputBin, INT mediaSize, FLOAT customWidth,
+                                 FLOAT customLength);
+INT jobOutput_redirect_showpage(JobState* job);
+INT jobOutput_redirect_endpage(JobState* job);
+INT jobOutput_redirect_setcoordinate(JobState* job, const FLOAT* matrix);
+INT jobOutput_informEndDDI(JobState* job);
+// Uncharged page end marker (devices that take it).
+INT xl_setunchargedpage(JobState* job);
+
+// Job start and end output, time marks, job-information list.
+INT _sendJobHeader(JobState* job, WORD recipient);
+INT _sendJobFooter(JobState* job);
+INT _timestamp_init(JobState* job);
+INT _timestamp_show(JobState* job, INT label);
+INT _Halvicor_Go(JobState* job);
+INT zqdm_Reset(HANDLE handle);
+INT kovlcmnt_initKOVLComment(JobState* job);
+INT kovlcmnt_endKOVLComment(JobState* job);
+
+// Page-storing modes.
+INT _poster_start(JobState* job);
+INT _poster_endPage(JobState* job);
+INT _booklet_startBook(JobState* job);
+INT _booklet_startPage(JobState* job);
+INT _booklet_endPage(JobState* job);
+INT _booklet_finishBook(JobState* job);
+INT _autoColor_start(JobState* job);
+INT _autoColor_endPage(JobState* job);
+INT _storeAllPage_startPage(JobState* job);
+INT _storeAllPage_endPage(JobState* job);
+INT _storeAllPage_finish(JobState* job);
+INT _formRegister_finish(JobState* job);
+INT _pageStoring_dispose(JobState* job);
+
+// Page layout: matrices, paper direction, image rotation, frames.
+INT pagemat_setPageMatrix_current(JobState* job, FLOAT* matrix);
+DWORD _get_PaperDirection(JobState* job);
+DWORD _get_ImageRotation_Flag(JobState* job);
+INT pstrJob_drawPosterTonbo(JobState* job);
+INT nupFrame_drawNupFrame(JobState* job, WORD pages);
+
+// Fax.
+INT _faxCtrl_setFaxInfo(JobState* job, DWORD size, const BYTE* block);
+INT faxctrl_GetAddressInfo(JobState* job, WORD index, BYTE* record);
+INT faxctrl_DeleteAddressInfo(JobState* job);
+INT _faxctrl_DeleteAddressFile(JobState* job);
+INT _faxctrl_setFirstPaper(JobState* job);
+INT _faxctrl_SendSheetPage(JobState* job, BYTE* record);
+INT _faxctrl_RepeatSendJob(JobState* job);
+
+// Application escapes.
+INT pesc_ctl_initPescPdev(PescPdev* state, DWORD appVersion, DWORD deviceFlag, DWORD colorDevice);
+INT pesc_ctl_forceDevMode(LPVOID devmode, PescPdev* state);
+INT pesc_ctl_restoreDevMode(LPVOID devmode, PescPdev* state);

@@ -1,0 +1,200 @@
+// Stand-ins for the services of other parts of the rendering core that job
+// control calls and that are not built yet. Each keeps the contract of the
+// real function and gives a neutral answer: objects are created as opaque
+// tokens, output steps write nothing and succeed. The change that builds a
+// real function deletes its stand-in here.
+//
+// For the tests of job control the stand-ins note what they were asked to
+// do in a process-wide log (jobStandins_Log), and a test may make the next
+// call of one of them fail (jobStandins_FailNext).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dddquery/ddd_query.h"
+#include "job/job_services.h"
+#include "job/job_settings.h"
+
+std::vector<std::string>& jobStandins_Log();
+void jobStandins_FailNext(const char* name);
+
+namespace {
+
+std::vector<std::string>& failing() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+// Notes a call; false when the test asked this call to fail.
+bool note(const std::string& what, const char* name) {
+  jobStandins_Log().push_back(what);
+  auto& f = failing();
+  for (auto it = f.begin(); it != f.end(); ++it) {
+    if (*it == name) {
+      f.erase(it);
+      return false;
+    }
+  }
+  return true;
+}
+
+INT step(const char* name) { return note(name, name) ? 0 : -1; }
+
+char gToken[8];
+void* token(int i) { return &gToken[i]; }
+
+}  // namespace
+
+std::vector<std::string>& jobStandins_Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+void jobStandins_FailNext(const char* name) { failing().push_back(name); }
+
+// ---- Forms and paper selection ---------------------------------------------
+INT IsValidCommand(void* paperRecord) {
+  if (!paperRecord) return 0;
+  return ddd_GetPortraitArg(paperRecord) != 0xFFFF ? 1 : 0;
+}
+
+// ---- Duplex queries: the paper's own duplex ability, whatever the tray ------
+INT queryDup_isEnableDuplex(JobState*, const PaperInfo* paper, SHORT) { return paper && paper->flag ? 1 : 0; }
+
+// ---- Printer object and writer hooks ------------------------------------------
+Printer* Printer_Create(JobState*, DWORD) {
+  return note("Printer_Create", "Printer_Create") ? reinterpret_cast<Printer*>(token(0)) : nullptr;
+}
+void Printer_Delete(Printer*) { note("Printer_Delete", "Printer_Delete"); }
+INT Printer_JOBInitialize(Printer* printer) { return printer ? 0 : -1; }
+INT Printer_PageInitialize(Printer* printer) { return printer ? 0 : -1; }
+void Printer_SetJobPageControl(Printer*, DWORD, DWORD) {}
+INT xl_comment(JobState*, const char* text) {
+  return note(std::string("comment ") + text, "xl_comment") ? 0 : -1;
+}
+INT xl_setcuredrawmode(JobState*, DWORD, DWORD) { return 0; }
+INT xl_formoverlay(JobState*, LPCWSTR) { return 0; }
+INT xl_setunchargedpage(JobState*) { return step("xl_setunchargedpage"); }
+
+// ---- Colour, images, compression, fonts -----------------------------------------
+INT ColorConv_CreateParam(void** param, LPVOID, HMODULE, HANDLE) {
+  if (!param || !note("ColorConv_CreateParam", "ColorConv_CreateParam")) return -1;
+  *param = token(1);
+  return 0;
+}
+void ColorConv_DisposeParam(void** param) {
+  if (param) *param = nullptr;
+}
+INT ColorJudge_InitColorJudgeInfo(void** info) {
+  if (!info) return -1;
+  *info = token(2);
+  return 0;
+}
+void ColorJudge_DisposeColorJudgeInfo(void*) {}
+INT Image_InitImageModule(void** module, LPVOID, HMODULE) {
+  if (!module) return -1;
+  *module = token(3);
+  return 0;
+}
+INT Image_DisposeImageModule(void*) { return 0; }
+void* imgrot_CreateHandle(void) { return token(4); }
+void imgrot_DeleteHandle(void*) {}
+void Compress_FreeCompress32(void*) {}
+void common_set_Fontset(INT) {}
+
+// ---- Job output ------------------------------------------------------------------
+INT jobOutput_enable(JobState*) { return step("jobOutput_enable"); }
+INT jobOutput_disable(JobState*) { return step("jobOutput_disable"); }
+INT jobOutput_open(JobState*, HANDLE, LPCWSTR, LPCWSTR, DWORD) { return step("jobOutput_open"); }
+INT jobOutput_close(JobState*, BOOL ok) {
+  return note(ok ? "jobOutput_close ok" : "jobOutput_close failed", "jobOutput_close") ? 0 : -1;
+}
+INT jobOutput_redirect_startpage(JobState*, INT colorArg, INT inputBin, INT mediaSize, FLOAT w, FLOAT l) {
+  char text[96];
+  std::snprintf(text, sizeof text, "startpage colour %d bin %d size %d custom %.1fx%.1f", colorArg, inputBin,
+                mediaSize, (double)w, (double)l);
+  return note(text, "jobOutput_redirect_startpage") ? 0 : -1;
+}
+INT jobOutput_redirect_showpage(JobState*) { return step("jobOutput_redirect_showpage"); }
+INT jobOutput_redirect_endpage(JobState*) { return step("jobOutput_redirect_endpage"); }
+INT jobOutput_redirect_setcoordinate(JobState*, const FLOAT*) { return 0; }
+INT jobOutput_informEndDDI(JobState*) { return 0; }
+
+// ---- Job start and end output -------------------------------------------------------
+INT _sendJobHeader(JobState*, WORD) { return step("_sendJobHeader"); }
+INT _sendJobFooter(JobState*) { return step("_sendJobFooter"); }
+INT _timestamp_init(JobState*) { return 0; }
+INT _timestamp_show(JobState*, INT label) {
+  return note("mark " + std::to_string(label), "_timestamp_show") ? 0 : -1;
+}
+INT _Halvicor_Go(JobState*) { return 0; }
+INT zqdm_Reset(HANDLE) { return 1; }
+INT kovlcmnt_initKOVLComment(JobState* job) {
+  if (!job) return -1;
+  if (!job->jobInfoList) job->jobInfoList = token(5);
+  return 0;
+}
+INT kovlcmnt_endKOVLComment(JobState* job) {
+  if (job) job->jobInfoList = nullptr;
+  return 0;
+}
+
+// ---- Page-storing modes: the page goes straight to the printer ----------------------
+INT _poster_start(JobState*) { return 0; }
+INT _poster_endPage(JobState*) { return 0; }
+INT _booklet_startBook(JobState*) { return 0; }
+INT _booklet_startPage(JobState*) { return 0; }
+INT _booklet_endPage(JobState*) { return 0; }
+INT _booklet_finishBook(JobState*) { return 0; }
+INT _autoColor_start(JobState*) { return 0; }
+INT _autoColor_endPage(JobState*) { return 0; }
+INT _storeAllPage_startPage(JobState*) { return 0; }
+INT _storeAllPage_endPage(JobState*) { return 0; }
+INT _storeAllPage_finish(JobState*) { return 0; }
+INT _formRegister_finish(JobState*) { return 0; }
+INT _pageStoring_dispose(JobState* job) {
+  if (job) job->pageCtrl.storing = 0;
+  return 0;
+}
+
+// ---- Page layout --------------------------------------------------------------------
+INT pagemat_setPageMatrix_current(JobState*, FLOAT* matrix) {
+  if (!matrix) return -1;
+  const FLOAT identity[6] = {1, 0, 0, 1, 0, 0};
+  for (int i = 0; i < 6; ++i) matrix[i] = identity[i];
+  return 0;
+}
+DWORD _get_PaperDirection(JobState*) { return 0; }
+DWORD _get_ImageRotation_Flag(JobState*) { return 0; }
+INT pstrJob_drawPosterTonbo(JobState*) { return 0; }
+INT nupFrame_drawNupFrame(JobState*, WORD) { return 0; }
+
+// ---- Fax ----------------------------------------------------------------------------
+INT _faxCtrl_setFaxInfo(JobState*, DWORD, const BYTE*) { return 0; }
+INT faxctrl_GetAddressInfo(JobState*, WORD, BYTE*) { return 0; }
+INT faxctrl_DeleteAddressInfo(JobState* job) {
+  if (job) job->faxCtrl.addressInfo = nullptr;
+  return 0;
+}
+INT _faxctrl_DeleteAddressFile(JobState*) { return 0; }
+INT _faxctrl_setFirstPaper(JobState* job) {
+  if (!job) return -1;
+  job->faxCtrl.firstPaper = job->layoutInfo.outputPaper;
+  return 0;
+}
+INT _faxctrl_SendSheetPage(JobState*, BYTE*) { return step("_faxctrl_SendSheetPage"); }
+INT _faxctrl_RepeatSendJob(JobState*) { return 0; }
+
+// ---- Application escapes --------------------------------------------------------------
+INT pesc_ctl_initPescPdev(PescPdev* state, DWORD appVersion, DWORD deviceFlag, DWORD colorDevice) {
+  if (!state) return -1;
+  *state = PescPdev{};
+  state->appPdlVersion = appVersion;
+  state->deviceFlag = deviceFlag;
+  state->colorDevice = colorDevice;
+  for (WORD& o : state->overrides) o = 0xFFFF;
+  state->forcedPageColor = -1;
+  return 0;
+}
+INT pesc_ctl_forceDevMode(LPVOID, PescPdev*) { return 0; }
+INT pesc_ctl_restoreDevMode(LPVOID, PescPdev*) { return 0; }

@@ -1,0 +1,335 @@
+// Job control driven through its entry points as the DDI layer calls them,
+// on the colour model, with the output of the job observed through what the
+// output steps were asked to do.
+#include "job/job_ctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "job/job_records.h"
+#include "job_fixture.h"
+
+namespace jobtest {
+namespace {
+
+class JobCtrlTest : public JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    apply(basePreset());
+    prepare(job_);
+  }
+  void TearDown() override {
+    jobCtrl_Disable(&job_);
+    JobTest::TearDown();
+  }
+
+  void start() {
+    ASSERT_EQ(jobCtrl_Enable(&job_, (HANDLE)(uintptr_t)0x01000004), 0);
+    ASSERT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), 0);
+  }
+
+  size_t count(const std::string& what) const {
+    const auto& log = jobStandins_Log();
+    return (size_t)std::count(log.begin(), log.end(), what);
+  }
+  size_t countPrefix(const std::string& prefix) const {
+    size_t n = 0;
+    for (const auto& l : jobStandins_Log()) n += l.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+  JobState job_;
+};
+
+TEST_F(JobCtrlTest, EnableAndStartKeepHandleAndNames) {
+  std::u16string longName(300, u'x');
+  ASSERT_EQ(jobCtrl_Enable(&job_, (HANDLE)(uintptr_t)0x01000004), 0);
+  EXPECT_EQ(job_.jobInfo.spoolerHandle, 0x01000004u);
+  EXPECT_EQ(job_.pageCtrl.state, 0u);
+  ASSERT_EQ(jobCtrl_StartDoc(&job_, longName.c_str(), nullptr), 0);
+  EXPECT_EQ(job_.pageCtrl.state, PAGECTRL_DOC_STARTED);
+  EXPECT_EQ(std::u16string(job_.jobInfo.documentName), std::u16string(260, u'x'));
+  EXPECT_EQ(job_.jobInfo.outputName[0], 0);
+  EXPECT_EQ(jobCtrl_isJobOpened(&job_), 0);
+  EXPECT_EQ(jobCtrl_SetKovlInfo(&job_, 77), 0);
+  EXPECT_EQ(job_.kovlJobInfo[0], 77u);
+  EXPECT_EQ(jobCtrl_SetKovlInfo(nullptr, 77), 0x2000000);
+  EXPECT_EQ(count("_sendJobHeader"), 0u);  // nothing written before the first page
+}
+
+TEST_F(JobCtrlTest, FirstDrawingCallStartsTheJob) {
+  start();
+  EXPECT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  EXPECT_EQ(job_.pageCtrl.state, 0xFu);
+  EXPECT_EQ(jobCtrl_isJobOpened(&job_), 1);
+  EXPECT_EQ(count("_sendJobHeader"), 1u);
+  // A4 from the tray of setting 13 (7), colour argument 2 of a fixed colour job.
+  EXPECT_EQ(count("startpage colour 2 bin 7 size 2 custom 0.0x0.0"), 1u);
+  EXPECT_EQ(jobCtrl_informStartDDI(&job_), 0);  // the page is open: nothing more
+  EXPECT_EQ(countPrefix("startpage"), 1u);
+  EXPECT_EQ(jobCtrl_EndPage(&job_), 0);
+  EXPECT_EQ(job_.pageCtrl.state, 0x3u);
+  EXPECT_EQ(jobCtrl_EndDoc(&job_), 0);
+  EXPECT_EQ(job_.pageCtrl.state, 0u);
+  EXPECT_EQ(count("_sendJobHeader"), 1u);
+  EXPECT_EQ(count("_sendJobFooter"), 1u);
+  EXPECT_EQ(count("jobOutput_close ok"), 1u);
+}
+
+TEST_F(JobCtrlTest, EmptyPageIsPrintedAndStartsTheJob) {
+  start();
+  EXPECT_EQ(jobCtrl_EndPage(&job_), 0);
+  EXPECT_EQ(count("_sendJobHeader"), 1u);
+  EXPECT_EQ(countPrefix("startpage"), 1u);
+  EXPECT_EQ(count("jobOutput_redirect_showpage"), 1u);
+  EXPECT_EQ(job_.pageCtrl.logicalPages, 1);
+  EXPECT_EQ(job_.pageCtrl.physicalPages, 1);
+  EXPECT_EQ(job_.pageCtrl.printedPage, 2);
+}
+
+TEST_F(JobCtrlTest, EmptyPageIsSkippedWhenAsked) {
+  apply({{1334, 1}});
+  start();
+  EXPECT_EQ(jobCtrl_EndPage(&job_), 0);
+  EXPECT_EQ(job_.pageCtrl.state, PAGECTRL_DOC_STARTED);
+  EXPECT_EQ(job_.pageCtrl.logicalPages, 0);
+  EXPECT_EQ(job_.pageCtrl.physicalPages, 0);
+  EXPECT_EQ(countPrefix("startpage"), 0u);
+  EXPECT_EQ(count("_sendJobHeader"), 0u);
+  // A page with drawing on it is printed.
+  EXPECT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  EXPECT_EQ(jobCtrl_EndPage(&job_), 0);
+  EXPECT_EQ(job_.pageCtrl.logicalPages, 1);
+  EXPECT_EQ(countPrefix("startpage"), 1u);
+}
+
+TEST_F(JobCtrlTest, FourUpSixPagesStateTraceAndLeftNup) {
+  apply({{295, 4}});
+  start();
+  std::vector<DWORD> trace{job_.pageCtrl.state};
+  for (int page = 0; page < 6; ++page) {
+    ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+    trace.push_back(job_.pageCtrl.state);
+    ASSERT_EQ(jobCtrl_EndPage(&job_), 0);
+    trace.push_back(job_.pageCtrl.state);
+  }
+  ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
+  trace.push_back(job_.pageCtrl.state);
+  const std::vector<DWORD> expected = {0x1, 0xF, 0x7, 0xF, 0x7, 0xF, 0x7, 0xF, 0x3, 0xF, 0x7, 0xF, 0x7, 0x0};
+  EXPECT_EQ(trace, expected);
+  EXPECT_EQ(job_.pageCtrl.logicalPages, 6);
+  EXPECT_EQ(job_.pageCtrl.physicalPages, 2);
+  EXPECT_EQ(job_.pageCtrl.sheetsDone, 2);
+  EXPECT_EQ(countPrefix("startpage"), 2u);
+  EXPECT_EQ(count("mark 7"), 1u);  // "EndJob with left Nup"
+  EXPECT_EQ(count("mark 3"), 6u);  // every logical page end
+  EXPECT_EQ(count("mark 2"), 2u);  // both physical page ends
+  EXPECT_EQ(count("jobOutput_close ok"), 1u);
+}
+
+TEST_F(JobCtrlTest, DuplexJobEndsWithASideLeftOpen) {
+  apply({{16, 2}});
+  start();
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+    ASSERT_EQ(jobCtrl_EndPage(&job_), 0);
+  }
+  EXPECT_EQ(job_.pageCtrl.sheetsDone, 1);
+  EXPECT_EQ(job_.pageCtrl.sidesUsed, 1);
+  ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
+  EXPECT_EQ(countPrefix("startpage"), 3u);  // no blank back unless the order or copies need one
+}
+
+TEST_F(JobCtrlTest, ResetBetweenPagesChangesBothPapers) {
+  start();
+  ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  ASSERT_EQ(jobCtrl_EndPage(&job_), 0);
+  EXPECT_EQ(job_.layoutInfo.inputPaper.width, 2100);
+
+  // The DDI layer makes a new PDEV on A3 and copies the records into it.
+  JobState next;
+  prepare(next);
+  PrinterForm a3{};
+  a3.width = 215524;   // 2970
+  a3.height = 304781;  // 4200
+  a3.imageableLeft = a3.imageableTop = 3048;
+  a3.imageableRight = 215524 - 3048;
+  a3.imageableBottom = 304781 - 3048;
+  PrinterForm a3out = a3;
+  a3out.paperRecord = paperRecord(8);
+  next.docForm = &a3;
+  next.outForm = &a3out;
+  next.jobInfo = job_.jobInfo;
+  next.layoutInfo = job_.layoutInfo;
+  next.pageCtrl = job_.pageCtrl;
+  next.printer = job_.printer;
+  next.jobInfoList = job_.jobInfoList;
+  ASSERT_EQ(jobCtrl_ResetDC(&next, &job_), 0);
+  EXPECT_TRUE(next.pageCtrl.state & PAGECTRL_RESET);
+  // The old state's objects now belong to the new one.
+  job_.printer = nullptr;
+  job_.jobInfoList = nullptr;
+  job_.pageCtrl.state = 0;
+
+  ASSERT_EQ(jobCtrl_informStartDDI(&next), 0);
+  EXPECT_EQ(next.layoutInfo.inputPaper.width, 2970);
+  EXPECT_EQ(next.layoutInfo.inputPaper.length, 4200);
+  EXPECT_EQ(next.layoutInfo.outputPaper.width, 2970);
+  EXPECT_EQ(next.layoutInfo.outputPaper.length, 4200);
+  EXPECT_EQ(count("startpage colour 2 bin 7 size 5 custom 0.0x0.0"), 1u);  // A3
+  ASSERT_EQ(jobCtrl_EndPage(&next), 0);
+  EXPECT_FALSE(next.pageCtrl.state & PAGECTRL_RESET);
+  ASSERT_EQ(jobCtrl_EndDoc(&next), 0);
+  jobCtrl_Disable(&next);
+}
+
+TEST_F(JobCtrlTest, ResetIsRefusedWithAPageOpenOrAnAbortedJob) {
+  start();
+  JobState other;
+  EXPECT_EQ(jobCtrl_ResetDC(nullptr, &job_), -1);
+  EXPECT_EQ(jobCtrl_ResetDC(&other, nullptr), -1);
+  ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  other.pageCtrl = job_.pageCtrl;
+  EXPECT_EQ(jobCtrl_ResetDC(&other, &job_), -1);  // a logical page is open
+  other.pageCtrl.state = PAGECTRL_DOC_STARTED | PAGECTRL_ABORTED;
+  EXPECT_EQ(jobCtrl_ResetDC(&other, &job_), -1);
+}
+
+TEST_F(JobCtrlTest, FailingPageEndAbortsAtThatPage) {
+  start();
+  ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  jobStandins_FailNext("jobOutput_redirect_showpage");
+  EXPECT_NE(jobCtrl_EndPage(&job_), 0);
+  EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
+  EXPECT_EQ(count("jobOutput_close failed"), 1u);
+  EXPECT_EQ(count("Printer_Delete"), 1u);  // the job's objects are released
+  EXPECT_EQ(job_.printer, nullptr);
+  // Every later step but the final disable is refused.
+  EXPECT_EQ(jobCtrl_informStartDDI(&job_), -1);
+  EXPECT_EQ(jobCtrl_StartPage(&job_), -1);
+  EXPECT_EQ(jobCtrl_EndPage(&job_), -1);
+  EXPECT_EQ(jobCtrl_EndDoc(&job_), -1);
+  EXPECT_EQ(jobCtrl_AbortDoc(&job_), -1);
+  EXPECT_EQ(jobCtrl_StartDoc(&job_, u"again", nullptr), -1);
+  EXPECT_EQ(jobCtrl_Disable(&job_), 0);
+  EXPECT_EQ(job_.pageCtrl.state, 0u);
+}
+
+TEST_F(JobCtrlTest, FailingStartAbortsAndReportsTheFailure) {
+  ASSERT_EQ(jobCtrl_Enable(&job_, (HANDLE)(uintptr_t)0x01000004), 0);
+  jobStandins_FailNext("ColorConv_CreateParam");
+  EXPECT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), -1);
+  EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
+  EXPECT_EQ(count("Printer_Delete"), 1u);
+  EXPECT_EQ(job_.printer, nullptr);
+  EXPECT_EQ(jobCtrl_informStartDDI(&job_), -1);
+  // The next document starts afresh.
+  ASSERT_EQ(jobCtrl_Enable(&job_, (HANDLE)(uintptr_t)0x01000004), 0);
+  EXPECT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), 0);
+}
+
+TEST_F(JobCtrlTest, SettingsTheJobCannotTakeAbortAtTheFirstPage) {
+  start();
+  apply({{295, 3}});  // changed behind the job's back before the first page
+  EXPECT_EQ(jobCtrl_informStartDDI(&job_), -1);
+  EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
+  EXPECT_EQ(count("jobOutput_close failed"), 1u);
+}
+
+TEST_F(JobCtrlTest, NotStartedJobIsRefused) {
+  ASSERT_EQ(jobCtrl_Enable(&job_, nullptr), 0);
+  EXPECT_EQ(jobCtrl_informStartDDI(&job_), -1);
+  EXPECT_EQ(jobCtrl_StartPage(&job_), -1);
+  EXPECT_EQ(jobCtrl_EndDoc(&job_), -1);
+  EXPECT_EQ(jobCtrl_AbortDoc(&job_), -1);
+  EXPECT_EQ(jobCtrl_informStartDDI(nullptr), -1);
+  EXPECT_EQ(jobCtrl_Enable(nullptr, nullptr), -1);
+  EXPECT_EQ(jobCtrl_Disable(nullptr), -1);
+  EXPECT_EQ(jobCtrl_isJobOpened(nullptr), 0);
+}
+
+TEST_F(JobCtrlTest, AbortClosesAsFailed) {
+  start();
+  ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  EXPECT_EQ(jobCtrl_AbortDoc(&job_), 0);
+  EXPECT_EQ(job_.pageCtrl.state & 0xFFFF, PAGECTRL_ABORTED | PAGECTRL_PHYSICAL_OPEN | PAGECTRL_LOGICAL_OPEN);
+  EXPECT_EQ(count("jobOutput_close failed"), 1u);
+  EXPECT_EQ(count("_sendJobFooter"), 0u);
+}
+
+TEST_F(JobCtrlTest, StampModes) {
+  ASSERT_EQ(rec_.setText(297, u"STAMP"), DDM_OK);
+  ASSERT_EQ(rec_.setText(299, u"Draft"), DDM_OK);
+  apply({{1288, 1}, {1287, 1}});
+  start();
+  EXPECT_EQ(jobCtrl_setStampDrawMode(&job_, TRUE, FALSE), -1);  // no page open yet
+  ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  ASSERT_EQ(job_.jobInfo.sheetStamp, 1u);
+  EXPECT_EQ(jobCtrl_isStampDrawMode(&job_), 0);
+  EXPECT_EQ(jobCtrl_setStampDrawMode(&job_, TRUE, FALSE), 0);
+  EXPECT_EQ(jobCtrl_isStampDrawMode(&job_), 1);
+  EXPECT_EQ(jobCtrl_isPhysicalStampMode(&job_), 1);  // a sheet stamp
+  EXPECT_EQ(jobCtrl_isStampTransparency(&job_), 1);
+  // Drawing calls while the stamp is drawn open no page.
+  ASSERT_EQ(jobCtrl_EndPage(&job_), 0);
+  EXPECT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  EXPECT_FALSE(job_.pageCtrl.state & PAGECTRL_LOGICAL_OPEN);
+  EXPECT_EQ(jobCtrl_setStampDrawMode(&job_, FALSE, TRUE), -1);  // no physical page open now
+  ASSERT_EQ(jobCtrl_setStampDrawMode(&job_, FALSE, FALSE), -1);
+  job_.pageCtrl.stampDrawMode = 0;
+  ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  EXPECT_EQ(jobCtrl_setStampDrawMode(&job_, FALSE, TRUE), 0);
+  EXPECT_EQ(jobCtrl_isStampDrawMode(&job_), 0);
+  EXPECT_EQ(jobCtrl_isPhysicalStampMode(&job_), 1);  // the stored header state
+  EXPECT_EQ(jobCtrl_isStampTransparency(&job_), 0);
+  EXPECT_EQ(jobCtrl_isStampDrawMode(nullptr), 0);
+  EXPECT_EQ(jobCtrl_isPhysicalStampMode(nullptr), 0);
+}
+
+TEST_F(JobCtrlTest, StampModeNeedsAStampInTheJob) {
+  start();
+  ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  EXPECT_EQ(jobCtrl_setStampDrawMode(&job_, TRUE, TRUE), -1);
+  EXPECT_EQ(job_.pageCtrl.stampPhysical, 0u);  // the header state is not stored
+  EXPECT_EQ(jobCtrl_setStampDrawMode(&job_, FALSE, TRUE), 0);
+  EXPECT_EQ(jobCtrl_isPhysicalStampMode(&job_), 1);
+}
+
+TEST_F(JobCtrlTest, SmallEntries) {
+  const BYTE block[8] = {'D', 'F', 'A', 'X', '0', '0', '1', 0};
+  EXPECT_EQ(jobCtrl_setFaxInfo(nullptr, 8, block), -1);
+  EXPECT_EQ(jobCtrl_setFaxInfo(&job_, 0, block), -1);
+  EXPECT_EQ(jobCtrl_setFaxInfo(&job_, 8, nullptr), -1);
+  EXPECT_EQ(jobCtrl_setFaxInfo(&job_, 8, block), 0);  // not a fax device
+  const FLOAT m[6] = {0, -2, 2, 0, 100, 200};
+  FLOAT out[6] = {};
+  EXPECT_EQ(conv_ynlxform_foxform(m, out), 0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], m[i]);
+  EXPECT_EQ(conv_ynlxform_foxform(nullptr, out), -1);
+  EXPECT_EQ(conv_ynlxform_foxform(m, nullptr), -1);
+  EXPECT_EQ(jobCtrl_privateEscape_init(&job_), 0);  // item 5 of the colour model is 2
+  EXPECT_EQ(job_.pesc.colorDevice, 1u);
+  EXPECT_EQ(job_.pesc.forcedPageColor, -1);
+}
+
+TEST_F(JobCtrlTest, PaperArgumentOfFixedAndVariablePapers) {
+  start();
+  ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  WORD media = 0;
+  FLOAT w = 0, l = 0;
+  ASSERT_EQ(_getPaperArg(&job_, &media, &w, &l), 0);
+  EXPECT_EQ(media, 2);
+  EXPECT_EQ(w, 0.0f);
+  // A user-defined paper has a size range but no device command: refused.
+  outForm_.paperRecord = paperRecord(262);
+  EXPECT_EQ(_getPaperArg(&job_, &media, &w, &l), -1);
+  outForm_.paperRecord = nullptr;
+  EXPECT_EQ(_getPaperArg(&job_, &media, &w, &l), -1);
+}
+
+}  // namespace
+}  // namespace jobtest

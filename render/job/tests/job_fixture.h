@@ -1,0 +1,111 @@
+// Test support for the job records and job control: the colour sample model
+// installed as a printer with its device data open, a zero-filled DEVMODE
+// and printer-data block set by setting identifier, and A4 forms.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cddd/cddd.h"
+#include "dddquery/ddd_query.h"
+#include "dddquery/testsupport/model_fixture.h"
+#include "job/job_state.h"
+#include "plat/control.h"
+#include "settings/ddm_access.h"
+#include "settings/testsupport/settings_records.h"
+
+std::vector<std::string>& jobStandins_Log();
+void jobStandins_FailNext(const char* name);
+
+namespace jobtest {
+
+using Preset = std::vector<std::pair<WORD, DWORD>>;
+
+// What every preset starts from: portrait A4, simplex, one page per sheet,
+// colour, 600 dpi, output paper following the input paper, automatic tray.
+inline Preset basePreset() {
+  return {{7, 1},     {16, 1},    {20, 600}, {21, 600},  {295, 1}, {270, 2},
+          {262, 267}, {263, 100}, {13, 7},   {265, 258}, {12, 1}};
+}
+
+// A4 in PS real units (1/18432 inch): 2100 x 2970 with 42 all round.
+inline PrinterForm a4Form() {
+  PrinterForm f{};
+  f.width = 152391;
+  f.height = 215524;
+  f.imageableLeft = 3048;
+  f.imageableTop = 3048;
+  f.imageableRight = 149343;
+  f.imageableBottom = 212476;
+  return f;
+}
+
+template <class T>
+std::vector<BYTE> bytesOf(const T& r) {
+  std::vector<BYTE> b(sizeof(T));
+  std::memcpy(b.data(), &r, sizeof(T));
+  return b;
+}
+inline DWORD u32(const std::vector<BYTE>& b, size_t o) {
+  return b[o] | b[o + 1] << 8 | b[o + 2] << 16 | (DWORD)b[o + 3] << 24;
+}
+inline WORD u16(const std::vector<BYTE>& b, size_t o) { return (WORD)(b[o] | b[o + 1] << 8); }
+
+class JobTest : public dddqtest::ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    ddm_AccessUseLinked(TRUE);
+    plat_SetVersion(5, 1, 2600, 2);
+    ddd_ = openColour();
+    jobStandins_Log().clear();
+  }
+  void TearDown() override {
+    for (size_t i = 0; i < papers_.size(); ++i) ddd_Free(&papers_[i], kinds_[i]);
+    papers_.clear();
+    jobStandins_Log().clear();
+    ModelTest::TearDown();
+  }
+
+  void apply(const Preset& preset) {
+    for (const auto& [id, value] : preset) ASSERT_EQ(rec_.set(id, value), DDM_OK) << "setting " << id;
+  }
+
+  // A device-data paper record of the colour model, kept until the test ends.
+  void* paperRecord(WORD paperId) {
+    WORD kind = 0;
+    void* record = nullptr;
+    EXPECT_EQ(
+        ddma_GetDataX(FALSE, ddd_->pPrimary, ddd_->pCompanion, DDMID_PSEUDO_PAPER, &paperId, &kind, &record),
+        0);
+    if (record) {
+      papers_.push_back(record);
+      kinds_.push_back(kind);
+    }
+    return record;
+  }
+
+  // The job state of a PDEV on the colour model with A4 forms.
+  void prepare(JobState& job) {
+    docForm_ = a4Form();
+    outForm_ = a4Form();
+    outForm_.paperRecord = paperRecord(9);
+    job.devmode = rec_.dm();
+    job.printerData = rec_.pd();
+    job.ddd = ddd_;
+    job.docForm = &docForm_;
+    job.outForm = &outForm_;
+  }
+
+  ombrtest::SettingsRecords rec_;
+  CdddHandle* ddd_ = nullptr;
+  PrinterForm docForm_{}, outForm_{};
+  std::vector<void*> papers_;
+  std::vector<WORD> kinds_;
+};
+
+}  // namespace jobtest
