@@ -11,6 +11,7 @@
 #include "constraint/constraint.h"
 #include "dddquery/ddd_query.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "stamp/stamp.h"
 #include "startup/startup.h"
 #include "util/osver.h"
@@ -19,20 +20,10 @@
 namespace {
 
 // Settings the built-in rules read or name.
-constexpr WORD kPaperSize = 8;
-constexpr WORD kOutputPaper = 262;
-constexpr WORD kOverlap = 263;          // subtracted per poster tile
 constexpr WORD kSameAsPaperSize = 267;  // value of 262: take the paper of setting 8
-constexpr WORD kColourMatching = 293;
-constexpr WORD kPosterSize = 296;  // high byte across, low byte down
-constexpr WORD kStampName = 297;
-constexpr WORD kStampName2 = 299;
-constexpr WORD kLayout = 321;
 constexpr WORD kLayoutPoster = 1;
-constexpr WORD kOverlapOn = 1281;
 constexpr WORD kColourMatchingSystem = 3;
 // The stamp controls of the pages.
-constexpr WORD kStampFlag = 1286;
 constexpr WORD kRegisterStamp = 36865;
 constexpr WORD kStampControl = 36866;
 constexpr WORD kDeleteStamp = 36867;
@@ -64,12 +55,8 @@ constexpr Related kRelated[] = {
 
 // Width in bytes of a value of a type as a DevmodeValue carries it.
 DWORD typeWidth(WORD type) {
-  switch (type) {
-    case DDMT_SHORT:
-    case DDMT_WORD: return 2;
-    case DDMT_BYTE: return 1;
-    default: return 4;
-  }
+  const DWORD width = ddm_NumberWidth(type);
+  return width ? width : 4;
 }
 
 
@@ -150,7 +137,7 @@ WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeV
   auto name = [&](WORD id) { named[namedCount++] = id; };
 
   switch (value->wID) {
-    case kColourMatching:
+    case DDMID_ICM_MODE:
       if (value->pValue) {
         if (value->wType != DDMT_WORD) return CNST_ERROR;
         if (proposed(value) == kColourMatchingSystem) {
@@ -161,11 +148,11 @@ WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeV
         }
       }
       break;
-    case kLayout: {
-      LPCWSTR stamp = readText(settings, kStampName);
+    case DDMID_COMPOSITION: {
+      LPCWSTR stamp = readText(settings, DDMID_STAMP_TEXT);
       if (!stamp) return CNST_ERROR;
       if (value->pValue && proposed(value) == kLayoutPoster && stamp[0]) action = CNST_ACT_WARNING;
-      name(kStampName);
+      name(DDMID_STAMP_TEXT);
       break;
     }
     case 1284:
@@ -175,13 +162,13 @@ WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeV
     case 5138:
       break;
     case 298:
-    case kStampFlag:
+    case DDMID_STAMP_ON:
     case kRegisterStamp:
     case kStampControl:
     case kDeleteStamp: {
       DWORD layout = 0;
-      LPCWSTR stamp = readText(settings, kStampName);
-      if (!readCurrent(settings, kLayout, &layout) || !stamp) return CNST_ERROR;
+      LPCWSTR stamp = readText(settings, DDMID_STAMP_TEXT);
+      if (!readCurrent(settings, DDMID_COMPOSITION, &layout) || !stamp) return CNST_ERROR;
       const bool poster = (WORD)layout == kLayoutPoster;
       const bool noValue = value->pValue == nullptr;
       if (value->wID == 298) {
@@ -189,13 +176,13 @@ WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeV
       } else if (value->wID == kRegisterStamp) {
         if (noValue && poster) {
           action = CNST_ACT_DISABLE;
-          name(kPosterSize);
+          name(DDMID_POSTER_SIZE);
         } else {
           // A full store makes the button ask first (and then refuse).
           DWORD stored = 0;
           if (qmStamp_GetEntryNum(hPrinter, &stored, settings->hCddd) != QMSTAMP_OK) return CNST_ERROR;
           if (stored >= QMSTAMP_MAX_ENTRIES) action = CNST_ACT_BUTTON_WARNING;
-          name(kStampName);
+          name(DDMID_STAMP_TEXT);
         }
       } else {
         if (noValue) {
@@ -204,8 +191,8 @@ WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeV
             off = qmStamp_EliminationCheck(hPrinter, stamp, settings->hCddd) != QMSTAMP_OK;
           if (off) action = CNST_ACT_DISABLE;
         }
-        name(kPosterSize);
-        name(kStampName);
+        name(DDMID_POSTER_SIZE);
+        name(DDMID_STAMP_TEXT);
       }
       break;
     }
@@ -274,7 +261,7 @@ WORD const_SetSolution_StampNone(void* devmode, void* printerData, LPWSTR* lineB
   *items = nullptr;
   *count = 0;
   CnstSettings s{nullptr, devmode, printerData};
-  LPCWSTR stamp = readText(&s, kStampName);
+  LPCWSTR stamp = readText(&s, DDMID_STAMP_TEXT);
   if (!stamp) return CNST_ERROR;
 
   const std::u16string setting = loadString(kIdsStampSetting);
@@ -287,8 +274,8 @@ WORD const_SetSolution_StampNone(void* devmode, void* printerData, LPWSTR* lineB
     // The count covers the items as soon as they exist, so that a failure
     // below frees exactly what was made.
     *count = 2;
-    list[0] = {kStampName, DDMT_STRING, 4, newEmptyStringValue()};
-    list[1] = {kStampName2, DDMT_STRING, 4, newEmptyStringValue()};
+    list[0] = {DDMID_STAMP_TEXT, DDMT_STRING, 4, newEmptyStringValue()};
+    list[1] = {DDMID_STAMP_TEXT_2, DDMT_STRING, 4, newEmptyStringValue()};
   }
   if (!*lineBefore || !*lineAfter || !list || !list[0].pValue || !list[1].pValue) {
     cnstUtil_FreeHardSolution(lineBefore, lineAfter, count, items);
@@ -301,9 +288,9 @@ WORD const_MakeHardSolution(HANDLE, CnstSettings* settings, DevmodeValue* value,
                             ConstInfo*) {
   if (!settings || !value || !data) return CNST_ERROR;
   *data = {};
-  if (value->wID != kPosterSize && value->wID != kLayout) return CNST_ERROR;
-  if (value->wID == kLayout && (!value->pValue || proposed(value) != kLayoutPoster)) return CNST_OK;
-  LPCWSTR stamp = readText(settings, kStampName);
+  if (value->wID != DDMID_POSTER_SIZE && value->wID != DDMID_COMPOSITION) return CNST_ERROR;
+  if (value->wID == DDMID_COMPOSITION && (!value->pValue || proposed(value) != kLayoutPoster)) return CNST_OK;
+  LPCWSTR stamp = readText(settings, DDMID_STAMP_TEXT);
   if (!stamp) return CNST_ERROR;
   if (!stamp[0]) return CNST_OK;
   return const_SetSolution_StampNone(settings->pDevmode, settings->pPrinterData, &data->pLineBefore,
@@ -379,16 +366,16 @@ WORD cnst_HardCheckPOSTERCheck(CnstSettings* settings, DevmodeValue* value, WORD
     return local_GetCurrentValue(dm, pd, value->wID, id, value->pValue, out, id == value->wID ? width : 4) != 0;
   };
   DWORD poster = 0, layout = 0;
-  if (!take(kPosterSize, &poster) || !take(kLayout, &layout)) return CNST_ERROR;
+  if (!take(DDMID_POSTER_SIZE, &poster) || !take(DDMID_COMPOSITION, &layout)) return CNST_ERROR;
   if ((WORD)layout != kLayoutPoster) return CNST_OK;
   const LONG across = (poster >> 8) & 0xFF;
   const LONG down = poster & 0xFF;
   DWORD overlapOn = 0;
-  if (!take(kOverlapOn, &overlapOn)) return CNST_ERROR;
+  if (!take(DDMID_OVERLAP_ON, &overlapOn)) return CNST_ERROR;
   if (!overlapOn) return CNST_OK;
 
   DWORD paper8 = 0, paper = 0, overlap = 0;
-  if (!take(kPaperSize, &paper8) || !take(kOutputPaper, &paper) || !take(kOverlap, &overlap)) return CNST_ERROR;
+  if (!take(DDMID_PAPER_SIZE, &paper8) || !take(DDMID_OUTPUT_PAPER, &paper) || !take(DDMID_POSTER_OVERLAP, &overlap)) return CNST_ERROR;
   if ((WORD)paper == kSameAsPaperSize) paper = paper8;
   WORD w8 = 0, l8 = 0, w = 0, l = 0;
   if (cnstUtil_GetRealImageableArea(settings, (WORD)paper8, &w8, &l8) ||
@@ -405,7 +392,7 @@ WORD cnst_HardCheckPOSTERCheck(CnstSettings* settings, DevmodeValue* value, WORD
   if (x >= (int64_t)w * 100 && y >= (int64_t)l * 100) result = CNST_POSTER_FAULT_SHEET;
   if (result == CNST_OK) return CNST_OK;
 
-  static constexpr WORD kInvolved[] = {kPaperSize, kOutputPaper, kPosterSize, kOverlapOn, kOverlap};
+  static constexpr WORD kInvolved[] = {DDMID_PAPER_SIZE, DDMID_OUTPUT_PAPER, DDMID_POSTER_SIZE, DDMID_OVERLAP_ON, DDMID_POSTER_OVERLAP};
   auto* list = (WORD*)GlobalAlloc(GPTR, (std::size(kInvolved) + 1) * sizeof(WORD));
   if (!list) return CNST_ERROR;
   WORD n = 0;

@@ -109,15 +109,6 @@ struct SmallList {
   WORD add(WORD v) { return cnstUtil_AddWordArray(v, CNST_INVOLVED_INLINE, &entries, &count); }
 };
 
-// A rule read from the device data, freed when it goes.
-struct RuleHolder {
-  void* record = nullptr;
-  ~RuleHolder() {
-    if (record) ddd_Free(&record, DDD_KIND_OWN);
-  }
-  DddConstraint* rule() const { return (DddConstraint*)record; }
-};
-
 }  // namespace
 
 // ---- Comparison ----------------------------------------------------------------------------
@@ -172,22 +163,13 @@ WORD cnstUtil_CompareDevmodeValue(WORD op, WORD typeA, const void* a, WORD typeB
 
 WORD cnstUtil_SetDevmodeValue(CnstSettings* settings, DevmodeValue* value) {
   if (!settings || !value || !value->pValue) return CNST_ERROR;
-  DWORD size;
-  switch (value->wType) {
-    case DDMT_BOOL:
-    case DDMT_LONG:
-    case DDMT_DWORD:
-    case DDMT_INT: size = 4; break;
-    case DDMT_SHORT:
-    case DDMT_WORD: size = 2; break;
-    case DDMT_BYTE: size = 1; break;
-    case DDMT_STRING: {
-      LPCWSTR text = *(const LPCWSTR*)value->pValue;
-      if (!text) return CNST_ERROR;
-      size = (DWORD)std::u16string_view(text).size() * 2 + 2;
-      break;
-    }
-    default: return CNST_ERROR;
+  DWORD size = ddm_NumberWidth(value->wType);
+  if (value->wType == DDMT_STRING) {
+    LPCWSTR text = *(const LPCWSTR*)value->pValue;
+    if (!text) return CNST_ERROR;
+    size = (DWORD)std::u16string_view(text).size() * 2 + 2;
+  } else if (!size) {
+    return CNST_ERROR;
   }
   WORD rc = ddm_SetValue(value->wID, settings->pDevmode, settings->pPrinterData, value->wType, size, value->pValue);
   return rc ? CNST_ERROR : CNST_OK;
@@ -253,12 +235,12 @@ WORD cnstDDD_ApplySolution(BOOL categoryA, CnstSettings* settings, WORD** change
   if (!settings || !settings->hCddd || (n && !rules)) return CNST_ERROR;
   WORD result = CNST_NO_CHANGE;
   for (WORD i = 0; i < n; ++i) {
-    RuleHolder h;
+    DddRecordHolder h;
     if (ddd_GetDataByIDX(TRUE, settings->hCddd->pPrimary, settings->hCddd->pCompanion,
                          categoryA ? DDD_CAT_CONSTRAINT_A : DDD_CAT_CONSTRAINT_B, rules[i], 0,
                          &h.record) != DDD_SUCCESS)
       return CNST_ERROR;
-    WORD st = cnstUtil_ApplySolution(settings, h.rule(), changed, changedCount);
+    WORD st = cnstUtil_ApplySolution(settings, (DddConstraint*)h.record, changed, changedCount);
     if (st == CNST_ERROR) return CNST_ERROR;
     if (st == CNST_CHANGED) result = CNST_CHANGED;
   }
@@ -518,11 +500,11 @@ WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDL
 
   for (WORD r = 0; r < list->wCount; ++r) {
     const WORD number = list->pEntries[r].wID;
-    RuleHolder h;
+    DddRecordHolder h;
     if (ddd_GetDataByIndexX(TRUE, settings->hCddd->pPrimary, settings->hCddd->pCompanion, category, number,
                             &h.record) != DDD_SUCCESS)
       return CNST_ERROR;
-    DddConstraint* rule = h.rule();
+    DddConstraint* rule = (DddConstraint*)h.record;
     // Grouped values of the rule item and the conditions are found in the
     // rule's own file.
     rule->item.hdr.pFile = rule->hdr.pFile;

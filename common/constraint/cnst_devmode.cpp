@@ -11,22 +11,11 @@
 #include "forms/forms.h"
 #include "preconfig/preconfig.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "settings/transedge.h"
 
 namespace {
 
-constexpr WORD kOrientation = 7;
-constexpr WORD kPaperSize = 8;
-constexpr WORD kCopies = 12;
-constexpr WORD kBindingSide = 295;
-constexpr WORD kMarginPosition = 267;
-constexpr WORD kStaplePosition = 320;
-constexpr WORD kPunchPosition = 341;
-constexpr WORD kEdgeMargin = 325;
-constexpr WORD kEdgeStaple = 326;
-constexpr WORD kEdgePunch = 344;
-constexpr WORD kJobMode = 334;
-constexpr WORD kUserId = 5129;
 // Pre-configuration property flag: the file enforces the setting.
 constexpr WORD kPreConfigEnforced = 0x2;
 
@@ -93,11 +82,11 @@ WORD addChanged(WORD id, WORD** changed, WORD* count) {
 // setting when it differs, and lists the target. false on any failure.
 bool alignEdge(CnstSettings* s, WORD positionId, WORD targetId, WORD** changed, WORD* count) {
   TransEdgeRecord record{};
-  if (!readWord(s, kOrientation, &record.orientation) || !readWord(s, kBindingSide, &record.side) ||
+  if (!readWord(s, DDMID_ORIENTATION, &record.orientation) || !readWord(s, DDMID_BINDING_SIDE, &record.side) ||
       !readWord(s, positionId, &record.value))
     return false;
   WORD wanted = 0;
-  const WORD translated = targetId == kMarginPosition
+  const WORD translated = targetId == DDMID_MARGIN
                               ? TransEdge_TranslateOtherToMargin(&record, &wanted)
                               : TransEdge_TranslateOtherToPos(targetId, &record, &wanted);
   if (translated != 0) return false;
@@ -113,7 +102,7 @@ bool alignEdge(CnstSettings* s, WORD positionId, WORD targetId, WORD** changed, 
 WORD cnstDev_ChangeFormIdToPaperId(HANDLE hPrinter, CnstSettings* settings) {
   if (!hPrinter || !settings || !settings->hCddd) return CNST_ERROR;
   WORD form = 0;
-  if (!readWord(settings, kPaperSize, &form)) return CNST_ERROR;
+  if (!readWord(settings, DDMID_PAPER_SIZE, &form)) return CNST_ERROR;
   if (IsSystemBuiltinPaperID(hPrinter, form) && CheckPaperIDinDDD(hPrinter, form)) return CNST_OK;
   LPWSTR formName = GetFormNameByID(hPrinter, form);
   if (!formName) return 2;
@@ -125,7 +114,7 @@ WORD cnstDev_ChangeFormIdToPaperId(HANDLE hPrinter, CnstSettings* settings) {
   for (WORD index = 1;; ++index) {
     Record item, paper;
     WORD kind = 0;
-    WORD st = ddma_GetItemDataX(TRUE, primary, companion, kPaperSize, index, &kind, &item.p);
+    WORD st = ddma_GetItemDataX(TRUE, primary, companion, DDMID_PAPER_SIZE, index, &kind, &item.p);
     if (st == DDD_SUCCESS) st = ddma_GetRefDataX(TRUE, primary, companion, item.p, &kind, &paper.p);
     if (st != DDD_SUCCESS) {
       result = st;
@@ -141,7 +130,7 @@ WORD cnstDev_ChangeFormIdToPaperId(HANDLE hPrinter, CnstSettings* settings) {
       break;
     }
     std::memcpy(&paperId, it->pValue, 2);
-    result = ddm_SetValue(kPaperSize, settings->pDevmode, settings->pPrinterData, DDMT_SHORT, 2, &paperId)
+    result = ddm_SetValue(DDMID_PAPER_SIZE, settings->pDevmode, settings->pPrinterData, DDMT_SHORT, 2, &paperId)
                  ? CNST_ERROR
                  : CNST_OK;
     break;
@@ -162,10 +151,10 @@ WORD cnstDev_CheckPaperSize(BOOL formConversion, HANDLE hPrinter, CnstSettings* 
   if (converted == CNST_OK) {
     WORD type = 0;
     DWORD_PTR paper = 0;
-    if (readValue(settings, kPaperSize, &type, &paper)) {
+    if (readValue(settings, DDMID_PAPER_SIZE, &type, &paper)) {
       Record known;
       WORD kind = 0;
-      const WORD st = ddma_GetDataX(TRUE, primary, companion, kPaperSize, &paper, &kind, &known.p);
+      const WORD st = ddma_GetDataX(TRUE, primary, companion, DDMID_PAPER_SIZE, &paper, &kind, &known.p);
       if (st == DDD_SUCCESS) return CNST_OK;
       if (st == DDD_NO_MEMORY) return CNST_ERROR;
     }
@@ -173,15 +162,15 @@ WORD cnstDev_CheckPaperSize(BOOL formConversion, HANDLE hPrinter, CnstSettings* 
   // Not a paper of the model: its default paper takes its place.
   void* def = nullptr;
   WORD defType = 0;
-  if (ddma_GetDefaultPDEV(primary, companion, kPaperSize, &def, &defType) != DDD_SUCCESS || !def) {
+  if (ddma_GetDefaultPDEV(primary, companion, DDMID_PAPER_SIZE, &def, &defType) != DDD_SUCCESS || !def) {
     if (def) ddd_Free(&def, 0);
     return CNST_ERROR;
   }
   WORD paper = 0;
   std::memcpy(&paper, def, 2);
   ddd_Free(&def, 0);
-  if (ddm_SetValue(kPaperSize, settings->pDevmode, settings->pPrinterData, DDMT_SHORT, 2, &paper)) return CNST_ERROR;
-  return addChanged(kPaperSize, changed, changedCount) == CNST_OK ? CNST_OK : CNST_ERROR;
+  if (ddm_SetValue(DDMID_PAPER_SIZE, settings->pDevmode, settings->pPrinterData, DDMT_SHORT, 2, &paper)) return CNST_ERROR;
+  return addChanged(DDMID_PAPER_SIZE, changed, changedCount) == CNST_OK ? CNST_OK : CNST_ERROR;
 }
 
 WORD cnstDev_CheckDDD(HANDLE hPrinter, CnstSettings* settings, WORD** changed, WORD* changedCount) {
@@ -199,7 +188,7 @@ WORD cnstDev_CheckDDD(HANDLE hPrinter, CnstSettings* settings, WORD** changed, W
     bool restore() {
       if (!swapped) return true;
       swapped = false;
-      return writeScalar(s, kOrientation, type, value);
+      return writeScalar(s, DDMID_ORIENTATION, type, value);
     }
     ~Orientation() { restore(); }
   } orientation{settings};
@@ -210,11 +199,11 @@ WORD cnstDev_CheckDDD(HANDLE hPrinter, CnstSettings* settings, WORD** changed, W
       WORD type = 0;
       DWORD_PTR value = 0;
       if (!readValue(settings, (WORD)id, &type, &value)) continue;
-      if (id == kOrientation) {
+      if (id == DDMID_ORIENTATION) {
         orientation.type = type;
         orientation.value = (DWORD)value;
         const DWORD other = (WORD)value == 2 ? 1 : 2;
-        if (!writeScalar(settings, kOrientation, type, other)) {
+        if (!writeScalar(settings, DDMID_ORIENTATION, type, other)) {
           walk = CNST_ERROR;
           break;
         }
@@ -225,7 +214,7 @@ WORD cnstDev_CheckDDD(HANDLE hPrinter, CnstSettings* settings, WORD** changed, W
       // The select item of the value (a text is looked up by itself); the
       // copies' rules hang on the option record.
       const void* selector = type == DDMT_STRING ? (const void*)value : (const void*)&value;
-      if (id == kCopies) selector = nullptr;
+      if (id == DDMID_COPIES) selector = nullptr;
       const WORD st = ddma_GetDataX(TRUE, primary, companion, (WORD)id, selector, &kind, &record.p);
       if (st == DDD_NO_ITEM) {
         if (!orientation.restore()) walk = CNST_ERROR;
@@ -248,9 +237,9 @@ WORD cnstDev_CheckDDD(HANDLE hPrinter, CnstSettings* settings, WORD** changed, W
   }
   if (!orientation.restore()) walk = CNST_ERROR;
 
-  if (!alignEdge(settings, kEdgeMargin, kMarginPosition, changed, changedCount) ||
-      !alignEdge(settings, kEdgeStaple, kStaplePosition, changed, changedCount) ||
-      !alignEdge(settings, kEdgePunch, kPunchPosition, changed, changedCount))
+  if (!alignEdge(settings, DDMID_MARGIN_EDGE, DDMID_MARGIN, changed, changedCount) ||
+      !alignEdge(settings, DDMID_STAPLE_EDGE, DDMID_STAPLE, changed, changedCount) ||
+      !alignEdge(settings, DDMID_PUNCH_EDGE, DDMID_PUNCH, changed, changedCount))
     return CNST_ERROR;
   return walk;
 }
@@ -270,17 +259,17 @@ WORD const_CheckAndSolveDEVMODE(BOOL formConversion, HINSTANCE resources, HANDLE
   // A job mode that sends a user ID needs one.
   WORD type = 0;
   DWORD_PTR userId = 0;
-  if (!readValue(&settings, kUserId, &type, &userId) || type != DDMT_STRING) return CNST_ERROR;
+  if (!readValue(&settings, DDMID_SECURE_USER, &type, &userId) || type != DDMT_STRING) return CNST_ERROR;
   if (!userId || !((LPCWSTR)userId)[0]) {
     WORD jobType = 0;
     DWORD_PTR job = 0;
-    if (!readValue(&settings, kJobMode, &jobType, &job)) return CNST_ERROR;
+    if (!readValue(&settings, DDMID_JOB_TYPE, &jobType, &job)) return CNST_ERROR;
     if ((WORD)job == 1 || (WORD)job == 2) {
       WORD flags = 0;
-      PreConfig_GetPropertyFlg(kJobMode, hCddd->pPreConfig, &flags);
+      PreConfig_GetPropertyFlg(DDMID_JOB_TYPE, hCddd->pPreConfig, &flags);
       if (flags & kPreConfigEnforced) return CNST_ERROR;
-      if (!writeScalar(&settings, kJobMode, jobType, 0)) return CNST_ERROR;
-      if (WORD st = addChanged(kJobMode, &changed.entries, &changed.count)) return st;
+      if (!writeScalar(&settings, DDMID_JOB_TYPE, jobType, 0)) return CNST_ERROR;
+      if (WORD st = addChanged(DDMID_JOB_TYPE, &changed.entries, &changed.count)) return st;
     }
   }
   if (changed.count == 0) return CNST_NO_CHANGE;

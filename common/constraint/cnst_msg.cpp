@@ -5,8 +5,10 @@
 #include <string>
 
 #include "constraint/cnst_msg_internal.h"
+#include "core/le.h"
 #include "dddquery/ddd_query.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "util/ordered_sprintf.h"
 #include "util/qmlib.h"
 
@@ -22,18 +24,6 @@ constexpr size_t kPlainMax = 1024;
 // Settings whose value text is their name.
 bool isNumberShownSetting(WORD id) {
   return id == 12 || id == 263 || id == 268 || id == 269 || (id >= 274 && id <= 285);
-}
-
-WORD load16(const void* p) {
-  WORD w;
-  std::memcpy(&w, p, 2);
-  return w;
-}
-
-DWORD load32(const void* p) {
-  DWORD d;
-  std::memcpy(&d, p, 4);
-  return d;
 }
 
 Text numberText(long long v) {
@@ -112,7 +102,7 @@ bool userPaperName(HINSTANCE resources, CnstSettings* s, WORD paper, Text& out) 
   if (slot >= QMLIB_USRDEFPAP_SLOTS) return false;
   WORD type = 0;
   DWORD_PTR buffer = 0;
-  if (!readCurrent(s, (WORD)(5929 + slot), &type, &buffer) || type != DDMT_STRING) return false;
+  if (!readCurrent(s, (WORD)(DDMID_USER_PAPER_NAME + slot), &type, &buffer) || type != DDMT_STRING) return false;
   out = buffer ? (LPCWSTR)buffer : u"";
   if (out.empty()) {
     // A paper never named by the user is shown under its default name.
@@ -294,17 +284,17 @@ bool local_ValueToString(BOOL wholeNumber, WORD divisor, WORD type, const void* 
   if (divisor == 1) {
     switch (type) {
       case DDMT_SHORT:
-        out = numberText((int16_t)load16(value));
+        out = numberText((int16_t)le_Load16(value));
         return true;
       case DDMT_WORD:
-        out = numberText(load16(value));
+        out = numberText(le_Load16(value));
         return true;
       case DDMT_LONG:
       case DDMT_INT:
-        out = numberText((int32_t)load32(value));
+        out = numberText((int32_t)le_Load32(value));
         return true;
       case DDMT_DWORD:
-        out = numberText(load32(value));
+        out = numberText(le_Load32(value));
         return true;
       case DDMT_BYTE:
         out = numberText(*(const BYTE*)value);
@@ -322,17 +312,17 @@ bool local_ValueToString(BOOL wholeNumber, WORD divisor, WORD type, const void* 
   long long v;
   switch (type) {
     case DDMT_WORD:
-      out = quotientText(false, load16(value), divisor, wholeNumber);
+      out = quotientText(false, le_Load16(value), divisor, wholeNumber);
       return true;
     case DDMT_DWORD:
-      out = quotientText(false, load32(value), divisor, wholeNumber);
+      out = quotientText(false, le_Load32(value), divisor, wholeNumber);
       return true;
     case DDMT_SHORT:
-      v = (int16_t)load16(value);
+      v = (int16_t)le_Load16(value);
       break;
     case DDMT_LONG:
     case DDMT_INT:
-      v = (int32_t)load32(value);
+      v = (int32_t)le_Load32(value);
       break;
     case DDMT_BYTE:
       v = *(const BYTE*)value;
@@ -360,8 +350,8 @@ bool itemName(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD id, co
     if (!readCurrent(s, id, &type, &current)) return false;
     found = local_ValueToString(FALSE, (id == 268 || id == 269) ? 10 : 1, type, value, out);
     if (!found) return false;
-  } else if (value && (id == 8 || id == 262) && qmLib_IsUsrDefPaper(load16(value))) {
-    if (!userPaperName(resources, s, load16(value), out)) return false;
+  } else if (value && (id == 8 || id == 262) && qmLib_IsUsrDefPaper(le_Load16(value))) {
+    if (!userPaperName(resources, s, le_Load16(value), out)) return false;
     found = true;
   } else if (value && id == 5129) {
     LPCWSTR userId = *(const LPCWSTR*)value;
@@ -374,14 +364,14 @@ bool itemName(BOOL sizeSuffix, HINSTANCE resources, CnstSettings* s, WORD id, co
   if (!found) {
     WORD trayCategory = 0;
     if (value && sizeSuffix) {
-      const WORD v = load16(value);
+      const WORD v = le_Load16(value);
       if ((id == 13 && v != 15) || (id == 265 && v != 258) || id == 389) trayCategory = DDD_CAT_INTRAY;
       if (id == 266) trayCategory = DDD_CAT_OUTTRAY;
     }
     if (!deviceDataName(s, id, value, out)) return false;
     if (trayCategory) {
       Text suffix;
-      if (!local_MakeBinSizeString(resources, s, trayCategory, load16(value), suffix)) return false;
+      if (!local_MakeBinSizeString(resources, s, trayCategory, le_Load16(value), suffix)) return false;
       if (!suffix.empty()) out += u' ' + suffix;
     }
     if (!value && (id == 327 || id == 328)) {

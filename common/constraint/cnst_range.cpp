@@ -9,15 +9,12 @@
 #include "dddquery/ddd_query.h"
 #include "defaults/cdm_values.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "startup/startup.h"
 #include "util/uicom.h"
 
 namespace {
 
-constexpr WORD kOverlap = 263;
-constexpr WORD kOverlapOn = 1281;
-constexpr WORD kCopyLimited = 323;  // its limit is the value of setting 5158
-constexpr WORD kCopyLimit = 5158;
 
 // String resources heading the built-in ranges.
 constexpr UINT kIdsRangeOffset = 300;
@@ -129,9 +126,9 @@ WORD const_RangeCheckConstraints(CnstSettings* settings, DevmodeValue* value, Co
   if (!settings || !value || !info || !range || !messageKind) return CNST_ERROR;
   if (!value->pValue) return CNST_NO_CHANGE;
   if (range->wFlags & CNST_RANGE_BUILTIN) return builtinRange(value, messageKind, range);
-  if (value->wID == kOverlap) {
+  if (value->wID == DDMID_POSTER_OVERLAP) {
     DWORD on = 0;
-    if (!readCurrent(settings, kOverlapOn, &on)) return CNST_ERROR;
+    if (!readCurrent(settings, DDMID_OVERLAP_ON, &on)) return CNST_ERROR;
     if (!on) return CNST_ACCEPT;
   }
   if (!settings->hCddd) return CNST_ERROR;
@@ -142,9 +139,9 @@ WORD const_RangeCheckConstraints(CnstSettings* settings, DevmodeValue* value, Co
   LONG maximum = cdmDmConvertINT(value->wType, &rawMax);
 
   if (v >= minimum && v <= maximum) {
-    if (value->wID != kCopyLimited) return CNST_ACCEPT;
+    if (value->wID != DDMID_NUMBER_ENTRY) return CNST_ACCEPT;
     DWORD limit = 0;
-    if (!readCurrent(settings, kCopyLimit, &limit)) return CNST_ERROR;
+    if (!readCurrent(settings, DDMID_BOOKLET_MAX, &limit)) return CNST_ERROR;
     // Over the limit the rule message of the caller's kind follows.
     return (WORD)limit < (WORD)v ? CNST_MESSAGE : CNST_ACCEPT;
   }

@@ -6,25 +6,19 @@
 #include "constraint/constraint.h"
 #include "dddquery/ddd_query.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "util/qmlib.h"
 
 namespace {
 
 // Setting identifiers the size tests read.
-constexpr WORD kPaper = 262;
-constexpr WORD kPaperSize = 8;
 constexpr WORD kUserPaperMarker = 267;  // setting 262 says "take setting 8"
-constexpr WORD kInTray = 265;
-constexpr WORD kInTrayAlt = 13;
 constexpr WORD kTray389 = 389;
 constexpr DWORD kSetting1313 = 1313;
 constexpr WORD kTray333 = 333;
 constexpr WORD kSetting332 = 332;
-constexpr WORD kOutTray = 266;
 constexpr WORD kPaper410 = 410;
 constexpr WORD kPaper411 = 411;
-constexpr WORD kUserWidthBase = 5889;
-constexpr WORD kUserLengthBase = 5909;
 constexpr WORD kUserPaperId = 262;  // a tray accepting it takes user-defined papers
 
 struct Snapshot {
@@ -143,16 +137,16 @@ WORD local_GetPaperRange(CnstSettings* settings, WORD paperId, DddPOINT* minimum
 static WORD local_DecidePaperTray(CnstSettings* settings, DevmodeValue* value, Snapshot* snap, WORD* noted) {
   *noted = 0;
   *snap = {};
-  if (!readWord(settings, value, kPaper, &snap->paper)) return 0;
+  if (!readWord(settings, value, DDMID_OUTPUT_PAPER, &snap->paper)) return 0;
   *noted |= 0x02;
   if (snap->paper == kUserPaperMarker) {
-    if (!readWord(settings, value, kPaperSize, &snap->paper)) return 0;
+    if (!readWord(settings, value, DDMID_PAPER_SIZE, &snap->paper)) return 0;
     *noted |= 0x01;
   }
-  if (!readWord(settings, value, kInTray, &snap->tray)) return 0;
+  if (!readWord(settings, value, DDMID_INPUT_TRAY, &snap->tray)) return 0;
   *noted |= 0x08;
   if (!local_CheckCapability(settings->hCddd, 0x10) && snap->tray == 258) {
-    if (!readWord(settings, value, kInTrayAlt, &snap->tray)) return 0;
+    if (!readWord(settings, value, DDMID_DEFAULT_SOURCE, &snap->tray)) return 0;
     *noted |= 0x04;
   }
   if (!readWord(settings, value, kTray389, &snap->v389)) return 0;
@@ -161,7 +155,7 @@ static WORD local_DecidePaperTray(CnstSettings* settings, DevmodeValue* value, S
   if (!readWord(settings, value, kTray333, &snap->v333)) return 0;
   *noted |= 0x800;
   if (!readWord(settings, value, kSetting332, &snap->v332)) return 0;
-  if (!readWord(settings, value, kOutTray, &snap->v266)) return 0;
+  if (!readWord(settings, value, DDMID_OUTPUT_TRAY, &snap->v266)) return 0;
   *noted |= 0x20;
   if (!readWord(settings, value, kPaper410, &snap->v410)) return 0;
   *noted |= 0x40;
@@ -175,8 +169,8 @@ WORD cnstUtil_getUserPaperSize(CnstSettings* settings, WORD paperId, WORD* width
   DWORD slot = qmLib_GetUsrDefPapIndex(paperId);
   if (slot >= 20) return 0;
   DWORD w = 0, l = 0;
-  if (!readSetting(settings, nullptr, (WORD)(kUserWidthBase + slot), &w)) return 0;
-  if (!readSetting(settings, nullptr, (WORD)(kUserLengthBase + slot), &l)) return 0;
+  if (!readSetting(settings, nullptr, (WORD)(DDMID_USER_PAPER_WIDTH + slot), &w)) return 0;
+  if (!readSetting(settings, nullptr, (WORD)(DDMID_USER_PAPER_LENGTH + slot), &l)) return 0;
   *width = (WORD)w;
   *length = (WORD)l;
   return 1;
@@ -229,9 +223,9 @@ WORD cnstUtil_SizeCheck(CnstSettings* settings, DevmodeValue* value, WORD sizeID
   *sizeBits = 0;
   WORD bits = 0x02;
   WORD paper = 0;
-  if (!readWord(settings, value, kPaper, &paper)) return CNST_ERROR;
+  if (!readWord(settings, value, DDMID_OUTPUT_PAPER, &paper)) return CNST_ERROR;
   if (paper == kUserPaperMarker) {
-    if (!readWord(settings, value, kPaperSize, &paper)) return CNST_ERROR;
+    if (!readWord(settings, value, DDMID_PAPER_SIZE, &paper)) return CNST_ERROR;
     bits |= 0x01;
   }
   if (!qmLib_IsUsrDefPaper(paper)) return CNST_CMP_FAILS;

@@ -2,6 +2,7 @@
 // header, stored strings and the string cache of a pair.
 #include <cstring>
 
+#include "core/le.h"
 #include "ddd/ddd.h"
 #include "ddd/ddd_internal.h"
 #include "ddd/ddd_printerinfo_internal.h"
@@ -35,14 +36,14 @@ WORD readU8(DddFile* file, BYTE* out) {
 WORD readU16(DddFile* file, WORD* out) {
   const BYTE* p = LOCAL_ReferFile(file, 2);
   if (!p) return DDD_ERROR;
-  *out = (WORD)(p[0] | (p[1] << 8));
+  *out = le_Load16(p);
   return DDD_SUCCESS;
 }
 
 WORD readU32(DddFile* file, DWORD* out) {
   const BYTE* p = LOCAL_ReferFile(file, 4);
   if (!p) return DDD_ERROR;
-  *out = (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24);
+  *out = le_Load32(p);
   return DDD_SUCCESS;
 }
 

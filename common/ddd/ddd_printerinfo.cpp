@@ -2,6 +2,7 @@
 // header, walked through a static table of their counts and element sizes.
 #include <cstring>
 
+#include "core/le.h"
 #include "ddd/ddd.h"
 #include "ddd/ddd_internal.h"
 #include "ddd/ddd_printerinfo_internal.h"
@@ -78,7 +79,7 @@ DWORD ddd_GetPrinterInfo_orderedItem_Indirect(DddFile* file, DWORD item, DWORD s
   if (size == 0 || size > 4) return 0;
   BYTE b[4] = {0, 0, 0, 0};
   if (ddd_GetPrinterInfo_orderedItem(file, item, size, index, b) != DDD_SUCCESS) return 0;
-  return (DWORD)b[0] | ((DWORD)b[1] << 8) | ((DWORD)b[2] << 16) | ((DWORD)b[3] << 24);
+  return le_Load32(b);
 }
 
 WORD ddd_GetPrinterInfo_allItems(DddFile* file, DWORD item, DWORD elementSize, DWORD* count,

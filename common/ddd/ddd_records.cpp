@@ -3,6 +3,7 @@
 // step frees everything the record had taken.
 #include <cstring>
 
+#include "core/le.h"
 #include "ddd/ddd.h"
 #include "ddd/ddd_internal.h"
 
@@ -1027,7 +1028,7 @@ WORD DFILE_ExpandGroupedDevmodeValues(DddFile* file, DddDevValue* value) {
   if (!loaded(file)) return DDD_ERROR;
   if (value->dwSize < 2) return DDD_ERROR;
   const BYTE* ref = (const BYTE*)value->pValue;
-  WORD position = (WORD)(ref[0] | (ref[1] << 8));
+  WORD position = le_Load16(ref);
   // A copy of the handle finds the group in the same file without moving the
   // caller's read position.
   DddFile copy = *file;
@@ -1050,7 +1051,7 @@ WORD DFILE_ExpandGroupedDevmodeValues(DddFile* file, DddDevValue* value) {
         const BYTE* e = in + (size_t)k * group.wElementSize;
         out[k] = group.wValueType == 1
                      ? (e[0] ? 1u : 0u)
-                     : (DWORD)e[0] | ((DWORD)e[1] << 8) | ((DWORD)e[2] << 16) | ((DWORD)e[3] << 24);
+                     : le_Load32(e);
       }
       values = out;
       allocated = TRUE;

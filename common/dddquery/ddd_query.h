@@ -25,6 +25,18 @@
 // every case.
 WORD ddd_Free(void** record, WORD kind);
 
+// Owns a record read by a query and frees it by its own kind when it goes,
+// so that every early return of a walk over records frees what it read.
+struct DddRecordHolder {
+  void* record = nullptr;
+  DddRecordHolder() = default;
+  DddRecordHolder(const DddRecordHolder&) = delete;
+  DddRecordHolder& operator=(const DddRecordHolder&) = delete;
+  ~DddRecordHolder() {
+    if (record) ddd_Free(&record, DDD_KIND_OWN);
+  }
+};
+
 // ---- Records by position and ID -------------------------------------------------
 
 // Record count of a category's table; 0 on any failure.

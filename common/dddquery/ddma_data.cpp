@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dddquery/query_internal.h"
+#include "settings/setting_ids.h"
 
 using namespace dddq;
 
@@ -10,7 +11,6 @@ namespace {
 
 // Setting whose first choice stands for any value (the number itself is
 // shown as its name).
-constexpr WORD kAnyValueSetting = 323;
 
 template <class T>
 T readValue(const void* p, DWORD available) {
@@ -36,7 +36,7 @@ bool itemMatches(WORD optionId, const DddOptionItem* item, const void* value) {
     case 2:
       return stored && readValue<WORD>(value, 2) == readValue<WORD>(stored, size);
     case 3:
-      if (optionId == kAnyValueSetting) return true;
+      if (optionId == DDMID_NUMBER_ENTRY) return true;
       return stored && readValue<WORD>(value, 2) == readValue<WORD>(stored, size);
     case 6:
       return stored && wideEqual((LPCWSTR)value, (LPCWSTR)stored);
@@ -136,7 +136,7 @@ WORD ddma_GetNameFromDDD(DddFile* primary, DddFile* companion, WORD settingId, c
   if (!name) return DDD_ERROR;
   *name = nullptr;
   if (!primary || !companion) return DDD_ERROR;
-  if (settingId == kAnyValueSetting && value) {
+  if (settingId == DDMID_NUMBER_ENTRY && value) {
     char digits[8];
     int n = std::snprintf(digits, sizeof digits, "%u", (unsigned)readValue<WORD>(value, 2));
     auto* text = (LPWSTR)allocBlock((size_t)(n + 1) * sizeof(WCHAR));

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "dddquery/query_internal.h"
+#include "settings/setting_ids.h"
 #include "util/qmlib.h"
 
 using namespace dddq;
@@ -16,9 +17,6 @@ constexpr DWORD kStandardEquipmentItem = 12;
 // Settings whose default paper follows the paper family.
 constexpr WORD kPaperSettings[] = {8, 1824};
 constexpr WORD kOutputPaperSetting = 327;
-constexpr WORD kPaperGroupSetting = 0x1104;
-constexpr WORD kRegionSetting = 0x1106;
-constexpr WORD kAlwaysOnSetting = 5163;
 
 // The user's country code (the locale's country number), 0 when unknown.
 int userCountry() {
@@ -101,15 +99,15 @@ WORD ddma_GetDefaultPDEV(DddFile* primary, DddFile* companion, WORD settingId, v
     bool letter = driver_get_letter_flag(flags & kLetterRuleBit) == DRIVER_LETTER_FLAG_LETTER;
     WORD v = paper ? (letter ? 1 : 9) : (letter ? 3 : 8);
     std::memcpy(bytes, &v, sizeof v);
-  } else if (settingId == kPaperGroupSetting || settingId == kRegionSetting) {
+  } else if (settingId == DDMID_PAPER_GROUP || settingId == DDMID_PAPER_REGION) {
     BYTE group = 0;
     int region = -1;
     countryDefaults(userCountry(), &group, &region);
-    if (settingId == kPaperGroupSetting)
+    if (settingId == DDMID_PAPER_GROUP)
       bytes[0] = group;
     else if (region >= 0)
       bytes[0] = (BYTE)region;
-  } else if (settingId == kAlwaysOnSetting) {
+  } else if (settingId == DDMID_ACCOUNT_MODE) {
     bytes[0] = 1;
   }
   return DDD_SUCCESS;

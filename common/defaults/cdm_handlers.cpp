@@ -3,9 +3,11 @@
 
 #include <cstring>
 
+#include "core/wtext.h"
 #include "merge/cdm_merge.h"
 #include "selitem/selitem.h"
 #include "settings/ddm_layout.h"
+#include "settings/setting_ids.h"
 #include "util/osver.h"
 #include "util/qmlib.h"
 
@@ -16,7 +18,6 @@ constexpr WORD kDriverVersion = 0x2103;
 constexpr WORD kDevmodeSize = 220;
 constexpr WORD kDevmodeSizeOld = 212;
 constexpr WORD kDriverExtra = 1360;
-constexpr WORD kPaperSetting = 0x008;
 constexpr WORD kA4 = 9;
 constexpr DWORD kNameBytes = 64;  // room of the 32-character name settings
 constexpr DWORD kStampNameBytes = 66;
@@ -66,8 +67,7 @@ INT fDeviceName(CdddHandle*, WORD mode, WORD, CdmParam* p) {
   if (mode != CDM_MODE_DEFAULT) return 0;
   // At most 31 characters of the printer's name.
   WCHAR name[32] = {};
-  if (p->printerName)
-    for (size_t i = 0; i < 31 && p->printerName[i]; ++i) name[i] = p->printerName[i];
+  wtext_Copy(name, 32, p->printerName);
   return text(p, name, kNameBytes);
 }
 
@@ -110,7 +110,7 @@ INT fFields(CdddHandle* cddd, WORD mode, WORD id, CdmParam* p) {
   DWORD_PTR zoom = 0;
   WORD type = 0;
   DWORD size = 0;
-  if (cdmGetDefaultData(cddd, 0x52c, &zoom, &type, &size) != 1 || cdmDmConvertDWORD(type, &zoom) != 1)
+  if (cdmGetDefaultData(cddd, DDMID_APPLICATION_ZOOM, &zoom, &type, &size) != 1 || cdmDmConvertDWORD(type, &zoom) != 1)
     mask &= ~(DWORD)DM_SCALE;
   return number(p, id, mask);
 }
@@ -118,7 +118,7 @@ INT fFields(CdddHandle* cddd, WORD mode, WORD id, CdmParam* p) {
 INT fFormName(CdddHandle* cddd, WORD mode, WORD, CdmParam* p) {
   if (mode != CDM_MODE_DEFAULT) return 0;
   WORD err = 0;
-  LPWSTR name = cdddGetDefaultPaperName(cddd, kPaperSetting, &err);
+  LPWSTR name = cdddGetDefaultPaperName(cddd, DDMID_PAPER_SIZE, &err);
   if (!name) return 0;
   INT ok = text(p, name, kNameBytes);
   GlobalFree(name);
@@ -128,8 +128,8 @@ INT fFormName(CdddHandle* cddd, WORD mode, WORD, CdmParam* p) {
 INT fPaperSize(CdddHandle* cddd, WORD mode, WORD id, CdmParam* p) {
   if (mode != CDM_MODE_DEFAULT) return 0;
   WORD width = 0, length = 0, err = 0;
-  if (!cdddGetDefaultPaperSize(cddd, kPaperSetting, &width, &length, &err)) return 0;
-  return number(p, id, id == 0x009 ? length : width);
+  if (!cdddGetDefaultPaperSize(cddd, DDMID_PAPER_SIZE, &width, &length, &err)) return 0;
+  return number(p, id, id == DDMID_PAPER_LENGTH ? length : width);
 }
 
 INT fColor(CdddHandle* cddd, WORD mode, WORD id, CdmParam* p) {
@@ -137,8 +137,8 @@ INT fColor(CdddHandle* cddd, WORD mode, WORD id, CdmParam* p) {
     DWORD_PTR colourMode = 0, capability = 0;
     WORD t1 = 0, t2 = 0;
     DWORD s = 0;
-    if (cdmGetDefaultData(cddd, 0x10e, &colourMode, &t1, &s) != 1) return 0;
-    if (cdmGetDefaultData(cddd, 0x159, &capability, &t2, &s) != 1) capability = 0;
+    if (cdmGetDefaultData(cddd, DDMID_COLOUR_MODE, &colourMode, &t1, &s) != 1) return 0;
+    if (cdmGetDefaultData(cddd, DDMID_COLOUR_CAPABILITY, &capability, &t2, &s) != 1) capability = 0;
     bool mono = cdmDmConvertDWORD(t1, &colourMode) == 1 && cdmDmConvertDWORD(t2, &capability) == 1;
     return number(p, id, mono ? 1 : 2);
   }
@@ -186,8 +186,8 @@ INT fDefineSize(CdddHandle* cddd, WORD mode, WORD id, CdmParam* p) {
   if (mode != CDM_MODE_DEFAULT) return 0;
   DWORD a4 = kA4;
   WORD width = 0, length = 0, err = 0;
-  if (!cdddGetPaperSize(cddd, kPaperSetting, &a4, &width, &length, nullptr, nullptr, &err)) return 0;
-  return number(p, id, id < 0x1715 ? width : length);
+  if (!cdddGetPaperSize(cddd, DDMID_PAPER_SIZE, &a4, &width, &length, nullptr, nullptr, &err)) return 0;
+  return number(p, id, id < DDMID_USER_PAPER_LENGTH ? width : length);
 }
 
 INT fDefineName(CdddHandle*, WORD mode, WORD id, CdmParam* p) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "util/qmlib.h"
 
 namespace {
@@ -11,9 +12,6 @@ namespace {
 const DWORD kStampSelect[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 const COLORREF kStampColour[7] = {0x0033ff, 0x3399ff, 0x00ccff, 0x658963, 0xcc6633, 0x93518d, 0x000000};
 
-constexpr WORD kDefineWidth = 0x1701;
-constexpr WORD kDefineLength = 0x1715;
-constexpr WORD kDefineName = 0x1729;
 
 size_t byteLength(LPCWSTR s) {
   size_t n = 0;
@@ -134,9 +132,9 @@ INT cdmSearchDefineId(const void* paperValue, WORD type, WORD* widthId, WORD* le
                       LPWSTR defaultName) {
   int slot = slotOf(paperValue, type);
   if (slot < 0) return 0;
-  if (widthId) *widthId = (WORD)(kDefineWidth + slot);
-  if (lengthId) *lengthId = (WORD)(kDefineLength + slot);
-  if (nameId) *nameId = (WORD)(kDefineName + slot);
+  if (widthId) *widthId = (WORD)(DDMID_USER_PAPER_WIDTH + slot);
+  if (lengthId) *lengthId = (WORD)(DDMID_USER_PAPER_LENGTH + slot);
+  if (nameId) *nameId = (WORD)(DDMID_USER_PAPER_NAME + slot);
   if (defaultName) qmLib_GetUsrDefPap_DefaultName((DWORD)slot, defaultName);
   return 1;
 }

@@ -7,28 +7,21 @@
 #include <vector>
 
 #include "constraint/constraint.h"
+#include "core/wtext.h"
 #include "defaults/cdm_values.h"
 #include "devmode/devmode.h"
 #include "forms/forms.h"
 #include "merge/cdm_merge.h"
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "startup/startup.h"
-#include "util/osver.h"
 #include "util/ordered_sprintf.h"
+#include "util/osver.h"
 #include "util/qmlib.h"
 
 namespace {
 
-constexpr WORD kPaper = 0x008;
-constexpr WORD kSource = 0x00d;
-constexpr WORD kResolution = 0x00e;
-constexpr WORD kTray = 265;
-constexpr WORD kUserPaperName = 0x1729;
-constexpr WORD kOptStaple = 0x1005;
-constexpr WORD kOptDuplex = 0x1007;
-constexpr WORD kOptStaple2 = 0x1014;
-constexpr WORD kStapleOn = 0x140e;
 constexpr DWORD kItemCopies = 4;
 constexpr DWORD kItemColour = 5;
 constexpr DWORD kItemProfile = 13;
@@ -67,12 +60,6 @@ bool sameName(LPCWSTR a, LPCWSTR b) {
   return a[i] == b[i];
 }
 
-void copyName(WCHAR* out, size_t room, LPCWSTR in) {
-  size_t n = 0;
-  while (in && in[n] && n < room) out[n] = in[n], ++n;
-  if (n < room) out[n] = 0;
-}
-
 struct Forms {
   FORM_INFO_1W* list = nullptr;
   DWORD count = 0;
@@ -97,11 +84,6 @@ struct Forms {
   }
 };
 
-struct Record {
-  void* p = nullptr;
-  ~Record() { ddd_Free(&p, DDD_KIND_OWN); }
-};
-
 // A user-defined paper: its slot's name, and the number and size of the form
 // of that name.
 bool userPaper(const Forms& forms, LPVOID printerData, WORD paperId, DevCapPaper* e) {
@@ -109,7 +91,7 @@ bool userPaper(const Forms& forms, LPVOID printerData, WORD paperId, DevCapPaper
   WORD type = 0;
   DWORD size = 0;
   DWORD_PTR v = 0;
-  if (ddm_GetValue((WORD)(kUserPaperName + slot), nullptr, printerData, &type, &size, &v) != DDM_OK ||
+  if (ddm_GetValue((WORD)(DDMID_USER_PAPER_NAME + slot), nullptr, printerData, &type, &size, &v) != DDM_OK ||
       type != DDMT_STRING || !v)
     return false;
   const auto name = (LPCWSTR)v;
@@ -124,9 +106,9 @@ bool userPaper(const Forms& forms, LPVOID printerData, WORD paperId, DevCapPaper
   if (res && LoadStringW(res, IDS_DEVCAP_USERPAPER_NAME, format, 128) > 0 && FormatHoldsConversions(format, u"sdd")) {
     WCHAR text[1024];
     wsprintfW(text, format, name, (INT)(e->width / 10), (INT)(e->length / 10));
-    copyName(e->name, DEVCAP_PAPERNAME_CHARS, text);
+    wtext_CopyField(e->name, DEVCAP_PAPERNAME_CHARS, text);
   } else {
-    copyName(e->name, DEVCAP_PAPERNAME_CHARS, name);
+    wtext_CopyField(e->name, DEVCAP_PAPERNAME_CHARS, name);
   }
   return true;
 }
@@ -154,7 +136,7 @@ bool choices(CdddHandle* cddd, WORD id, std::vector<Choice>* out) {
     if (st != DDD_SUCCESS) return false;
     Choice c;
     if (value) std::memcpy(&c.value, value, sizeof c.value);  // blocks hold at least 4 bytes
-    copyName(c.name, DEVCAP_BINNAME_CHARS, name);
+    wtext_CopyField(c.name, DEVCAP_BINNAME_CHARS, name);
     void* n = name;
     ddd_Free(&n, 0);
     ddd_Free(&value, 0);
@@ -169,12 +151,12 @@ INT resolutions(CdddHandle* cddd, LONG* out) {
   WORD method = 0, err = 0;
   DWORD count = 0;
   void* option = nullptr;
-  if (!cdddGetSelectItemInfo(cddd, kResolution, &method, &count, nullptr, &option, &err)) return -1;
+  if (!cdddGetSelectItemInfo(cddd, DDMID_RESOLUTION, &method, &count, nullptr, &option, &err)) return -1;
   cdddSelectItemInfoFree(option);
   if (count == 0) return -1;
   for (DWORD i = 0; out && i < count; ++i) {
     DddGUIData* gui = nullptr;
-    if (!cdddGetSelectItemData(cddd, kResolution, (WORD)(i + 1), &gui, &err)) return -1;
+    if (!cdddGetSelectItemData(cddd, DDMID_RESOLUTION, (WORD)(i + 1), &gui, &err)) return -1;
     DWORD v = 0;
     void* value = nullptr;
     cdddGetSelectItemForDataTbl(gui, &value, nullptr, nullptr, nullptr);
@@ -191,7 +173,7 @@ DWORD paperCount(CdddHandle* cddd) {
   WORD method = 0, err = 0;
   DWORD count = 0;
   void* option = nullptr;
-  if (!cdddGetSelectItemInfo(cddd, kPaper, &method, &count, nullptr, &option, &err)) return 0;
+  if (!cdddGetSelectItemInfo(cddd, DDMID_PAPER_SIZE, &method, &count, nullptr, &option, &err)) return 0;
   cdddSelectItemInfoFree(option);
   return count;
 }
@@ -273,30 +255,30 @@ DWORD local_DC_VERSION(HANDLE, WORD, LPVOID, WORD flags, LPVOID devmode, LPVOID 
   DWORD v = 0;
   if (!has(flags, DEVCAP_HAVE_DEVMODE))
     return startup_GetBuild() == STARTUP_BUILD_NT4 ? kVersionWithoutDevmodeNT4 : kVersionWithoutDevmode;
-  return readNumber(0x002, devmode, printerData, &v) ? v : kFailed;
+  return readNumber(DDMID_SPEC_VERSION, devmode, printerData, &v) ? v : kFailed;
 }
 
 DWORD driver(HANDLE, WORD, LPVOID, WORD flags, LPVOID devmode, LPVOID printerData, CdddHandle*) {
   DWORD v = 0;
   if (!has(flags, DEVCAP_HAVE_DEVMODE)) return YNLDEVMODE_DRIVER_VERSION;
-  return readNumber(0x102, devmode, printerData, &v) ? (WORD)v : kFailed;
+  return readNumber(DDMID_DM_DRIVER_VERSION, devmode, printerData, &v) ? (WORD)v : kFailed;
 }
 
 DWORD size(HANDLE, WORD, LPVOID, WORD flags, LPVOID devmode, LPVOID printerData, CdddHandle*) {
   DWORD v = 0;
   if (!has(flags, DEVCAP_HAVE_DEVMODE)) return YNLDEVMODE_PUBLIC_SIZE;
-  return readNumber(0x004, devmode, printerData, &v) ? v : kFailed;
+  return readNumber(DDMID_SIZE, devmode, printerData, &v) ? v : kFailed;
 }
 
 DWORD extra(HANDLE, WORD, LPVOID, WORD flags, LPVOID devmode, LPVOID printerData, CdddHandle*) {
   DWORD v = 0;
   if (!has(flags, DEVCAP_HAVE_DEVMODE)) return YNLDEVMODE_PRIVATE_SIZE;
-  return readNumber(0x005, devmode, printerData, &v) ? v : kFailed;
+  return readNumber(DDMID_DRIVER_EXTRA, devmode, printerData, &v) ? v : kFailed;
 }
 
 DWORD fields(HANDLE, WORD, LPVOID, WORD flags, LPVOID devmode, LPVOID printerData, CdddHandle* cddd) {
   DWORD v = 0;
-  if (has(flags, DEVCAP_HAVE_DEVMODE)) return readNumber(0x006, devmode, printerData, &v) ? v : kFailed;
+  if (has(flags, DEVCAP_HAVE_DEVMODE)) return readNumber(DDMID_FIELDS, devmode, printerData, &v) ? v : kFailed;
   if (!has(flags, DEVCAP_HAVE_DDD)) return 0x1FF13;
   return cdmGetFields(cddd, &v, CDM_FIELDS_ACCEPT) ? v : kFailed;
 }
@@ -309,7 +291,7 @@ DWORD copies(HANDLE, WORD, LPVOID, WORD flags, LPVOID, LPVOID, CdddHandle* cddd)
 
 DWORD duplex(HANDLE, WORD, LPVOID, WORD flags, LPVOID devmode, LPVOID printerData, CdddHandle*) {
   if (!has(flags, DEVCAP_HAVE_DEVMODE | DEVCAP_HAVE_PRINTERDATA)) return kFailed;
-  return isSet(kOptDuplex, devmode, printerData) ? 1 : 0;
+  return isSet(DDMID_OPT_DUPLEX, devmode, printerData) ? 1 : 0;
 }
 
 DWORD orientation(HANDLE, WORD, LPVOID, WORD, LPVOID, LPVOID, CdddHandle*) { return 90; }
@@ -334,11 +316,11 @@ DWORD mediaReady(HANDLE, WORD, LPVOID output, WORD flags, LPVOID, LPVOID, CdddHa
   if (!count) return kFailed;
   for (DWORD i = 0; output && i < count; ++i) {
     LPWSTR name = nullptr;
-    if (ddd_GetNameFromDDD(cddd->pPrimary, cddd->pCompanion, DDD_CAT_OPTION_DM, kPaper, (WORD)(i + 1), &name) !=
+    if (ddd_GetNameFromDDD(cddd->pPrimary, cddd->pCompanion, DDD_CAT_OPTION_DM, DDMID_PAPER_SIZE, (WORD)(i + 1), &name) !=
         DDD_SUCCESS)
       return kFailed;
     WCHAR entry[DEVCAP_PAPERNAME_CHARS] = {};
-    copyName(entry, DEVCAP_PAPERNAME_CHARS, name);
+    wtext_CopyField(entry, DEVCAP_PAPERNAME_CHARS, name);
     void* n = name;
     ddd_Free(&n, 0);
     std::memcpy((WCHAR*)output + (size_t)i * DEVCAP_PAPERNAME_CHARS, entry, sizeof entry);
@@ -357,8 +339,8 @@ DWORD printRateUnit(HANDLE, WORD, LPVOID, WORD, LPVOID, LPVOID, CdddHandle*) { r
 DWORD staple(HANDLE, WORD, LPVOID, WORD flags, LPVOID devmode, LPVOID printerData, CdddHandle*) {
   if (!has(flags, DEVCAP_HAVE_DDD | DEVCAP_HAVE_PRINTERDATA)) return kFailed;
   DWORD unit = 0, on = 0;
-  return readNumber(kOptStaple, devmode, printerData, &unit) && unit == 1 &&
-                 readNumber(kStapleOn, devmode, printerData, &on) && on == 1
+  return readNumber(DDMID_OPT_STAPLE, devmode, printerData, &unit) && unit == 1 &&
+                 readNumber(DDMID_STAPLE_INSTALLED, devmode, printerData, &on) && on == 1
              ? 1
              : 0;
 }
@@ -464,14 +446,14 @@ INT local_GetDDDPaperInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID printerData,
   for (DWORD i = 0; i < count; ++i) {
     DevCapPaper& e = list[i];
     e = {};
-    Record item, paper;
+    DddRecordHolder item, paper;
     WORD kind = 0;
-    if (ddma_GetItemDataX(TRUE, cddd->pPrimary, cddd->pCompanion, kPaper, (WORD)(i + 1), &kind, &item.p) !=
+    if (ddma_GetItemDataX(TRUE, cddd->pPrimary, cddd->pCompanion, DDMID_PAPER_SIZE, (WORD)(i + 1), &kind, &item.record) !=
             DDD_SUCCESS ||
-        ddma_GetRefDataX(TRUE, cddd->pPrimary, cddd->pCompanion, item.p, &kind, &paper.p) != DDD_SUCCESS ||
+        ddma_GetRefDataX(TRUE, cddd->pPrimary, cddd->pCompanion, item.record, &kind, &paper.record) != DDD_SUCCESS ||
         kind != DDD_CAT_PAPER)
       return -1;
-    const auto* p = (const DddPaper*)paper.p;
+    const auto* p = (const DddPaper*)paper.record;
     const WORD id = p->hdr.wID;
     if (qmLib_IsUsrDefPaper(id)) {
       if (!printerData || !userPaper(forms, printerData, id, &e)) return -1;
@@ -479,7 +461,7 @@ INT local_GetDDDPaperInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID printerData,
     }
     e.width = p->paperLower.x;
     e.length = p->paperLower.y;
-    copyName(e.name, DEVCAP_PAPERNAME_CHARS, ddd_GetNameFromData(item.p));
+    wtext_CopyField(e.name, DEVCAP_PAPERNAME_CHARS, ddd_GetNameFromData(item.record));
     if (IsSystemBuiltinPaperID(hPrinter, id))
       e.number = id;
     else
@@ -491,7 +473,7 @@ INT local_GetDDDPaperInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID printerData,
 INT local_GetDDDBinInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode, LPVOID printerData, DevCapBin* list) {
   if (!cddd || !devmode || !printerData) return -1;
   std::vector<Choice> sources, trays;
-  if (!choices(cddd, kSource, &sources) || !choices(cddd, kTray, &trays)) return -1;
+  if (!choices(cddd, DDMID_DEFAULT_SOURCE, &sources) || !choices(cddd, DDMID_INPUT_TRAY, &trays)) return -1;
   for (Choice& s : sources)
     for (const Choice& t : trays)
       if (s.value == t.value) s.marked = true;
@@ -500,7 +482,7 @@ INT local_GetDDDBinInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode, LPVOI
   INT count = 0;
   for (Choice& s : sources) {
     WORD value = s.value;
-    const WORD id = s.marked ? kTray : kSource;
+    const WORD id = s.marked ? DDMID_INPUT_TRAY : DDMID_DEFAULT_SOURCE;
     const WORD type = s.marked ? DDMT_WORD : DDMT_SHORT;
     if (const_UpdateConstDataX(CNST_MODE_INTERACTIVE, hPrinter, cddd, devmode, printerData, nullptr, id, type,
                                &value, info, nullptr, 0) != CNST_OK) {
@@ -510,7 +492,7 @@ INT local_GetDDDBinInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode, LPVOI
     if (info->wAction == CNST_ACT_DISABLE || info->wAction == CNST_ACT_HIDE) continue;
     if (list) {
       list[count].value = s.value;
-      copyName(list[count].name, DEVCAP_BINNAME_CHARS + 1, s.name);
+      wtext_CopyField(list[count].name, DEVCAP_BINNAME_CHARS + 1, s.name);
     }
     ++count;
   }
@@ -584,10 +566,10 @@ BOOL DrvQueryColorProfile(HANDLE hPrinter, LPDEVMODEW devmode, ULONG queryMode, 
 
 BOOL DevCap_SetDeviceCapability(HANDLE hPrinter, LPVOID printerData) {
   if (!hPrinter || !printerData) return FALSE;
-  BYTE duplexSupported = isSet(kOptDuplex, nullptr, printerData) ? 1 : 0;
+  BYTE duplexSupported = isSet(DDMID_OPT_DUPLEX, nullptr, printerData) ? 1 : 0;
   DWORD on = 0;
-  BYTE stapleSupported = (isSet(kOptStaple, nullptr, printerData) || isSet(kOptStaple2, nullptr, printerData)) &&
-                                 readNumber(kStapleOn, nullptr, printerData, &on) && on == 1
+  BYTE stapleSupported = (isSet(DDMID_OPT_STAPLE, nullptr, printerData) || isSet(DDMID_OPT_FINISHER, nullptr, printerData)) &&
+                                 readNumber(DDMID_STAPLE_INSTALLED, nullptr, printerData, &on) && on == 1
                              ? 1
                              : 0;
   const DWORD a = SetPrinterDataExW(hPrinter, u"DsDriver", u"printDuplexSupported", REG_BINARY, &duplexSupported, 1);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/le.h"
+
 namespace {
 
 // Places of the fields that identify the driver's DEVMODE: the public
@@ -12,7 +14,6 @@ constexpr size_t kSizeOffset = 68;
 constexpr size_t kDriverExtraOffset = 70;
 constexpr size_t kPrivateDriverVersionOffset = YNLDEVMODE_PUBLIC_SIZE + 2;
 
-WORD readWord(const BYTE* p, size_t offset) { return (WORD)(p[offset] | (p[offset + 1] << 8)); }
 
 }  // namespace
 
@@ -44,13 +45,13 @@ WORD cdm_GetExtraSize(void) { return YNLDEVMODE_DEVICE_SIZE - YNLDEVMODE_PUBLIC_
 INT wNTc_IsDevmodeOurs(LPCVOID devmode) {
   if (!devmode) return 0;
   const BYTE* p = (const BYTE*)devmode;
-  if (readWord(p, kSpecVersionOffset) != YNLDEVMODE_SPEC_VERSION) return 0;
-  WORD size = readWord(p, kSizeOffset);
+  if (le_Load16(p + kSpecVersionOffset) != YNLDEVMODE_SPEC_VERSION) return 0;
+  WORD size = le_Load16(p + kSizeOffset);
   if (size != YNLDEVMODE_PUBLIC_SIZE && size != YNLDEVMODE_DEVICE_SIZE && size != YNLDEVMODE_PUBLIC_SIZE_OLD)
     return 0;
   // Only a DEVMODE that says it carries our private part is read further.
-  if (readWord(p, kDriverExtraOffset) != YNLDEVMODE_PRIVATE_SIZE) return 0;
-  if (readWord(p, kPrivateDriverVersionOffset) != YNLDEVMODE_DRIVER_VERSION) return 0;
+  if (le_Load16(p + kDriverExtraOffset) != YNLDEVMODE_PRIVATE_SIZE) return 0;
+  if (le_Load16(p + kPrivateDriverVersionOffset) != YNLDEVMODE_DRIVER_VERSION) return 0;
   return 1;
 }
 

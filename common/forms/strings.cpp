@@ -1,14 +1,12 @@
 // Copies and comparisons without conversion.
 #include <cstring>
 
+#include "core/wtext.h"
 #include "forms/helpers.h"
 
 void CopyStringW(LPWSTR out, LPCWSTR text, DWORD count) {
   if (!out || !count) return;
-  DWORD n = 0;
-  if (text)
-    while (n + 1 < count && text[n]) ++n;
-  if (n) std::memcpy(out, text, n * sizeof(WCHAR));
+  const size_t n = wtext_Copy(out, count, text);
   std::memset(out + n, 0, (count - n) * sizeof(WCHAR));
 }
 

@@ -10,6 +10,7 @@
 #include "dddquery/ddd_query.h"
 #include "jobheader/jobheader_internal.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ constexpr DWORD kFaxLineCountItem = 24;
 constexpr DWORD kFaxLineSizeItem = 25;
 constexpr DWORD kFlagsItem = 26;
 
-constexpr WORD kSettingEssentialOnly = 336;
-constexpr WORD kSettingComposition = 321;
 constexpr WORD kSettingBookletA = 446;
 constexpr WORD kSettingBookletB = 465;
 constexpr WORD kSettingNoQuote = 435;
@@ -33,14 +32,6 @@ constexpr WCHAR kJobAttr[] = u"@PJL SET JOBATTR=";
 bool isPjl(DWORD flags) { return (flags & KOVL_FLAG_PJL) != 0; }
 
 bool hasText(LPCWSTR s) { return s && s[0]; }
-
-// Frees a parsed record when the loop moves on.
-struct RecordHolder {
-  void* record = nullptr;
-  ~RecordHolder() {
-    if (record) ddd_Free(&record, DDD_KIND_OWN);
-  }
-};
 
 // Which text of a record suppresses repeats, and how it is compared.
 enum class KeyKind { Command, Attribute, AttributeName, NoName };
@@ -75,19 +66,6 @@ void storeKey(KovlCutState* cut, KeyKind kind, const std::u16string& key, DWORD 
   }
   std::memcpy(dest, key.c_str(), (key.size() + 1) * sizeof(WCHAR));
   cut->dwLastPassed = passed;
-}
-
-INT valueWidth(WORD type) {
-  switch (type) {
-    case DDMT_BOOL:
-    case DDMT_LONG:
-    case DDMT_DWORD:
-    case DDMT_INT: return 4;
-    case DDMT_SHORT:
-    case DDMT_WORD: return 2;
-    case DDMT_BYTE: return 1;
-    default: return 0;
-  }
 }
 
 // A stored value read at its type's width, sign-extended for the signed types.
@@ -271,7 +249,7 @@ INT kovlUtil_WriteCommandRefID(LPCWSTR prefix, WORD settingId, const KovlHeaderP
   INT r = readSetting(settingId, params, &t, &s, &v);
   if (r < 0) return r;
   if (t < 1 || t > 10 || t == DDMT_LOGFONT) return KOVL_E_NOT_WRITABLE;
-  if (t != DDMT_STRING && t != DDMT_FLOAT && (INT)s != valueWidth(t)) return KOVL_E_SIZE;
+  if (t != DDMT_STRING && t != DDMT_FLOAT && s != ddm_NumberWidth(t)) return KOVL_E_SIZE;
   INT a = kovlUtil_WriteStringToBuffer(prefix, out);
   if (a < 0) return a;
   if (t == DDMT_FLOAT) return KOVL_E_VALUE_TYPE;
@@ -339,7 +317,7 @@ INT local_CheckConditionSub(const DddConditionItem* entry, const KovlHeaderParam
     }
     return (op == 1) == equal ? 1 : 0;
   }
-  if ((INT)s != valueWidth(t)) return KOVL_E_SIZE;
+  if (s != ddm_NumberWidth(t)) return KOVL_E_SIZE;
   int64_t a = numberOf(t, v), b = entryNumber(ev);
   switch (op) {
     case 1:
@@ -561,7 +539,7 @@ INT kovl_getKOVLCommandsHead(DddFile* primary, DddFile* companion, KovlHeaderPar
   } release{&ctx};
 
   KovlCutState cut{};
-  if (kovlread::number(&ctx, kSettingEssentialOnly) == 1) cut.wOptions |= 1;
+  if (kovlread::number(&ctx, DDMID_ESSENTIAL_ONLY) == 1) cut.wOptions |= 1;
   WCHAR delimiter[2];
   INT r = kovlUtil_GetCommandDelimiter(primary, companion, delimiter);
   if (r < 0) return r;
@@ -570,7 +548,7 @@ INT kovl_getKOVLCommandsHead(DddFile* primary, DddFile* companion, KovlHeaderPar
   const bool fax = kovlinfo::isFax(primary);
 
   for (WORD index = 1;; ++index) {
-    RecordHolder holder;
+    DddRecordHolder holder;
     WORD st = ddd_GetDataByIndexX(TRUE, primary, companion, DDD_CAT_KOVL, index, &holder.record);
     if (st == DDD_NO_ITEM) break;
     if (st != DDD_SUCCESS || !holder.record) return KOVL_E_RECORD;
@@ -581,7 +559,7 @@ INT kovl_getKOVLCommandsHead(DddFile* primary, DddFile* companion, KovlHeaderPar
     if (r < 0) return r;
     if (r == 0) continue;
     if (kovlUtil_IsHardCodeCommand(rec)) {
-      if (kovlread::number(&ctx, kSettingComposition) == 2 && (ctx.dwFlags & KOVL_FLAG_BOOKLET_COUNT) &&
+      if (kovlread::number(&ctx, DDMID_COMPOSITION) == 2 && (ctx.dwFlags & KOVL_FLAG_BOOKLET_COUNT) &&
           kovlread::number(&ctx, kSettingBookletA) == 1 && kovlread::number(&ctx, kSettingBookletB) == 2) {
         DWORD at = c.dwPos;
         INT b = local_WriteCommandBKTP(&ctx, &c);

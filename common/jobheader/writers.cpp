@@ -13,6 +13,7 @@
 #include "jobheader/jobheader_internal.h"
 #include "nondev/nondev.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "util/qmlib.h"
 
 namespace {
@@ -71,11 +72,11 @@ INT writeLibraryText(KovlWriterContext* ctx, const std::string& text, KovlCursor
 WORD trayCode(const KovlWriterContext* ctx) {
   int64_t bin;
   if (ctx->dwFlags & KOVL_FLAG_TRAY_ORDER) {
-    bin = kovlread::number(ctx, 13);
-    if (bin == 15) bin = kovlread::number(ctx, 265);
+    bin = kovlread::number(ctx, DDMID_DEFAULT_SOURCE);
+    if (bin == 15) bin = kovlread::number(ctx, DDMID_INPUT_TRAY);
   } else {
-    bin = kovlread::number(ctx, 265);
-    if (bin == 258) bin = kovlread::number(ctx, 13);
+    bin = kovlread::number(ctx, DDMID_INPUT_TRAY);
+    if (bin == 258) bin = kovlread::number(ctx, DDMID_DEFAULT_SOURCE);
   }
   switch (bin) {
     case 7: return 0;
@@ -259,7 +260,7 @@ FARPROC local_LoadBremlowLibAndGetProcAddress(KovlWriterContext* ctx, const char
 INT local_WriteCommandJOCO(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out) {
   const DWORD both = KOVL_FLAG_COPIES_A | KOVL_FLAG_COPIES_B;
   if ((ctx->dwFlags & both) == both && kovlread::number(ctx, 4099) == 0 && kovlread::number(ctx, 8211) == 0 &&
-      (uint32_t)kovlread::number(ctx, 8205) >= 0x01010903u && kovlread::number(ctx, 18) == 1)
+      (uint32_t)kovlread::number(ctx, DDMID_PDL_VERSION) >= 0x01010903u && kovlread::number(ctx, DDMID_COLLATE) == 1)
     return writePrefixAndText(prefix, "1", out);
   return kovlUtil_WriteCommandRefID(prefix, 12, ctx->pParams, out);
 }
@@ -502,11 +503,11 @@ INT local_WriteCommandBKTP(KovlWriterContext* ctx, KovlCursor* out) {
 
 INT local_WriteCommandNLPP(KovlWriterContext* ctx, KovlCursor* out) {
   WORD code = 0xFFFF;
-  int64_t composition = kovlread::number(ctx, 321);
+  int64_t composition = kovlread::number(ctx, DDMID_COMPOSITION);
   if (composition == 2) {
     code = 1;
   } else if (composition == 1) {
-    switch (kovlread::number(ctx, 296)) {
+    switch (kovlread::number(ctx, DDMID_POSTER_SIZE)) {
       case 514: code = 8; break;
       case 771: code = 10; break;
       case 1028: code = 11; break;
@@ -514,7 +515,7 @@ INT local_WriteCommandNLPP(KovlWriterContext* ctx, KovlCursor* out) {
     }
   }
   if (code == 0xFFFF) {
-    switch (kovlread::number(ctx, 295)) {
+    switch (kovlread::number(ctx, DDMID_BINDING_SIDE)) {
       case 1: code = 0; break;
       case 2: code = 1; break;
       case 4: code = 2; break;
@@ -542,16 +543,16 @@ INT local_WriteCommandHOAD(KovlWriterContext* ctx, KovlCursor* out) {
 }
 
 INT local_WriteCommandJOAU(KovlWriterContext* ctx, KovlCursor* out) {
-  int64_t a = kovlread::number(ctx, 5163);
+  int64_t a = kovlread::number(ctx, DDMID_ACCOUNT_MODE);
   int64_t b = a != 0 ? kovlread::number(ctx, 5165) : kovlread::number(ctx, 5164);
-  int64_t m = b != 0 ? 5 : (a != 0 ? kovlread::number(ctx, 5178) : kovlread::number(ctx, 5127));
+  int64_t m = b != 0 ? 5 : (a != 0 ? kovlread::number(ctx, 5178) : kovlread::number(ctx, DDMID_USER_NAME_TYPE));
   WORD kind, layout = 0, tray = 0;
   if (ctx->dwFlags & (KOVL_FLAG_NLPP | KOVL_FLAG_HOAD)) {
     kind = 1;
   } else {
-    layout = (WORD)kovlread::number(ctx, 295);
+    layout = (WORD)kovlread::number(ctx, DDMID_BINDING_SIDE);
     if (layout == 1) {
-      int64_t composition = kovlread::number(ctx, 321);
+      int64_t composition = kovlread::number(ctx, DDMID_COMPOSITION);
       if (composition == 1) layout = 100;
       else if (composition == 2) layout = 2;
     }

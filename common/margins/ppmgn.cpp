@@ -4,11 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/holders.h"
 #include "printerdata/printerdata.h"
 #include "userstore/userstore.h"
-#include "userstore/userstore_internal.h"
-
-using userstore::UniqueKey;
 
 namespace {
 
@@ -165,7 +163,7 @@ SHORT local_OpenSubkey(HANDLE hPrinter, LPCWSTR machineKeyBase, HKEY* key, LPWST
   if (pathOut) *pathOut = nullptr;
   LPWSTR raw = nullptr;
   if (!GetCurrentUserPpMgnKey(hPrinter, &raw)) return PPMGN_NO_MEMORY;
-  userstore::GlobalBlock<WCHAR> path(raw);
+  GlobalBlock<WCHAR> path(raw);
   HKEY opened = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path.get(), 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS) {
     if (RegCreateKeyExW(HKEY_CURRENT_USER, path.get(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
@@ -174,7 +172,7 @@ SHORT local_OpenSubkey(HANDLE hPrinter, LPCWSTR machineKeyBase, HKEY* key, LPWST
     // A new user key starts as a copy of the machine's margins, once.
     LPWSTR machinePath = nullptr;
     if (machineKeyBase && local_MakeSubkeyName(machineKeyBase, &machinePath) == PPMGN_OK) {
-      userstore::GlobalBlock<WCHAR> holder(machinePath);
+      GlobalBlock<WCHAR> holder(machinePath);
       HKEY machine = nullptr;
       if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, machinePath, 0, KEY_READ, &machine) == ERROR_SUCCESS) {
         RegCopyAll(opened, machine);
@@ -255,7 +253,7 @@ SHORT PpMgn_DeleteRegData(HANDLE hPrinter, INT perUser, LPCWSTR machineKeyBase) 
   SHORT rc = local_OpenSubkey(hPrinter, machineKeyBase, &raw, &pathRaw);
   if (rc != PPMGN_OK) return rc;
   RegCloseKey(raw);
-  userstore::GlobalBlock<WCHAR> path(pathRaw);
+  GlobalBlock<WCHAR> path(pathRaw);
   // Emptied, not removed: an existing key is never seeded again, so the
   // administrator's and the built-in margins apply after a reset.
   RegDeleteKeyW(HKEY_CURRENT_USER, path.get());

@@ -8,6 +8,7 @@
 #include "devmode/devmode.h"
 #include "merge/merge_internal.h"
 #include "preconfig/preconfig.h"
+#include "settings/setting_ids.h"
 
 using merge::getNumber;
 using merge::getSigned;
@@ -15,25 +16,6 @@ using merge::setNumber;
 
 namespace {
 
-constexpr WORD kFields = 0x006;
-constexpr WORD kDefaultSource = 0x00d;
-constexpr WORD kResolution = 0x00e;
-constexpr WORD kPrintQuality = 0x014;
-constexpr WORD kYResolution = 0x015;
-constexpr WORD kTTOption = 0x011;
-constexpr WORD kColor = 0x00f;
-constexpr WORD kIcmMethod = 0x016;
-constexpr WORD kInputTray = 0x109;
-constexpr WORD kAdjustMask = 0x111;
-constexpr WORD kColourMode = 0x10e;
-constexpr WORD kFontType = 0x124;
-constexpr WORD kIcmMode = 0x125;
-constexpr WORD kColourCapability = 0x159;
-constexpr WORD kFontThreshold = 0x15a;
-constexpr WORD kTrayFollowsSource = 0x1c9;
-constexpr WORD kAdjustPerObject = 0x522;
-constexpr WORD kApplicationZoom = 0x52c;
-constexpr WORD kPaperWidthLength = 0x533;
 constexpr WORD kAutoTray = 258;
 constexpr DWORD kResolution600 = 0x02580258;
 
@@ -56,8 +38,8 @@ const WORD kPublicChecks[] = {0x00c, 0x00d, 0x010, 0x007, 0x011, 0x016, 0x00f, 0
 
 bool addFields(LPVOID devmode, LPVOID printerData, DWORD add, DWORD remove = 0) {
   DWORD f = 0;
-  if (!getNumber(kFields, devmode, printerData, &f)) return false;
-  return setNumber(kFields, devmode, printerData, (f | add) & ~remove);
+  if (!getNumber(DDMID_FIELDS, devmode, printerData, &f)) return false;
+  return setNumber(DDMID_FIELDS, devmode, printerData, (f | add) & ~remove);
 }
 
 }  // namespace
@@ -83,11 +65,11 @@ INT cdm_ModifyDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOI
   if (own) std::memcpy((BYTE*)destination + kPrivateOffset, (BYTE*)source + kPrivateOffset, kPrivateSize);
 
   DWORD sourceFields = 0, destFields = 0, supported = 0;
-  if (!getNumber(kFields, source, printerData, &sourceFields)) return 0;
-  if (!getNumber(kFields, destination, printerData, &destFields)) return 0;
+  if (!getNumber(DDMID_FIELDS, source, printerData, &sourceFields)) return 0;
+  if (!getNumber(DDMID_FIELDS, destination, printerData, &destFields)) return 0;
   if (!cdmGetFields(cddd, &supported, CDM_FIELDS_ACCEPT)) return 0;
   DWORD zoom = 0;
-  if (own && getNumber(kApplicationZoom, source, printerData, &zoom) && zoom == 0) supported &= ~DM_SCALE;
+  if (own && getNumber(DDMID_APPLICATION_ZOOM, source, printerData, &zoom) && zoom == 0) supported &= ~DM_SCALE;
 
   for (const auto& pair : kMergeTbl) {
     if (!(pair.field & supported & sourceFields)) continue;
@@ -95,7 +77,7 @@ INT cdm_ModifyDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOI
     if (!merge::copySetting(pair.id, source, destination, printerData)) return 0;
     destFields |= pair.field;
   }
-  if (!setNumber(kFields, destination, printerData, destFields)) return 0;
+  if (!setNumber(DDMID_FIELDS, destination, printerData, destFields)) return 0;
 
   INT result = local_AdjustDevmode(cddd, destination, source, printerData, hPrinter, supported, sourceFields, mode);
   PreConfig_SetAllDataToDDM(cddd ? cddd->pPreConfig : nullptr, destination, printerData, PRECONFIG_APPLY_ENFORCED);
@@ -112,7 +94,7 @@ INT local_AdjustDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPV
   if (shared & (DM_PRINTQUALITY | DM_YRESOLUTION)) {
     if (!local_CheckAndModifyResolution(cddd, destination, source, printerData, mode)) return 0;
   }
-  if (!cdmConvertTTOptionAndFontType(destination, printerData, kTTOption)) return 0;
+  if (!cdmConvertTTOptionAndFontType(destination, printerData, DDMID_TT_OPTION)) return 0;
   if (!cdmColorCapabilityTodmColor(destination, printerData)) return 0;
   if (!cdmApplicationZoomToDmScale(destination, printerData)) return 0;
   if (!cdmDefaultSourceToInputBin(destination, printerData)) return 0;
@@ -123,10 +105,10 @@ INT local_AdjustDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPV
 INT local_CheckAndModifyDefaultSource(LPVOID devmode, LPVOID printerData) {
   INT source = 0;
   DWORD tray = 0;
-  if (!getSigned(kDefaultSource, devmode, printerData, &source)) return 0;
+  if (!getSigned(DDMID_DEFAULT_SOURCE, devmode, printerData, &source)) return 0;
   if (source > 0) return 1;
-  if (!getNumber(kInputTray, devmode, printerData, &tray)) return 0;
-  return setNumber(kDefaultSource, devmode, printerData, tray == kAutoTray ? DMBIN_AUTO : DMBIN_FORMSOURCE);
+  if (!getNumber(DDMID_INPUT_TRAY, devmode, printerData, &tray)) return 0;
+  return setNumber(DDMID_DEFAULT_SOURCE, devmode, printerData, tray == kAutoTray ? DMBIN_AUTO : DMBIN_FORMSOURCE);
 }
 
 INT local_CheckAndModifyResolution(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData,
@@ -134,17 +116,17 @@ INT local_CheckAndModifyResolution(CdddHandle* cddd, LPVOID destination, LPVOID 
   bool taken = false;
   if (mode == CDM_MODE_CHECK) {
     DWORD pair = 0;
-    if (!getNumber(kResolution, source, printerData, &pair)) return 0;
-    if (cdddSearchItemData(cddd, kResolution, &pair)) {
-      if (!setNumber(kResolution, destination, printerData, pair)) return 0;
+    if (!getNumber(DDMID_RESOLUTION, source, printerData, &pair)) return 0;
+    if (cdddSearchItemData(cddd, DDMID_RESOLUTION, &pair)) {
+      if (!setNumber(DDMID_RESOLUTION, destination, printerData, pair)) return 0;
       taken = true;
     }
   } else {
     INT quality = 0;
-    if (!getSigned(kPrintQuality, source, printerData, &quality)) return 0;
+    if (!getSigned(DDMID_PRINT_QUALITY, source, printerData, &quality)) return 0;
     if (quality > 0) {
-      if (!setNumber(kPrintQuality, destination, printerData, (DWORD)quality)) return 0;
-      if (!setNumber(kYResolution, destination, printerData, (DWORD)quality)) return 0;
+      if (!setNumber(DDMID_PRINT_QUALITY, destination, printerData, (DWORD)quality)) return 0;
+      if (!setNumber(DDMID_Y_RESOLUTION, destination, printerData, (DWORD)quality)) return 0;
       taken = true;
     }
   }
@@ -155,12 +137,12 @@ INT local_CheckAndModifyResolution(CdddHandle* cddd, LPVOID destination, LPVOID 
 INT cdmConvertTTOptionAndFontType(LPVOID devmode, LPVOID printerData, WORD direction) {
   INT tt = 0;
   DWORD font = 0;
-  if (!getNumber(kFontType, devmode, printerData, &font)) return 0;
-  if (direction == kFontType) return setNumber(kTTOption, devmode, printerData, font == 1 ? 1 : 3);
-  if (direction != kTTOption) return 0;
-  if (!getSigned(kTTOption, devmode, printerData, &tt)) return 0;
+  if (!getNumber(DDMID_FONT_TYPE, devmode, printerData, &font)) return 0;
+  if (direction == DDMID_FONT_TYPE) return setNumber(DDMID_TT_OPTION, devmode, printerData, font == 1 ? 1 : 3);
+  if (direction != DDMID_TT_OPTION) return 0;
+  if (!getSigned(DDMID_TT_OPTION, devmode, printerData, &tt)) return 0;
   DWORD value = tt == 1 ? 1 : (font != 0 ? 2 : 0);
-  return setNumber(kFontType, devmode, printerData, value);
+  return setNumber(DDMID_FONT_TYPE, devmode, printerData, value);
 }
 
 INT cdmAdjustObjectSet(LPVOID devmode, LPVOID printerData) {
@@ -175,65 +157,65 @@ INT cdmAdjustObjectSet(LPVOID devmode, LPVOID printerData) {
     }
   }
   DWORD perObject = 0, mask = 0;
-  if (!getNumber(kAdjustPerObject, devmode, printerData, &perObject)) return 0;
+  if (!getNumber(DDMID_ADJUST_PER_OBJECT, devmode, printerData, &perObject)) return 0;
   if (perObject == 1) {
     for (int s = 0; s < 3; ++s)
       if (nonZero[s]) mask |= 1u << s;
   } else {
     mask = nonZero[3] ? 7 : 0;
   }
-  return setNumber(kAdjustMask, devmode, printerData, mask);
+  return setNumber(DDMID_ADJUST_OBJECTS, devmode, printerData, mask);
 }
 
 INT cdmInputBinToDefaultSource(LPVOID devmode, LPVOID printerData) {
   DWORD follows = 0, tray = 0;
-  if (!getNumber(kTrayFollowsSource, devmode, printerData, &follows)) return 0;
-  if (!getNumber(kInputTray, devmode, printerData, &tray)) return 0;
+  if (!getNumber(DDMID_TRAY_FOLLOWS_SOURCE, devmode, printerData, &follows)) return 0;
+  if (!getNumber(DDMID_INPUT_TRAY, devmode, printerData, &tray)) return 0;
   if (follows == 0 || tray == kAutoTray) return 1;
-  return setNumber(kDefaultSource, devmode, printerData, tray);
+  return setNumber(DDMID_DEFAULT_SOURCE, devmode, printerData, tray);
 }
 
 INT cdmDefaultSourceToInputBin(LPVOID devmode, LPVOID printerData) {
   DWORD follows = 0;
   INT source = 0;
-  if (!getNumber(kTrayFollowsSource, devmode, printerData, &follows)) return 0;
-  if (!getSigned(kDefaultSource, devmode, printerData, &source)) return 0;
+  if (!getNumber(DDMID_TRAY_FOLLOWS_SOURCE, devmode, printerData, &follows)) return 0;
+  if (!getSigned(DDMID_DEFAULT_SOURCE, devmode, printerData, &source)) return 0;
   if (follows == 0 || source == DMBIN_FORMSOURCE) return 1;
-  return setNumber(kInputTray, devmode, printerData, (DWORD)source);
+  return setNumber(DDMID_INPUT_TRAY, devmode, printerData, (DWORD)source);
 }
 
 INT cdmIcmModeToIcmMethod(LPVOID devmode, LPVOID printerData) {
   DWORD icm = 0;
-  if (!getNumber(kIcmMode, devmode, printerData, &icm)) return 0;
-  if (!setNumber(kIcmMethod, devmode, printerData, icm == 3 ? 2 : 1)) return 0;
+  if (!getNumber(DDMID_ICM_MODE, devmode, printerData, &icm)) return 0;
+  if (!setNumber(DDMID_ICM_METHOD, devmode, printerData, icm == 3 ? 2 : 1)) return 0;
   return addFields(devmode, printerData, DM_ICMMETHOD) ? 1 : 0;
 }
 
 INT cdmColorCapabilityTodmColor(LPVOID devmode, LPVOID printerData) {
   DWORD mode = 0, capability = 0;
-  if (!getNumber(kColourMode, devmode, printerData, &mode)) return 0;
-  if (!getNumber(kColourCapability, devmode, printerData, &capability)) return 0;
-  if (!setNumber(kColor, devmode, printerData, mode == 1 && capability == 1 ? 1 : 2)) return 0;
+  if (!getNumber(DDMID_COLOUR_MODE, devmode, printerData, &mode)) return 0;
+  if (!getNumber(DDMID_COLOUR_CAPABILITY, devmode, printerData, &capability)) return 0;
+  if (!setNumber(DDMID_COLOR, devmode, printerData, mode == 1 && capability == 1 ? 1 : 2)) return 0;
   return addFields(devmode, printerData, DM_COLOR) ? 1 : 0;
 }
 
 INT cdmApplicationZoomToDmScale(LPVOID devmode, LPVOID printerData) {
   DWORD zoom = 0;
-  if (!getNumber(kApplicationZoom, devmode, printerData, &zoom)) return 0;
+  if (!getNumber(DDMID_APPLICATION_ZOOM, devmode, printerData, &zoom)) return 0;
   bool on = zoom == 1;
   return addFields(devmode, printerData, on ? DM_SCALE : 0, on ? 0 : DM_SCALE) ? 1 : 0;
 }
 
 INT cdmEnableDmPaperWidthLength(LPVOID devmode, LPVOID printerData) {
   DWORD flag = 0;
-  if (!getNumber(kPaperWidthLength, devmode, printerData, &flag)) return 0;
+  if (!getNumber(DDMID_PAPER_WIDTH_LENGTH, devmode, printerData, &flag)) return 0;
   DWORD bits = DM_PAPERLENGTH | DM_PAPERWIDTH;
   return addFields(devmode, printerData, flag == 1 ? bits : 0, flag == 1 ? 0 : bits) ? 1 : 0;
 }
 
 INT cdmResolutionToFontThreshold(LPVOID devmode, LPVOID printerData) {
   DWORD pair = 0;
-  if (!getNumber(kResolution, devmode, printerData, &pair)) return 0;
+  if (!getNumber(DDMID_RESOLUTION, devmode, printerData, &pair)) return 0;
   if (pair >= kResolution600) return 1;
-  return setNumber(kFontThreshold, devmode, printerData, 0) ? 1 : 0;
+  return setNumber(DDMID_FONT_THRESHOLD, devmode, printerData, 0) ? 1 : 0;
 }

@@ -3,11 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "core/wtext.h"
 #include "defaults/cdm_defaults.h"
 #include "devmode/devmode.h"
 #include "forms/forms.h"
 #include "merge/cdm_merge.h"
 #include "merge/merge_internal.h"
+#include "settings/setting_ids.h"
 
 using merge::getNumber;
 using merge::getSigned;
@@ -15,13 +17,6 @@ using merge::setNumber;
 
 namespace {
 
-constexpr WORD kPaperSetting = 0x008;
-constexpr WORD kPaperLength = 0x009;
-constexpr WORD kPaperWidth = 0x00a;
-constexpr WORD kFormName = 0x013;
-constexpr WORD kFields = 0x006;
-constexpr WORD kPaperWidthLength = 0x533;
-constexpr WORD kDefineName = 0x1729;
 constexpr WORD kFirstUserPaper = 262;
 
 struct FormsDeleter {
@@ -31,8 +26,7 @@ using Forms = std::unique_ptr<FORM_INFO_1W, FormsDeleter>;
 
 void setName(CdmPaperDesc* d, LPCWSTR name) {
   std::memset(d->formName, 0, sizeof d->formName);
-  if (!name) return;
-  for (size_t i = 0; i < 31 && name[i]; ++i) d->formName[i] = name[i];
+  wtext_Copy(d->formName, 32, name);
 }
 
 bool sameName(LPCWSTR a, LPCWSTR b) {
@@ -49,7 +43,7 @@ bool deviceKnowsName(CdddHandle* cddd, LPCWSTR name) {
   if (!name || !name[0]) return false;
   CdddPaperKey key = {0, 0, 0, (LPWSTR)name}, answer = {};
   WORD err = 0;
-  if (!cdddSamePaper(cddd, kPaperSetting, CDDD_SAME_PAPER_NAME, &key, &answer, &err)) return false;
+  if (!cdddSamePaper(cddd, DDMID_PAPER_SIZE, CDDD_SAME_PAPER_NAME, &key, &answer, &err)) return false;
   cdddSamePaperFree(&answer);
   return true;
 }
@@ -58,7 +52,7 @@ bool deviceKnowsName(CdddHandle* cddd, LPCWSTR name) {
 std::u16string devicePaperOfSize(CdddHandle* cddd, WORD width, WORD length) {
   CdddPaperKey key = {0, width, length, nullptr}, answer = {};
   WORD err = 0;
-  if (!cdddSamePaper(cddd, kPaperSetting, CDDD_SAME_PAPER_SIZE, &key, &answer, &err)) return {};
+  if (!cdddSamePaper(cddd, DDMID_PAPER_SIZE, CDDD_SAME_PAPER_SIZE, &key, &answer, &err)) return {};
   std::u16string name = answer.pName ? answer.pName : u"";
   cdddSamePaperFree(&answer);
   return name;
@@ -69,7 +63,7 @@ std::u16string devicePaperOfSize(CdddHandle* cddd, WORD width, WORD length) {
 bool withinCustomRange(CdddHandle* cddd, WORD width, WORD length) {
   DWORD id = kFirstUserPaper;
   WORD kind = 0, err = 0;
-  void* paper = cdddGetPaperSizeInfo(cddd, kPaperSetting, &id, &kind, &err);
+  void* paper = cdddGetPaperSizeInfo(cddd, DDMID_PAPER_SIZE, &id, &kind, &err);
   if (!paper) return false;
   bool inside = false;
   DddPOINT *lower = ddd_GetImageableSizeLower(paper), *upper = ddd_GetImageableSizeUpper(paper);
@@ -91,7 +85,7 @@ bool isUserPaperName(LPVOID printerData, LPCWSTR name) {
     WORD type = 0;
     DWORD size = 0;
     DWORD_PTR v = 0;
-    if (ddm_GetValue((WORD)(kDefineName + i), nullptr, printerData, &type, &size, &v) != DDM_OK) continue;
+    if (ddm_GetValue((WORD)(DDMID_USER_PAPER_NAME + i), nullptr, printerData, &type, &size, &v) != DDM_OK) continue;
     auto user = (LPCWSTR)v;
     if (!user || !user[0]) continue;
     size_t n = 0;
@@ -199,14 +193,14 @@ INT cdmCheckAndModifyPaper(CdddHandle* cddd, LPVOID destination, LPVOID source, 
   CdmPaperDesc from = {};
   INT size = 0, length = 0, width = 0;
   DWORD widthLength = 0;
-  if (!getSigned(kPaperLength, source, printerData, &length) || !getSigned(kPaperWidth, source, printerData, &width) ||
-      !getSigned(kPaperSetting, source, printerData, &size))
+  if (!getSigned(DDMID_PAPER_LENGTH, source, printerData, &length) || !getSigned(DDMID_PAPER_WIDTH, source, printerData, &width) ||
+      !getSigned(DDMID_PAPER_SIZE, source, printerData, &size))
     return 0;
   WORD type = 0;
   DWORD bytes = 0;
   DWORD_PTR name = 0;
-  if (ddm_GetValue(kFormName, source, printerData, &type, &bytes, &name) != DDM_OK) return 0;
-  getNumber(kPaperWidthLength, source, printerData, &widthLength);
+  if (ddm_GetValue(DDMID_FORM_NAME, source, printerData, &type, &bytes, &name) != DDM_OK) return 0;
+  getNumber(DDMID_PAPER_WIDTH_LENGTH, source, printerData, &widthLength);
   from.paperSize = (WORD)size;
   from.width = (WORD)width;
   from.length = (WORD)length;
@@ -214,23 +208,23 @@ INT cdmCheckAndModifyPaper(CdddHandle* cddd, LPVOID destination, LPVOID source, 
 
   CdmPaperDesc found = {};
   if (cdmSearchPaper(cddd, hPrinter, printerData, &from, sourceFields, &found)) {
-    if (!setNumber(kPaperLength, target, printerData, found.length) ||
-        !setNumber(kPaperWidth, target, printerData, found.width) ||
-        !setNumber(kPaperSetting, target, printerData, found.paperSize))
+    if (!setNumber(DDMID_PAPER_LENGTH, target, printerData, found.length) ||
+        !setNumber(DDMID_PAPER_WIDTH, target, printerData, found.width) ||
+        !setNumber(DDMID_PAPER_SIZE, target, printerData, found.paperSize))
       return 0;
     if (found.formName[0]) {
       LPCWSTR p = found.formName;
-      if (!cdm_SetValue(kFormName, target, printerData, -1, DDMT_STRING, &p)) return 0;
+      if (!cdm_SetValue(DDMID_FORM_NAME, target, printerData, -1, DDMT_STRING, &p)) return 0;
     }
     DWORD fields = 0;
-    if (!getNumber(kFields, target, printerData, &fields)) return 0;
+    if (!getNumber(DDMID_FIELDS, target, printerData, &fields)) return 0;
     fields |= sourceFields & (DM_FORMNAME | DM_PAPERSIZE);
     if (widthLength) fields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
     if (found.paperSize == DMPAPER_USER) {
       fields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
       fields &= ~DM_FORMNAME;
     }
-    return setNumber(kFields, target, printerData, fields) ? 1 : 0;
+    return setNumber(DDMID_FIELDS, target, printerData, fields) ? 1 : 0;
   }
   if (destination) return 1;  // an unknown paper leaves the destination's own
 
@@ -247,10 +241,10 @@ INT cdmCheckAndModifyPaper(CdddHandle* cddd, LPVOID destination, LPVOID source, 
     std::memcpy(formName, d->dmFormName, sizeof formName);
     formName[CCHFORMNAME - 1] = 0;
     LPCWSTR p = formName;
-    ok = setNumber(kPaperSetting, target, printerData, (WORD)d->dmPaperSize) &&
-         setNumber(kPaperLength, target, printerData, (WORD)d->dmPaperLength) &&
-         setNumber(kPaperWidth, target, printerData, (WORD)d->dmPaperWidth) &&
-         cdm_SetValue(kFormName, target, printerData, -1, DDMT_STRING, &p);
+    ok = setNumber(DDMID_PAPER_SIZE, target, printerData, (WORD)d->dmPaperSize) &&
+         setNumber(DDMID_PAPER_LENGTH, target, printerData, (WORD)d->dmPaperLength) &&
+         setNumber(DDMID_PAPER_WIDTH, target, printerData, (WORD)d->dmPaperWidth) &&
+         cdm_SetValue(DDMID_FORM_NAME, target, printerData, -1, DDMT_STRING, &p);
   }
   GlobalFree(info);
   return ok;
@@ -258,23 +252,23 @@ INT cdmCheckAndModifyPaper(CdddHandle* cddd, LPVOID destination, LPVOID source, 
 
 INT cdmConvertPaperSize_NT(CdddHandle* cddd, HANDLE hPrinter, LPVOID devmode, LPVOID printerData) {
   INT size = 0;
-  if (!devmode || !getSigned(kPaperSetting, devmode, printerData, &size)) return 0;
+  if (!devmode || !getSigned(DDMID_PAPER_SIZE, devmode, printerData, &size)) return 0;
   WCHAR name[32] = {};
   WORD paper = (WORD)size;
   WORD widthId = 0, lengthId = 0, nameId = 0;
   if (cdmSearchDefineId(&paper, DDMT_WORD, &widthId, &lengthId, &nameId, name)) {
     LPCWSTR p = name;
-    if (!cdm_SetValue(kFormName, devmode, printerData, -1, DDMT_STRING, &p)) return 0;
+    if (!cdm_SetValue(DDMID_FORM_NAME, devmode, printerData, -1, DDMT_STRING, &p)) return 0;
   } else if (IsSystemBuiltinPaperID(hPrinter, paper)) {
     return cdmCheckAndModifyPaper(cddd, nullptr, devmode, printerData, hPrinter, DM_PAPERSIZE);
   } else {
     WORD err = 0;
     LPWSTR deviceName = nullptr;
     CdddPaperKey key = {paper, 0, 0, nullptr}, answer = {};
-    if (!cdddSamePaper(cddd, kPaperSetting, CDDD_SAME_PAPER_ID, &key, &answer, &err)) return 0;
+    if (!cdddSamePaper(cddd, DDMID_PAPER_SIZE, CDDD_SAME_PAPER_ID, &key, &answer, &err)) return 0;
     deviceName = answer.pName;
     LPCWSTR p = deviceName ? deviceName : u"";
-    bool ok = cdm_SetValue(kFormName, devmode, printerData, -1, DDMT_STRING, &p);
+    bool ok = cdm_SetValue(DDMID_FORM_NAME, devmode, printerData, -1, DDMT_STRING, &p);
     cdddSamePaperFree(&answer);
     if (!ok) return 0;
   }

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/holders.h"
 #include "devmode/devmode.h"
 #include "printerdata/services.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 
 namespace {
 
-constexpr WORD kStructureVersionId = 0x200c;
-constexpr WORD kDriverVersionId = 0x200b;
 constexpr DWORD kUmDllNameType = 2;
 
 // A 16-bit version setting of the block; false when it cannot be read.
@@ -26,12 +26,7 @@ bool local_ReadVersion(LPVOID block, WORD id, WORD* version) {
   return true;
 }
 
-struct GlobalDeleter {
-  void operator()(void* p) const {
-    if (p) GlobalFree(p);
-  }
-};
-using GlobalPtr = std::unique_ptr<BYTE, GlobalDeleter>;
+using GlobalPtr = GlobalBlock<BYTE>;
 
 // The printer opened by name with all access, or the caller's handle when
 // that is refused; `denied` tells whether the refusal was for lack of rights.
@@ -97,9 +92,9 @@ BOOL pd_GetPrinterData(HANDLE hPrinter, LPVOID block, CdddHandle* cddd) {
     LPVOID into = work.get();
     WORD structure = 0, driver = 0;
     if (qmGetPrinterDataFromRegistry(hPrinter, &size, PD_KIND_PRINTERDATA, PD_BLOCK_SIZE, &into, TRUE) &&
-        local_ReadVersion(work.get(), kStructureVersionId, &structure)) {
+        local_ReadVersion(work.get(), DDMID_PD_STRUCT_VERSION, &structure)) {
       local_MergeCurrentUser(hPrinter, work.get(), structure);
-      if (local_ReadVersion(work.get(), kDriverVersionId, &driver)) {
+      if (local_ReadVersion(work.get(), DDMID_PD_DRIVER_VERSION, &driver)) {
         if (driver == PD_CURRENT_DRIVER_VERSION) {
           std::memcpy(block, work.get(), PD_BLOCK_SIZE);
           stored = true;

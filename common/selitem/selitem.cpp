@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/wtext.h"
 #include "forms/forms.h"
 #include "settings/ddm_access.h"
 #include "util/ordered_sprintf.h"
@@ -100,9 +101,7 @@ bool sizeText(HINSTANCE resource, DWORD width, DWORD length, WCHAR (&out)[kItemT
   } else {
     return false;
   }
-  size_t n = 0;
-  while (text[n] && n + 1 < kItemTextChars) out[n] = text[n], ++n;
-  out[n] = 0;
+  wtext_Copy(out, kItemTextChars, text);
   return true;
 }
 

@@ -1,10 +1,10 @@
 // Lists that a handler offers from elsewhere: the registered stamps.
 #include "selitem/selitem.h"
+#include "settings/setting_ids.h"
 #include "stamp/stamp.h"
 
 namespace {
 
-constexpr WORD kStampNameList = 0x12a;
 constexpr WORD kStampListOk = 1;
 constexpr WORD kStampListNoRoom = 12;
 
@@ -13,7 +13,7 @@ constexpr WORD kStampListNoRoom = 12;
 INT cdmCreateEnumItemData(HANDLE hPrinter, WORD settingId, cdmEnumItemData* data, CdddHandle* cddd) {
   if (!data) return 0;
   *data = {};
-  if (settingId != kStampNameList) return 1;
+  if (settingId != DDMID_STAMP_NAME_LIST) return 1;
   // First the room the names need, then the names.
   DWORD count = 0, size = 0;
   if (qmStamp_GetStampList(hPrinter, nullptr, &count, &size, cddd) != kStampListNoRoom || size < sizeof(WCHAR))

@@ -8,6 +8,7 @@
 #include "plat/module.h"
 #include "plat/resource.h"
 #include "settings/dma_access.h"
+#include "settings/setting_ids.h"
 #include "startup/startup.h"
 
 namespace {
@@ -113,13 +114,6 @@ constexpr AvailabilityRule kAvailability[] = {
     {0x526, 0x526, When::Color1, 4},         {0x51b, 0x51b, When::Output8, 4},
 };
 
-constexpr WORD kIdColorMode = 0x10e;
-constexpr WORD kIdOutputKind = 0x10f;
-constexpr WORD kIdIcmMode = 0x125;
-constexpr WORD kIdFontThreshold = 0x15a;
-constexpr WORD kIdPrintQuality = 0x014;
-constexpr WORD kIdPdlVersion = 0x200d;
-constexpr WORD kIdPdlOverride = 0x150;
 constexpr DWORD kOverriddenPdlVersion = 0x01010802;
 
 // A controlling setting as a number; false when it cannot be read.
@@ -138,21 +132,21 @@ int local_Available(When when, LPVOID devmode, LPVOID printerData) {
   DWORD v = 0;
   switch (when) {
     case When::IcmOn:
-      if (!local_ReadNumber(kIdIcmMode, devmode, printerData, v)) return -1;
+      if (!local_ReadNumber(DDMID_ICM_MODE, devmode, printerData, v)) return -1;
       return v == 2 || v == 4;
     case When::ColorNot1:
-      if (!local_ReadNumber(kIdColorMode, devmode, printerData, v)) return -1;
+      if (!local_ReadNumber(DDMID_COLOUR_MODE, devmode, printerData, v)) return -1;
       return v != 1;
     case When::ColorNot1IcmOn:
-      if (!local_ReadNumber(kIdColorMode, devmode, printerData, v)) return -1;
+      if (!local_ReadNumber(DDMID_COLOUR_MODE, devmode, printerData, v)) return -1;
       if (v == 1) return 0;
-      if (!local_ReadNumber(kIdIcmMode, devmode, printerData, v)) return -1;
+      if (!local_ReadNumber(DDMID_ICM_MODE, devmode, printerData, v)) return -1;
       return v == 2 || v == 4;
     case When::Color1:
-      if (!local_ReadNumber(kIdColorMode, devmode, printerData, v)) return -1;
+      if (!local_ReadNumber(DDMID_COLOUR_MODE, devmode, printerData, v)) return -1;
       return v == 1;
     case When::Output8:
-      if (!local_ReadNumber(kIdOutputKind, devmode, printerData, v)) return -1;
+      if (!local_ReadNumber(DDMID_OUTPUT_KIND, devmode, printerData, v)) return -1;
       return v == 8;
   }
   return -1;
@@ -269,15 +263,15 @@ WORD CoreDDM_GetValue(WORD id, LPVOID devmode, LPVOID printerData, WORD* type, D
   // Two settings have a valid-value rule instead of an availability rule; a
   // failing read of their controlling setting leaves the value as read.
   DWORD control = 0;
-  if (id == kIdFontThreshold) {
-    if (local_ReadNumber(kIdPrintQuality, devmode, printerData, control) && (int32_t)control != 600) {
+  if (id == DDMID_FONT_THRESHOLD) {
+    if (local_ReadNumber(DDMID_PRINT_QUALITY, devmode, printerData, control) && (int32_t)control != 600) {
       const DWORD zero = 0;
       std::memcpy(value, &zero, sizeof zero);
     }
     return COREDDM_OK;
   }
-  if (id == kIdPdlVersion) {
-    if (local_ReadNumber(kIdPdlOverride, devmode, printerData, control) && control == 1) {
+  if (id == DDMID_PDL_VERSION) {
+    if (local_ReadNumber(DDMID_ESSENTIAL_ONLY, devmode, printerData, control) && control == 1) {
       std::memcpy(value, &kOverriddenPdlVersion, sizeof kOverriddenPdlVersion);
     }
     return COREDDM_OK;
@@ -323,15 +317,6 @@ WORD CoreDDM_SetValue(LPVOID devmode, LPVOID printerData, WORD id, WORD type, LP
       }
       size = 4;
       break;
-    case DDMT_SHORT:
-    case DDMT_WORD:
-      size = 2;
-      break;
-    case DDMT_LONG:
-    case DDMT_DWORD:
-    case DDMT_INT:
-      size = 4;
-      break;
     case DDMT_STRING:
       if (value) {
         const WCHAR* text;
@@ -339,14 +324,11 @@ WORD CoreDDM_SetValue(LPVOID devmode, LPVOID printerData, WORD id, WORD type, LP
         size = local_TextBytes(text);
       }
       break;
-    case DDMT_BYTE:
-      size = 1;
-      break;
     case DDMT_LOGFONT:
       size = DDM_LOGFONT_SIZE;
       break;
     default:
-      size = 0;
+      size = ddm_NumberWidth(type);
       break;
   }
   return ddm_SetValue(id, devmode, printerData, type, size, value);
@@ -354,25 +336,10 @@ WORD CoreDDM_SetValue(LPVOID devmode, LPVOID printerData, WORD id, WORD type, LP
 
 DWORD_PTR ctl_GetDDMValue(LPVOID devmode, LPVOID printerData, WORD id, WORD expectedType) {
   if (!devmode) return 0;
-  DWORD expectedSize = 0;
-  switch (expectedType) {
-    case DDMT_BOOL:
-    case DDMT_LONG:
-    case DDMT_DWORD:
-      expectedSize = 4;
-      break;
-    case DDMT_SHORT:
-    case DDMT_WORD:
-      expectedSize = 2;
-      break;
-    case DDMT_BYTE:
-      expectedSize = 1;
-      break;
-    case DDMT_STRING:
-      break;
-    default:
-      return 0;
-  }
+  // Numbers of the control table's types and texts; a control never holds
+  // an int-typed value.
+  const DWORD expectedSize = expectedType == DDMT_INT ? 0 : ddm_NumberWidth(expectedType);
+  if (!expectedSize && expectedType != DDMT_STRING) return 0;
   WORD type = 0;
   DWORD size = 0;
   DWORD_PTR value = 0;
@@ -383,36 +350,20 @@ DWORD_PTR ctl_GetDDMValue(LPVOID devmode, LPVOID printerData, WORD id, WORD expe
 
 INT ctl_SetDDMValue(LPVOID devmode, LPVOID printerData, WORD id, WORD type, DWORD_PTR value) {
   if (!devmode) return -1;
-  DWORD size;
-  switch (type) {
-    case DDMT_BOOL:
-    case DDMT_LONG:
-    case DDMT_DWORD:
-      size = 4;
-      break;
-    case DDMT_SHORT:
-    case DDMT_WORD:
-      size = 2;
-      break;
-    case DDMT_STRING:
-      size = local_TextBytes(reinterpret_cast<const WCHAR*>(value));
-      break;
-    case DDMT_BYTE:
-      size = 1;
-      break;
-    default:
-      return -1;
-  }
+  DWORD size = type == DDMT_INT ? 0 : ddm_NumberWidth(type);
+  if (type == DDMT_STRING)
+    size = local_TextBytes(reinterpret_cast<const WCHAR*>(value));
+  else if (!size)
+    return -1;
   return ddm_SetValue(id, devmode, printerData, type, size, &value) == DDM_OK ? 0 : -1;
 }
 
 INT ddm_CompFavoriteDevmode(LPVOID a, LPVOID b, LPVOID printerData) {
-  constexpr WORD kIdStampText = 0x129;
   WORD type = 0;
   DWORD sizeA = 0, sizeB = 0;
   DWORD_PTR valueA = 0, valueB = 0;
-  if (ddm_GetValue(kIdStampText, a, printerData, &type, &sizeA, &valueA) != DDM_OK) return 0;
-  if (ddm_GetValue(kIdStampText, b, printerData, &type, &sizeB, &valueB) != DDM_OK) return 0;
+  if (ddm_GetValue(DDMID_STAMP_TEXT, a, printerData, &type, &sizeA, &valueA) != DDM_OK) return 0;
+  if (ddm_GetValue(DDMID_STAMP_TEXT, b, printerData, &type, &sizeB, &valueB) != DDM_OK) return 0;
   const bool stamps = !local_TextEmpty(sizeA) || !local_TextEmpty(sizeB);
 
   for (WORD g = 0; aId_FuncTbl[g].rows; ++g) {

@@ -41,6 +41,21 @@ inline constexpr WORD DDMT_BYTE = 8;     // unsigned 8-bit
 inline constexpr WORD DDMT_LOGFONT = 9;  // a whole 92-byte LOGFONTW
 inline constexpr WORD DDMT_INT = 10;     // signed 32-bit (int)
 
+// Bytes a number of the type occupies and moves through the accessor: 1, 2
+// or 4; 0 for text, font blocks, floats and unknown codes.
+constexpr DWORD ddm_NumberWidth(WORD type) {
+  switch (type) {
+    case DDMT_BYTE: return 1;
+    case DDMT_SHORT:
+    case DDMT_WORD: return 2;
+    case DDMT_BOOL:
+    case DDMT_LONG:
+    case DDMT_DWORD:
+    case DDMT_INT: return 4;
+    default: return 0;
+  }
+}
+
 // Areas: where a group's offsets count from.
 inline constexpr WORD DDMA_DEVMODE = 0;      // the driver DEVMODE
 inline constexpr WORD DDMA_NONDEV = 1;       // its non-device data (DEVMODE + 1580)

@@ -8,51 +8,26 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/le.h"
+#include "settings/setting_ids.h"
 #include "settings/transedge.h"
 
 namespace {
 
 // Identifiers the accessor treats specially.
-constexpr WORD kIdResolutionPair = 0x00e;  // dmPrintQuality << 16 | dmYResolution
 constexpr DWORD kOffPrintQuality = 90;
 constexpr DWORD kOffYResolution = 96;
-constexpr WORD kIdOrientation = 0x007;
-constexpr WORD kIdMargin = 0x10b;         // margin position; drives 0x145
-constexpr WORD kIdMarginEdge = 0x145;
-constexpr WORD kIdBindingSide = 0x127;
-constexpr WORD kIdStampEscOrient = 0x137;  // stamp font escapement and orientation together
 constexpr DWORD kOffStampOrientation = 600;
-constexpr WORD kIdStaple = 0x140;  // drives 0x146
-constexpr WORD kIdStapleEdge = 0x146;
-constexpr WORD kIdPunch = 0x155;  // drives 0x158
-constexpr WORD kIdPunchEdge = 0x158;
-constexpr WORD kIdHeaderEscOrient = 0x16c;  // header font escapement and orientation together
 constexpr DWORD kOffHeaderOrientation = 828;
-constexpr WORD kIdFirstLane = 0x188;  // 0x188-0x193: byte lanes of four 32-bit words
-constexpr WORD kIdLastLane = 0x193;
-constexpr WORD kIdInvertedFlag = 0x504;
-
-DWORD load32(const void* p) {
-  DWORD v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-WORD load16(const void* p) {
-  WORD v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-void store32(void* p, DWORD v) { std::memcpy(p, &v, 4); }
-void store16(void* p, WORD v) { std::memcpy(p, &v, 2); }
 
 bool isBitFlag(WORD id) {
   return (id >= 0x501 && id <= 0x560) || (id >= 0x1001 && id <= 0x1040) || (id >= 0x1201 && id <= 0x1220);
 }
 
-bool isByteLane(WORD id) { return id >= kIdFirstLane && id <= kIdLastLane; }
+bool isByteLane(WORD id) { return id >= DDMID_COLOUR_LANE_FIRST && id <= DDMID_COLOUR_LANE_LAST; }
 
 // Lanes repeat every three identifiers: bits 0-7, 8-15, 16-23.
-DWORD laneMask(WORD id) { return 0xFFu << (8 * ((id - kIdFirstLane) % 3)); }
+DWORD laneMask(WORD id) { return 0xFFu << (8 * ((id - DDMID_COLOUR_LANE_FIRST) % 3)); }
 
 struct Info {
   WORD rowType = 0;
@@ -84,7 +59,7 @@ WORD getValue(WORD id, LPVOID devmode, LPVOID printerData, WORD* type, DWORD* si
   Info info;
   if (WORD rc = getInfo(id, devmode, printerData, info); rc != DDM_OK) return rc;
   auto* dm = static_cast<LPBYTE>(devmode);
-  if (id == kIdStampEscOrient && load32(info.address) != load32(dm + kOffStampOrientation)) return DDM_E_FAIL;
+  if (id == DDMID_STAMP_ESC_ORIENT && le_Load32(info.address) != le_Load32(dm + kOffStampOrientation)) return DDM_E_FAIL;
 
   const WORD outType = info.altType ? info.altType : info.rowType;
   DWORD outSize = 0;
@@ -93,26 +68,26 @@ WORD getValue(WORD id, LPVOID devmode, LPVOID printerData, WORD* type, DWORD* si
   BYTE buf[4] = {};
   DWORD copy = outSize;
   DWORD reported = outSize;
-  if (id == kIdResolutionPair) {
-    const DWORD high = (DWORD)(int32_t)(int16_t)load16(dm + kOffPrintQuality);
-    const DWORD low = (DWORD)(int32_t)(int16_t)load16(dm + kOffYResolution);
-    store32(buf, (high << 16) + low);
+  if (id == DDMID_RESOLUTION) {
+    const DWORD high = (DWORD)(int32_t)(int16_t)le_Load16(dm + kOffPrintQuality);
+    const DWORD low = (DWORD)(int32_t)(int16_t)le_Load16(dm + kOffYResolution);
+    le_Store32(buf, (high << 16) + low);
   } else if (isByteLane(id)) {
-    store32(buf, load32(info.address) & laneMask(id));
+    le_Store32(buf, le_Load32(info.address) & laneMask(id));
   } else if (isBitFlag(id)) {
     DWORD mask = 0;
     if (!dma_GetBitFlagValue(id, &mask)) return DDM_E_FAIL;
-    DWORD on = (load32(info.address) & mask) != 0 ? 1 : 0;
-    if (id == kIdInvertedFlag) on ^= 1;
-    store32(buf, on);
+    DWORD on = (le_Load32(info.address) & mask) != 0 ? 1 : 0;
+    if (id == DDMID_INVERTED_FLAG) on ^= 1;
+    le_Store32(buf, on);
     copy = 4;  // a Boolean always arrives as a whole u32
   } else if (info.rowType == DDMT_STRING) {
     const DWORD bytes = boundedTextBytes(info.address, info.blockSize);
     if (bytes == 0) return DDM_E_FAIL;  // no terminator inside the field: not a usable text
-    store32(buf, info.offset);
+    le_Store32(buf, info.offset);
     reported = bytes;
   } else if (info.rowType == DDMT_LOGFONT) {
-    store32(buf, info.offset);
+    le_Store32(buf, info.offset);
     reported = DDM_LOGFONT_SIZE;
   } else {
     std::memcpy(buf, info.address, info.dataSize);
@@ -131,14 +106,14 @@ WORD updatePositionEdge(WORD id, LPVOID devmode, LPVOID printerData, WORD positi
   WORD t;
   DWORD s;
   DWORD side = 0, orientation = 0;
-  if (WORD rc = getValue(kIdBindingSide, devmode, printerData, &t, &s, &side, nullptr); rc != DDM_OK) return rc;
-  if (WORD rc = getValue(kIdOrientation, devmode, printerData, &t, &s, &orientation, nullptr); rc != DDM_OK) {
+  if (WORD rc = getValue(DDMID_BINDING_SIDE, devmode, printerData, &t, &s, &side, nullptr); rc != DDM_OK) return rc;
+  if (WORD rc = getValue(DDMID_ORIENTATION, devmode, printerData, &t, &s, &orientation, nullptr); rc != DDM_OK) {
     return rc;
   }
   TransEdgeRecord record{(WORD)orientation, (WORD)side, 0, position};
   WORD edge = 0;
   if (TransEdge_TranslatePosToEdge(id, &record, &edge) != 0) edge = 0;
-  return setValue(id == kIdStaple ? kIdStapleEdge : kIdPunchEdge, devmode, printerData, DDMT_WORD, 2, &edge);
+  return setValue(id == DDMID_STAPLE ? DDMID_STAPLE_EDGE : DDMID_PUNCH_EDGE, devmode, printerData, DDMT_WORD, 2, &edge);
 }
 
 WORD setValue(WORD id, LPVOID devmode, LPVOID printerData, WORD type, DWORD size, LPCVOID value) {
@@ -155,21 +130,21 @@ WORD setValue(WORD id, LPVOID devmode, LPVOID printerData, WORD type, DWORD size
   auto* dm = static_cast<LPBYTE>(devmode);
   const auto* in = static_cast<const BYTE*>(value);
 
-  if (id == kIdResolutionPair) {
-    const DWORD v = load32(in);
-    store16(dm + kOffPrintQuality, (WORD)(v >> 16));
-    store16(dm + kOffYResolution, (WORD)(v & 0xFFFF));
+  if (id == DDMID_RESOLUTION) {
+    const DWORD v = le_Load32(in);
+    le_Store16(dm + kOffPrintQuality, (WORD)(v >> 16));
+    le_Store16(dm + kOffYResolution, (WORD)(v & 0xFFFF));
   } else if (isByteLane(id)) {
     const DWORD mask = laneMask(id);
-    store32(info.address, (load32(info.address) & ~mask) | (load32(in) & mask));
+    le_Store32(info.address, (le_Load32(info.address) & ~mask) | (le_Load32(in) & mask));
   } else if (flag) {
     DWORD mask = 0;
     if (!dma_GetBitFlagValue(id, &mask)) return DDM_E_FAIL;
     // Only the first byte of the value counts; the inverted flag is set by
     // a value whose lowest bit is clear.
-    const bool on = id == kIdInvertedFlag ? (in[0] & 1) == 0 : in[0] != 0;
-    const DWORD word = load32(info.address);
-    store32(info.address, on ? (word | mask) : (word & ~mask));
+    const bool on = id == DDMID_INVERTED_FLAG ? (in[0] & 1) == 0 : in[0] != 0;
+    const DWORD word = le_Load32(info.address);
+    le_Store32(info.address, on ? (word | mask) : (word & ~mask));
   } else if (info.rowType == DDMT_STRING) {
     const BYTE* text;
     std::memcpy(&text, in, sizeof text);
@@ -180,21 +155,21 @@ WORD setValue(WORD id, LPVOID devmode, LPVOID printerData, WORD type, DWORD size
     std::memcpy(info.address, block, info.blockSize);
   } else {
     std::memcpy(info.address, in, info.dataSize);
-    if (id == kIdStampEscOrient) std::memcpy(dm + kOffStampOrientation, in, 4);
-    if (id == kIdHeaderEscOrient) std::memcpy(dm + kOffHeaderOrientation, in, 4);
+    if (id == DDMID_STAMP_ESC_ORIENT) std::memcpy(dm + kOffStampOrientation, in, 4);
+    if (id == DDMID_HEADER_ESC_ORIENT) std::memcpy(dm + kOffHeaderOrientation, in, 4);
   }
 
   // Settings that follow the one just written. They are derived from what the
   // setting now holds (its stored width), not from the caller's wider value.
-  if (id == kIdMargin || id == kIdStaple || id == kIdPunch) {
+  if (id == DDMID_MARGIN || id == DDMID_STAPLE || id == DDMID_PUNCH) {
     WORD t;
     DWORD s;
     DWORD stored = 0;
     if (WORD rc = getValue(id, devmode, printerData, &t, &s, &stored, nullptr); rc != DDM_OK) return rc;
-    if (id == kIdMargin) {
+    if (id == DDMID_MARGIN) {
       WORD edge = 0;
       if (TransEdge_TranslateMarginToEdge((WORD)stored, &edge) != 0) return DDM_E_FAIL;
-      return setValue(kIdMarginEdge, devmode, printerData, DDMT_WORD, 2, &edge);
+      return setValue(DDMID_MARGIN_EDGE, devmode, printerData, DDMT_WORD, 2, &edge);
     }
     return updatePositionEdge(id, devmode, printerData, (WORD)stored);
   }
@@ -204,26 +179,9 @@ WORD setValue(WORD id, LPVOID devmode, LPVOID printerData, WORD type, DWORD size
 }  // namespace
 
 WORD dma_GetDataSize(WORD /*id*/, WORD type, DWORD* size) {
-  DWORD s;
-  switch (type) {
-    case DDMT_SHORT:
-    case DDMT_WORD:
-      s = 2;
-      break;
-    case DDMT_BYTE:
-      s = 1;
-      break;
-    case DDMT_BOOL:
-    case DDMT_LONG:
-    case DDMT_DWORD:
-    case DDMT_STRING:
-    case DDMT_LOGFONT:
-    case DDMT_INT:
-      s = 4;
-      break;
-    default:
-      return 0;
-  }
+  // Texts and font blocks move as a 4-byte offset or pointer.
+  const DWORD s = type == DDMT_STRING || type == DDMT_LOGFONT ? 4 : ddm_NumberWidth(type);
+  if (!s) return 0;
   if (size) *size = s;
   return 1;
 }

@@ -4,14 +4,11 @@
 #include <vector>
 
 #include "cddd/cddd.h"
+#include "core/holders.h"
 #include "plat/win.h"
 #include "stamp/stamp.h"
 #include "stamp/stamp_internal.h"
 #include "userstore/userstore.h"
-#include "userstore/userstore_internal.h"
-
-using userstore::GlobalBlock;
-using userstore::UniqueKey;
 
 namespace {
 

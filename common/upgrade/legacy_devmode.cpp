@@ -6,6 +6,7 @@
 #include "devmode/devmode.h"
 #include "nondev/nondev.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "upgrade/upgrade_internal.h"
 
 using upg::StoredView;
@@ -193,24 +194,6 @@ const TransDMGeneration TransDM_GenerationTbl[2] = {
 
 namespace {
 
-// Bytes a numeric field of the type occupies in the stored record.
-DWORD fieldWidth(WORD type) {
-  switch (type) {
-    case DDMT_SHORT:
-    case DDMT_WORD:
-      return 2;
-    case DDMT_BYTE:
-      return 1;
-    case DDMT_BOOL:
-    case DDMT_LONG:
-    case DDMT_DWORD:
-    case DDMT_INT:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 // Sets one translated field into the work DEVMODE. The field must lie inside
 // the stored record. A text ends at its terminator or at the end of its old
 // field; it must fit the current field whole (a cut text, such as a file
@@ -240,7 +223,7 @@ bool local_TranslateRow(const TransDMRow& row, StoredView stored, LPVOID work) {
     const BYTE* p = font;
     return ddm_SetValue(row.id, work, nullptr, DDMT_LOGFONT, DDM_LOGFONT_SIZE, &p) == DDM_OK;
   }
-  const DWORD width = fieldWidth(row.type);
+  const DWORD width = ddm_NumberWidth(row.type);
   if (width == 0 || !stored.has(row.offset, width)) return false;
   DWORD value = 0;
   std::memcpy(&value, stored.p + row.offset, width);
@@ -267,22 +250,22 @@ INT local_UpgradeNupMember(WORD version, StoredView stored, LPVOID work, CdddHan
   WORD v = 0;
   if (!stored.u16(308, &v)) return 0;
   const DWORD nup = v == 0 ? 1 : v <= 2 ? 2 : v <= 6 ? 4 : 1;
-  return writeSetting(0x127, work, nullptr, nup);
+  return writeSetting(DDMID_BINDING_SIDE, work, nullptr, nup);
 }
 
 INT local_UpgradeColorModeMember(WORD version, StoredView stored, LPVOID work, CdddHandle*) {
   if (version != 0x0100) return 1;
   WORD v = 0;
   if (!stored.u16(342, &v)) return 0;
-  return v == 2 ? writeSetting(0x10E, work, nullptr, 0) : 1;
+  return v == 2 ? writeSetting(DDMID_COLOUR_MODE, work, nullptr, 0) : 1;
 }
 
 INT local_UpgradePageComposeMember(WORD version, StoredView stored, LPVOID work, CdddHandle*) {
   if (version != 0x2000) return 1;
   WORD v = 0;
   if (!stored.u16(1014, &v)) return 0;
-  if (v != 0) return writeSetting(0x128, work, nullptr, v) && writeSetting(0x141, work, nullptr, 1);
-  return writeSetting(0x128, work, nullptr, 0x202) && writeSetting(0x141, work, nullptr, 0);
+  if (v != 0) return writeSetting(DDMID_POSTER_SIZE, work, nullptr, v) && writeSetting(DDMID_COMPOSITION, work, nullptr, 1);
+  return writeSetting(DDMID_POSTER_SIZE, work, nullptr, 0x202) && writeSetting(DDMID_COMPOSITION, work, nullptr, 0);
 }
 
 // Older drivers kept margins to the tenth of a millimetre; the current one
@@ -306,7 +289,7 @@ INT local_UpgradeOffsetCatch(WORD version, StoredView stored, LPVOID work, CdddH
   if (version > 0x3002) return 1;
   DWORD v = 0;
   if (!stored.u32(316, &v)) return 0;
-  return writeSetting(0x14B, work, nullptr, v != 0 ? 1 : 0);
+  return writeSetting(DDMID_OFFSET_OUTPUT, work, nullptr, v != 0 ? 1 : 0);
 }
 
 INT local_UpgradeZIV(WORD version, StoredView, LPVOID work, CdddHandle*) {
@@ -332,33 +315,33 @@ INT local_UpgradeInputBin(WORD version, StoredView stored, LPVOID work, CdddHand
   if (version < 0x4000 || version > 0x4003) return 1;
   WORD v = 0;
   if (!stored.u16(88, &v)) return 0;
-  return v == 263 ? writeSetting(0x00D, work, nullptr, 15) : 1;
+  return v == 263 ? writeSetting(DDMID_DEFAULT_SOURCE, work, nullptr, 15) : 1;
 }
 
 INT local_UpgradeCollate(WORD version, StoredView stored, LPVOID work, CdddHandle*) {
   if (version >= 0x4005) return 1;
   DWORD v = 0;
   if (!stored.u32(304, &v)) return 0;
-  return writeSetting(0x012, work, nullptr, v != 0 ? 1 : 0);
+  return writeSetting(DDMID_COLLATE, work, nullptr, v != 0 ? 1 : 0);
 }
 
 INT local_UpgradeColorModeAndVagueAuto(WORD version, StoredView stored, LPVOID work, CdddHandle*) {
   if (version < 0x4000 || version > 0x4002) return 1;
   WORD v = 0;
   if (!stored.u16(342, &v)) return 0;
-  return writeSetting(0x10E, work, nullptr, v == 3 ? 0 : v) && writeSetting(0x509, work, nullptr, 0);
+  return writeSetting(DDMID_COLOUR_MODE, work, nullptr, v == 3 ? 0 : v) && writeSetting(0x509, work, nullptr, 0);
 }
 
 INT local_UpgradeApplicationZom(WORD version, StoredView, LPVOID work, CdddHandle* cddd) {
-  return version >= 0x4007 ? 1 : writeDefault(cddd, 0x52C, work, nullptr);
+  return version >= 0x4007 ? 1 : writeDefault(cddd, DDMID_APPLICATION_ZOOM, work, nullptr);
 }
 
 INT local_UpgradePriorityInputBin(WORD version, StoredView stored, LPVOID work, CdddHandle* cddd) {
   if (version >= 0x4000 && version != 0x4003) return 1;
-  if (!writeDefault(cddd, 0x00D, work, nullptr)) return 0;
+  if (!writeDefault(cddd, DDMID_DEFAULT_SOURCE, work, nullptr)) return 0;
   WORD v = 0;
   if (!stored.u16(310, &v)) return 0;
-  return v == 258 ? writeDefault(cddd, 0x109, work, nullptr) : 1;
+  return v == 258 ? writeDefault(cddd, DDMID_INPUT_TRAY, work, nullptr) : 1;
 }
 
 // ---- generation-2 correction ----------------------------------------------------
@@ -372,7 +355,7 @@ INT local_UpgradeFavoriteBaseSet(WORD version, StoredView stored, LPVOID work) {
   if (!stored.u16(90, &quality) || !stored.u16(96, &yres) || !stored.u8(2646, &baseSet) || !stored.u16(318, &mode))
     return 0;
   if (quality != 300 || yres != 300 || baseSet != 0 || mode != 776) return 1;
-  return writeSetting(0x00E, work, nullptr, (600u << 16) | 600u);
+  return writeSetting(DDMID_RESOLUTION, work, nullptr, (600u << 16) | 600u);
 }
 
 }  // namespace
@@ -409,7 +392,7 @@ INT local_UpgradeDM_G2(const DevmodeKey* storedKey, LPCVOID stored, DWORD stored
 
 INT local_UpgradeDmDriverVersion(const DevmodeKey* storedKey, const DevmodeKey* key, LPVOID work) {
   if (storedKey->DmStructVersion >= 0x5001) return 1;
-  return writeSetting(0x003, work, nullptr, key->DmStructVersion);
+  return writeSetting(DDMID_DRIVER_VERSION, work, nullptr, key->DmStructVersion);
 }
 
 // The translated non-device data become the printer's, but only for a
@@ -431,8 +414,8 @@ INT Upgrade_LegacyDM(const DevmodeKey* storedKey, LPCVOID storedDevmode, DWORD s
   dmZeroClearYNLDEVMODE(workDevmode, 0);
   if (!cdm_SetDefaultDevmode(cddd, workDevmode, nullptr, deviceName)) return 0;
   if (!local_TranslateDevmode(storedKey, storedDevmode, storedBytes, workDevmode)) return 0;
-  if (!writeSetting(0x004, workDevmode, nullptr, k.dmSize) ||
-      !writeSetting(0x005, workDevmode, nullptr, k.dmDriverExtra))
+  if (!writeSetting(DDMID_SIZE, workDevmode, nullptr, k.dmSize) ||
+      !writeSetting(DDMID_DRIVER_EXTRA, workDevmode, nullptr, k.dmDriverExtra))
     return 0;
   bool ok = storedKey->DmStructVersion <= TransDM_GenerationTbl[0].highest
                 ? local_UpgradeDM_G1(storedKey, storedDevmode, storedBytes, workDevmode, cddd) != 0

@@ -7,6 +7,7 @@
 #include "defaults/cdm_defaults.h"
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "upgrade/upgrade_internal.h"
 
 using upg::readSetting;
@@ -16,9 +17,6 @@ using upg::writeSetting;
 
 namespace {
 
-constexpr WORD kIdWidth = 0x1701;   // user-defined paper i: 0x1701 + i
-constexpr WORD kIdLength = 0x1715;  // 0x1715 + i
-constexpr WORD kIdName = 0x1729;    // 0x1729 + i
 constexpr DWORD kNameChars = 15;
 
 // Blocks from this version on keep ten papers behind a 1604-byte prefix.
@@ -42,9 +40,9 @@ bool local_SetPaper(DWORD slot, WORD width, WORD length, StoredView stored, DWOR
     name += c;
   }
   const WCHAR* p = name.c_str();
-  return writeSetting((WORD)(kIdWidth + slot), nullptr, work, width) &&
-         writeSetting((WORD)(kIdLength + slot), nullptr, work, length) &&
-         ddm_SetValue((WORD)(kIdName + slot), nullptr, work, DDMT_STRING,
+  return writeSetting((WORD)(DDMID_USER_PAPER_WIDTH + slot), nullptr, work, width) &&
+         writeSetting((WORD)(DDMID_USER_PAPER_LENGTH + slot), nullptr, work, length) &&
+         ddm_SetValue((WORD)(DDMID_USER_PAPER_NAME + slot), nullptr, work, DDMT_STRING,
                       (DWORD)((name.size() + 1) * sizeof(WCHAR)), &p) == DDM_OK;
 }
 
@@ -75,14 +73,14 @@ INT local_TranslatePrinterData(const PrinterDataKey* storedKey, LPVOID storedBlo
 INT local_UpgradeOptionDuplexFlag(const PrinterDataKey* storedKey, LPVOID work, CdddHandle* cddd) {
   if (storedKey->DmStructVersion != 0x0100) return 1;
   // 0: the duplex unit is standard equipment of the model.
-  if (ddma_IsDefaultOption(cddd->pPrimary, cddd->pCompanion, 0x1007) != 0) return 1;
-  return writeSetting(0x1007, nullptr, work, 1);
+  if (ddma_IsDefaultOption(cddd->pPrimary, cddd->pCompanion, DDMID_OPT_DUPLEX) != 0) return 1;
+  return writeSetting(DDMID_OPT_DUPLEX, nullptr, work, 1);
 }
 
 INT local_UpgradeModelID(const PrinterDataKey* storedKey, const PrinterDataKey* currentKey, LPVOID work) {
   const WORD v = storedKey->DmStructVersion;
   if (v != 0x4001 && v != 0x4002 && !(v == 0x4005 && currentKey->ModelId == kModelWithForeignId)) return 1;
-  return writeSetting(0x1411, nullptr, work, currentKey->ModelId);
+  return writeSetting(DDMID_MODEL_ID, nullptr, work, currentKey->ModelId);
 }
 
 INT local_UpgradePDLVersion(const PrinterDataKey* storedKey, const PrinterDataKey* currentKey, LPVOID work) {
@@ -93,10 +91,10 @@ INT local_UpgradePDLVersion(const PrinterDataKey* storedKey, const PrinterDataKe
   };
   static constexpr Row kRows[] = {{0x10, 0, 0x01010501}, {0x10, 1, 0x01010702}};
   DWORD setting = 0;
-  if (!readSetting(0x1405, nullptr, work, &setting)) return 0;
+  if (!readSetting(DDMID_OLD_PDL_VERSION, nullptr, work, &setting)) return 0;
   for (const Row& r : kRows)
     if (r.family == upg::modelFamily(currentKey->ModelId) && r.setting == setting)
-      return writeSetting(0x200D, nullptr, work, r.version);
+      return writeSetting(DDMID_PDL_VERSION, nullptr, work, r.version);
   return 1;
 }
 
@@ -124,7 +122,7 @@ INT Upgrade_LegacyPD(const PrinterDataKey* storedKey, LPVOID storedBlock, const 
   std::memset(workBlock, 0, PD_BLOCK_SIZE);
   if (!cdm_SetDefaultDevmode(cddd, devmode.get(), workBlock, u"DummyName")) return 0;
   if (!local_TranslatePrinterData(storedKey, storedBlock, workBlock)) return 0;
-  if (!writeSetting(0x200A, nullptr, workBlock, currentKey->PrinterDataSize)) return 0;
+  if (!writeSetting(DDMID_PD_SIZE, nullptr, workBlock, currentKey->PrinterDataSize)) return 0;
   bool ok = local_UpgradeOptionDuplexFlag(storedKey, workBlock, cddd) != 0;
   ok = local_UpgradeModelID(storedKey, currentKey, workBlock) != 0 && ok;
   ok = local_UpgradePDLVersion(storedKey, currentKey, workBlock) != 0 && ok;

@@ -13,13 +13,6 @@ constexpr LONG kToMicrometres = 100;
 // A user-defined paper is registered at A4 until the user sizes it.
 constexpr LONG kUserWidth = 210000, kUserLength = 297000;
 
-struct RecordHolder {
-  void* record = nullptr;
-  ~RecordHolder() {
-    if (record) ddd_Free(&record, DDD_KIND_OWN);
-  }
-};
-
 bool local_FormExists(HANDLE hPrinter, LPCWSTR name) {
   DWORD needed = 0;
   if (GetFormW(hPrinter, const_cast<LPWSTR>(name), 1, nullptr, 0, &needed)) return true;
@@ -34,7 +27,7 @@ BOOL AddPrinterForms(HANDLE hPrinter, CdddHandle* cddd) {
   if (!nameBuffer) return FALSE;
   auto* userName = reinterpret_cast<LPWSTR>(nameBuffer.get());
   for (WORD index = 1;; ++index) {
-    RecordHolder holder;
+    DddRecordHolder holder;
     if (ddd_GetDataByIndexX(TRUE, cddd->pPrimary, cddd->pCompanion, DDD_CAT_PAPER, index, &holder.record) !=
             DDD_SUCCESS ||
         !holder.record)

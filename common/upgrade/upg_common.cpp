@@ -1,12 +1,12 @@
 // Helpers shared by the upgrade and legacy translation sources.
 #include "defaults/cdm_defaults.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "upgrade/upgrade_internal.h"
 
 namespace upg {
 
 namespace {
-constexpr WORD kIdModelId = 0x1411;
 }
 
 bool readSetting(WORD id, LPCVOID devmode, LPCVOID printerData, DWORD* value, DWORD devmodeBytes) {
@@ -37,24 +37,8 @@ bool writeSetting(WORD id, LPVOID devmode, LPVOID printerData, DWORD value) {
   const DdmTableRow* row = ddm_FindRow(id);
   if (!row) return false;
   const WORD type = row->presented ? row->presented : row->type;
-  DWORD size = 0;
-  switch (type) {
-    case DDMT_SHORT:
-    case DDMT_WORD:
-      size = 2;
-      break;
-    case DDMT_BYTE:
-      size = 1;
-      break;
-    case DDMT_BOOL:
-    case DDMT_LONG:
-    case DDMT_DWORD:
-    case DDMT_INT:
-      size = 4;
-      break;
-    default:
-      return false;  // strings and font blocks are not numbers
-  }
+  const DWORD size = ddm_NumberWidth(type);
+  if (!size) return false;  // strings and font blocks are not numbers
   // The value buffer holds the low bytes first, so a narrower type takes them.
   return ddm_SetValue(id, devmode, printerData, type, size, &value) == DDM_OK;
 }
@@ -79,10 +63,10 @@ INT currentModelId(CdddHandle* cddd, WORD* modelId) {
   DWORD_PTR v = 0;
   WORD type = 0;
   DWORD size = 0;
-  INT r = cdmGetDefaultData(cddd, kIdModelId, &v, &type, &size);
+  INT r = cdmGetDefaultData(cddd, DDMID_MODEL_ID, &v, &type, &size);
   if (r == 2) return 2;
   if (r != 1) return 0;
-  cdmDmIdDefaultDataFree(kIdModelId, v, type);
+  cdmDmIdDefaultDataFree(DDMID_MODEL_ID, v, type);
   if (type == DDMT_STRING || type == DDMT_LOGFONT) return 0;
   *modelId = (WORD)v;
   return 1;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/le.h"
+#include "core/wtext.h"
 #include "defaults/cdm_defaults.h"
 #include "devmode/devmode.h"
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "upgrade/upgrade_internal.h"
 
 using upg::readSetting;
@@ -20,19 +23,6 @@ namespace {
 constexpr WORD kMinPrivateSize = 69;
 constexpr DWORD kModelNameBytes = 64;
 
-constexpr WORD kIdSpecVersion = 0x002;
-constexpr WORD kIdSize = 0x004;
-constexpr WORD kIdDriverExtra = 0x005;
-constexpr WORD kIdStructVersion = 0x101;
-constexpr WORD kIdDriverVersion = 0x102;
-constexpr WORD kIdModelName = 0x103;
-
-WORD load16(const BYTE* p) {
-  WORD v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-void store16(BYTE* p, WORD v) { std::memcpy(p, &v, 2); }
 
 // Fills the output with the defaults for the device name.
 bool local_MakeDefaults(LPVOID out, LPCWSTR deviceName, CdddHandle* cddd) {
@@ -54,25 +44,25 @@ LONG local_ConvertDevmode(StoredView source, LPVOID out) {
   auto* o = static_cast<BYTE*>(out);
   WORD srcSize = 0, srcExtra = 0;
   if (!source.u16(upg::kOffSize, &srcSize) || !source.u16(upg::kOffDriverExtra, &srcExtra)) return -1;
-  const WORD outSize = load16(o + upg::kOffSize);
-  const WORD outExtra = load16(o + upg::kOffDriverExtra);
+  const WORD outSize = le_Load16(o + upg::kOffSize);
+  const WORD outExtra = le_Load16(o + upg::kOffDriverExtra);
   if (outSize < upg::kOffDriverExtra + 2 || (DWORD)outSize + outExtra > YNLDEVMODE_SIZE || outExtra < 4) return -1;
 
   const WORD pub = std::min(srcSize, outSize);
   if (!source.has(0, pub)) return -1;
-  const WORD driverVersion = load16(o + upg::kOffDriverVersion);
+  const WORD driverVersion = le_Load16(o + upg::kOffDriverVersion);
   std::memcpy(o, source.p, pub);
-  store16(o + upg::kOffDriverVersion, driverVersion);
-  store16(o + upg::kOffSize, outSize);
-  store16(o + upg::kOffDriverExtra, outExtra);
+  le_Store16(o + upg::kOffDriverVersion, driverVersion);
+  le_Store16(o + upg::kOffSize, outSize);
+  le_Store16(o + upg::kOffDriverExtra, outExtra);
 
   const WORD priv = std::min(srcExtra, outExtra);
   if (!source.has(srcSize, priv)) return -1;
-  const WORD structVersion = load16(o + outSize);
-  const WORD privDriverVersion = load16(o + outSize + 2);
+  const WORD structVersion = le_Load16(o + outSize);
+  const WORD privDriverVersion = le_Load16(o + outSize + 2);
   std::memmove(o + outSize, source.p + srcSize, priv);
-  store16(o + outSize, structVersion);
-  store16(o + outSize + 2, privDriverVersion);
+  le_Store16(o + outSize, structVersion);
+  le_Store16(o + outSize + 2, privDriverVersion);
   return (LONG)pub + priv;
 }
 
@@ -102,23 +92,23 @@ INT local_GetDevmodeKeyValue(LPVOID currentDevmode, DevmodeKey* key) {
   if (!currentDevmode || !key) return 0;
   DevmodeKey k{};
   DWORD v = 0;
-  if (!readSetting(kIdSize, currentDevmode, nullptr, &v)) return 0;
+  if (!readSetting(DDMID_SIZE, currentDevmode, nullptr, &v)) return 0;
   k.dmSize = (WORD)v;
-  if (!readSetting(kIdSpecVersion, currentDevmode, nullptr, &v)) return 0;
+  if (!readSetting(DDMID_SPEC_VERSION, currentDevmode, nullptr, &v)) return 0;
   k.dmSpecVersion = (WORD)v;
-  if (!readSetting(kIdDriverExtra, currentDevmode, nullptr, &v)) return 0;
+  if (!readSetting(DDMID_DRIVER_EXTRA, currentDevmode, nullptr, &v)) return 0;
   k.dmDriverExtra = (WORD)v;
-  if (!readSetting(kIdStructVersion, currentDevmode, nullptr, &v)) return 0;
+  if (!readSetting(DDMID_STRUCT_VERSION, currentDevmode, nullptr, &v)) return 0;
   k.DmStructVersion = (WORD)v;
-  if (!readSetting(kIdDriverVersion, currentDevmode, nullptr, &v)) return 0;
+  if (!readSetting(DDMID_DM_DRIVER_VERSION, currentDevmode, nullptr, &v)) return 0;
   k.DriverVersion = (WORD)v;
   WORD type = 0;
   DWORD size = 0;
   DWORD_PTR text = 0;
-  if (ddm_GetValue(kIdModelName, currentDevmode, nullptr, &type, &size, &text) != DDM_OK || type != DDMT_STRING)
+  if (ddm_GetValue(DDMID_MODEL_NAME, currentDevmode, nullptr, &type, &size, &text) != DDM_OK || type != DDMT_STRING)
     return 0;
   const auto* name = reinterpret_cast<LPCWSTR>(text);
-  for (DWORD i = 0; i < UPG_MODEL_NAME_CHARS && name[i]; ++i) k.ModelName[i] = name[i];
+  wtext_Copy(k.ModelName, UPG_MODEL_NAME_CHARS + 1, name);
   *key = k;
   return 1;
 }
@@ -140,7 +130,7 @@ INT local_UpgradeKibFamily(const DevmodeKey*, LPVOID out, CdddHandle* cddd) {
   INT r = upg::currentModelId(cddd, &model);
   if (r == 0) return 0;
   // A model whose device data name no model identifier belongs to no family.
-  if (r == 1 && upg::modelFamily(model) == 0x20) return writeDefault(cddd, 0x10F, out, nullptr);
+  if (r == 1 && upg::modelFamily(model) == 0x20) return writeDefault(cddd, DDMID_OUTPUT_KIND, out, nullptr);
   return 1;
 }
 
@@ -168,16 +158,16 @@ INT local_UpgradeSaddleStaple(const DevmodeKey* key, LPCVOID source, DWORD sourc
   if (key->DmStructVersion >= 0x5040) return 1;
   DWORD composition = 0, staple = 0;
   bool saddle = false;
-  if (!readSetting(0x141, source, nullptr, &composition, sourceBytes) ||
-      !readSetting(0x140, source, nullptr, &staple, sourceBytes) || !flagSet(0x530, source, sourceBytes, &saddle))
+  if (!readSetting(DDMID_COMPOSITION, source, nullptr, &composition, sourceBytes) ||
+      !readSetting(DDMID_STAPLE, source, nullptr, &staple, sourceBytes) || !flagSet(DDMID_SADDLE_STITCH, source, sourceBytes, &saddle))
     return 0;
   auto centreStaple = [&] { return writeSetting(0x1C0, out, nullptr, 5) && writeSetting(0x1D1, out, nullptr, 2); };
   if (composition != 2) {
-    if (!writeSetting(0x530, out, nullptr, 0)) return 0;
+    if (!writeSetting(DDMID_SADDLE_STITCH, out, nullptr, 0)) return 0;
     return staple == 11 ? centreStaple() : 1;
   }
   if (saddle)
-    return writeSetting(0x530, out, nullptr, 0) && writeSetting(0x140, out, nullptr, 11) && centreStaple();
+    return writeSetting(DDMID_SADDLE_STITCH, out, nullptr, 0) && writeSetting(DDMID_STAPLE, out, nullptr, 11) && centreStaple();
   return staple == 11 ? centreStaple() : 1;
 }
 
@@ -233,8 +223,8 @@ INT upg_UpgradeDevmodeBounded(LPCVOID storedDevmode, DWORD storedBytes, LPVOID o
       const DWORD n = std::min<DWORD>(storedBytes, YNLDEVMODE_SIZE);
       std::memmove(outDevmode, storedDevmode, n);
       auto* o = static_cast<BYTE*>(outDevmode);
-      store16(o + upg::kOffSize, current.dmSize);
-      store16(o + upg::kOffDriverExtra, current.dmDriverExtra);
+      le_Store16(o + upg::kOffSize, current.dmSize);
+      le_Store16(o + upg::kOffDriverExtra, current.dmDriverExtra);
       return UPG_RESULT_COPIED;
     }
     case UPG_DECIDE_UPGRADE:

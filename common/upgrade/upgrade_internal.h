@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/holders.h"
 #include "plat/win.h"
 #include "upgrade/upgrade.h"
 
@@ -55,12 +56,7 @@ INT currentModelId(CdddHandle* cddd, WORD* modelId);
 // The family of a model identifier.
 inline WORD modelFamily(WORD modelId) { return (WORD)(modelId & 0xFFF0); }
 
-struct GlobalDeleter {
-  void operator()(void* p) const {
-    if (p) GlobalFree(p);
-  }
-};
-using GlobalPtr = std::unique_ptr<BYTE, GlobalDeleter>;
+using GlobalPtr = GlobalBlock<BYTE>;
 
 // A printer opened by name for the given access, closed with the object.
 class OpenedPrinter {

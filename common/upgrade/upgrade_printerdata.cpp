@@ -7,6 +7,7 @@
 #include "devmode/devmode.h"
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "upgrade/upgrade_internal.h"
 
 using upg::readSetting;
@@ -15,10 +16,6 @@ using upg::writeSetting;
 
 namespace {
 
-constexpr WORD kIdSize = 0x200A;
-constexpr WORD kIdDriverVersion = 0x200B;
-constexpr WORD kIdStructVersion = 0x200C;
-constexpr WORD kIdModelId = 0x1411;
 // A model whose older blocks carry a model identifier that is not its own.
 constexpr WORD kModelWithForeignId = 115;
 
@@ -80,19 +77,19 @@ INT local_GetPrinterDataKeyValue(LPVOID storedBlock, LPVOID currentBlock, CdddHa
                                  PrinterDataKey* current) {
   if (!storedBlock || !currentBlock || !stored || !current) return 0;
   PrinterDataKey c{}, s{};
-  if (!readWord(kIdDriverVersion, currentBlock, &c.DriverVersion) ||
-      !readWord(kIdStructVersion, currentBlock, &c.DmStructVersion) ||
-      !readWord(kIdSize, currentBlock, &c.PrinterDataSize))
+  if (!readWord(DDMID_PD_DRIVER_VERSION, currentBlock, &c.DriverVersion) ||
+      !readWord(DDMID_PD_STRUCT_VERSION, currentBlock, &c.DmStructVersion) ||
+      !readWord(DDMID_PD_SIZE, currentBlock, &c.PrinterDataSize))
     return 0;
   if (upg::currentModelId(cddd, &c.ModelId) == 0) return 0;
-  if (!readWord(kIdDriverVersion, storedBlock, &s.DriverVersion) ||
-      !readWord(kIdStructVersion, storedBlock, &s.DmStructVersion) || !readWord(kIdSize, storedBlock, &s.PrinterDataSize))
+  if (!readWord(DDMID_PD_DRIVER_VERSION, storedBlock, &s.DriverVersion) ||
+      !readWord(DDMID_PD_STRUCT_VERSION, storedBlock, &s.DmStructVersion) || !readWord(DDMID_PD_SIZE, storedBlock, &s.PrinterDataSize))
     return 0;
   // Blocks before 0x4003 carry no model identifier, and 0x4005 blocks of one
   // model carry a wrong one: they count as the current model's.
   if (s.DmStructVersion < 0x4003 || (s.DmStructVersion == 0x4005 && c.ModelId == kModelWithForeignId)) {
     s.ModelId = c.ModelId;
-  } else if (!readWord(kIdModelId, storedBlock, &s.ModelId)) {
+  } else if (!readWord(DDMID_MODEL_ID, storedBlock, &s.ModelId)) {
     return 0;
   }
   *stored = s;
@@ -113,14 +110,14 @@ WORD local_VersionUpCheck_PD(const PrinterDataKey* stored, const PrinterDataKey*
 INT local_UpgradeMaxBookletNumber(const PrinterDataKey* key, LPVOID out, CdddHandle* cddd) {
   if (key->DmStructVersion != 0x5002) return 1;
   DWORD v = 0;
-  if (!readSetting(0x1426, nullptr, out, &v)) return 0;
-  return v == 0 ? writeDefault(cddd, 0x1426, nullptr, out) : 1;
+  if (!readSetting(DDMID_BOOKLET_MAX, nullptr, out, &v)) return 0;
+  return v == 0 ? writeDefault(cddd, DDMID_BOOKLET_MAX, nullptr, out) : 1;
 }
 
 INT local_UpgradeFinisherType(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd) {
   if (key->DmStructVersion >= 0x5011) return 1;
   bool finisher = false;
-  if (!flagSet(0x1005, source, &finisher)) return 0;
+  if (!flagSet(DDMID_OPT_STAPLE, source, &finisher)) return 0;
   if (!finisher) return 1;
   WORD model = 0;
   if (upg::currentModelId(cddd, &model) != 1) return 0;
@@ -149,8 +146,8 @@ INT local_UpgradeMemorySelect(const PrinterDataKey* key, LPVOID source, LPVOID o
   bool unused = false, expanded = false;
   if (!flagSet(0x1008, source, &unused) || !flagSet(0x1015, source, &expanded)) return 0;
   DWORD value = 0;
-  if (!local_GetItemValue(cddd, 0x1103, expanded ? 2 : 1, &value)) value = 0;
-  return writeSetting(0x1103, nullptr, out, value);
+  if (!local_GetItemValue(cddd, DDMID_MEMORY_SELECT, expanded ? 2 : 1, &value)) value = 0;
+  return writeSetting(DDMID_MEMORY_SELECT, nullptr, out, value);
 }
 
 INT local_UpgradeTrayModulet(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd) {
@@ -167,32 +164,32 @@ INT local_UpgradeTrayModulet(const PrinterDataKey* key, LPVOID source, LPVOID ou
 INT local_UpgradeUserNameType(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd) {
   if (key->DmStructVersion >= 0x5010) return 1;
   DWORD v = 0;
-  if (!readSetting(0x1407, nullptr, source, &v)) return 0;
-  if (!writeSetting(0x142B, nullptr, out, (v == 5 || v == 6) ? 1 : 0)) return 0;
-  if (v == 1) return writeSetting(0x1407, nullptr, out, 7);
-  if (v == 5) return writeDefault(cddd, 0x1407, nullptr, out) && writeSetting(0x143A, nullptr, out, 7);
+  if (!readSetting(DDMID_USER_NAME_TYPE, nullptr, source, &v)) return 0;
+  if (!writeSetting(DDMID_ACCOUNT_MODE, nullptr, out, (v == 5 || v == 6) ? 1 : 0)) return 0;
+  if (v == 1) return writeSetting(DDMID_USER_NAME_TYPE, nullptr, out, 7);
+  if (v == 5) return writeDefault(cddd, DDMID_USER_NAME_TYPE, nullptr, out) && writeSetting(0x143A, nullptr, out, 7);
   return 1;
 }
 
 INT local_UpgradeHCFSelect(const PrinterDataKey* key, LPVOID source, LPVOID out) {
   if (key->DmStructVersion > 0x5040) return 1;
   bool hcf = false;
-  if (!flagSet(0x1001, source, &hcf)) return 0;
-  if (hcf && !writeSetting(0x110A, nullptr, out, 1)) return 0;
-  return writeSetting(0x1001, nullptr, out, 0);
+  if (!flagSet(DDMID_OPT_HI_CAPACITY, source, &hcf)) return 0;
+  if (hcf && !writeSetting(DDMID_HI_CAPACITY_TRAY, nullptr, out, 1)) return 0;
+  return writeSetting(DDMID_OPT_HI_CAPACITY, nullptr, out, 0);
 }
 
 INT local_Upgrade_PD(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd) {
   if (!key || !source || !out) return 0;
   if (!local_MakeDefaults(out, cddd)) return 0;
   WORD size = 0, driver = 0, structure = 0;
-  if (!readWord(kIdSize, out, &size) || !readWord(kIdDriverVersion, out, &driver) ||
-      !readWord(kIdStructVersion, out, &structure))
+  if (!readWord(DDMID_PD_SIZE, out, &size) || !readWord(DDMID_PD_DRIVER_VERSION, out, &driver) ||
+      !readWord(DDMID_PD_STRUCT_VERSION, out, &structure))
     return 0;
   const DWORD copied = std::min<DWORD>(key->PrinterDataSize, PD_BLOCK_SIZE);
   std::memcpy(out, source, copied);
-  if (!writeSetting(kIdDriverVersion, nullptr, out, driver) || !writeSetting(kIdStructVersion, nullptr, out, structure) ||
-      !writeSetting(kIdSize, nullptr, out, size))
+  if (!writeSetting(DDMID_PD_DRIVER_VERSION, nullptr, out, driver) || !writeSetting(DDMID_PD_STRUCT_VERSION, nullptr, out, structure) ||
+      !writeSetting(DDMID_PD_SIZE, nullptr, out, size))
     return 0;
   // A stored block larger than the current one cannot be taken over whole.
   if (copied < key->PrinterDataSize) return 0;

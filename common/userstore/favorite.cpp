@@ -13,17 +13,15 @@
 #include "margins/ppmgn.h"
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "upgrade/upgrade.h"
 #include "userstore/userstore.h"
 #include "userstore/userstore_internal.h"
 
-using userstore::GlobalBlock;
-using userstore::UniqueKey;
 
 namespace {
 
 constexpr WORD kFavoriteListId = 0x9018;  // the device data's favourite list
-constexpr WORD kModelNameId = 0x103;
 constexpr DWORD kModelNameChars = 32;
 const WCHAR kFavoriteKey[] = u"Favorite";
 const WCHAR kUserIndexValue[] = u"UserIndex";
@@ -86,7 +84,7 @@ INT saveUserString(HANDLE hPrinter, const std::u16string& subkey, LPCWSTR valueN
 // The model name of a DEVMODE (at most 32 characters, not always terminated
 // in a DEVMODE from elsewhere).
 bool modelName(LPVOID devmode, LPVOID printerData, std::u16string& name) {
-  auto* text = (const WCHAR*)ctl_GetDDMValue(devmode, printerData, kModelNameId, 6);
+  auto* text = (const WCHAR*)ctl_GetDDMValue(devmode, printerData, DDMID_MODEL_NAME, 6);
   if (!text) return false;
   size_t n = 0;
   while (n < kModelNameChars && text[n]) ++n;

@@ -36,7 +36,7 @@ INT setPRNID(HANDLE hPrinter, const BYTE* prnid16) {
 
 INT CrUsrReg_QmzCreatePRNID(HANDLE hPrinter, BYTE* prnid16) {
   if (!hPrinter || !prnid16) return 0;
-  userstore::GlobalBlock<PRINTER_INFO_1W> info((PRINTER_INFO_1W*)MyGetPrinter(hPrinter, 1));
+  GlobalBlock<PRINTER_INFO_1W> info((PRINTER_INFO_1W*)MyGetPrinter(hPrinter, 1));
   if (!info || !info->pName) return 0;
   uint32_t now = (uint32_t)_time32(nullptr);
   BYTE seconds[4] = {(BYTE)now, (BYTE)(now >> 8), (BYTE)(now >> 16), (BYTE)(now >> 24)};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cddd/cddd.h"
+#include "core/le.h"
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
 #include "userstore/userstore.h"
@@ -40,7 +41,6 @@ constexpr V1Field kV1Fields[] = {{72, 66, 428},   {138, 26, 494},  {164, 50, 74}
                                  {602, 34, 674},  {636, 4, 708},   {640, 4, 712},   {644, 4, 716},   {648, 1, 720},
                                  {650, 66, 722},  {716, 34, 788},  {750, 66, 822},  {816, 50, 888},  {866, 34, 938}};
 
-WORD readWord(const BYTE* p) { return (WORD)(p[0] | (p[1] << 8)); }
 void writeWord(BYTE* p, WORD v) {
   p[0] = (BYTE)v;
   p[1] = (BYTE)(v >> 8);
@@ -103,7 +103,7 @@ bool writeRow(const CurUserDataRow& row, LPVOID printerData, const BYTE* record)
 
 bool isPlainRecord(const BYTE* data, DWORD size) {
   if (size != USERSETTINGINFO_SIZE && size != USERSETTINGINFO_V1_SIZE) return false;
-  WORD version = readWord(data);
+  WORD version = le_Load16(data);
   if (size == USERSETTINGINFO_V1_SIZE) return version == 1;
   return version == 2 || version == 3;
 }
@@ -150,7 +150,7 @@ int readUserRecord(HANDLE hPrinter, std::vector<BYTE>& plain) {
   if (RegOpenKeyExW(HKEY_CURRENT_USER, userstore::userKeyPath(base, prnid, nullptr).c_str(), 0, KEY_READ, &raw) !=
       ERROR_SUCCESS)
     return 1;
-  userstore::UniqueKey key(raw);
+  UniqueKey key(raw);
   std::vector<BYTE> stored(kStoredCapacity);
   DWORD type = 0, size = kStoredCapacity;
   LONG rc = RegQueryValueExW(key.get(), kValueName, nullptr, &type, stored.data(), &size);
@@ -236,7 +236,7 @@ INT SetCurrentUserSettingInfo(LPVOID printerData, const BYTE* record, INT mode) 
 
 INT VersionUpCurrentUserSettingInfo(const BYTE* stored, BYTE* out) {
   if (!stored || !out) return 0;
-  switch (readWord(stored)) {
+  switch (le_Load16(stored)) {
     case 2:
     case 3:
       std::memmove(out, stored, USERSETTINGINFO_SIZE);
@@ -268,7 +268,7 @@ INT SaveCurrentUserSettingInfo(HANDLE hPrinter, BYTE* record, INT mode) {
       // being saved gives (never beyond the part's room).
       DWORD at = mode == 1 ? kDocAt : kPrnAt;
       DWORD room = mode == 1 ? USERSETTINGINFO_DOC_SIZE : USERSETTINGINFO_PRN_SIZE;
-      DWORD len = readWord(record + (mode == 1 ? kDocSizeAt : kPrnSizeAt));
+      DWORD len = le_Load16(record + (mode == 1 ? kDocSizeAt : kPrnSizeAt));
       std::memcpy(record + at, current.data() + at, len < room ? len : room);
       userstore::wipe(current.data(), current.size());
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/holders.h"
 #include "plat/win.h"
 
 namespace userstore {
@@ -13,21 +14,6 @@ namespace userstore {
 inline void wipe(void* p, size_t n) {
   if (p && n) OPENSSL_cleanse(p, n);
 }
-
-struct KeyCloser {
-  void operator()(HKEY key) const {
-    if (key) RegCloseKey(key);
-  }
-};
-using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
-
-struct GlobalCloser {
-  void operator()(void* p) const {
-    if (p) GlobalFree((HGLOBAL)p);
-  }
-};
-template <class T>
-using GlobalBlock = std::unique_ptr<T, GlobalCloser>;
 
 // The registry path of the printer's per-user settings (printer-info item 36
 // of its device data). 1 read, -1 no device data or no item 36.

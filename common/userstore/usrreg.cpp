@@ -5,7 +5,6 @@
 #include "userstore/userstore.h"
 #include "userstore/userstore_internal.h"
 
-using userstore::UniqueKey;
 
 namespace {
 

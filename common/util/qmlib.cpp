@@ -1,3 +1,4 @@
+#include "settings/setting_ids.h"
 #include "util/qmlib.h"
 
 #include <charconv>
@@ -9,7 +10,6 @@ namespace {
 constexpr WORD kFirstLowPaper = 262;   // slots 0-4
 constexpr WORD kFirstHighPaper = 287;  // slots 5-19
 constexpr DWORD kLowSlots = 5;
-constexpr WORD kFirstSizeSetting = 5889;
 constexpr WORD kLastSizeSetting = 5928;
 
 }  // namespace
@@ -17,7 +17,7 @@ constexpr WORD kLastSizeSetting = 5928;
 INT qmLib_IsUsrDefPaper(WORD paperId) { return qmLib_GetUsrDefPapIndex(paperId) != QMLIB_USRDEFPAP_NONE; }
 
 INT qmLib_IsUsrDefPapSizeDdmId(WORD settingId) {
-  return settingId >= kFirstSizeSetting && settingId <= kLastSizeSetting ? 1 : 0;
+  return settingId >= DDMID_USER_PAPER_WIDTH && settingId <= kLastSizeSetting ? 1 : 0;
 }
 
 DWORD qmLib_GetUsrDefPapIndex(WORD paperId) {

@@ -1,14 +1,11 @@
 // The helpers of qmlib.h that read or write settings.
 #include "settings/ddm_access.h"
+#include "settings/setting_ids.h"
 #include "util/qmlib.h"
 
 namespace {
 
 // Public DEVMODE settings the resolution limit works on.
-constexpr WORD kPaperLength = 0x009;
-constexpr WORD kPaperWidth = 0x00a;
-constexpr WORD kPrintQuality = 0x014;
-constexpr WORD kYResolution = 0x015;
 
 // Longest side, in device pixels, that a page may have.
 constexpr LONG kMaxPixels = 32000;
@@ -33,12 +30,12 @@ bool writeShort(LPVOID devmode, WORD id, SHORT value) {
 
 INT qmLib_OptimizeResolution(LPVOID devmode) {
   SHORT width = 0, length = 0, quality = 0;
-  if (!devmode || !readShort(devmode, kPaperWidth, &width) || !readShort(devmode, kPaperLength, &length))
+  if (!devmode || !readShort(devmode, DDMID_PAPER_WIDTH, &width) || !readShort(devmode, DDMID_PAPER_LENGTH, &length))
     return 0;
   LONG longest = width > length ? width : length;
   if (longest <= 0) return 0;
   LONG highest = kLimitTimesTenthsPerInch / longest;
-  if (highest == 0 || !readShort(devmode, kPrintQuality, &quality)) return 0;
+  if (highest == 0 || !readShort(devmode, DDMID_PRINT_QUALITY, &quality)) return 0;
   if (highest >= quality) return 1;
   SHORT fitting;
   if (highest > 600)
@@ -49,6 +46,6 @@ INT qmLib_OptimizeResolution(LPVOID devmode) {
     fitting = 200;
   else
     return 0;
-  if (!writeShort(devmode, kPrintQuality, fitting) || !writeShort(devmode, kYResolution, fitting)) return 0;
+  if (!writeShort(devmode, DDMID_PRINT_QUALITY, fitting) || !writeShort(devmode, DDMID_Y_RESOLUTION, fitting)) return 0;
   return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "cddd/cddd.h"
 #include "dddquery/testsupport/model_fixture.h"
+#include "fault_driver.h"
 #include "util/qmlib.h"
 
 using dddqtest::wide;
@@ -49,13 +50,11 @@ TEST_F(Handle, OpenFailsWithoutADeviceDataFile) {
 
 TEST_F(Handle, OpenFailsWhenMemoryRunsOut) {
   HANDLE printer = install("C35", "ombrc35.ddd", {sample("ombrc35.ddd")});
-  for (uint32_t n = 1; n <= 6; ++n) {
-    SCOPED_TRACE(n);
-    plat_FailAllocationAfter(n);
+  const uint32_t faults = ombrtest::runWithAllocationFaults([&](uint32_t) {
     CdddHandle* h = cddd_Open(printer);
-    plat_FailAllocationAfter(0);
     if (h) cddd_Close(h);
-  }
+  });
+  EXPECT_GT(faults, 0u);
 }
 
 TEST_F(Handle, EveryFailedAllocationOfAQueryLeaksNothing) {
@@ -100,17 +99,7 @@ TEST_F(Handle, EveryFailedAllocationOfAQueryLeaksNothing) {
   for (auto& query : std::initializer_list<std::function<bool()>>{samePaper, guiData, defaultName, choiceName}) {
     // A first run fills the pair's string buffers, which live until the close.
     ASSERT_TRUE(query());
-    size_t live = plat_LiveGlobalBlocks();
-    uint64_t before = plat_AllocationsSoFar();
-    ASSERT_TRUE(query());
-    uint64_t needed = plat_AllocationsSoFar() - before;
-    for (uint64_t n = 1; n <= needed; ++n) {
-      SCOPED_TRACE(n);
-      plat_FailAllocationAfter((uint32_t)n);
-      query();
-      plat_FailAllocationAfter(0);
-      EXPECT_EQ(plat_LiveGlobalBlocks(), live);
-    }
+    EXPECT_GT(ombrtest::runWithAllocationFaults([&](uint32_t) { query(); }), 0u);
   }
 }
 

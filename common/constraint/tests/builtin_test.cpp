@@ -7,6 +7,7 @@
 
 #include "constraint/constraint.h"
 #include "dddquery/testsupport/model_fixture.h"
+#include "fault_driver.h"
 #include "plat/control.h"
 #include "settings/ddm_access.h"
 #include "settings/testsupport/settings_records.h"
@@ -323,22 +324,19 @@ TEST_F(BuiltinTest, StampSolutionFreesEverythingWhenMemoryRunsOut) {
   WORD count = 7;
   CnstSolutionItem* items = nullptr;
   bool built = false;
-  for (uint32_t n = 1; n < 50 && !built; ++n) {
-    plat_FailAllocationAfter(n);
+  ombrtest::runWithAllocationFaults([&](uint32_t) {
     WORD st = const_SetSolution_StampNone(rec_.dm(), rec_.pd(), &lineBefore, &lineAfter, &count, &items);
-    plat_FailAllocationAfter(0);
     if (st == CNST_NO_MEMORY) {
       EXPECT_EQ(lineBefore, nullptr);
       EXPECT_EQ(lineAfter, nullptr);
       EXPECT_EQ(items, nullptr);
       EXPECT_EQ(count, 0);
-      EXPECT_EQ(plat_LiveGlobalBlocks(), before) << "failing allocation " << n;
     } else {
       ASSERT_EQ(st, 0);
       built = true;
       cnstUtil_FreeHardSolution(&lineBefore, &lineAfter, &count, &items);
     }
-  }
+  });
   EXPECT_TRUE(built);
   EXPECT_EQ(plat_LiveGlobalBlocks(), before);
 }

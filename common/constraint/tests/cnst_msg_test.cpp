@@ -1,6 +1,7 @@
 // Constraint messages: texts built from the resource file and the device data
 // of a sample model, shown through scripted message boxes.
 #include "constraint/cnst_msg.h"
+#include "fault_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -639,30 +640,26 @@ TEST_F(MessageTest, FailedAllocationsLeaveNoTextAndNoBlock) {
   const uint64_t needed = plat_AllocationsSoFar() - before;
   ASSERT_GT(needed, 1u);
   bool sawFailure = false;
-  for (uint32_t n = 1; n <= needed; ++n) {
-    plat_FailAllocationAfter(n);
+  ombrtest::runWithAllocationFaults([&](uint32_t n) {
     text = nullptr;
     BOOL ok = build(&text);
-    plat_FailAllocationAfter(0);
     sawFailure = sawFailure || !ok;
     if (ok)
       EXPECT_EQ(takeText(text), want) << n;
     else
       EXPECT_EQ(text, nullptr) << n;
-    EXPECT_EQ(plat_LiveGlobalBlocks(), live) << "allocation " << n;
-  }
+  });
+  EXPECT_EQ(plat_LiveGlobalBlocks(), live);
   EXPECT_TRUE(sawFailure) << "the injected failures reached the builder";
 
   // The box path: a message that cannot be built is a refusal, never a leak.
-  for (uint32_t n = 1; n <= needed; ++n) {
+  ombrtest::runWithAllocationFaults([&](uint32_t n) {
     plat_ClearMessageBoxes();
-    plat_FailAllocationAfter(n);
     WORD status = constDDD_ActionConfirmMsg(nullptr, &s_, &dv_, u"\n    a : b", nullptr, 0, nullptr, info_);
-    plat_FailAllocationAfter(0);
     const size_t boxes = plat_MessageBoxLog().size();
     EXPECT_EQ(status, boxes ? CNST_ACCEPT : CNST_NO_CHANGE) << n;
-    EXPECT_EQ(plat_LiveGlobalBlocks(), live) << "allocation " << n;
-  }
+  });
+  EXPECT_EQ(plat_LiveGlobalBlocks(), live);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "constraint/constraint.h"
 #include "dddquery/testsupport/model_fixture.h"
 #include "defaults/cdm_defaults.h"
+#include "fault_driver.h"
 #include "forms/forms.h"
 #include "plat/control.h"
 #include "settings/ddm_access.h"
@@ -351,21 +352,24 @@ TEST_F(DevmodeCheck, NothingLeaksWhenMemoryRunsOut) {
   freeMessage();
   uint64_t allocations = plat_AllocationsSoFar() - first;
   ASSERT_GT(allocations, 10u);
-  for (uint32_t n = 1; n <= allocations; ++n) {
-    spoil();
-    LPWSTR out = nullptr;
-    plat_FailAllocationAfter(n);
-    WORD st = const_CheckAndSolveDEVMODE(FALSE, res_, printer_, h_, rec_.dm(), rec_.pd(), CNST_MSG_BARE_LIST, &out);
-    plat_FailAllocationAfter(0);
-    if (st == CNST_CHANGED) {
-      EXPECT_NE(out, nullptr) << n;
-      if (out) GlobalFree(out);
-    } else {
-      EXPECT_EQ(st, CNST_ERROR) << n;
-      EXPECT_EQ(out, nullptr) << n;
-    }
-    EXPECT_EQ(plat_LiveGlobalBlocks(), before) << "failing allocation " << n;
-  }
+  ombrtest::FaultDriverOptions respoil;
+  respoil.prepare = spoil;
+  const uint32_t faults = ombrtest::runWithAllocationFaults(
+      [&](uint32_t n) {
+        LPWSTR out = nullptr;
+        WORD st =
+            const_CheckAndSolveDEVMODE(FALSE, res_, printer_, h_, rec_.dm(), rec_.pd(), CNST_MSG_BARE_LIST, &out);
+        if (st == CNST_CHANGED) {
+          EXPECT_NE(out, nullptr) << n;
+          if (out) GlobalFree(out);
+        } else {
+          EXPECT_EQ(st, CNST_ERROR) << n;
+          EXPECT_EQ(out, nullptr) << n;
+        }
+      },
+      respoil);
+  EXPECT_GE(faults, allocations);
+  EXPECT_EQ(plat_LiveGlobalBlocks(), before);
 
   rec_.devmodeBytes() = good;
   rec_.set(kLayout, 1);
@@ -378,19 +382,18 @@ TEST_F(DevmodeCheck, NothingLeaksWhenMemoryRunsOut) {
   ASSERT_EQ(const_CheckDEVMODE_POSTER(res_, printer_, h_, rec_.dm(), rec_.pd(), &poster), CNST_MESSAGE);
   GlobalFree(poster);
   allocations = plat_AllocationsSoFar() - first;
-  for (uint32_t n = 1; n <= allocations; ++n) {
+  EXPECT_GE(ombrtest::runWithAllocationFaults([&](uint32_t n) {
     LPWSTR out = nullptr;
-    plat_FailAllocationAfter(n);
     WORD st = const_CheckDEVMODE_POSTER(res_, printer_, h_, rec_.dm(), rec_.pd(), &out);
-    plat_FailAllocationAfter(0);
     if (st == CNST_MESSAGE) {
       GlobalFree(out);
     } else {
       EXPECT_EQ(st, CNST_ERROR) << n;
       EXPECT_EQ(out, nullptr) << n;
     }
-    EXPECT_EQ(plat_LiveGlobalBlocks(), before) << "failing allocation " << n;
-  }
+  }),
+            allocations);
+  EXPECT_EQ(plat_LiveGlobalBlocks(), before);
 }
 
 }  // namespace

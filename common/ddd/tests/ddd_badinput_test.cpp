@@ -6,6 +6,7 @@
 #include "ddd_exercise.h"
 #include "ddd_sample.h"
 #include "ddd_test_util.h"
+#include "fault_driver.h"
 
 using namespace dddtest;
 
@@ -87,12 +88,8 @@ TEST(DddBadInput, EveryFailedAllocationInTurnLeaksNothing) {
   exerciseImage(img);
   uint64_t total = plat_AllocationsSoFar() - start;
   ASSERT_GT(total, 50u);
-  for (uint64_t n = 1; n <= total; ++n) {
-    plat_FailAllocationAfter((uint32_t)n);
-    exerciseImage(img);
-    plat_FailAllocationAfter(0);
-    ASSERT_EQ(plat_LiveGlobalBlocks(), live) << "allocation " << n << " failed";
-  }
+  EXPECT_GE(ombrtest::runWithAllocationFaults([&](uint32_t) { exerciseImage(img); }), total);
+  EXPECT_EQ(plat_LiveGlobalBlocks(), live);
 }
 
 TEST(DddBadInput, OutOfMemoryIsReportedAsSuch) {

@@ -11,6 +11,7 @@
 #include "ddd/ddd.h"
 #include "ddd_exercise.h"
 #include "ddd_test_util.h"
+#include "fault_driver.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "startup/startup.h"
@@ -293,12 +294,12 @@ TEST_F(DddModels, EveryFailedAllocationWhileOpeningAndReadingLeaksNothing) {
   uint64_t total = plat_AllocationsSoFar() - start;
   ASSERT_GT(total, 500u);
   size_t live = plat_LiveGlobalBlocks();
-  for (uint64_t n = 1; n <= total; n += (n < 200 ? 1 : 7)) {
-    plat_FailAllocationAfter((uint32_t)n);
-    run();
-    plat_FailAllocationAfter(0);
-    ASSERT_EQ(plat_LiveGlobalBlocks(), live) << "allocation " << n << " failed";
-  }
+  // Every fault up to 200, then every seventh: the walk makes thousands.
+  ombrtest::FaultDriverOptions sparse;
+  sparse.denseUpTo = 200;
+  sparse.stride = 7;
+  EXPECT_GT(ombrtest::runWithAllocationFaults([&](uint32_t) { run(); }, sparse), 200u);
+  EXPECT_EQ(plat_LiveGlobalBlocks(), live);
 }
 
 namespace {

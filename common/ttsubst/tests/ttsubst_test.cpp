@@ -1,5 +1,6 @@
 // TrueType substitution table on the compiled sample models: the default
 // built from the font records, the stored "FontSubTable", edits and upgrade.
+#include "fault_driver.h"
 #include "ttsubst/ttsubst.h"
 
 #include <gtest/gtest.h>
@@ -124,11 +125,11 @@ TEST_F(TTSubst, NoFontRecordsGiveJustTheTerminator) {
 TEST_F(TTSubst, DefaultFailsWhenMemoryRunsOut) {
   CdddHandle* h = openMono();
   ASSERT_TRUE(h);
+  // A first run fills the string buffers the handle keeps until its close.
+  ttsb_FreeTrueTypeSubstTable(ttsb_DefaultTrueTypeSubstTable(h));
   int failures = 0;
-  for (uint32_t n = 1; n <= 12; ++n) {
-    plat_FailAllocationAfter(n);
+  ombrtest::runWithAllocationFaults([&](uint32_t) {
     LPWSTR table = ttsb_DefaultTrueTypeSubstTable(h);
-    plat_FailAllocationAfter(0);
     if (table) {
       EXPECT_EQ(strings(table),
                 (Strings{u"Courier New", u"Courier", u"Lucida Console", u"Letter Gothic", u""}));
@@ -136,7 +137,7 @@ TEST_F(TTSubst, DefaultFailsWhenMemoryRunsOut) {
     } else {
       ++failures;
     }
-  }
+  });
   EXPECT_GT(failures, 0);  // leaks are checked when the test ends
 }
 
