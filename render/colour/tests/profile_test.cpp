@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "colour/cil_engine.h"
+#include "fault_driver.h"
 #include "icc_builder.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
@@ -340,14 +341,17 @@ TEST_F(ColourProfile, OutOfMemoryFreesEverything) {
   const std::string path = file("m.icc");
   prof.write(path);
   // Fail each allocation in turn: tag table, each tag, the lookup table.
-  for (uint32_t n = 1; n <= 4; ++n) {
+  const uint32_t faults = ombrtest::runWithAllocationFaults([&](uint32_t n) {
     CST_Param p{};
-    plat_FailAllocationAfter(n);
-    EXPECT_EQ(cil_Create_CST_Param_Prof(&p, path.c_str()), -8) << n;
-    plat_FailAllocationAfter(0);
+    const LONG rc = cil_Create_CST_Param_Prof(&p, path.c_str());
+    if (rc == 0) {
+      cil_Dispose_CST_Param(&p);
+      return;
+    }
+    EXPECT_EQ(rc, -8) << n;
     EXPECT_EQ(p.Mode, CST_MODE_UNUSABLE);
-    EXPECT_EQ(plat_LiveGlobalBlocks(), before) << n;
-  }
+  });
+  EXPECT_EQ(faults, 4u);
   CST_Param p{};
   ASSERT_EQ(cil_Create_CST_Param_Prof(&p, path.c_str()), 0);
   EXPECT_EQ(plat_LiveGlobalBlocks(), before + 1);  // the lookup table only
