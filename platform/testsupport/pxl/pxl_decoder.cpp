@@ -1,0 +1,789 @@
+// Strict PCL XL reader; see pxl_decoder.h.
+#include "pxl_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace pxl {
+namespace {
+
+// ---------------------------------------------------------------- types
+
+// Element types in tag order within each group of six.
+const char* const kElem[6] = {"ubyte", "uint16", "uint32", "sint16", "sint32", "real32"};
+const size_t kElemSize[6] = {1, 2, 4, 2, 4, 4};
+
+// Group of a data-type tag: 0 scalar, 1 array, 2 x,y, 3 box; -1 no data type.
+int groupOf(uint8_t tag) {
+  if (tag >= 0xC0 && tag <= 0xC5) return 0;
+  if (tag >= 0xC8 && tag <= 0xCD) return 1;
+  if (tag >= 0xD0 && tag <= 0xD5) return 2;
+  if (tag >= 0xE0 && tag <= 0xE5) return 3;
+  return -1;
+}
+int elemOf(uint8_t tag) { return tag & 0x07; }
+
+// A type bit per data-type tag: group * 6 + element.
+uint32_t bitOf(uint8_t tag) { return 1u << (groupOf(tag) * 6 + elemOf(tag)); }
+
+enum : uint32_t {
+  UB = 1u << 0, U16 = 1u << 1, U32 = 1u << 2, S16 = 1u << 3, S32 = 1u << 4, R32 = 1u << 5,
+  AUB = 1u << 6, AU16 = 1u << 7, AS16 = 1u << 9, AR32 = 1u << 11,
+  XUB = 1u << 12, XU16 = 1u << 13, XS16 = 1u << 15, XR32 = 1u << 17,
+  BUB = 1u << 18, BU16 = 1u << 19, BS16 = 1u << 21, BR32 = 1u << 23,
+  XYANY = XUB | XU16 | XS16 | XR32,
+  BOXANY = BUB | BU16 | BS16 | BR32,
+};
+
+struct AttrDef {
+  uint16_t id;
+  const char* name;
+  uint32_t types;
+};
+
+const AttrDef kAttrs[] = {
+    {0x02, "PaletteDepth", UB},
+    {0x03, "ColorSpace", UB},
+    {0x04, "NullBrush", UB},
+    {0x05, "NullPen", UB},
+    {0x06, "PaletteData", AUB | AU16},
+    {0x08, "PatternSelectID", S16 | U16 | UB},
+    {0x09, "GrayLevel", UB | R32},
+    {0x0B, "RGBColor", AUB | AR32},
+    {0x0C, "PatternOrigin", XYANY},
+    {0x0D, "NewDestinationSize", XUB | XU16},
+    {0x0E, "PrimaryArray", AUB | AR32},
+    {0x0F, "PrimaryDepth", UB},
+    {0x24, "MediaDestination", UB | AUB},
+    {0x25, "MediaSize", UB | AUB},
+    {0x26, "MediaSource", UB},
+    {0x27, "MediaType", AUB},
+    {0x28, "Orientation", UB},
+    {0x29, "PageAngle", S16 | UB | U16 | R32},
+    {0x2A, "PageOrigin", XYANY},
+    {0x2B, "PageScale", XUB | XU16 | XR32},
+    {0x2C, "ROP3", UB},
+    {0x2D, "TxMode", UB},
+    {0x2F, "CustomMediaSize", XU16 | XR32},
+    {0x30, "CustomMediaSizeUnits", UB},
+    {0x31, "PageCopies", UB | U16},
+    {0x34, "SimplexPageMode", UB},
+    {0x35, "DuplexPageMode", UB},
+    {0x36, "DuplexPageSide", UB},
+    {0x41, "ArcDirection", UB},
+    {0x42, "BoundingBox", BOXANY},
+    {0x43, "DashOffset", UB | U16 | S16 | R32},
+    {0x44, "EllipseDimension", XUB | XU16 | XR32},
+    {0x45, "EndPoint", XYANY},
+    {0x46, "FillMode", UB},
+    {0x47, "LineCapStyle", UB},
+    {0x48, "LineJoinStyle", UB},
+    {0x49, "MiterLength", UB | U16 | R32},
+    {0x4A, "LineDashStyle", AUB | AU16 | AS16 | AR32},
+    {0x4B, "PenWidth", UB | U16 | R32},
+    {0x4C, "Point", XYANY},
+    {0x4D, "NumberOfPoints", UB | U16},
+    {0x4E, "SolidLine", UB},
+    {0x4F, "StartPoint", XYANY},
+    {0x50, "PointType", UB},
+    {0x51, "ControlPoint1", XYANY},
+    {0x52, "ControlPoint2", XYANY},
+    {0x53, "ClipRegion", UB},
+    {0x54, "ClipMode", UB},
+    {0x62, "ColorDepth", UB},
+    {0x63, "BlockHeight", UB | U16},
+    {0x64, "ColorMapping", UB},
+    {0x65, "CompressMode", UB},
+    {0x66, "DestinationBox", BOXANY},
+    {0x67, "DestinationSize", XUB | XU16},
+    {0x68, "PatternPersistence", UB},
+    {0x69, "PatternDefineID", S16 | U16 | UB},
+    {0x6B, "SourceHeight", UB | U16},
+    {0x6C, "SourceWidth", UB | U16},
+    {0x6D, "StartLine", UB | U16},
+    {0x6E, "PadBytesMultiple", UB},
+    {0x6F, "BlockByteLength", U32},
+    {0x78, "ColorTreatment", UB},
+    {0x81, "CommentData", AUB | AU16},
+    {0x82, "DataOrg", UB},
+    {0x86, "Measure", UB},
+    {0x88, "SourceType", UB},
+    {0x89, "UnitsPerMeasure", XUB | XU16 | XR32},
+    {0x8B, "StreamName", AUB | AU16},
+    {0x8C, "StreamDataLength", U32},
+    {0x8F, "ErrorReport", UB},
+    {0xA1, "CharAngle", S16 | U16 | UB | R32},
+    {0xA2, "CharCode", UB | U16},
+    {0xA3, "CharDataSize", UB | U16 | U32},
+    {0xA4, "CharScale", XUB | XU16 | XR32},
+    {0xA5, "CharShear", XUB | XU16 | XS16 | XR32},
+    {0xA6, "CharSize", UB | U16 | R32},
+    {0xA7, "FontHeaderLength", UB | U16 | U32},
+    {0xA8, "FontName", AUB | AU16},
+    {0xA9, "FontFormat", UB},
+    {0xAA, "SymbolSet", UB | U16},
+    {0xAB, "TextData", AUB | AU16},
+    {0xAC, "CharSubModeArray", AUB},
+    {0xAD, "WritingMode", UB},
+    {0xAF, "XSpacingData", AUB | AU16 | AS16 | AR32},
+    {0xB0, "YSpacingData", AUB | AU16 | AS16 | AR32},
+    {0xB1, "CharBoldValue", R32},
+};
+
+const AttrDef* findAttr(uint16_t id) {
+  for (const auto& a : kAttrs)
+    if (a.id == id) return &a;
+  return nullptr;
+}
+
+// ------------------------------------------------------------ operators
+
+enum class Where { NoSession, Anywhere, Session, Page, SessionOrPage };
+enum class Block { None, Image, RastPattern, FontHeader, Char, Stream };
+enum class Data { None, Always, Points };
+
+const char* blockName(Block b) {
+  switch (b) {
+    case Block::Image: return "BeginImage";
+    case Block::RastPattern: return "BeginRastPattern";
+    case Block::FontHeader: return "BeginFontHeader";
+    case Block::Char: return "BeginChar";
+    case Block::Stream: return "BeginStream";
+    default: return "";
+  }
+}
+
+using Ids = std::initializer_list<uint16_t>;
+using Groups = std::initializer_list<Ids>;
+using Pairs = std::initializer_list<std::pair<uint16_t, uint16_t>>;
+
+struct OpDef {
+  uint8_t tag;
+  const char* name;
+  Where where;
+  Ids allowed;
+  Groups required;  // each group: exactly one of its members
+  Pairs needs;      // first present -> second present
+  Data data = Data::None;
+  Block inside = Block::None;  // the block it must sit in
+  Block opens = Block::None;
+  bool closes = false;         // closes the block it sits in
+};
+
+#define BRUSH_ATTRS(NULLID) {NULLID, 0x09, 0x0B, 0x08, 0x0C, 0x0D, 0x0E, 0x0F}
+#define BRUSH_GROUP(NULLID) {{NULLID, 0x09, 0x0B, 0x08, 0x0E}}
+#define BRUSH_NEEDS {{0x0C, 0x08}, {0x0D, 0x08}, {0x0F, 0x0E}}
+
+const OpDef kOps[] = {
+    {0x41, "BeginSession", Where::NoSession, {0x89, 0x86, 0x8F}, {{0x89}, {0x86}}, {}},
+    {0x42, "EndSession", Where::Session, {}, {}, {}},
+    {0x43, "BeginPage", Where::Session, {0x28, 0x26, 0x25, 0x2F, 0x30, 0x27, 0x24, 0x34, 0x35, 0x36},
+     {{0x28}, {0x25, 0x2F}}, {{0x2F, 0x30}, {0x30, 0x2F}, {0x36, 0x35}}},
+    {0x44, "EndPage", Where::Page, {0x31}, {}, {}},
+    {0x47, "Comment", Where::Anywhere, {0x81}, {}, {}},
+    {0x48, "OpenDataSource", Where::Session, {0x88, 0x82}, {{0x88}, {0x82}}, {}},
+    {0x49, "CloseDataSource", Where::Session, {}, {}, {}},
+    {0x4F, "BeginFontHeader", Where::SessionOrPage, {0xA8, 0xA9}, {{0xA8}, {0xA9}}, {},
+     Data::None, Block::None, Block::FontHeader},
+    {0x50, "ReadFontHeader", Where::SessionOrPage, {0xA7}, {{0xA7}}, {}, Data::Always,
+     Block::FontHeader},
+    {0x51, "EndFontHeader", Where::SessionOrPage, {}, {}, {}, Data::None, Block::FontHeader,
+     Block::None, true},
+    {0x52, "BeginChar", Where::SessionOrPage, {0xA8}, {{0xA8}}, {}, Data::None, Block::None,
+     Block::Char},
+    {0x53, "ReadChar", Where::SessionOrPage, {0xA2, 0xA3}, {{0xA2}, {0xA3}}, {}, Data::Always,
+     Block::Char},
+    {0x54, "EndChar", Where::SessionOrPage, {}, {}, {}, Data::None, Block::Char, Block::None, true},
+    {0x55, "RemoveFont", Where::SessionOrPage, {0xA8}, {{0xA8}}, {}},
+    {0x56, "SetCharAttributes", Where::Page, {0xAD}, {{0xAD}}, {}},
+    {0x57, "SetDefaultGS", Where::Page, {}, {}, {}},
+    {0x58, "SetColorTreatment", Where::Page, {0x78}, {}, {}},
+    {0x5B, "BeginStream", Where::SessionOrPage, {0x8B}, {{0x8B}}, {}, Data::None, Block::None,
+     Block::Stream},
+    {0x5C, "ReadStream", Where::SessionOrPage, {0x8C}, {{0x8C}}, {}, Data::Always, Block::Stream},
+    {0x5D, "EndStream", Where::SessionOrPage, {}, {}, {}, Data::None, Block::Stream, Block::None,
+     true},
+    {0x5E, "ExecStream", Where::Page, {0x8B}, {{0x8B}}, {}},
+    {0x5F, "RemoveStream", Where::SessionOrPage, {0x8B}, {{0x8B}}, {}},
+    {0x60, "PopGS", Where::Page, {}, {}, {}},
+    {0x61, "PushGS", Where::Page, {}, {}, {}},
+    {0x62, "SetClipReplace", Where::Page, {0x53}, {{0x53}}, {}},
+    {0x63, "SetBrushSource", Where::Page, BRUSH_ATTRS(0x04), BRUSH_GROUP(0x04), BRUSH_NEEDS},
+    {0x64, "SetCharAngle", Where::Page, {0xA1}, {{0xA1}}, {}},
+    {0x65, "SetCharScale", Where::Page, {0xA4}, {{0xA4}}, {}},
+    {0x66, "SetCharShear", Where::Page, {0xA5}, {{0xA5}}, {}},
+    {0x67, "SetClipIntersect", Where::Page, {0x53}, {{0x53}}, {}},
+    {0x68, "SetClipRectangle", Where::Page, {0x53, 0x42}, {{0x53}, {0x42}}, {}},
+    {0x69, "SetClipToPage", Where::Page, {}, {}, {}},
+    {0x6A, "SetColorSpace", Where::Page, {0x03, 0x02, 0x06}, {{0x03}}, {{0x02, 0x06}, {0x06, 0x02}}},
+    {0x6B, "SetCursor", Where::Page, {0x4C}, {{0x4C}}, {}},
+    {0x6C, "SetCursorRel", Where::Page, {0x4C}, {{0x4C}}, {}},
+    {0x6E, "SetFillMode", Where::Page, {0x46}, {{0x46}}, {}},
+    {0x6F, "SetFont", Where::Page, {0xA8, 0xA6, 0xAA}, {{0xA8}, {0xA6}, {0xAA}}, {}},
+    {0x70, "SetLineDash", Where::Page, {0x4A, 0x43, 0x4E}, {{0x4A, 0x4E}}, {{0x43, 0x4A}}},
+    {0x71, "SetLineCap", Where::Page, {0x47}, {{0x47}}, {}},
+    {0x72, "SetLineJoin", Where::Page, {0x48}, {{0x48}}, {}},
+    {0x73, "SetMiterLimit", Where::Page, {0x49}, {{0x49}}, {}},
+    {0x74, "SetPageDefaultCTM", Where::Page, {}, {}, {}},
+    {0x75, "SetPageOrigin", Where::Page, {0x2A}, {{0x2A}}, {}},
+    {0x76, "SetPageRotation", Where::Page, {0x29}, {{0x29}}, {}},
+    {0x77, "SetPageScale", Where::Page, {0x2B, 0x86, 0x89}, {{0x2B, 0x86}},
+     {{0x86, 0x89}, {0x89, 0x86}}},
+    {0x78, "SetPaintTxMode", Where::Page, {0x2D}, {{0x2D}}, {}},
+    {0x79, "SetPenSource", Where::Page, BRUSH_ATTRS(0x05), BRUSH_GROUP(0x05), BRUSH_NEEDS},
+    {0x7A, "SetPenWidth", Where::Page, {0x4B}, {{0x4B}}, {}},
+    {0x7B, "SetROP", Where::Page, {0x2C}, {{0x2C}}, {}},
+    {0x7C, "SetSourceTxMode", Where::Page, {0x2D}, {{0x2D}}, {}},
+    {0x7D, "SetCharBoldValue", Where::Page, {0xB1}, {{0xB1}}, {}},
+    {0x7F, "SetClipMode", Where::Page, {0x54}, {{0x54}}, {}},
+    {0x80, "SetPathToClip", Where::Page, {}, {}, {}},
+    {0x81, "SetCharSubMode", Where::Page, {0xAC}, {{0xAC}}, {}},
+    {0x84, "CloseSubPath", Where::Page, {}, {}, {}},
+    {0x85, "NewPath", Where::Page, {}, {}, {}},
+    {0x86, "PaintPath", Where::Page, {}, {}, {}},
+    {0x91, "ArcPath", Where::Page, {0x42, 0x4F, 0x45, 0x41}, {{0x42}, {0x4F}, {0x45}}, {}},
+    {0x93, "BezierPath", Where::Page, {0x4D, 0x50, 0x51, 0x52, 0x45}, {{0x4D, 0x45}},
+     {{0x4D, 0x50}, {0x50, 0x4D}, {0x45, 0x51}, {0x45, 0x52}, {0x51, 0x45}, {0x52, 0x45}},
+     Data::Points},
+    {0x95, "BezierRelPath", Where::Page, {0x4D, 0x50, 0x51, 0x52, 0x45}, {{0x4D, 0x45}},
+     {{0x4D, 0x50}, {0x50, 0x4D}, {0x45, 0x51}, {0x45, 0x52}, {0x51, 0x45}, {0x52, 0x45}},
+     Data::Points},
+    {0x96, "Chord", Where::Page, {0x42, 0x4F, 0x45}, {{0x42}, {0x4F}, {0x45}}, {}},
+    {0x97, "ChordPath", Where::Page, {0x42, 0x4F, 0x45}, {{0x42}, {0x4F}, {0x45}}, {}},
+    {0x98, "Ellipse", Where::Page, {0x42}, {{0x42}}, {}},
+    {0x99, "EllipsePath", Where::Page, {0x42}, {{0x42}}, {}},
+    {0x9B, "LinePath", Where::Page, {0x45, 0x4D, 0x50}, {{0x45, 0x4D}}, {{0x4D, 0x50}, {0x50, 0x4D}},
+     Data::Points},
+    {0x9D, "LineRelPath", Where::Page, {0x45, 0x4D, 0x50}, {{0x45, 0x4D}},
+     {{0x4D, 0x50}, {0x50, 0x4D}}, Data::Points},
+    {0x9E, "Pie", Where::Page, {0x42, 0x4F, 0x45}, {{0x42}, {0x4F}, {0x45}}, {}},
+    {0x9F, "PiePath", Where::Page, {0x42, 0x4F, 0x45}, {{0x42}, {0x4F}, {0x45}}, {}},
+    {0xA0, "Rectangle", Where::Page, {0x42}, {{0x42}}, {}},
+    {0xA1, "RectanglePath", Where::Page, {0x42}, {{0x42}}, {}},
+    {0xA2, "RoundRectangle", Where::Page, {0x42, 0x44}, {{0x42}, {0x44}}, {}},
+    {0xA3, "RoundRectanglePath", Where::Page, {0x42, 0x44}, {{0x42}, {0x44}}, {}},
+    {0xA8, "Text", Where::Page, {0xAB, 0xAF, 0xB0}, {{0xAB}}, {}},
+    {0xA9, "TextPath", Where::Page, {0xAB, 0xAF, 0xB0}, {{0xAB}}, {}},
+    {0xB0, "BeginImage", Where::Page, {0x64, 0x62, 0x6C, 0x6B, 0x67, 0x66},
+     {{0x64}, {0x62}, {0x6C}, {0x6B}, {0x67, 0x66}}, {}, Data::None, Block::None, Block::Image},
+    {0xB1, "ReadImage", Where::Page, {0x6D, 0x63, 0x65, 0x6E}, {{0x6D}, {0x63}, {0x65}}, {},
+     Data::Always, Block::Image},
+    {0xB2, "EndImage", Where::Page, {}, {}, {}, Data::None, Block::Image, Block::None, true},
+    {0xB3, "BeginRastPattern", Where::Page, {0x64, 0x62, 0x6C, 0x6B, 0x67, 0x69, 0x68},
+     {{0x64}, {0x62}, {0x6C}, {0x6B}, {0x67}, {0x69}, {0x68}}, {}, Data::None, Block::None,
+     Block::RastPattern},
+    {0xB4, "ReadRastPattern", Where::Page, {0x6D, 0x63, 0x65, 0x6E}, {{0x6D}, {0x63}, {0x65}}, {},
+     Data::Always, Block::RastPattern},
+    {0xB5, "EndRastPattern", Where::Page, {}, {}, {}, Data::None, Block::RastPattern, Block::None,
+     true},
+};
+
+const OpDef* findOp(uint8_t tag) {
+  for (const auto& o : kOps)
+    if (o.tag == tag) return &o;
+  return nullptr;
+}
+
+bool isWhitespace(uint8_t b) { return b == 0x00 || (b >= 0x09 && b <= 0x0D) || b == 0x20; }
+
+std::string hex(size_t v, int width = 2) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%0*zX", width, v);
+  return buf;
+}
+
+// --------------------------------------------------------------- reader
+
+struct Fault {
+  size_t offset;
+  std::string message;
+};
+
+class Reader {
+ public:
+  Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+
+  // Whole job.
+  bool job() {
+    while (pos_ < n_) {
+      if (!textSection()) return false;
+      if (pos_ >= n_) break;
+      if (!binarySection(false)) return false;
+    }
+    return true;
+  }
+
+  bool fragment(Start start) {
+    session_ = true;
+    source_ = start != Start::Session;
+    page_ = start == Start::Page;
+    return binarySection(true);
+  }
+
+  Job out;
+  Fault fault{0, {}};
+
+ private:
+  const uint8_t* p_;
+  size_t n_;
+  size_t pos_ = 0;
+  bool session_ = false, source_ = false, page_ = false;
+  Block block_ = Block::None;
+  uint32_t blockHeight_ = 0;  // source height of the open image or pattern
+
+  bool fail(size_t at, std::string msg) {
+    fault = {at, std::move(msg)};
+    return false;
+  }
+
+  // Text lines up to and including the stream header line; false on a
+  // malformed header line.
+  bool textSection() {
+    while (pos_ < n_) {
+      size_t start = pos_;
+      const uint8_t* lf = static_cast<const uint8_t*>(std::memchr(p_ + pos_, '\n', n_ - pos_));
+      size_t end = lf ? static_cast<size_t>(lf - p_) : n_;
+      std::string line(reinterpret_cast<const char*>(p_ + start), end - start);
+      pos_ = lf ? end + 1 : n_;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      // A stream header names its binding first: ')' binary little-endian,
+      // '(' binary big-endian, '`' ASCII.
+      bool header = line.size() >= 11 && (line[0] == ')' || line[0] == '(' || line[0] == '`') &&
+                    line.compare(1, 10, " HP-PCL XL") == 0;
+      if (!header) {
+        out.lines.push_back({start, out.ops.size(), line});
+        continue;
+      }
+      if (line[0] != ')')
+        return fail(start, "stream header names a binding other than binary little-endian");
+      if (line.compare(11, 5, ";2;1;") != 0 && line != ") HP-PCL XL;2;1")
+        return fail(start, "stream header does not announce protocol class 2.1");
+      if (!lf) return fail(n_, "stream header line is not ended by a line feed");
+      out.lines.push_back({start, out.ops.size(), "=" + line});
+      return true;
+    }
+    return true;
+  }
+
+  bool need(size_t count, size_t at, const char* what) {
+    if (n_ - pos_ < count) return fail(at, std::string("truncated ") + what);
+    return true;
+  }
+
+  uint32_t le(size_t at, size_t size) const {
+    uint32_t v = 0;
+    for (size_t i = 0; i < size; ++i) v |= static_cast<uint32_t>(p_[at + i]) << (8 * i);
+    return v;
+  }
+
+  double element(int elem, size_t at) const {
+    uint32_t raw = le(at, kElemSize[elem]);
+    switch (elem) {
+      case 0: return raw & 0xFF;
+      case 1: return raw & 0xFFFF;
+      case 2: return raw;
+      case 3: return static_cast<int16_t>(raw);
+      case 4: return static_cast<int32_t>(raw);
+      default: {
+        float f;
+        std::memcpy(&f, &raw, 4);
+        return f;
+      }
+    }
+  }
+
+  // Reads the value whose tag is at pos_.
+  bool value(Value& v) {
+    size_t at = pos_;
+    uint8_t tag = p_[pos_++];
+    v.tag = tag;
+    int group = groupOf(tag), elem = elemOf(tag);
+    size_t count = group == 0 ? 1 : group == 2 ? 2 : 4;
+    if (group == 1) {
+      if (!need(1, at, "array length")) return false;
+      uint8_t lt = p_[pos_++];
+      if (lt == 0xC0) {
+        if (!need(1, at, "array length")) return false;
+        count = p_[pos_++];
+      } else if (lt == 0xC1) {
+        if (!need(2, at, "array length")) return false;
+        count = le(pos_, 2);
+        pos_ += 2;
+      } else {
+        return fail(pos_ - 1, "array length is not a ubyte or uint16 value (tag " + hex(lt) + ")");
+      }
+    }
+    size_t bytes = count * kElemSize[elem];
+    if (!need(bytes, at, (std::string(kElem[elem]) + (group == 1 ? " array" : " value")).c_str()))
+      return false;
+    v.v.resize(count);
+    for (size_t i = 0; i < count; ++i) v.v[i] = element(elem, pos_ + i * kElemSize[elem]);
+    pos_ += bytes;
+    return true;
+  }
+
+  bool checkState(const OpDef& d, size_t at) {
+    std::string n = d.name;
+    switch (d.where) {
+      case Where::NoSession:
+        if (session_) return fail(at, n + " inside an open session");
+        break;
+      case Where::Anywhere:
+        break;
+      case Where::Session:
+        if (!session_) return fail(at, n + " outside a session");
+        if (page_) return fail(at, n + " inside a page (no EndPage)");
+        break;
+      case Where::Page:
+        if (!page_) return fail(at, n + " outside BeginPage/EndPage");
+        break;
+      case Where::SessionOrPage:
+        if (!session_) return fail(at, n + " outside a session");
+        break;
+    }
+    if (d.where == Where::Anywhere) return true;
+    if (d.inside != Block::None) {
+      if (block_ != d.inside) return fail(at, n + " without an open " + blockName(d.inside));
+    } else if (block_ != Block::None) {
+      return fail(at, n + " inside an unclosed " + blockName(block_));
+    }
+    return true;
+  }
+
+  bool checkAttributes(const OpDef& d, const Operator& op) {
+    std::string n = d.name;
+    for (const auto& a : op.attributes) {
+      if (std::find(d.allowed.begin(), d.allowed.end(), a.id) == d.allowed.end())
+        return fail(a.offset, n + " does not accept attribute " + a.name);
+    }
+    for (const auto& g : d.required) {
+      int present = 0;
+      for (uint16_t id : g) present += op.has(id);
+      if (present == 1) continue;
+      std::string names;
+      for (uint16_t id : g) names += (names.empty() ? "" : " or ") + attributeName(id);
+      if (present == 0) return fail(op.offset, n + " misses required attribute " + names);
+      return fail(op.offset, n + " carries more than one of " + names);
+    }
+    for (const auto& [a, b] : d.needs) {
+      if (op.has(a) && !op.has(b))
+        return fail(op.offset, n + ": attribute " + attributeName(a) + " needs " + attributeName(b));
+    }
+    return true;
+  }
+
+  // Reads the embedded data after op (pos_ at the data tag).
+  bool embedded(Operator& op) {
+    size_t at = pos_;
+    if (pos_ >= n_) return fail(at, op.name + " is not followed by its embedded data");
+    uint8_t t = p_[pos_];
+    size_t len;
+    if (t == 0xFB) {
+      if (!need(2, at, "embedded data length")) return false;
+      len = p_[pos_ + 1];
+      pos_ += 2;
+    } else if (t == 0xFA) {
+      if (!need(5, at, "embedded data length")) return false;
+      len = le(pos_ + 1, 4);
+      pos_ += 5;
+    } else {
+      return fail(at, op.name + " is not followed by its embedded data (tag " + hex(t) + ")");
+    }
+    if (!need(len, at, "embedded data")) return false;
+    op.hasData = true;
+    op.dataOffset = at;
+    op.data.assign(p_ + pos_, p_ + pos_ + len);
+    pos_ += len;
+    return true;
+  }
+
+  bool checkData(const OpDef& d, const Operator& op) {
+    size_t len = op.data.size();
+    auto expect = [&](uint16_t id) -> bool {
+      double want = op.num(id);
+      if (static_cast<double>(len) != want)
+        return fail(op.dataOffset, op.name + ": embedded data of " + std::to_string(len) +
+                                       " bytes where " + attributeName(id) + " announces " +
+                                       std::to_string(static_cast<uint64_t>(want)));
+      return true;
+    };
+    switch (d.tag) {
+      case 0x50: return expect(0xA7);
+      case 0x53: return expect(0xA3);
+      case 0x5C: return expect(0x8C);
+      default: break;
+    }
+    if (d.data == Data::Points) {
+      uint32_t count = static_cast<uint32_t>(op.num(0x4D));
+      uint32_t type = static_cast<uint32_t>(op.num(0x50));
+      if (type > 3) return fail(op.offset, op.name + ": PointType " + std::to_string(type) + " is not 0..3");
+      if ((d.tag == 0x93 || d.tag == 0x95) && count % 3 != 0)
+        return fail(op.offset, op.name + ": NumberOfPoints " + std::to_string(count) +
+                                   " is not a multiple of 3");
+      size_t want = static_cast<size_t>(count) * (type < 2 ? 2 : 4);
+      if (len != want)
+        return fail(op.dataOffset, op.name + ": " + std::to_string(len) + " bytes of points where " +
+                                       std::to_string(count) + " points of type " +
+                                       std::to_string(type) + " take " + std::to_string(want));
+    }
+    return true;
+  }
+
+  // Applies an accepted operator to the state.
+  bool apply(const OpDef& d, const Operator& op) {
+    switch (d.tag) {
+      case 0x41: session_ = true; break;
+      case 0x42: session_ = false; source_ = false; break;
+      case 0x43: page_ = true; break;
+      case 0x44: page_ = false; break;
+      case 0x48:
+        if (source_) return fail(op.offset, "OpenDataSource while a data source is open");
+        source_ = true;
+        break;
+      case 0x49:
+        if (!source_) return fail(op.offset, "CloseDataSource without an open data source");
+        source_ = false;
+        break;
+      case 0xB0:
+      case 0xB3: blockHeight_ = static_cast<uint32_t>(op.num(0x6B)); break;
+      case 0xB1:
+      case 0xB4: {
+        double last = op.num(0x6D) + op.num(0x63);
+        if (last > blockHeight_)
+          return fail(op.offset, op.name + ": lines " + std::to_string(int64_t(op.num(0x6D))) + ".." +
+                                     std::to_string(int64_t(last) - 1) + " beyond the source height " +
+                                     std::to_string(blockHeight_));
+        break;
+      }
+      default: break;
+    }
+    if (d.opens != Block::None) block_ = d.opens;
+    if (d.closes) block_ = Block::None;
+    return true;
+  }
+
+  // Operators until EndSession (whole job) or the end of the data.
+  bool binarySection(bool fragment) {
+    std::vector<Attribute> attrs;
+    bool pendingValue = false;
+    Value v;
+    size_t vAt = 0;
+    bool sawOperator = false;
+    while (pos_ < n_) {
+      size_t at = pos_;
+      uint8_t t = p_[pos_];
+      // After EndSession the job's tail follows as text (it starts with an
+      // escape); anything else must be another session.
+      if (!fragment && !session_ && sawOperator && !pendingValue && attrs.empty() && t == 0x1B)
+        return true;
+      if (isWhitespace(t)) {
+        ++pos_;
+        continue;
+      }
+      if (groupOf(t) >= 0) {
+        if (pendingValue) return fail(vAt, "value not followed by an attribute identifier");
+        v = Value{};
+        vAt = at;
+        if (!value(v)) return false;
+        pendingValue = true;
+        continue;
+      }
+      if (t == 0xF8 || t == 0xF9) {
+        size_t idLen = t == 0xF8 ? 1 : 2;
+        if (!need(1 + idLen, at, "attribute identifier")) return false;
+        uint16_t id = static_cast<uint16_t>(le(pos_ + 1, idLen));
+        pos_ += 1 + idLen;
+        if (!pendingValue) return fail(at, "attribute identifier " + hex(id) + " without a value");
+        const AttrDef* ad = findAttr(id);
+        if (!ad) return fail(at, "unknown attribute identifier " + hex(id));
+        if (!(bitOf(v.tag) & ad->types))
+          return fail(vAt, std::string("attribute ") + ad->name + " given as " + v.typeName());
+        for (const auto& a : attrs)
+          if (a.id == id) return fail(at, std::string("attribute ") + ad->name + " given twice");
+        attrs.push_back({id, ad->name, std::move(v), vAt});
+        pendingValue = false;
+        continue;
+      }
+      if (t == 0xFA || t == 0xFB) return fail(at, "embedded data without an operator that reads it");
+      const OpDef* d = findOp(t);
+      if (!d) return fail(at, "unknown tag " + hex(t));
+      if (pendingValue) return fail(vAt, "value not followed by an attribute identifier");
+      ++pos_;
+      sawOperator = true;
+      Operator op;
+      op.tag = t;
+      op.name = d->name;
+      op.offset = at;
+      op.attributes = std::move(attrs);
+      attrs.clear();
+      if (!checkState(*d, at) || !checkAttributes(*d, op)) return false;
+      bool reads = d->data == Data::Always || (d->data == Data::Points && op.has(0x4D));
+      if (reads) {
+        if (!source_)
+          return fail(at, op.name + " reads embedded data without an open data source (no OpenDataSource)");
+        if (!embedded(op) || !checkData(*d, op)) return false;
+      }
+      if (!apply(*d, op)) return false;
+      out.ops.push_back(std::move(op));
+    }
+    if (pendingValue) return fail(vAt, "value at the end of the stream without an attribute identifier");
+    if (!attrs.empty()) return fail(attrs.front().offset, "attribute list at the end of the stream without an operator");
+    if (block_ != Block::None) return fail(n_, std::string("stream ends inside an unclosed ") + blockName(block_));
+    if (!fragment && session_) return fail(n_, "stream ends inside a session (no EndSession)");
+    return true;
+  }
+};
+
+Result run(Reader& r, bool ok) {
+  Result res;
+  res.ok = ok;
+  res.job = std::move(r.out);
+  if (!ok) {
+    res.errorOffset = r.fault.offset;
+    res.error = r.fault.message;
+  }
+  return res;
+}
+
+std::string number(double d) {
+  char buf[64];
+  if (d == std::floor(d) && std::fabs(d) < 1e15)
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
+  else
+    std::snprintf(buf, sizeof buf, "%.9g", d);
+  return buf;
+}
+
+std::string printable(const std::string& s) {
+  std::string o;
+  for (unsigned char c : s) {
+    if (c == 0x1B)
+      o += "<ESC>";
+    else if (c < 0x20 || c >= 0x7F)
+      o += "\\x" + hex(c).substr(2);
+    else
+      o += static_cast<char>(c);
+  }
+  return o;
+}
+
+}  // namespace
+
+std::string Value::elementType() const { return groupOf(tag) < 0 ? "?" : kElem[elemOf(tag)]; }
+
+std::string Value::typeName() const {
+  static const char* const suffix[4] = {"", "_array", "_xy", "_box"};
+  int g = groupOf(tag);
+  return g < 0 ? "?" : elementType() + suffix[g];
+}
+
+std::vector<uint8_t> Value::bytes() const {
+  std::vector<uint8_t> b;
+  b.reserve(v.size());
+  for (double d : v) b.push_back(static_cast<uint8_t>(static_cast<int64_t>(d) & 0xFF));
+  return b;
+}
+
+std::string Value::text() const {
+  auto b = bytes();
+  return std::string(b.begin(), b.end());
+}
+
+const Attribute* Operator::find(uint16_t id) const {
+  for (const auto& a : attributes)
+    if (a.id == id) return &a;
+  return nullptr;
+}
+
+double Operator::num(uint16_t id, size_t i) const {
+  const Attribute* a = find(id);
+  return a ? a->value.at(i) : 0;
+}
+
+std::vector<const Operator*> Job::all(uint8_t tag) const {
+  std::vector<const Operator*> r;
+  for (const auto& o : ops)
+    if (o.tag == tag) r.push_back(&o);
+  return r;
+}
+
+std::vector<uint8_t> Job::tags() const {
+  std::vector<uint8_t> r;
+  for (const auto& o : ops) r.push_back(o.tag);
+  return r;
+}
+
+std::string Result::describe() const {
+  if (ok) return "ok";
+  return "offset " + hex(errorOffset, 8) + " (" + std::to_string(errorOffset) + "): " + error;
+}
+
+Result decode(const uint8_t* data, size_t size) {
+  Reader r(data, size);
+  bool ok = r.job();
+  return run(r, ok);
+}
+
+Result decode(const std::vector<uint8_t>& bytes) { return decode(bytes.data(), bytes.size()); }
+
+Result decodeFragment(const uint8_t* data, size_t size, Start start) {
+  Reader r(data, size);
+  bool ok = r.fragment(start);
+  return run(r, ok);
+}
+
+Result decodeFragment(const std::vector<uint8_t>& bytes, Start start) {
+  return decodeFragment(bytes.data(), bytes.size(), start);
+}
+
+std::string operatorName(uint8_t tag) {
+  const OpDef* d = findOp(tag);
+  return d ? d->name : "";
+}
+
+std::string attributeName(uint16_t id) {
+  const AttrDef* a = findAttr(id);
+  return a ? a->name : "";
+}
+
+std::string listOperator(const Operator& op) {
+  std::string s = hex(op.offset, 8) + " " + op.name;
+  for (const auto& a : op.attributes) {
+    s += " " + a.name + "=" + a.value.typeName() + "(";
+    if (a.value.tag == 0xC8 && (a.id == 0x81 || a.id == 0xA8 || a.id == 0x27 || a.id == 0x8B)) {
+      s += "\"" + printable(a.value.text()) + "\"";
+    } else {
+      for (size_t i = 0; i < a.value.v.size(); ++i) {
+        if (i == 32) {
+          s += ", ... " + std::to_string(a.value.v.size()) + " elements";
+          break;
+        }
+        s += (i ? ", " : "") + number(a.value.v[i]);
+      }
+    }
+    s += ")";
+  }
+  if (op.hasData) s += " [data " + std::to_string(op.data.size()) + " bytes]";
+  return s;
+}
+
+std::string listing(const Job& job) {
+  std::string s;
+  size_t line = 0;
+  for (size_t i = 0; i <= job.ops.size(); ++i) {
+    while (line < job.lines.size() && job.lines[line].beforeOperator == i) {
+      const auto& l = job.lines[line++];
+      if (!l.text.empty() && l.text[0] == '=')
+        s += "= " + printable(l.text.substr(1)) + "\n";
+      else
+        s += "| " + printable(l.text) + "\n";
+    }
+    if (i < job.ops.size()) s += listOperator(job.ops[i]) + "\n";
+  }
+  return s;
+}
+
+}  // namespace pxl

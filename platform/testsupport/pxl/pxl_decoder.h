@@ -1,0 +1,127 @@
+// Strict reader of PCL XL jobs (protocol class 2.1, binary little-endian
+// binding) for tests and the pxldump tool.
+//
+// It is deliberately written apart from the driver's own writer: it shares no
+// tables or code with it, so a fault in the writer's tables cannot hide in
+// the check.
+//
+// A job is read as text sections (the job-control header and tail, one
+// record per line) around binary sections. A binary section starts after a
+// stream header line (") HP-PCL XL;2;1;...", ending in a line feed) and ends
+// with EndSession. Inside it every tag is checked:
+// - data types (scalars, arrays with a ubyte or uint16 length, x,y pairs,
+//   boxes), attribute identifiers (F8 / F9) and embedded data (FB / FA);
+//   whitespace bytes are skipped as the binding allows;
+// - each value must be followed by its attribute identifier, each attribute
+//   must be one the operator accepts, in a type the attribute allows, once;
+//   required attributes must be present (some as "exactly one of");
+// - operators must come in their allowed state: a session around pages and
+//   data sources, drawing only inside BeginPage/EndPage, image, raster
+//   pattern, font header, character and stream blocks opened and closed in
+//   order, embedded data only where the operator reads it and only with the
+//   data source open, of the length the attributes announce where they do;
+// - the stream must end outside any session.
+// The first fault stops the reading with its byte offset and a message.
+//
+// decodeFragment reads a bare operator stream (no header line) in a given
+// starting state, for unit tests of the writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pxl {
+
+// The data type of a value, as the tag byte that introduced it.
+struct Value {
+  uint8_t tag = 0;           // 0xC0..0xE5
+  std::vector<double> v;     // the elements (1 scalar, n array, 2 x,y, 4 box)
+  // Element type name ("ubyte", "uint16", "uint32", "sint16", "sint32", "real32").
+  std::string elementType() const;
+  // Type name as listed ("ubyte", "uint16_array", "sint16_xy", "ubyte_box", ...).
+  std::string typeName() const;
+  bool isArray() const { return tag >= 0xC8 && tag <= 0xCD; }
+  double at(size_t i) const { return i < v.size() ? v[i] : 0; }
+  // The elements of an array as bytes (their low 8 bits).
+  std::vector<uint8_t> bytes() const;
+  // The elements of an array as text (their low 8 bits).
+  std::string text() const;
+};
+
+struct Attribute {
+  uint16_t id = 0;
+  std::string name;
+  Value value;
+  size_t offset = 0;  // offset of the value's tag
+};
+
+struct Operator {
+  uint8_t tag = 0;
+  std::string name;
+  size_t offset = 0;  // offset of the operator byte
+  std::vector<Attribute> attributes;
+  bool hasData = false;
+  std::vector<uint8_t> data;  // the embedded data that follows it
+  size_t dataOffset = 0;
+
+  const Attribute* find(uint16_t id) const;
+  bool has(uint16_t id) const { return find(id) != nullptr; }
+  // The first element of an attribute's value (0 when absent).
+  double num(uint16_t id, size_t i = 0) const;
+};
+
+// A line of a text section (job-control header or tail), without its line end.
+struct TextLine {
+  size_t offset = 0;
+  size_t beforeOperator = 0;  // index of the operator that follows it
+  std::string text;
+};
+
+struct Job {
+  std::vector<TextLine> lines;
+  std::vector<Operator> ops;
+
+  // Operators with that tag, in order.
+  std::vector<const Operator*> all(uint8_t tag) const;
+  // The operator tags in order.
+  std::vector<uint8_t> tags() const;
+};
+
+struct Result {
+  bool ok = false;
+  Job job;
+  size_t errorOffset = 0;
+  std::string error;
+  // "offset 0x.. (n): message"
+  std::string describe() const;
+};
+
+// Reads a whole job: text, stream header line, binary stream, text.
+Result decode(const uint8_t* data, size_t size);
+Result decode(const std::vector<uint8_t>& bytes);
+
+// The state a fragment starts in.
+enum class Start {
+  Session,            // inside BeginSession, no data source, no page
+  SessionWithSource,  // inside BeginSession with the data source open
+  Page,               // inside a page, data source open
+};
+// Reads a bare operator stream in the given state; the fragment need not
+// close what was open at its start, but must close what it opens.
+Result decodeFragment(const uint8_t* data, size_t size, Start start = Start::Page);
+Result decodeFragment(const std::vector<uint8_t>& bytes, Start start = Start::Page);
+
+// The readable listing of a job: text lines as "| text", the stream header
+// line as "= text", then one operator per line with its attributes and the
+// size of its embedded data.
+std::string listing(const Job& job);
+std::string listOperator(const Operator& op);
+
+// Names of operators and attributes (empty when unknown to the reader).
+std::string operatorName(uint8_t tag);
+std::string attributeName(uint16_t id);
+
+}  // namespace pxl
