@@ -1,0 +1,149 @@
+// PCL XL stream writer: the byte layer (protocol class 2.1, binary
+// little-endian binding).
+//
+// Every byte leaves through one sink (`xl_spool_write`); the writer itself
+// never buffers, the sink does (the job sink's spool buffer). The writer
+// object carries the sink, the graphics-state cache (XLCGS) and its cache
+// policy: the user-mode driver drops redundant state operators, the kernel
+// build writes every setter call. The driver's PDEV holds one writer; the
+// functions here take the writer first.
+//
+// Every writer answers 0, or -1 on failure. A failed sink write fails the
+// writer for good: later writes answer -1 without touching the sink, so an
+// attribute list cut short by a failure is never followed by an operator
+// (the job is lost at that point anyway). Values outside the range of their
+// data type, arrays of more than 65535 elements and embedded blocks of more
+// than 0xFFFFFFFF bytes are refused with -1 and write nothing; nothing is
+// ever wrapped into a smaller type.
+//
+// Long coordinates: PCL XL coordinates are 16-bit. `xl_check_range` fits a
+// few 32-bit device points by shifting them to their centre and, when they
+// span more than 65535, dividing them; `xl_set_convctm` writes SetPageOrigin
+// steps (each clamped to the sint16 range), SetPageRotation and SetPageScale
+// that put the shift and division into effect on the printer, and
+// `xl_restore_convctm` takes them out again in reverse. Path runs are packed
+// into the narrowest point type, relative when that is not larger.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "xl_cache.h"
+
+// Where the writer's bytes go. spoolWrite answers the byte count (0 for
+// none) or -1 when the bytes could not be written.
+class XlSink {
+ public:
+  virtual ~XlSink() = default;
+  virtual int32_t spoolWrite(const uint8_t* bytes, uint32_t count) = 0;
+};
+
+// Whether a state setter that would not change the printer's state writes.
+enum class XlCachePolicy {
+  DropRepeated,  // compare with XLCGS and write only changes
+  WriteAlways,   // write every call (XLCGS still kept)
+};
+
+struct XlWriter {
+  XlSink* sink = nullptr;
+  XlCachePolicy policy = XlCachePolicy::DropRepeated;
+  bool failed = false;  // a sink write failed; nothing more is written
+  XLCGS cgs{};
+};
+
+// Sets the writer up on a sink with a policy and a fresh cache (xl_initcgs).
+void xlwriter_init(XlWriter* w, XlSink* sink, XlCachePolicy policy = XlCachePolicy::DropRepeated);
+void xlwriter_setPolicy(XlWriter* w, XlCachePolicy policy);
+// True when the cache may suppress a write.
+inline bool xlwriter_drops(const XlWriter* w) { return w->policy == XlCachePolicy::DropRepeated; }
+
+// A 32-bit device point.
+struct XlPoint {
+  int32_t x;
+  int32_t y;
+};
+static_assert(sizeof(XlPoint) == 8);
+
+// The temporary transform under which fitted coordinates are written.
+struct convctm {
+  int32_t dx;
+  int32_t dy;
+  int16_t angle;
+  float sx;
+  float sy;
+};
+
+// Data-type tags.
+enum : uint8_t {
+  XL_UBYTE = 0xC0, XL_UINT16 = 0xC1, XL_UINT32 = 0xC2, XL_SINT16 = 0xC3, XL_REAL32 = 0xC5,
+  XL_UBYTE_ARRAY = 0xC8, XL_UINT16_ARRAY = 0xC9, XL_SINT16_ARRAY = 0xCB,
+  XL_UBYTE_XY = 0xD0, XL_UINT16_XY = 0xD1, XL_SINT16_XY = 0xD3, XL_REAL32_XY = 0xD5,
+  XL_UBYTE_BOX = 0xE0, XL_SINT16_BOX = 0xE3,
+  XL_ATTR_UBYTE = 0xF8, XL_ATTR_UINT16 = 0xF9, XL_EMBEDDED_LONG = 0xFA, XL_EMBEDDED_BYTE = 0xFB,
+};
+
+// Point type codes of packed path points.
+enum : int32_t { XL_POINT_UBYTE = 0, XL_POINT_SBYTE = 1, XL_POINT_UINT16 = 2, XL_POINT_SINT16 = 3 };
+
+// Raw bytes.
+int xl_spool_write(XlWriter* w, const void* bytes, uint32_t count);
+int xlputubyte(XlWriter* w, uint32_t value);
+int xlputuint16(XlWriter* w, uint32_t value);
+int xlputreal32(XlWriter* w, uint32_t value);  // any 4-byte value: uint32, real32 bits, lengths
+int xlputbulkdata(XlWriter* w, uint32_t count, const void* bytes);
+
+// Data types.
+int xl_data_ubyte(XlWriter* w, int32_t value);
+int xl_data_uint16(XlWriter* w, int32_t value);
+int xl_data_uint32(XlWriter* w, uint32_t value);
+int xl_data_sint16(XlWriter* w, int32_t value);
+int xl_data_real32(XlWriter* w, float value);
+int xl_data_ubyte_array_hdr(XlWriter* w, uint32_t count);
+int xl_data_uint16_array_hdr(XlWriter* w, uint32_t count);
+int xl_data_sint16_array_hdr(XlWriter* w, uint32_t count);
+int xl_data_ubyte_array(XlWriter* w, uint32_t count, const uint8_t* values);
+int xl_data_uint16_array(XlWriter* w, uint32_t count, const uint16_t* values);
+int xl_data_sint16_array(XlWriter* w, uint32_t count, const int16_t* values);
+// A stream name: C8 C1 and a 2-byte length, whatever the length.
+int xl_data_stream_array(XlWriter* w, uint32_t count, const uint8_t* values);
+int xl_data_ubyte_xy(XlWriter* w, int32_t x, int32_t y);
+int xl_data_uint16_xy(XlWriter* w, int32_t x, int32_t y);
+int xl_data_sint16_xy(XlWriter* w, int32_t x, int32_t y);
+int xl_data_real32_xy(XlWriter* w, float x, float y);
+int xl_data_ubyte_box(XlWriter* w, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+int xl_data_sint16_box(XlWriter* w, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// ubyte form when every value lies in 0..255, else sint16 (refused outside
+// the sint16 range).
+int xl_data_s16or8_xy(XlWriter* w, int32_t x, int32_t y);
+int xl_data_s16or8_box(XlWriter* w, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// Attribute identifier, embedded data, operator byte.
+int xl_attribute(XlWriter* w, uint32_t id);
+int xl_embeddeddata_hdr(XlWriter* w, uint64_t length);
+int xl_embeddeddata_data(XlWriter* w, uint32_t length, const void* bytes);
+int xl_embeddeddata(XlWriter* w, uint32_t length, const void* bytes);
+int xl_tag(XlWriter* w, uint32_t tag);
+
+// Fitting 32-bit coordinates.
+int xl_check_range(XlWriter* w, uint32_t count, XlPoint* points, convctm* ctm);
+int xl_set_convctm(XlWriter* w, const convctm* ctm);
+int xl_restore_convctm(XlWriter* w, const convctm* ctm);
+void xl_convert_point(const convctm* ctm, int32_t x, int32_t y, int32_t* outX, int32_t* outY);
+void xl_convert_point_rel(const convctm* ctm, int32_t x, int32_t y, int32_t prevX, int32_t prevY,
+                          int32_t* outX, int32_t* outY);
+// Packs one run of points[0..count) into `out` (cleared first). Answers the
+// run length: -1 on failure, 0 when not even the first point fits. `prev`
+// (or null: absolute only) advances over the points written; for curves
+// only at the end point of each cubic segment.
+int32_t xl_convert_points_range(XlWriter* w, uint32_t count, const XlPoint* points, const convctm* ctm,
+                                int32_t* pointType, std::vector<uint8_t>& out, XlPoint* prev,
+                                bool* relative, bool curve);
+uint32_t xl_make_typemask(int32_t value);
+// Bytes per point for a type mask (0 when none fits); *code the point type.
+int32_t xl_get_type(uint32_t mask, int32_t* code);
+
+// Paths of any length from the current point (curX, curY).
+int xl_linepath_multi_nt(XlWriter* w, uint32_t count, const XlPoint* points, int32_t curX, int32_t curY);
+int xl_bezierpath_multi_nt(XlWriter* w, uint32_t count, const XlPoint* points, int32_t curX,
+                           int32_t curY);
