@@ -281,6 +281,7 @@ INT outputStartPageCurrent(JobState* job, BOOL blankPage, SHORT tray) {
   if (job->jobInfo.orientationComment) rc |= xl_comment(job, "InformOrientation");
   const INT colour = _getColorModeArg(job, blankPage);
   const WORD source = mediaSourceOf(job, tray);
+  if (!blankPage) job->pageCtrl.tray = source;
   WORD media = 0;
   FLOAT w = 0, l = 0;
   if (_getPaperArg(job, &media, &w, &l) != 0) return -1;
@@ -311,7 +312,6 @@ INT checkChangingPaperOrTray(JobState* job) {
       if (li.tray == kTrayAuto) changed = true;
     }
   }
-  job->pageCtrl.tray = (WORD)li.tray;
   if (changed) return _skip_backfaceInDuplex(job, _isNeed_InsertWhitePage(job, 0) ? TRUE : FALSE);
   return 0;
 }

@@ -393,7 +393,12 @@ DWORD jobInfo_getPDLVersion_forApplink(DWORD version, LPVOID dm, LPVOID pd) {
   return kPdlVersionLow;
 }
 
-SHORT PSRealToDeciMM(LONG value) { return (SHORT)(((LONGLONG)value * 254 + 9216) / 18432); }
+namespace {
+// Works on 64 bits so that the difference of two edges cannot overflow.
+SHORT deciMM(LONGLONG value) { return (SHORT)((value * 254 + 9216) / 18432); }
+}  // namespace
+
+SHORT PSRealToDeciMM(LONG value) { return deciMM(value); }
 
 namespace {
 
@@ -405,9 +410,9 @@ void centre(PaperInfo* p) {
 
 // A paper's sizes from a form, turned when the form is landscape.
 void sizesFromForm(PaperInfo* p, const PrinterForm& f, bool turned) {
-  SHORT w = PSRealToDeciMM(f.width), l = PSRealToDeciMM(f.height);
-  SHORT iw = PSRealToDeciMM(f.imageableRight - f.imageableLeft);
-  SHORT il = PSRealToDeciMM(f.imageableBottom - f.imageableTop);
+  SHORT w = deciMM(f.width), l = deciMM(f.height);
+  SHORT iw = deciMM((LONGLONG)f.imageableRight - f.imageableLeft);
+  SHORT il = deciMM((LONGLONG)f.imageableBottom - f.imageableTop);
   if (turned) {
     std::swap(w, l);
     std::swap(iw, il);

@@ -333,3 +333,44 @@ TEST_F(JobCtrlTest, PaperArgumentOfFixedAndVariablePapers) {
 
 }  // namespace
 }  // namespace jobtest
+
+namespace jobtest {
+namespace {
+
+TEST_F(JobCtrlTest, PageTrayGivesItsMediaSource) {
+  apply({{265, 1}});  // Tray 1, media source 4
+  start();
+  ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+  EXPECT_EQ(count("startpage colour 2 bin 4 size 2 custom 0.0x0.0"), 1u);
+  EXPECT_EQ(job_.layoutInfo.tray, 1);
+  EXPECT_EQ(job_.pageCtrl.tray, 4);
+  EXPECT_EQ(job_.jobInfo.firstPageTray, 1);
+}
+
+TEST_F(JobCtrlTest, CoverFromAnotherTrayTakesTheFirstSheetOnly) {
+  // Pages from tray 1 (media source 4), the cover from tray 2 (5): in a
+  // simplex job the first page, in a duplex job both sides of the first
+  // sheet, as A4 can be duplexed from tray 2.
+  struct Case {
+    DWORD duplex;
+    std::vector<std::string> bins;
+  } cases[] = {{1, {"bin 5", "bin 4", "bin 4"}}, {2, {"bin 5", "bin 5", "bin 4"}}};
+  for (const Case& c : cases) {
+    jobStandins_Log().clear();
+    apply({{265, 1}, {332, 1}, {333, 2}, {16, c.duplex}});
+    start();
+    for (int page = 0; page < 3; ++page) {
+      ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+      ASSERT_EQ(jobCtrl_EndPage(&job_), 0);
+    }
+    std::vector<std::string> bins;
+    for (const auto& l : jobStandins_Log())
+      if (l.rfind("startpage", 0) == 0) bins.push_back(l.substr(l.find("bin"), 5));
+    EXPECT_EQ(bins, c.bins) << "duplex setting " << c.duplex;
+    EXPECT_EQ(job_.jobInfo.coverSheet, 0u);  // the cover mode ended after the first sheet
+    ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
+  }
+}
+
+}  // namespace
+}  // namespace jobtest
