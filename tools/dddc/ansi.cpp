@@ -2,6 +2,7 @@
 #include "dddc.h"
 
 #include <array>
+#include <cstdio>
 
 namespace dddc {
 namespace {
@@ -51,6 +52,11 @@ std::string toAnsi(const std::string& utf8, const std::string& what) {
       c = (c << 6) | (t & 0x3F);
     }
     i += n;
+    // Only the shortest form of a scalar value is UTF-8: an overlong form
+    // (a second spelling of "/" or of NUL) or a surrogate is not.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+      throw CompileError(what + ": text is not UTF-8");
     if (c == 0) throw CompileError(what + ": text holds a NUL character");
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
       out += static_cast<char>(c);
@@ -64,8 +70,11 @@ std::string toAnsi(const std::string& utf8, const std::string& what) {
         break;
       }
     }
-    if (!found) throw CompileError(what + ": character U+" + std::to_string(static_cast<unsigned>(c)) +
-                                   " has no place in the ANSI code page 1252");
+    if (!found) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      throw CompileError(what + ": character " + code + " has no place in the ANSI code page 1252");
+    }
   }
   return out;
 }

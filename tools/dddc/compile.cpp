@@ -57,6 +57,13 @@ Bytes storedReference(uint16_t selector, uint16_t stringId, const std::string& f
   return w.take();
 }
 
+bool isPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c)) return false;
+  return true;
+}
+
 namespace {
 
 constexpr int kPrimary = 0;
@@ -572,6 +579,11 @@ void Compiler::readFileSection() {
   companionVersion_ = f["companion_version"] ? ansi(f["companion_version"], "file, companion_version") : versionText_;
   if (fileName_.size() >= 64 || model_.size() >= 64 || companionName_.size() >= 64)
     throw CompileError("file: names must be shorter than 64 bytes");
+  // The names become files in the output folder and nowhere else.
+  if (!isPlainFileName(fileName_))
+    throw CompileError("file, name: \"" + fileName_ + "\" is not a plain file name");
+  if (!companionName_.empty() && !isPlainFileName(companionName_))
+    throw CompileError("file, companion: \"" + companionName_ + "\" is not a plain file name");
   if (versionText_.size() >= 24 || companionVersion_.size() >= 24)
     throw CompileError("file, version: the version text must be shorter than 24 bytes");
   for (const std::string* v : {&versionText_, &companionVersion_}) {
@@ -1336,6 +1348,8 @@ Bytes Compiler::printerInfo() {
       }
       int64_t v;
       if (row.item == 1) v = imageRef(e, what);
+      // The header writer sizes its buffer from item 2: it must be positive.
+      else if (row.item == 2) v = numIn(e, what, 1, INT32_MAX);
       else v = numIn(e, what, row.elem == 4 ? INT32_MIN : 0, row.elem == 1 ? 0xFF : row.elem == 2 ? 0xFFFF : 0xFFFFFFFFLL);
       if (row.elem == 1) b.u8(static_cast<uint32_t>(v));
       else if (row.elem == 2) b.u16(static_cast<uint32_t>(v));
@@ -1538,14 +1552,33 @@ CompiledPair Compiler::run() {
 // The expanded tree is written out as flow text and parsed again: building
 // it node by node makes yaml-cpp merge its node stores over and over, which
 // grows with the square of the description.
-void writeFlow(const YAML::Node& n, std::string& out) {
+//
+// Anchors and aliases are resolved by the parser into shared nodes, so a
+// description may name itself ("x: &x [1, *x]") or grow each level from
+// the one before; written out, either would never end. No model comes near
+// the limits below, which bound the depth of the written tree and its size.
+constexpr int kMaxDepth = 64;
+constexpr size_t kMaxExpanded = size_t{32} << 20;
+
+[[noreturn]] void tooLarge(int line, const std::string& what) {
+  throw CompileError("description" + (line >= 0 ? ", line " + std::to_string(line + 1) : std::string()) + ": " +
+                     what);
+}
+
+// `line`: the line of the nearest node above that knows its place.
+void writeFlow(const YAML::Node& n, std::string& out, int depth = 0, int line = -1) {
+  if (n.Mark().line >= 0) line = n.Mark().line;
+  if (depth > kMaxDepth)
+    tooLarge(line, "nested deeper than " + std::to_string(kMaxDepth) + " levels (an alias that names itself?)");
+  if (out.size() > kMaxExpanded)
+    tooLarge(line, "aliases expand it beyond " + std::to_string(kMaxExpanded >> 20) + " MB");
   if (n.IsSequence()) {
     out += '[';
     bool first = true;
     for (const auto& e : n) {
       if (!first) out += ", ";
       first = false;
-      writeFlow(e, out);
+      writeFlow(e, out, depth + 1, line);
     }
     out += ']';
     return;
@@ -1572,9 +1605,9 @@ void writeFlow(const YAML::Node& n, std::string& out) {
     out += '{';
     for (size_t i = 0; i < fields.size(); ++i) {
       if (i) out += ", ";
-      writeFlow(YAML::Node(fields[i].first), out);
+      writeFlow(YAML::Node(fields[i].first), out, depth + 1, line);
       out += ": ";
-      writeFlow(fields[i].second, out);
+      writeFlow(fields[i].second, out, depth + 1, line);
     }
     out += '}';
     return;

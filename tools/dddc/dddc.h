@@ -46,6 +46,11 @@ Bytes storedString(const std::string& ansi);
 // Stored-string form of a resource reference with a plain-text fallback.
 Bytes storedReference(uint16_t selector, uint16_t stringId, const std::string& fallbackAnsi);
 
+// A file name without folder, as the reader wants it: not empty, not "."
+// or "..", and without control characters, separators, ":" or the wildcard
+// and quoting characters *?"<>|.
+bool isPlainFileName(const std::string& name);
+
 // UTF-8 to the ANSI code page 1252 and back. toAnsi throws CompileError
 // (message prefixed by `what`) for a character the code page lacks.
 std::string toAnsi(const std::string& utf8, const std::string& what);

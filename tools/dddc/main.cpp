@@ -5,29 +5,19 @@
 //   dddc --dump FILE [COMPANION]  prints FILE; records kept in the companion
 //                                 are read from COMPANION, or from the file
 //                                 the header names beside FILE
+//
+// The pair is written whole or not at all (see toolio.h); any failure ends
+// the tool with 1 and a message naming the file.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <string>
 
 #include "dddc.h"
+#include "toolio.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool readAll(const fs::path& p, dddc::Bytes& out) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool writeAll(const fs::path& p, const dddc::Bytes& b) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  return static_cast<bool>(out);
-}
 
 int usage() {
   std::cerr << "usage: dddc MODEL.yaml -o DIR\n       dddc --dump FILE [COMPANION]\n";
@@ -41,42 +31,49 @@ std::string companionName(const dddc::Bytes& b) {
   return s;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc >= 3 && std::string(argv[1]) == "--dump") {
-    dddc::Bytes file, companion;
-    if (!readAll(argv[2], file)) {
-      std::cerr << "dddc: " << argv[2] << ": cannot be read\n";
-      return 1;
-    }
-    if (argc >= 4) {
-      if (!readAll(argv[3], companion)) {
-        std::cerr << "dddc: " << argv[3] << ": cannot be read\n";
-        return 1;
-      }
-    } else if (std::string name = companionName(file); !name.empty() && name.find('/') == std::string::npos &&
-                                                        name.find('\\') == std::string::npos) {
-      readAll(fs::path(argv[2]).parent_path() / name, companion);
-    }
-    return dddc::dump(file, companion, std::cout) ? 0 : 1;
+int dump(int argc, char** argv) {
+  dddc::Bytes file, companion;
+  if (std::string e = toolio::readRegularFile(argv[2], file); !e.empty()) {
+    std::cerr << "dddc: " << e << "\n";
+    return 1;
   }
-  if (argc != 4 || std::string(argv[2]) != "-o") return usage();
-  try {
-    dddc::CompiledPair pair = dddc::compileFile(argv[1]);
-    fs::path dir = argv[3];
-    fs::create_directories(dir);
-    if (!writeAll(dir / pair.primaryName, pair.primary)) {
-      std::cerr << "dddc: " << (dir / pair.primaryName).string() << ": cannot be written\n";
+  if (argc >= 4) {
+    if (std::string e = toolio::readRegularFile(argv[3], companion); !e.empty()) {
+      std::cerr << "dddc: " << e << "\n";
       return 1;
     }
-    if (!pair.companionName.empty() && !writeAll(dir / pair.companionName, pair.companion)) {
-      std::cerr << "dddc: " << (dir / pair.companionName).string() << ": cannot be written\n";
-      return 1;
-    }
-  } catch (const std::exception& e) {
-    std::cerr << "dddc: " << e.what() << "\n";
+  } else if (std::string name = companionName(file); dddc::isPlainFileName(name)) {
+    // Without it the records kept there are reported as missing.
+    (void)toolio::readRegularFile(fs::path(argv[2]).parent_path() / name, companion);
+  }
+  return dddc::dump(file, companion, std::cout) ? 0 : 1;
+}
+
+int compile(char** argv) {
+  dddc::CompiledPair pair = dddc::compileFile(argv[1]);
+  fs::path dir = argv[3];
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    std::cerr << "dddc: " << dir.string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+  auto text = [](const dddc::Bytes& b) { return std::string_view(reinterpret_cast<const char*>(b.data()), b.size()); };
+  std::vector<toolio::Output> outputs{{dir / pair.primaryName, text(pair.primary)}};
+  if (!pair.companionName.empty()) outputs.push_back({dir / pair.companionName, text(pair.companion)});
+  if (std::string e = toolio::writeOutputs(outputs); !e.empty()) {
+    std::cerr << "dddc: " << e << "\n";
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return toolio::runTool("dddc", [&] {
+    if (argc >= 3 && std::string(argv[1]) == "--dump") return dump(argc, argv);
+    if (argc != 4 || std::string(argv[2]) != "-o") return usage();
+    return compile(argv);
+  });
 }

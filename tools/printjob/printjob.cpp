@@ -5,14 +5,14 @@
 //
 //   printjob [build-dir]
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "cddd/cddd.h"
 #include "dddquery/ddd_query.h"
@@ -21,6 +21,7 @@
 #include "plat/control.h"
 #include "plat/win.h"
 #include "settings/ddm_access.h"
+#include "toolio.h"
 
 namespace {
 
@@ -104,14 +105,26 @@ int applyDefaults(CdddHandle* h, LPVOID devmode, LPVOID printerData) {
   return applied;
 }
 
-}  // namespace
+// The machine root: a new folder of the temporary folder, removed at the end
+// whatever happens.
+struct MachineRoot {
+  std::string path;
+  MachineRoot() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ombr-printjob-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error(pattern + ": " + std::strerror(errno));
+    path = pattern;
+  }
+  ~MachineRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::string build = argc > 1 ? argv[1] : OMBR_BUILD_DIR;
   build = std::filesystem::absolute(build).string();
-  std::string root = (std::filesystem::temp_directory_path() / ("ombr-printjob-" + std::to_string(getpid()))).string();
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root);
+  MachineRoot machine;
+  const std::string& root = machine.path;
   plat_SetMachineRoot(root.c_str());
   plat_SetUser("demo");
   ddm_AccessUseLinked(TRUE);
@@ -191,6 +204,9 @@ int main(int argc, char** argv) {
   }
   cddd_Close(h);
   ClosePrinter(printer);
-  std::filesystem::remove_all(root);
   return rc;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return toolio::runTool("printjob", [&] { return run(argc, argv); }); }

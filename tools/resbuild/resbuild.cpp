@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -35,6 +34,7 @@
 #include <vector>
 
 #include "resource_container.h"
+#include "toolio.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +90,10 @@ std::u16string utf16(const YAML::Node& n, const std::string& file) {
       cp = cp << 6 | (d & 0x3F);
     }
     i += extra + 1;
+    // Only the shortest form of a scalar value is UTF-8: overlong forms,
+    // encoded surrogates and values above U+10FFFF are not.
+    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) fail(n, file, "text is not UTF-8");
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += char16_t(0xD800 + (cp >> 10));
@@ -138,15 +142,16 @@ void putRect(Bytes& b, const YAML::Node& r, const std::string& file) {
 }
 
 Bytes readBinary(const fs::path& p, const YAML::Node& at, const std::string& file) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) fail(at, file, "cannot read " + p.string());
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  Bytes b;
+  if (std::string e = toolio::readRegularFile(p, b); !e.empty()) fail(at, file, "cannot read " + e);
+  return b;
 }
 
 class Builder {
  public:
   void load(const fs::path& path, std::set<fs::path>& open);
   Bytes container() const;
+  bool hasStrings() const { return !strings_.empty(); }
 
  private:
   void add(uint16_t type, uint16_t name, Bytes data, const YAML::Node& at, const std::string& file) {
@@ -336,20 +341,6 @@ Bytes Builder::container() const {
   return out;
 }
 
-bool writeFile(const fs::path& p, const std::string& bytes) {
-  fs::path tmp = p;
-  tmp += ".tmp";
-  {
-    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    if (!o) return false;
-    o.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!o) return false;
-  }
-  std::error_code ec;
-  fs::rename(tmp, p, ec);
-  return !ec;
-}
-
 std::string sectionSource(const Bytes& c, const std::string& src) {
   std::ostringstream o;
   o << "// Made by resbuild from " << fs::path(src).filename().string() << "; not to be edited.\n"
@@ -374,35 +365,43 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out, section, src;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "-o" && i + 1 < argc)
-      out = argv[++i];
-    else if (a == "--section-source" && i + 1 < argc)
-      section = argv[++i];
-    else if (!a.empty() && a[0] != '-' && src.empty())
-      src = a;
-    else
-      return usage();
-  }
-  if (src.empty() || (out.empty() && section.empty())) return usage();
-  try {
-    Builder b;
-    std::set<fs::path> open;
-    b.load(src, open);
-    Bytes c = b.container();
-    // What the loader will accept is the judge of what was written.
-    if (!plat::ResContainer::parse(c)) throw BuildError{src + ": internal error: container does not read back"};
-    if (!out.empty() && !writeFile(out, std::string(c.begin(), c.end())))
-      throw BuildError{out + ": cannot write"};
-    if (!section.empty() && !writeFile(section, sectionSource(c, src))) throw BuildError{section + ": cannot write"};
-  } catch (const BuildError& e) {
-    std::cerr << "resbuild: " << e.message << "\n";
-    return 1;
-  } catch (const YAML::Exception& e) {
-    std::cerr << "resbuild: " << src << ": " << e.what() << "\n";
-    return 1;
-  }
-  return 0;
+  return toolio::runTool("resbuild", [&] {
+    std::string out, section, src;
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      if (a == "-o" && i + 1 < argc)
+        out = argv[++i];
+      else if (a == "--section-source" && i + 1 < argc)
+        section = argv[++i];
+      else if (!a.empty() && a[0] != '-' && src.empty())
+        src = a;
+      else
+        return usage();
+    }
+    if (src.empty() || (out.empty() && section.empty())) return usage();
+    try {
+      Builder b;
+      std::set<fs::path> open;
+      b.load(src, open);
+      // A module's own strings name its resource file and value library;
+      // without them it would load and then find neither.
+      if (!section.empty() && !b.hasStrings()) throw BuildError{src + ": no strings for the module's own resources"};
+      Bytes c = b.container();
+      // What the loader will accept is the judge of what was written.
+      if (!plat::ResContainer::parse(c)) throw BuildError{src + ": internal error: container does not read back"};
+      std::string bytes(c.begin(), c.end()), source;
+      if (!section.empty()) source = sectionSource(c, src);
+      std::vector<toolio::Output> outputs;
+      if (!out.empty()) outputs.push_back({out, bytes});
+      if (!section.empty()) outputs.push_back({section, source});
+      if (std::string e = toolio::writeOutputs(outputs); !e.empty()) throw BuildError{e};
+    } catch (const BuildError& e) {
+      std::cerr << "resbuild: " << e.message << "\n";
+      return 1;
+    } catch (const YAML::Exception& e) {
+      std::cerr << "resbuild: " << src << ": " << e.what() << "\n";
+      return 1;
+    }
+    return 0;
+  });
 }

@@ -1,11 +1,14 @@
 // resbuild end to end: YAML source -> container file -> read back through the
 // platform's resource functions.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -173,7 +176,14 @@ TEST_F(ResbuildTest, BadSourcesAreRefusedWithoutOutput) {
       {"coordinate too large", "dialogs:\n  1: {rect: [0, 0, 40000, 1]}\n"},
       {"string block also as data", "strings:\n  1: a\ndata:\n  - {type: 6, name: 1, text: x}\n"},
       {"not YAML", "strings: [\n"},
+      {"overlong UTF-8", "strings:\n  1: \"\xC1\x81\"\n"},
+      {"overlong UTF-8 of three bytes", "strings:\n  1: \"\xE0\x81\x81\"\n"},
+      {"encoded surrogate", "strings:\n  1: \"\xED\xA0\x80\"\n"},
+      {"above U+10FFFF", "strings:\n  1: \"\xF4\x90\x80\x80\"\n"},
+      {"bitmap that is a folder", "bitmaps:\n  1: sub\n"},
+      {"data file that is a folder", "data:\n  - {type: 260, name: 6, file: sub}\n"},
   };
+  fs::create_directories(dir_ + "/sub");
   for (auto& c : cases) {
     write("bad.yaml", c.yaml);
     fs::remove(dir_ + "/out.vzk");
@@ -181,6 +191,41 @@ TEST_F(ResbuildTest, BadSourcesAreRefusedWithoutOutput) {
     EXPECT_FALSE(fs::exists(dir_ + "/out.vzk")) << c.what;
     EXPECT_NE(errors().find("bad.yaml"), std::string::npos) << c.what << ": " << errors();
   }
+}
+
+TEST_F(ResbuildTest, BadUtf8IsRefusedWithItsLine) {
+  write("bad.yaml", "strings:\n  1: \"fine\"\n  2: \"\xED\xA0\x80\"\n");
+  EXPECT_EQ(build("bad.yaml"), 1);
+  EXPECT_NE(errors().find("bad.yaml:3: text is not UTF-8"), std::string::npos) << errors();
+}
+
+TEST_F(ResbuildTest, TargetsThatAreNotRegularFilesAreLeftAlone) {
+  write("res.yaml", "strings:\n  1: \"one\"\n");
+  ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(build("res.yaml", "fifo"), 1);
+  EXPECT_NE(errors().find(dir_ + "/fifo: is not a regular file"), std::string::npos) << errors();
+  EXPECT_EQ(fs::symlink_status(dir_ + "/fifo").type(), fs::file_type::fifo);
+  EXPECT_EQ(build("res.yaml", "nowhere/out.vzk"), 1);
+  EXPECT_NE(errors().find(dir_ + "/nowhere/out.vzk"), std::string::npos) << errors();
+  // Nothing but what the test made is left in the folder.
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"res.yaml", "fifo", "errors.txt"}));
+}
+
+TEST_F(ResbuildTest, AModuleWithoutStringsOfItsOwnIsRefused) {
+  write("empty.yaml", "# nothing\n");
+  write("data.yaml", "data:\n  - {type: 260, name: 6, hex: \"01\"}\n");
+  for (const char* src : {"empty.yaml", "data.yaml"}) {
+    std::string cmd = ombrtest::buildDir() + "/bin/resbuild --section-source '" + dir_ + "/mod.cpp' '" + dir_ + "/" +
+                      src + "' 2>'" + dir_ + "/errors.txt'";
+    int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 1) << src;
+    EXPECT_NE(errors().find(std::string(src) + ": no strings"), std::string::npos) << errors();
+    EXPECT_FALSE(fs::exists(dir_ + "/mod.cpp")) << src;
+  }
+  // A container file alone may hold data only.
+  EXPECT_EQ(build("data.yaml"), 0) << errors();
 }
 
 TEST_F(ResbuildTest, SectionSourcePlacesTheContainerInItsOwnSection) {

@@ -1,0 +1,65 @@
+// Output and error handling shared by the command-line tools.
+//
+// Outputs are never written in place: each goes to a new temporary file in
+// its target's folder, every write, the flush to disk and the close are
+// checked, and only then is the temporary file renamed over the target. A
+// target that exists and is not a regular file (a folder, a device node, a
+// FIFO, a symbolic link) is refused before anything is written. Several
+// outputs given together (a primary file and its companion) are replaced
+// together or not at all; on any failure no temporary file is left behind.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toolio {
+
+struct Output {
+  std::filesystem::path path;
+  std::string_view bytes;
+};
+
+// Writes every output, or none of them. Answers "" when done, else a
+// message naming the path and the reason.
+std::string writeOutputs(const std::vector<Output>& outputs);
+
+// Reads a regular file whole. Answers "" when done, else a message naming
+// the path and the reason (a folder or other non-regular file is refused).
+std::string readRegularFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
+
+// A file that grows beyond the process's file-size limit then fails its
+// write with an error the tool reports, rather than ending the process.
+void reportFileSizeLimitAsError();
+
+// Runs a tool's body: any exception that escapes it is reported as
+// "<tool>: <message>" on standard error and the tool ends with 1. A body
+// that prints to standard output ends with 1 when that output could not be
+// written whole.
+template <class Body>
+int runTool(const char* tool, Body&& body) {
+  reportFileSizeLimitAsError();
+  int rc;
+  try {
+    rc = body();
+  } catch (const std::exception& e) {
+    std::cerr << tool << ": " << e.what() << "\n";
+    return 1;
+  } catch (...) {
+    std::cerr << tool << ": unexpected error\n";
+    return 1;
+  }
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::cerr << tool << ": standard output cannot be written\n";
+    return 1;
+  }
+  return rc;
+}
+
+}  // namespace toolio
