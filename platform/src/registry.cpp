@@ -116,18 +116,33 @@ bool unescape(const std::string& s, std::u16string* out) {
   return true;
 }
 
-void writeKey(std::ostream& os, const Key& k, const std::string& path) {
-  os << '[' << path << "]\n";
+// Keys are written depth first without recursion; each key's line carries
+// its whole path.
+void writeHive(std::ostream& os, const Key& root) {
   static const char* hex = "0123456789abcdef";
-  for (auto& v : k.values) {
-    os << "v " << v.type << " :" << escape(v.name) << ' ';
-    for (BYTE b : v.data) os << hex[b >> 4] << hex[b & 15];
-    os << '\n';
+  struct Pending {
+    const Key* key;
+    std::string path;
+  };
+  std::vector<Pending> stack{{&root, ""}};
+  while (!stack.empty()) {
+    Pending p = std::move(stack.back());
+    stack.pop_back();
+    os << '[' << p.path << "]\n";
+    for (auto& v : p.key->values) {
+      os << "v " << v.type << " :" << escape(v.name) << ' ';
+      for (BYTE b : v.data) os << hex[b >> 4] << hex[b & 15];
+      os << '\n';
+    }
+    // Pushed last first, so that subkeys come out in their order.
+    for (auto it = p.key->subkeys.rbegin(); it != p.key->subkeys.rend(); ++it)
+      stack.push_back({it->get(), p.path.empty() ? escape((*it)->name) : p.path + "\\" + escape((*it)->name)});
   }
-  for (auto& s : k.subkeys) writeKey(os, *s, path.empty() ? escape(s->name) : path + "\\" + escape(s->name));
 }
 
-// Reads what is well formed; a damaged line is passed over.
+// Reads what is well formed; a damaged line is passed over. A key line
+// beyond the registry's limits (a name of more than 255 characters, more
+// than 512 levels) is damaged: it and its values are passed over.
 void parse(std::istream& is, Key* root) {
   std::string line;
   Key* cur = root;
@@ -147,7 +162,8 @@ void parse(std::istream& is, Key* root) {
         size_t end = body.find('\\', at);
         if (end == std::string::npos) end = body.size();
         std::u16string name;
-        ok = end > at && unescape(body.substr(at, end - at), &name);
+        ok = end > at && unescape(body.substr(at, end - at), &name) && name.size() <= kMaxKeyNameChars &&
+             path.size() < kMaxKeyDepth;
         path.push_back(name);
         at = end + 1;
       }
@@ -210,7 +226,7 @@ LONG save(const std::string& file, Hive& h) {
   {
     std::ofstream out(tmp, std::ios::trunc);
     out << "ombr-registry 1\n";
-    writeKey(out, h.root, "");
+    writeHive(out, h.root);
     if (!out.flush()) return ERROR_CANTWRITE;
   }
   fs::rename(tmp, file, ec);
@@ -273,7 +289,7 @@ bool splitPath(const std::u16string& text, Path* out) {
   while (at < text.size()) {
     size_t end = text.find(u'\\', at);
     if (end == std::u16string::npos) end = text.size();
-    if (end == at || end - at > 255) return false;
+    if (end == at || end - at > kMaxKeyNameChars || out->size() >= kMaxKeyDepth) return false;
     out->push_back(text.substr(at, end - at));
     at = end + 1;
   }
@@ -422,6 +438,7 @@ std::u16string text(LPCWSTR s) { return s ? std::u16string(s, plat::wlen(s)) : s
 bool subPath(const OpenKey& base, LPCWSTR sub, reg::Path* out) {
   reg::Path rel;
   if (!reg::splitPath(text(sub), &rel)) return false;
+  if (base.path.size() + rel.size() > reg::kMaxKeyDepth) return false;
   *out = base.path;
   out->insert(out->end(), rel.begin(), rel.end());
   return true;

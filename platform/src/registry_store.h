@@ -15,6 +15,11 @@ std::string userHiveFile();  // of the current simulated user
 
 using Path = std::vector<std::u16string>;
 
+// The registry's own limits: a key name has at most 255 characters and a
+// key lies at most 512 levels below its hive's root.
+inline constexpr size_t kMaxKeyNameChars = 255;
+inline constexpr size_t kMaxKeyDepth = 512;
+
 struct Value {
   std::u16string name;
   DWORD type = 0;
@@ -22,8 +27,9 @@ struct Value {
 };
 
 // Splits "A\B\C" into its components; false for a leading backslash, an
-// empty component or a component longer than 255 characters. A trailing
-// backslash is ignored. An empty text is the key itself.
+// empty component, a component longer than 255 characters or more than 512
+// components. A trailing backslash is ignored. An empty text is the key
+// itself.
 bool splitPath(const std::u16string& text, Path* out);
 bool sameName(const std::u16string& a, const std::u16string& b);
 

@@ -222,6 +222,64 @@ TEST_F(Registry, DamagedHiveFilesReadAsFarAsTheyAreValid) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Good", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(Registry, KeysBeyondTheRegistrysLimitsAreDamagedLines) {
+  // A key line of 600 levels, one of 30000 (60 KB, which once took the
+  // writer's stack and grew the hive to hundreds of megabytes when written
+  // back) and a name of 256 characters, between two good keys.
+  std::string deep, deeper;
+  for (int i = 0; i < 600; ++i) deep += i ? "\\a" : "a";
+  for (int i = 0; i < 30000; ++i) deeper += i ? "\\b" : "b";
+  std::filesystem::create_directories(root_ + "/registry");
+  std::ofstream(root_ + "/registry/machine.reg")
+      << "ombr-registry 1\n[Good]\nv 4 :d 01000000\n[" << deep << "]\nv 3 :x 00\n[" << deeper << "]\n["
+      << std::string(256, 'n') << "]\nv 3 :y 00\n[Good\\Sub]\nv 3 :z 00\n";
+  HKEY k = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"a", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"b", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Good\\Sub", 0, KEY_READ, &k), ERROR_SUCCESS);
+  EXPECT_EQ(valueNames(k), (std::vector<std::u16string>{u"z"}));
+  RegCloseKey(k);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_READ, &k), ERROR_SUCCESS);
+  EXPECT_EQ(subkeyNames(k), (std::vector<std::u16string>{u"Good"}));
+  RegCloseKey(k);
+  // Written back, the hive holds what it read.
+  DWORD one = 1;
+  plat_SetAdministrator(TRUE);
+  ASSERT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"e", 0, REG_DWORD, (const BYTE*)&one, 4), ERROR_SUCCESS);
+  EXPECT_LT(std::filesystem::file_size(root_ + "/registry/machine.reg"), 200u);
+}
+
+TEST_F(Registry, KeysGoNoDeeperThan512Levels) {
+  std::u16string path;
+  for (int i = 0; i < 511; ++i) path += i ? u"\\k" : u"k";
+  HKEY k = create(HKEY_CURRENT_USER, path.c_str());
+  ASSERT_NE(k, nullptr);
+  // The 512th level can be made below it, the 513th cannot.
+  HKEY last = create(k, u"l");
+  ASSERT_NE(last, nullptr);
+  HKEY beyond = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(last, u"m", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &beyond, nullptr),
+            ERROR_BAD_PATHNAME);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (path + u"\\l\\m").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &beyond, nullptr),
+            ERROR_BAD_PATHNAME);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, std::u16string(256, u'n').c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &beyond, nullptr),
+            ERROR_BAD_PATHNAME);
+  DWORD one = 1;
+  ASSERT_EQ(RegSetValueExW(last, u"v", 0, REG_DWORD, (const BYTE*)&one, 4), ERROR_SUCCESS);
+  RegCloseKey(last);
+  RegCloseKey(k);
+  // The deepest key is in the hive file with its value.
+  std::string line(path.begin(), path.end());
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(root_ + "/registry/users")) {
+    std::ifstream in(e.path());
+    file += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(file.find("[" + line + "\\l]\nv 4 :v 01000000\n"), std::string::npos);
+}
+
 TEST_F(Registry, MalformedPathsAndHandlesAreRefused) {
   HKEY k = nullptr;
   EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"\\Lead", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
