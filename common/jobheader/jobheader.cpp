@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "dddquery/ddd_query.h"
 #include "jobheader/jobheader_internal.h"
@@ -135,6 +136,18 @@ bool inQuote(const KovlCursor* out) {
   return open;
 }
 
+// Whether the line being written is a PJL command line ("@PJL", the first
+// one behind the universal exit). A PJL value cannot hold a double quote:
+// unquoted, one would open a quoted field that swallows the rest.
+bool inPjlLine(const KovlCursor* out) {
+  DWORD start = out->dwPos;
+  while (start > 0 && out->pBuffer[start - 1] != '\n') --start;
+  std::string_view line(out->pBuffer + start, out->dwPos - start);
+  if (line.substr(0, kUniversalExitBytes) == std::string_view(kUniversalExit, kUniversalExitBytes))
+    line.remove_prefix(kUniversalExitBytes);
+  return line.substr(0, 4) == "@PJL";
+}
+
 }  // namespace kovlout
 
 INT kovlUtil_WriteUniversalExit(KovlCursor* out) { return kovlout::put(out, kUniversalExit, kUniversalExitBytes); }
@@ -167,12 +180,12 @@ INT kovlUtil_WriteCommandDirect(LPCWSTR prefix, LPCWSTR text, KovlCursor* out) {
 
 INT kovlUtil_WriteValueMB(const char* text, KovlCursor* out) {
   if (!text) return 0;
-  bool quoted = kovlout::inQuote(out);
+  const bool noQuotes = kovlout::inQuote(out) || kovlout::inPjlLine(out);
   std::string clean;
   for (const char* p = text; *p; ++p) {
     unsigned char c = (unsigned char)*p;
     if (c < 0x20 || c == 0x7F) continue;
-    if (quoted && c == '"') continue;
+    if (noQuotes && c == '"') continue;
     clean.push_back((char)c);
   }
   return kovlout::put(out, clean.data(), clean.size());

@@ -123,7 +123,8 @@ INT kovlUtil_WriteStringToBufferMB(const char* text, INT length, KovlCursor* out
 INT kovlUtil_WriteCommandDirect(LPCWSTR prefix, LPCWSTR text, KovlCursor* out);
 // A value from a DEVMODE, a file or a library: control characters are
 // dropped, and so is a double quote while the current line has an open
-// quote, so that a value can never end its line or its quoted field.
+// quote or is a PJL line, so that a value can never end its line, end its
+// quoted field or open one.
 INT kovlUtil_WriteValue(LPCWSTR text, KovlCursor* out);
 INT kovlUtil_WriteValueMB(const char* text, KovlCursor* out);
 // 1 and the value (DWORD_PTR: a number, or for strings the text pointer).

@@ -17,6 +17,7 @@ inline void rewind(KovlCursor* out, DWORD pos) {
 std::string toAnsi(LPCWSTR text);
 std::u16string fromAnsi(const std::string& text);
 bool inQuote(const KovlCursor* out);
+bool inPjlLine(const KovlCursor* out);
 }  // namespace kovlout
 
 namespace kovlinfo {

@@ -621,9 +621,11 @@ INT local_WriteCommandFANU(KovlWriterContext* ctx, KovlCursor* out) {
     FaxAddressEntry entry;
     char line[513];
     INT length = 0;
-    if (!GetFaxAddressData(range->pFaxAddresses, (WORD)i, &entry) ||
-        !GetFANUString(&entry, &prefixes, sizeof line, line, &length))
-      return KOVL_E_UNDETERMINED;
+    if (!GetFaxAddressData(range->pFaxAddresses, (WORD)i, &entry)) return KOVL_E_UNDETERMINED;
+    // A recipient whose number or texts would add codes of their own gets no
+    // line; the others are still sent.
+    if (!nonDev_IsFaxEntryClean(&entry)) continue;
+    if (!GetFANUString(&entry, &prefixes, sizeof line, line, &length)) return KOVL_E_UNDETERMINED;
     // The command's own CR LF ends the line. Numbers and mailbox texts come
     // from the job's fax list, which an application writes: a control
     // character in them is dropped so that it cannot start a line of its own.

@@ -191,14 +191,20 @@ BOOL nonDev_LoadNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, BYTE** f
   std::memcpy(&h, record.data(), sizeof h);
   if (std::memcmp(h.szTag, kNonDevTag, sizeof kNonDevTag) != 0) return FALSE;
   if ((uint64_t)record.size() < sizeof h + (uint64_t)h.dwBlockSize) return FALSE;
-  std::memcpy(block, record.data() + sizeof h, std::min(h.dwBlockSize, NONDEV_BLOCK_SIZE));
+  // The whole record is judged before the caller's block is touched: a load
+  // that fails leaves it as it was.
   const BYTE* rest = record.data() + sizeof h + h.dwBlockSize;
   const DWORD restSize = (DWORD)(record.size() - sizeof h - h.dwBlockSize);
-  if (!faxList) return restSize == 0;
-  if (!isFaxList(rest, restSize)) return FALSE;
-  BYTE* copy = globalCopy(rest, restSize);
-  if (!copy) return FALSE;
-  *faxList = copy;
+  BYTE* copy = nullptr;
+  if (!faxList) {
+    if (restSize != 0) return FALSE;
+  } else {
+    if (!isFaxList(rest, restSize)) return FALSE;
+    copy = globalCopy(rest, restSize);
+    if (!copy) return FALSE;
+  }
+  std::memcpy(block, record.data() + sizeof h, std::min(h.dwBlockSize, NONDEV_BLOCK_SIZE));
+  if (faxList) *faxList = copy;
   return TRUE;
 }
 
@@ -383,12 +389,47 @@ BOOL GetRelayShortNumberCode(LPCWSTR list, LPWSTR out) {
   return TRUE;
 }
 
+namespace {
+
+// A fax number or mailbox text holds what a dialling keypad and a mailbox
+// entry take: digits, letters, the space and the dialling marks below.
+bool dialable(const WCHAR* field, size_t chars) {
+  for (unsigned char c : ansi(field, chars)) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+              (c != 0 && std::strchr(" *#+-(),./", c));
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The other texts of an entry (relay short numbers, codes 5 and 6) may hold
+// anything but the marks of the command itself and control characters.
+bool codeText(const WCHAR* field, size_t chars) {
+  for (unsigned char c : ansi(field, chars))
+    if (c < 0x20 || c == 0x7F || c == '\'' || c == '{' || c == '}') return false;
+  return true;
+}
+
+}  // namespace
+
+BOOL nonDev_IsFaxEntryClean(const FaxAddressEntry* e) {
+  if (!e) return FALSE;
+  if (!dialable(e->szNumber, 128)) return FALSE;
+  if (e->wAddressKind == 1) return TRUE;
+  if (e->wRouting == 2 && !codeText(e->szRelayNumbers, 60)) return FALSE;
+  if (e->wRouting == 1 && !dialable(e->szMailbox, 8)) return FALSE;
+  return codeText(e->szCode5, 21) && codeText(e->szCode6, 21);
+}
+
 // 1 when the command was written. Otherwise 0 with *length: the bytes
 // needed (no destination or too little room), 0 (a field cannot be coded)
 // or -1 (longer than 128 bytes).
 BOOL GetFANUString(const FaxAddressEntry* e, const FaxPrefixInfo* prefixes, INT capacity, char* out, INT* length) {
   if (length) *length = 0;
   if (!e || !prefixes || !length) return FALSE;
+  // The codes are joined as they stand: a text that could close a code or
+  // open one of its own cannot be coded.
+  if (!nonDev_IsFaxEntryClean(e)) return FALSE;
   char cmd[FANU_BUFFER] = "@FANU=";
   INT n = 6;
   auto code = [&](INT number, const std::u16string& text) -> bool {

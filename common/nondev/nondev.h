@@ -124,8 +124,16 @@ BOOL GetFaxAddressData(const BYTE* list, WORD index, FaxAddressEntry* out);
 BOOL GetAddressDataPointer(INT which, const BYTE* list, WORD index, const BYTE** out);
 void DeleteFaxAddressInfo(BYTE* list);
 
+// Whether the texts of a recipient that its command uses can be coded: the
+// fax number and the mailbox text hold only digits, letters, spaces and the
+// dialling marks * # + - ( ) , . /; the relay short numbers and the texts of
+// codes 5 and 6 no quote, brace or control character. These texts come from
+// the job's fax list, which an application writes; any other character could
+// close a code or open one of its own.
+BOOL nonDev_IsFaxEntryClean(const FaxAddressEntry* entry);
 // The "@FANU=...CR LF" command of a recipient; see the header comment of
-// the implementation for the length results.
+// the implementation for the length results. A recipient whose texts cannot
+// be coded (nonDev_IsFaxEntryClean) gets none.
 BOOL GetFANUString(const FaxAddressEntry* entry, const FaxPrefixInfo* prefixes, INT capacity, char* out,
                    INT* length);
 // Appends one code ("{" code "}", code 0 bare) to an ANSI command held in

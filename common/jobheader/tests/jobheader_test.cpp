@@ -335,37 +335,51 @@ TEST_F(JobHeaderTest, FaxDeviceHeaderInKovlDialect) {
 TEST_F(JobHeaderTest, FaxLinesFromAStoredListEndOnlyWhereTheCommandEnds) {
   HANDLE printer = install("M28", "ombrm28.ddd", {sample("ombrm28.ddd"), sample("ombrm28x.ddd")});
   CdddHandle* h = open(printer);
-  set(380, DDMT_WORD, 2, 2);
-  // Two recipients whose number and mailbox text try to add lines of their own.
+  set(380, DDMT_WORD, 2, 6);
+  // Recipients whose number or texts try to add lines or codes of their
+  // own, between two that are sent.
   FaxAddressHeader head0{};
   std::memcpy(head0.szTag, u"DFAX001", 16);
-  head0.wCount = 2;
-  FaxAddressEntry a{}, b{};
-  a.wAddressKind = 1;
-  const char16_t number[] = u"0312\n@EVIL=1\r\n345";
-  std::memcpy(a.szNumber, number, sizeof number);
-  std::memcpy(b.szNumber, u"0399", 10);
-  b.wRouting = 1;
-  b.wMailbox = 7;
-  std::memcpy(b.szMailbox, u"bo\x1bx", 10);
-  std::vector<BYTE> list(FaxAddressSize(2));
+  head0.wCount = 6;
+  std::vector<FaxAddressEntry> e(6);
+  auto setText = [](WCHAR* field, const std::u16string& t) {
+    std::memcpy(field, t.c_str(), (t.size() + 1) * sizeof(WCHAR));
+  };
+  setText(e[0].szNumber, u"03-1234 (5)");
+  e[0].wAddressKind = 1;
+  e[1].wAddressKind = 1;
+  setText(e[1].szNumber, u"0312\n@EVIL=1\r\n345");
+  e[2].wAddressKind = 1;
+  setText(e[2].szNumber, u"0312'{40007evil}{11234}'");
+  setText(e[3].szNumber, u"0399");
+  e[3].wRouting = 1;
+  e[3].wMailbox = 7;
+  setText(e[3].szMailbox, u"bo\x1bx");
+  setText(e[4].szNumber, u"0398");
+  setText(e[4].szCode5, u"A}{40001x");
+  setText(e[5].szNumber, u"0397");
+  e[5].wRouting = 1;
+  e[5].wMailbox = 7;
+  setText(e[5].szMailbox, u"box");
+  std::vector<BYTE> list(FaxAddressSize(6));
   std::memcpy(list.data(), &head0, sizeof head0);
-  std::memcpy(list.data() + FAX_HEADER_SIZE, &a, sizeof a);
-  std::memcpy(list.data() + FAX_HEADER_SIZE + FAX_ENTRY_SIZE, &b, sizeof b);
+  std::memcpy(list.data() + FAX_HEADER_SIZE, e.data(), 6 * sizeof(FaxAddressEntry));
   // The list travels through the job's data file, as the property sheets leave it.
   std::vector<BYTE> block(NONDEV_BLOCK_SIZE);
   ASSERT_TRUE(nonDev_SaveNonDevDat(nullptr, u"C:\\job.fax", 0, list.data(), (DWORD)list.size(), block.data()));
   BYTE* stored = nullptr;
   ASSERT_TRUE(nonDev_LoadNonDevDat(nullptr, u"C:\\job.fax", 0, &stored, block.data()));
-  FaxRecipientRange range{0, 1, stored};
+  FaxRecipientRange range{0, 5, stored};
   KovlHeaderParams p = params(printer);
   p.pFaxRange = &range;
   std::vector<char> buf(kovl_bufferSizeHead(h->pPrimary, h->pCompanion));
   INT rc = kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size());
   ASSERT_GT(rc, 0);
   const std::string text(buf.data(), rc);
-  EXPECT_NE(text.find("\n@FANU='0312@EVIL=1345'\r\n@FANU=0399{40007box}{20}{30}\r\n@PL>PCLXL\n"), std::string::npos)
+  EXPECT_NE(text.find("\n@FANU='03-1234 (5)'\r\n@FANU=0397{40007box}{20}{30}\r\n@PL>PCLXL\n"), std::string::npos)
       << visible(text);
+  for (const char* evil : {"EVIL", "evil", "{40001", "0398", "0312", "0399"})
+    EXPECT_EQ(text.find(evil), std::string::npos) << evil << ": " << visible(text);
   DeleteFaxAddressInfo(stored);
 }
 
@@ -412,6 +426,11 @@ TEST_F(JobHeaderTest, QuotesSignedValuesAndAttributeCollisions) {
                       "@PJL SET JOBATTR=\"@ABCD=2\"\n@PJL SET JOBATTR=\"@JOAU"),
             std::string::npos)
       << visible(text);
+  // An unquoted value cannot open a quote of its own either.
+  setText(435, u"1\"2");
+  text = head(h, printer, &rc);
+  EXPECT_NE(text.find("\n@PJL SET PIN=12\n"), std::string::npos) << visible(text);
+  setText(435, u"1234");
   // Once the first passes, the second names the same attribute and is cut.
   set(16, DDMT_SHORT, 2, 2);
   text = head(h, printer, &rc);

@@ -197,10 +197,13 @@ TEST_F(NonDevStoreTest, BadPrinterDataRecordsAreRefused) {
   for (const Case& c : cases) {
     putPrinterRecord(c.bytes, c.sizeValue);
     BYTE* list = nullptr;
+    std::fill(back_.begin(), back_.end(), 0xA5);
     EXPECT_FALSE(nonDev_LoadNonDevDat(printer_, nullptr, NONDEV_PLACE_PRINTER, c.askList ? &list : nullptr,
                                       back_.data()))
         << c.what;
     EXPECT_EQ(list, nullptr) << c.what;
+    // A failed load leaves the caller's block as it was.
+    EXPECT_EQ(back_, std::vector<BYTE>(NONDEV_BLOCK_SIZE, 0xA5)) << c.what;
   }
   // A size value of two bytes and a missing part are refused too.
   putPrinterRecord(good, 3840);
@@ -378,6 +381,53 @@ TEST(FaxCommand, Commands) {
   EXPECT_EQ(length, 0);
   setText(e.szCode5, 21, u"ABCDEFGHIJKLMNOPQRST");
   EXPECT_NE(fanu(e, p, &length), "(failed)");
+}
+
+TEST(FaxCommand, TextsThatWouldAddCodesCannotBeCoded) {
+  FaxPrefixInfo p{};
+  struct Case {
+    WORD kind, routing;
+    const char16_t* number;
+    const char16_t* mailbox;
+    const char16_t* relay;
+    const char16_t* code5;
+    const char16_t* want;  // null: cannot be coded
+  } cases[] = {
+      {1, 0, u"0312'{40007evil}{11234}'", u"", u"", u"", nullptr},
+      {1, 0, u"03\"12", u"", u"", u"", nullptr},
+      {1, 0, u"03\n12", u"", u"", u"", nullptr},
+      {1, 0, u"03@12=", u"", u"", u"", nullptr},
+      {1, 0, u"03\u00e912", u"", u"", u"", nullptr},
+      {1, 0, u"+49 (30) 1234-5*6#7,P.1/2", u"", u"", u"", u"@FANU='+49 (30) 1234-5*6#7,P.1/2'\r\n"},
+      // Fields the command does not use are not looked at.
+      {1, 1, u"0312", u"{x}", u"'", u"}", u"@FANU='0312'\r\n"},
+      {0, 1, u"0312", u"b}{5", u"", u"", nullptr},
+      {0, 1, u"0312", u"box 12", u"", u"", u"@FANU=0312{40000box 12}{20}{30}\r\n"},
+      {0, 2, u"0312", u"", u"7,}{", u"", nullptr},
+      {0, 0, u"0312", u"", u"", u"A}{40007x", nullptr},
+      {0, 0, u"0312", u"", u"", u"A'B", nullptr},
+      {0, 0, u"0312", u"", u"", u"A-B @=\"x", u"@FANU=0312{20}{30}{5A-B @=\"x}\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.number, c.number + std::char_traits<char16_t>::length(c.number)));
+    FaxAddressEntry e{};
+    e.wAddressKind = c.kind;
+    e.wRouting = c.routing;
+    setText(e.szNumber, 129, c.number);
+    setText(e.szMailbox, 9, c.mailbox);
+    setText(e.szRelayNumbers, 60, c.relay);
+    setText(e.szCode5, 21, c.code5);
+    INT length = 99;
+    std::string got = fanu(e, p, &length);
+    if (c.want) {
+      EXPECT_TRUE(nonDev_IsFaxEntryClean(&e));
+      EXPECT_EQ(got, std::string(c.want, c.want + std::char_traits<char16_t>::length(c.want)));
+    } else {
+      EXPECT_FALSE(nonDev_IsFaxEntryClean(&e));
+      EXPECT_EQ(got, "(failed)");
+      EXPECT_EQ(length, 0);
+    }
+  }
 }
 
 TEST(FaxCommand, LimitsCountTheCodeTextWithoutItsBraces) {
