@@ -16,7 +16,7 @@ const WCHAR kVersionValue[] = u"Stamp Version";
 // Written as its four characters, without terminator.
 const WCHAR kVersionText[] = u"0.01";
 // The enumeration buffer for value names: stamp names have at most 32
-// characters, a value name longer than 66 ends an enumeration.
+// characters, so a value whose name is longer than 66 is no stamp.
 constexpr DWORD kValueNameChars = 67;
 
 // Removes a key with everything below it.
@@ -55,8 +55,9 @@ bool equalNoCase(const std::u16string& a, LPCWSTR b) { return lstrcmpiW(a.c_str(
 
 // Calls fn(valueName, record) for every stamp record of the key in
 // enumeration order until fn answers true. A stamp record is a REG_BINARY
-// value of exactly 832 bytes; other values are passed over. 1 when the walk
-// ended, 9 on a registry error or a value too large for the buffers.
+// value of exactly 832 bytes; other values, and values whose name or data do
+// not fit the buffers, are passed over, so that one stray value cannot hide
+// the user's stamps. 1 when the walk ended, 9 on a registry error.
 template <class Fn>
 WORD forEachRecord(HKEY key, Fn&& fn) {
   for (DWORD i = 0;; ++i) {
@@ -66,6 +67,7 @@ WORD forEachRecord(HKEY key, Fn&& fn) {
     DWORD size = sizeof record;
     LONG rc = RegEnumValueW(key, i, name, &nameChars, nullptr, &type, (LPBYTE)&record, &size);
     if (rc == ERROR_NO_MORE_ITEMS) return QMSTAMP_OK;
+    if (rc == ERROR_MORE_DATA) continue;
     if (rc != ERROR_SUCCESS) return QMSTAMP_ENUM_ERROR;
     if (type != REG_BINARY || size != sizeof record) continue;
     // Stored strings are read as terminated within their fields.

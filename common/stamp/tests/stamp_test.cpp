@@ -354,17 +354,29 @@ TEST_F(StampStore, LookupGivesTheStoredTheBuiltInOrTheNotFoundStamp) {
   EXPECT_EQ(str(got.szText), resourceText(1801));
 }
 
-TEST_F(StampStore, ForeignValuesArePassedOverAndOversizedOnesEndTheWalk) {
+TEST_F(StampStore, ForeignAndOversizedValuesArePassedOver) {
   EXPECT_EQ(entries(), 6u);
   DWORD small = 5;
   setUserValue(u"Short", REG_BINARY, &small, sizeof small);
   setUserValue(u"Note", REG_SZ, u"hi", 6);
   EXPECT_EQ(entries(), 6u);
+  // A value too large for the buffers, and a stamp-sized one whose name is
+  // (255 characters), cannot be stamps; the stamps after them still count.
   std::vector<BYTE> big(900, 1);
   setUserValue(u"Big", REG_BINARY, big.data(), (DWORD)big.size());
+  StampInfo longName = textStamp(u"Long", u"LONG");
+  setUserValue(std::u16string(255, u'n'), REG_BINARY, &longName, sizeof longName);
+  StampInfo after = textStamp(u"After", u"AFTER");
+  ASSERT_EQ(qmStamp_Registration(h_, &after, cddd_), QMSTAMP_OK);
   DWORD n = 0;
-  EXPECT_EQ(qmStamp_GetEntryNum(h_, &n, cddd_), QMSTAMP_ENUM_ERROR);
-  EXPECT_EQ(n, 6u);  // the count so far
+  EXPECT_EQ(qmStamp_GetEntryNum(h_, &n, cddd_), QMSTAMP_OK);
+  EXPECT_EQ(n, 7u);
+  StampInfo got;
+  ASSERT_EQ(qmStamp_GetStampInfo(h_, u"After", &got, FALSE, cddd_), QMSTAMP_OK);
+  EXPECT_EQ(str(got.szText), u"AFTER");
+  EXPECT_EQ(qmStamp_GetStampInfo(h_, u"Long", &got, FALSE, cddd_), QMSTAMP_ERROR);
+  EXPECT_EQ(qmStamp_EliminationCheck(h_, u"After", cddd_), QMSTAMP_OK);
+  EXPECT_EQ(qmStamp_Elimination(h_, u"After", cddd_), QMSTAMP_OK);
   EXPECT_EQ(qmStamp_GetEntryNum(h_, nullptr, cddd_), QMSTAMP_ERROR);
 }
 
