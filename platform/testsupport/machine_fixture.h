@@ -1,5 +1,6 @@
 // Test support: every test that touches the simulated machine gets a fresh
-// machine root of its own, removed afterwards.
+// machine root of its own in the temporary folder ($TMPDIR), removed
+// afterwards, or when its process leaves through exit (a death test's child).
 #pragma once
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // answered once per process, so their first answers are checked in a fresh
 // process of their own.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +64,34 @@ TEST_F(SystemHelpers, LetterFlagFollowsTheCountryOnce) {
     ok = ok && driver_put_letter_flag(3) == 0 && driver_get_letter_flag(1) == 2;
     return ok;
   }());
+}
+
+// The child of a death test leaves through exit without its TearDown: its
+// machine root must go all the same. The test program runs one such test in
+// a temporary folder of its own and watches what is made there.
+TEST(TestHygiene, DeathTestsLeaveNoMachineRootBehind) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "ombr-hygiene-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const std::string dir = tmpl;
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
+  std::string cmd = "TMPDIR='" + dir + "' '" + self +
+                    "' --gtest_filter=SystemHelpers.LetterFlagFollowsTheCountryOnce >/dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  int made = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+    for (char* p = events; p < events + got; p += sizeof(inotify_event) + ((inotify_event*)p)->len) ++made;
+  close(watch);
+  // The test's own root and its child's.
+  EXPECT_GE(made, 2);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SystemHelpers, LetterCountries) {
