@@ -505,8 +505,18 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD writte
     return FALSE;
   }
   DWORD done = 0;
-  while (done < toWrite) {
-    ssize_t n = ::write(f->fd_, (const char*)buffer + done, toWrite - done);
+  DWORD limit = toWrite;
+  bool full = false;
+  {
+    std::lock_guard lk(plat::stateMutex());
+    auto& st = plat::state();
+    if (st.fileWriteFaultIn && --st.fileWriteFaultIn == 0) {
+      full = true;
+      limit = std::min<DWORD>(toWrite, st.fileWriteFaultShort);
+    }
+  }
+  while (done < limit) {
+    ssize_t n = ::write(f->fd_, (const char*)buffer + done, limit - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (written) *written = done;
@@ -517,6 +527,10 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD writte
   }
   if (written) *written = done;
   if (ov) ov->InternalHigh = done;
+  if (full) {
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -1121,4 +1135,10 @@ BOOL WINAPI UnmapViewOfFile(LPCVOID base) {
 void plat_SetFolderPathFails(BOOL fails) {
   std::lock_guard lk(stateMutex());
   state().folderPathFails = fails != 0;
+}
+
+void plat_FailFileWriteAfter(uint32_t n, uint32_t shortBytes) {
+  std::lock_guard lk(plat::stateMutex());
+  plat::state().fileWriteFaultIn = n;
+  plat::state().fileWriteFaultShort = shortBytes;
 }

@@ -36,6 +36,11 @@ struct MachineState {
   uint32_t printerWriteFaultShort = 0;
   DWORD printerWriteFaultError = 0;
   uint32_t printerDataFaultIn = 0;
+  // File write fault: countdown to the failing WriteFile call and the bytes
+  // it still writes.
+  uint32_t fileWriteFaultIn = 0;
+  uint32_t fileWriteFaultShort = 0;
+  uint32_t activeWindow = 0;  // 0: none
   std::string computerName = "OMBR-PC";
   DWORD lcid = 0x0409;
   bool folderPathFails = false;

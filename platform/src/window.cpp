@@ -98,3 +98,14 @@ BOOL plat_DestroyWindow(HWND window) {
   }
   return TRUE;
 }
+
+HWND WINAPI GetActiveWindow(void) {
+  std::lock_guard lk(plat::stateMutex());
+  uint32_t active = plat::state().activeWindow;
+  return active && plat::state().windows.count(active) ? (HWND)(ULONG_PTR)active : nullptr;
+}
+
+void plat_SetActiveWindow(HWND window) {
+  std::lock_guard lk(plat::stateMutex());
+  plat::state().activeWindow = (uint32_t)(ULONG_PTR)window;
+}

@@ -435,3 +435,17 @@ TEST_F(PlatformFiles, MappingReadsTheWholeFile) {
 }
 
 }  // namespace
+
+TEST_F(PlatformFiles, AFullDiskWritesPartOfOneWriteAndFailsIt) {
+  HANDLE h = CreateFileW(u"C:\\full.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  plat_FailFileWriteAfter(2, 3);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "abcdef", 6, &n, nullptr));
+  EXPECT_FALSE(WriteFile(h, "ghijkl", 6, &n, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_DISK_FULL);
+  EXPECT_EQ(n, 3u);
+  EXPECT_TRUE(WriteFile(h, "xy", 2, &n, nullptr));  // once only
+  EXPECT_EQ(GetFileSize(h, nullptr), 11u);
+  CloseHandle(h);
+}

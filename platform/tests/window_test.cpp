@@ -58,3 +58,12 @@ TEST_F(Window, DestroyingTakesTheChildrenAndFreesTheHandle) {
 }
 
 }  // namespace
+
+TEST_F(Window, TheActiveWindowIsTheOneMadeActiveWhileItLives) {
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  HWND w = plat_CreateWindow(nullptr, nullptr);
+  plat_SetActiveWindow(w);
+  EXPECT_EQ(GetActiveWindow(), w);
+  plat_DestroyWindow(w);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+}

@@ -116,6 +116,8 @@ std::vector<PlatEntryCall> plat_TakeEntryCalls() __attribute__((visibility("defa
 // Destroying a window destroys its children; FALSE when it names none.
 PLATAPI HWND plat_CreateWindow(HWND parent, HINSTANCE instance);
 PLATAPI BOOL plat_DestroyWindow(HWND window);
+// Makes a window the active one (GetActiveWindow); null for none.
+PLATAPI void plat_SetActiveWindow(HWND window);
 
 // Puts the whole simulated machine back to its defaults (root excepted).
 PLATAPI void plat_Reset(void);
@@ -164,6 +166,9 @@ std::string plat_DriverDirectory(DWORD driverVersion) __attribute__((visibility(
 #define PLAT_WRITE_FAIL 1
 #define PLAT_WRITE_SHORT 2
 PLATAPI void plat_FailPrinterWriteAfter(uint32_t n, int kind, uint32_t shortBytes, DWORD error);
+// A full disk: the n-th WriteFile call from now (1 = the next) writes only
+// `shortBytes` bytes and fails with ERROR_DISK_FULL; once. 0 switches it off.
+PLATAPI void plat_FailFileWriteAfter(uint32_t n, uint32_t shortBytes);
 // The n-th printer-data change from now (SetPrinterDataW/ExW) fails with
 // ERROR_CANTWRITE; 0 switches it off.
 PLATAPI void plat_FailPrinterDataSetAfter(uint32_t n);

@@ -27,3 +27,7 @@ PLATAPI HWND WINAPI GetAncestor(HWND window, UINT flags);
 // ERROR_INVALID_WINDOW_HANDLE for a handle that names no window, 0 with
 // ERROR_INVALID_PARAMETER for any other index.
 PLATAPI LONG WINAPI GetWindowLongW(HWND window, int index);
+// The active window: the one tests made active with plat_SetActiveWindow
+// while it still exists; null otherwise (nothing is active on a headless
+// desktop).
+PLATAPI HWND WINAPI GetActiveWindow(void);
