@@ -333,6 +333,12 @@ class Reader {
   bool session_ = false, source_ = false, page_ = false;
   Block block_ = Block::None;
   uint32_t blockHeight_ = 0;  // source height of the open image or pattern
+  // Bytes of one uncompressed row of the open image or pattern, before
+  // padding (0: not known, nothing checked).
+  uint64_t rowBytes_ = 0;
+  // Colour space of the graphics state (0: not known) and its saved copies.
+  uint32_t colorSpace_ = 0;
+  std::vector<uint32_t> savedSpaces_;
 
   bool fail(size_t at, std::string msg) {
     fault = {at, std::move(msg)};
@@ -537,8 +543,9 @@ class Reader {
     switch (d.tag) {
       case 0x41: session_ = true; break;
       case 0x42: session_ = false; source_ = false; break;
-      case 0x43: page_ = true; break;
-      case 0x44: page_ = false; break;
+      // Each page starts from the default graphics state.
+      case 0x43: page_ = true; colorSpace_ = 0; savedSpaces_.clear(); break;
+      case 0x44: page_ = false; colorSpace_ = 0; savedSpaces_.clear(); break;
       case 0x48:
         if (source_) return fail(op.offset, "OpenDataSource while a data source is open");
         source_ = true;
@@ -547,8 +554,26 @@ class Reader {
         if (!source_) return fail(op.offset, "CloseDataSource without an open data source");
         source_ = false;
         break;
+      case 0x6A: colorSpace_ = static_cast<uint32_t>(op.num(0x03)); break;
+      case 0x61: savedSpaces_.push_back(colorSpace_); break;
+      case 0x60:
+        if (savedSpaces_.empty()) return fail(op.offset, "PopGS without a PushGS");
+        colorSpace_ = savedSpaces_.back();
+        savedSpaces_.pop_back();
+        break;
       case 0xB0:
-      case 0xB3: blockHeight_ = static_cast<uint32_t>(op.num(0x6B)); break;
+      case 0xB3: {
+        blockHeight_ = static_cast<uint32_t>(op.num(0x6B));
+        // Components per pixel: one index, or those of the colour space
+        // (1 grey, 2 RGB); depth 0, 1, 2 is 1, 4, 8 bits.
+        uint32_t mapping = static_cast<uint32_t>(op.num(0x64));
+        uint32_t depth = static_cast<uint32_t>(op.num(0x62));
+        uint32_t comps = mapping == 1 ? 1 : colorSpace_ == 1 ? 1 : colorSpace_ == 2 ? 3 : 0;
+        uint32_t bits = depth == 0 ? 1 : depth == 1 ? 4 : depth == 2 ? 8 : 0;
+        uint64_t width = static_cast<uint64_t>(op.num(0x6C));
+        rowBytes_ = (comps && bits) ? (width * comps * bits + 7) / 8 : 0;
+        break;
+      }
       case 0xB1:
       case 0xB4: {
         double last = op.num(0x6D) + op.num(0x63);
@@ -556,6 +581,18 @@ class Reader {
           return fail(op.offset, op.name + ": lines " + std::to_string(int64_t(op.num(0x6D))) + ".." +
                                      std::to_string(int64_t(last) - 1) + " beyond the source height " +
                                      std::to_string(blockHeight_));
+        // Uncompressed rows are padded to PadBytesMultiple (4 when absent).
+        if (rowBytes_ && op.num(0x65) == 0) {
+          uint64_t pad = op.has(0x6E) ? static_cast<uint64_t>(op.num(0x6E)) : 4;
+          if (pad == 0) return fail(op.offset, op.name + ": PadBytesMultiple 0");
+          uint64_t row = (rowBytes_ + pad - 1) / pad * pad;
+          uint64_t want = row * static_cast<uint64_t>(op.num(0x63));
+          if (op.data.size() != want)
+            return fail(op.dataOffset, op.name + ": " + std::to_string(op.data.size()) +
+                                           " bytes of uncompressed rows where " +
+                                           std::to_string(int64_t(op.num(0x63))) + " rows of " +
+                                           std::to_string(row) + " bytes take " + std::to_string(want));
+        }
         break;
       }
       default: break;

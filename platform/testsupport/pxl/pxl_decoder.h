@@ -19,7 +19,9 @@
 //   data sources, drawing only inside BeginPage/EndPage, image, raster
 //   pattern, font header, character and stream blocks opened and closed in
 //   order, embedded data only where the operator reads it and only with the
-//   data source open, of the length the attributes announce where they do;
+//   data source open, of the length the attributes announce where they do
+//   (uncompressed image and pattern rows: width, depth and colour space,
+//   padded to PadBytesMultiple);
 // - the stream must end outside any session.
 // The first fault stops the reading with its byte offset and a message.
 //

@@ -217,7 +217,8 @@ TEST(XlOps, TextMakesTheFontStateValid) {
 TEST(XlOps, PatternsAreDefinedOnceWhileSelected) {
   Capture c;
   const uint8_t data[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
-  XlPattern p{1, 0, 0, nullptr, 0, 0, 8, 8, 8, 8, 5, 0, 0, 0, 8, data, 0, 0};
+  // 8 x 8 one-bit grey, rows of one byte without padding.
+  XlPattern p{1, 0, 0, nullptr, 0, 0, 8, 8, 8, 8, 5, 0, 0, 1, 8, data, 0, 0};
   EXPECT_EQ(xl_setpatternbrush(&c.w, p), 0);
   EXPECT_EQ(xl_setpatternbrush(&c.w, p), 0);
   p.originX = 3;
@@ -227,6 +228,7 @@ TEST(XlOps, PatternsAreDefinedOnceWhileSelected) {
   EXPECT_EQ(j.tags(), (Tags{0x6A, 0xB3, 0xB4, 0xB5, 0x63, 0xB3, 0xB4, 0xB5, 0x79}));
   EXPECT_EQ(j.ops[2].data, Bytes(data, data + 8));
   EXPECT_EQ(j.ops[2].num(0x63), 8);
+  EXPECT_EQ(j.ops[2].num(0x6E), 1);
   EXPECT_FALSE(j.ops[4].has(0x0C));
   EXPECT_FALSE(j.ops[4].has(0x0D));
   EXPECT_EQ(j.ops[8].find(0x0C)->value.v, (std::vector<double>{3, 4}));
