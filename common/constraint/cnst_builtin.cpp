@@ -9,6 +9,7 @@
 
 #include "constraint/cnst_msg.h"
 #include "constraint/constraint.h"
+#include "constraint/constraint_internal.h"
 #include "dddquery/ddd_query.h"
 #include "settings/ddm_access.h"
 #include "settings/setting_ids.h"

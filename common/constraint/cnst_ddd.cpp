@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "constraint/constraint.h"
+#include "constraint/constraint_internal.h"
 #include "dddquery/ddd_query.h"
 #include "settings/ddm_access.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "constraint/constraint.h"
+#include "constraint/constraint_internal.h"
 #include "dddquery/ddd_query.h"
 #include "settings/ddm_access.h"
 #include "settings/setting_ids.h"

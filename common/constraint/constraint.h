@@ -140,8 +140,6 @@ inline constexpr WORD CNST_POSTER_FAULT_SHEET = 14;    // the tiles less the ove
 // the checked setting go into the relation list in either case.
 WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
                                const ConstInfo* previous, ConstInfo* info, WORD** involved, WORD* involvedCount);
-// Adds the built-in related settings of a setting to the relation list.
-WORD local_AddRelationID(WORD settingId, ConstInfo* info);
 // The built-in check of a button press (check kind 16): 9, 3, 11 with
 // message kind 3 (the stamp store is full), or 1.
 WORD const_HardCheckConstraints(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value, ConstInfo* info,
@@ -177,12 +175,6 @@ void cnstUtil_FreeHardSolution(LPWSTR* lineBefore, LPWSTR* lineAfter, WORD* coun
 // a new zero-terminated list of the other settings involved (GlobalFree), 1
 // error.
 WORD cnst_HardCheckPOSTERCheck(CnstSettings* settings, DevmodeValue* value, WORD** settingsList);
-// The proposed value when the wanted setting is the checked one (`size`
-// bytes copied: the caller gives the width of the proposed value's type),
-// else the current value (at most `size` bytes of it). 1, or 0 for a missing
-// proposed value or a failed read.
-WORD local_GetCurrentValue(void* devmode, void* printerData, WORD checkedId, WORD wantedId, const void* proposed,
-                           void* out, DWORD size);
 // The poster check of a proposed change with its message (an information
 // box with OK): 9 accepted, 3 refused (no message could be built, or the box
 // did not end with OK), 1 error.
@@ -246,10 +238,6 @@ WORD const_DDDUpdateConstData(WORD mode, HANDLE hPrinter, CnstSettings* settings
 WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDLE hPrinter, CnstSettings* settings,
                                 DevmodeValue* value, ConstInfo* info, void* itemRecord, WORD** changed,
                                 WORD* changedCount, WORD** involved, WORD* involvedCount);
-WORD local_Check_ConstCondition_Normal(WORD mode, BOOL checkForm, BOOL categoryB, HANDLE hPrinter,
-                                       CnstSettings* settings, DevmodeValue* value, ConstInfo* info,
-                                       void* itemRecord, DddConstraint* rule, WORD** involved, WORD* involvedCount,
-                                       WORD* sizeBits);
 WORD cnstUtil_CheckConstAccept(WORD mode, BOOL categoryB, HANDLE hPrinter, CnstSettings* settings,
                                DevmodeValue* value, void* itemRecord, DddConstraint* rule, WORD** involved,
                                WORD* involvedCount, WORD* sizeBits);
@@ -276,15 +264,6 @@ WORD cnstUtil_SizeCheck(CnstSettings* settings, DevmodeValue* value, WORD sizeID
 // Tray size test of a holding tray condition (operators 7, 8, 10 to 12): 9
 // conflict, 10 none, 1 error.
 WORD cnstUtil_TraySizeCheck(CnstSettings* settings, DevmodeValue* value, DddItem* condition, WORD* sizeBits);
-// Paper and tray test of a holding rule (size-check kinds 1 to 3, 5 to 9): 1
-// conflict, 0 none, 2 error.
-WORD local_Check_PaperTraySize(WORD mode, CnstSettings* settings, DevmodeValue* value, DddConstraint* rule,
-                               ConstInfo* info, void* itemRecord, WORD** involved, WORD* involvedCount,
-                               WORD* sizeBits);
-// User-defined paper range test (size-check kind 4): 1 conflict, 0 none, 2 error.
-WORD local_Check_UserDefRange(WORD mode, CnstSettings* settings, DevmodeValue* value, DddConstraint* rule);
-// Adds the settings that the action word's size-check kind involves.
-WORD local_AddRelationID_Tray_Paper(WORD actionWord, WORD** entries, WORD* count);
 // Size of a user-defined paper (1, or 0 for another paper or a failed read).
 WORD cnstUtil_getUserPaperSize(CnstSettings* settings, WORD paperId, WORD* width, WORD* length);
 // Size of any paper: user-defined ones from their settings, others the lower

@@ -433,7 +433,6 @@ WORD DFILE_CloseFileX(DddFile* file);
 WORD DFILE_Seek(DddFile* file, WORD mode, LONG offset);
 WORD DFILE_SeekBack(DddFile* file, DWORD n);
 WORD DFILE_ReadFile(DddFile* file, void* destination, DWORD length);
-const BYTE* LOCAL_ReferFile(DddFile* file, DWORD length);
 DWORD DFILE_PackVersion(DWORD major, DWORD minor, DWORD build);
 WORD DFILE_strToVersion(const CHAR* text, DWORD textSize, WORD* major, WORD* minor, WORD* build);
 
@@ -441,16 +440,9 @@ WORD DFILE_ReadID(DddFile* file, DddID* entry);
 WORD DFILE_ReadPOINT(DddFile* file, DddPOINT* entry);
 WORD DFILE_ReadITEM(DddFile* file, DddItem* entry);
 WORD DFILE_ReadImStruct(DddFile* file, DddImStruct* entry);
-WORD LOCAL_ReadList(WORD entryKind, DddFile* file, WORD* count, void** array);
-WORD LOCAL_ReadDEVValue_refer(DddFile* file, DddDevValue* value);
 WORD DFILE_ReadDEVValue(DddFile* file, WORD* type, DWORD* size, void** value);
-WORD LOCAL_ReadDEVValue_toAnyType(DddFile* file, DddTypeSizeValue* value);
 // length in: stored bytes; out: bytes of the UTF-16 string with its NUL.
 WORD DFILE_ReadNegativeString(DddFile* file, LPWSTR* text, DWORD* length);
-
-// String buffers of a pair's string cache.
-BYTE* local_getStringBuffer(DddAccel* accel, DWORD size);
-void local_releaseStringBuffer(DddAccel* accel, const BYTE* buffer);
 
 // 1 when a name the file gives for a library or companion file is a plain
 // file name that may be joined to the driver directory: no separators, no
@@ -478,29 +470,6 @@ WORD DFILE_GetDataByIDX(BOOL fullRead, DddFile* primary, DddFile* companion, WOR
                         WORD id, WORD itemIndex, void** record);
 WORD DFILE_GetNameFromDDD(DddFile* file, WORD kind, LPWSTR* name);
 WORD DFILE_ExpandGroupedDevmodeValues(DddFile* file, DddDevValue* value);
-WORD LOCAL_setSizeData(DddFile* primary, DddFile* companion, WORD sizeID, DddPOINT* lower,
-                       DddPOINT* upper);
-
-WORD LOCAL_GetOptionData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-// The tray and paper parsers hand their size IDs back: tray {size};
-// paper {paper size, imageable size, margin, duplex size}.
-WORD LOCAL_GetTrayData(BOOL fullRead, DddFile* file, WORD kind, void** record, WORD* sizeIDs);
-WORD LOCAL_GetConstraintsData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetImConditionData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetPaperData(BOOL fullRead, DddFile* file, WORD kind, void** record, WORD* sizeIDs);
-WORD LOCAL_GetFontData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetImageData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetOptionItemData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetKOVLData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetYNLData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetSizeData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetIconData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetPaperTypeData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetGroupedDevmodeValues(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetGroupedDevmodeValues_readOnly(DddFile* file, DddGroupedDevmodeValues* record);
-WORD LOCAL_GetFavoriteData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetDvqQueryData(BOOL fullRead, DddFile* file, WORD kind, void** record);
-WORD LOCAL_GetTrayIndexData(BOOL fullRead, DddFile* file, WORD kind, void** record);
 
 // ---- Memory -----------------------------------------------------------------
 

@@ -37,3 +37,34 @@ void freeMem(void* p);
 void* allocMem(size_t bytes);
 
 }  // namespace ddd_internal
+
+// Declared for the module's own sources and tests only.
+const BYTE* LOCAL_ReferFile(DddFile* file, DWORD length);
+WORD LOCAL_ReadList(WORD entryKind, DddFile* file, WORD* count, void** array);
+WORD LOCAL_ReadDEVValue_refer(DddFile* file, DddDevValue* value);
+WORD LOCAL_ReadDEVValue_toAnyType(DddFile* file, DddTypeSizeValue* value);
+// String buffers of a pair's string cache.
+BYTE* local_getStringBuffer(DddAccel* accel, DWORD size);
+void local_releaseStringBuffer(DddAccel* accel, const BYTE* buffer);
+WORD LOCAL_setSizeData(DddFile* primary, DddFile* companion, WORD sizeID, DddPOINT* lower,
+                       DddPOINT* upper);
+WORD LOCAL_GetOptionData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+// The tray and paper parsers hand their size IDs back: tray {size};
+// paper {paper size, imageable size, margin, duplex size}.
+WORD LOCAL_GetTrayData(BOOL fullRead, DddFile* file, WORD kind, void** record, WORD* sizeIDs);
+WORD LOCAL_GetConstraintsData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetImConditionData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetPaperData(BOOL fullRead, DddFile* file, WORD kind, void** record, WORD* sizeIDs);
+WORD LOCAL_GetFontData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetImageData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetOptionItemData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetKOVLData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetYNLData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetSizeData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetIconData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetPaperTypeData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetGroupedDevmodeValues(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetGroupedDevmodeValues_readOnly(DddFile* file, DddGroupedDevmodeValues* record);
+WORD LOCAL_GetFavoriteData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetDvqQueryData(BOOL fullRead, DddFile* file, WORD kind, void** record);
+WORD LOCAL_GetTrayIndexData(BOOL fullRead, DddFile* file, WORD kind, void** record);

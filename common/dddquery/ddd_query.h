@@ -99,11 +99,6 @@ WORD ddma_GetIconData(DddFile* primary, DddFile* companion, void* record, DddIco
 
 // ---- Defaults -------------------------------------------------------------------
 
-// The value of an option's default item as stored (a new allocation of at
-// least 4 zero-padded bytes). 1 for a setting that is not an option or whose
-// default item number is 0 or past the item count, 2 when no option exists.
-WORD local_GetDefaultPDEV_from_DDD(DddFile* primary, DddFile* companion, WORD settingId, void** value,
-                                   WORD* valueType);
 // The device-data default with the model's and the user's overrides: the
 // paper family of settings 8, 1824 and 327, the country rules of 0x1104 and
 // 0x1106, and setting 5163.

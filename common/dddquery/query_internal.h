@@ -50,3 +50,10 @@ WORD buildControlData(DddFile* primary, DddFile* companion, WORD settingId, WORD
                       DddGUIData** guiData);
 
 }  // namespace dddq
+
+// Declared for the module's own sources and tests only.
+// The value of an option's default item as stored (a new allocation of at
+// least 4 zero-padded bytes). 1 for a setting that is not an option or whose
+// default item number is 0 or past the item count, 2 when no option exists.
+WORD local_GetDefaultPDEV_from_DDD(DddFile* primary, DddFile* companion, WORD settingId, void** value,
+                                   WORD* valueType);

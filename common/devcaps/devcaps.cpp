@@ -9,6 +9,7 @@
 #include "constraint/constraint.h"
 #include "core/wtext.h"
 #include "defaults/cdm_values.h"
+#include "devcaps/devcaps_internal.h"
 #include "devmode/devmode.h"
 #include "forms/forms.h"
 #include "merge/cdm_merge.h"

@@ -139,44 +139,10 @@ INT kovlUtil_CheckConditionsOf(const DddKovlCommand* record, const KovlHeaderPar
                                DWORD flags);
 
 // ---- Command writers (the dispatch by reference setting and the hard-coded group)
-INT local_WriteCommand(const DddKovlCommand* record, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandWithHint(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);
 INT kovlFax_WriteCommandWithHint(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteHardCodeCommand(KovlWriterContext* ctx, KovlCursor* out, LPCWSTR delimiter);
-INT local_WriteCommandBKTP(KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandNLPP(KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandHOAD(KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandJOAU(KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandFANU(KovlWriterContext* ctx, KovlCursor* out);
 // The fax part of the marker record: the "@FANU=" lines of the range.
 INT kovlFax_WriteHardCodeCommand(KovlWriterContext* ctx, KovlCursor* out, LPCWSTR delimiter);
-// The insert sheet's orientation setting (412 for tray 4, 413 for tray 264);
-// -1 for any other tray.
-INT local_GetInsertSheetOrient(KovlWriterContext* ctx);
-INT local_WriteCommandJOCO(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandJCIDDirect(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandInsertTrayPaper(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandManualOrientation(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandInsertPaperPos(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandJOAP(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandJBA(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandSecurityDocNameAuto(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandLUNA(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandCNAM(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandJCID(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandPRTM(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
 
-// The document-handling library named by the device data (DLL type 3), loaded
-// once per header from the driver directory; null when it cannot be loaded.
-HMODULE local_LoadBremlowLib_NT(KovlWriterContext* ctx);
-// An entry point of that library; null when it or the entry is missing.
-FARPROC local_LoadBremlowLibAndGetProcAddress(KovlWriterContext* ctx, const char* name);
-// The login user name ("DefaultUserName" of the logon key for the system
-// account), at most `capacity` characters; FALSE when none can be found.
-BOOL local_DspGetUserName(LPWSTR out, DWORD capacity);
-// Checks an owner name against the device's character ranges and cuts it at
-// 255 ANSI bytes; TRUE with the accepted name in `out` (UTF-16).
-BOOL local_DspChCodeIsValidJobOwnerString(LPCWSTR name, LPWSTR out, DWORD capacity);
 // 1 when an ANSI text holds only device characters and is not blank.
 INT kovlUtil_IsStr(const char* text, BOOL doubleByte);
 // Length of the longest prefix of whole characters within `limit` bytes.

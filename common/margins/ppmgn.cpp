@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/holders.h"
+#include "margins/ppmgn_internal.h"
 #include "printerdata/printerdata.h"
 #include "userstore/userstore.h"
 

@@ -52,10 +52,6 @@ SHORT PpMgn_GetUiMargin(HANDLE hPrinter, WORD paperId, LONG* uiMargin, LPCWSTR m
 SHORT PpMgn_SetUiMargin(HANDLE hPrinter, WORD paperId, const LONG* uiMargin, LPCWSTR machineKeyBase,
                         WORD orientation);
 SHORT PpMgn_DeleteRegData(HANDLE hPrinter, INT perUser, LPCWSTR machineKeyBase);
-// pathOut (optional) receives a GlobalAlloc copy of the user key's path.
-SHORT local_OpenSubkey(HANDLE hPrinter, LPCWSTR machineKeyBase, HKEY* key, LPWSTR* pathOut);
-// machineKeyBase + "Paper Margin" in a new global block.
-SHORT local_MakeSubkeyName(LPCWSTR machineKeyBase, LPWSTR* out);
 // The value name of a paper ("%u"); out holds at least 11 characters.
 SHORT local_MakeValueName(WORD paperId, LPWSTR out);
 

@@ -73,9 +73,6 @@ INT cdmPublicDataCheck(CdddHandle* cddd, LPVOID devmode, LPVOID printerData, WOR
 // enforced presets. 1 merged, 0 failed.
 INT cdm_ModifyDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData, HANDLE hPrinter,
                       WORD mode);
-// The adjustment steps after a merge; 1, or 0 at the first failing step.
-INT local_AdjustDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData, HANDLE hPrinter,
-                        DWORD supported, DWORD sourceFields, WORD mode);
 // Brings the paper of `source` to one the device and the spooler know, into
 // `destination` (or in place when it is null). 1 or 0.
 INT cdmCheckAndModifyPaper(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData,
@@ -97,6 +94,3 @@ INT cdmColorCapabilityTodmColor(LPVOID devmode, LPVOID printerData);
 INT cdmApplicationZoomToDmScale(LPVOID devmode, LPVOID printerData);
 INT cdmEnableDmPaperWidthLength(LPVOID devmode, LPVOID printerData);
 INT cdmResolutionToFontThreshold(LPVOID devmode, LPVOID printerData);
-INT local_CheckAndModifyDefaultSource(LPVOID devmode, LPVOID printerData);
-INT local_CheckAndModifyResolution(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData,
-                                   WORD mode);

@@ -3,6 +3,7 @@
 
 #include "cddd/cddd.h"
 #include "defaults/cdm_defaults.h"
+#include "nondev/nondev_internal.h"
 #include "settings/ddm_layout.h"
 #include "userstore/userstore.h"
 #include "util/chainlist.h"

@@ -102,11 +102,6 @@ BOOL nonDev_LoadNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, BYTE** f
 // when saved, and takes over its two texts.
 BOOL uiNonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const FaxDataList* list, const BYTE* block);
 BOOL uiNonDev_LoadNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, FaxDataList* list, BYTE* block);
-// The stored list of an in-memory list (oldest entry first) as a new global
-// block and its size; FALSE when memory runs out or an entry is missing.
-BOOL local_ConvFaxDataListToArray(const FaxDataList* list, BYTE** out, DWORD* size);
-// Adds the entries of a stored list to the in-memory list, oldest first.
-BOOL local_ConvFaxDataArrayToList(const BYTE* faxList, DWORD size, FaxDataList* list);
 
 // Fills `block` (3816 bytes) with the default non-device data of the
 // printer's model: the non-device part of a default DEVMODE. 1 when done.

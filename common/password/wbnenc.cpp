@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "password/wbnenc_internal.h"
 #include "plat/profile.h"
 #include "plat/text.h"
 #include "startup/startup.h"

@@ -40,9 +40,6 @@ INT WBNBinToB64(const BYTE* bytes, INT n, CHAR* output, INT* written, INT output
 // bytes.
 INT WBNB64ToBin(const CHAR* text, INT length, BYTE* output, INT* written, INT outputSize);
 
-// 1 for the white-space bytes the decoder skips, else 0.
-INT local_isspace(INT c);
-
 // The key in use: read from the configuration on first use, then kept for the
 // life of the process.
 void WBNGetKey(BYTE key[WBN_KEY_LENGTH]);

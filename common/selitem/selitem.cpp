@@ -7,6 +7,7 @@
 
 #include "core/wtext.h"
 #include "forms/forms.h"
+#include "selitem/selitem_internal.h"
 #include "settings/ddm_access.h"
 #include "util/ordered_sprintf.h"
 #include "util/qmlib.h"

@@ -52,10 +52,6 @@ struct cdmSelectInfo {
 // may be null.
 cdmSelectInfo* cdmCreateSelectItemInfo(HANDLE hPrinter, CdddHandle* cddd, WORD settingId, HINSTANCE resource,
                                        INT nameCount, const LPCWSTR* names, LPVOID devmode, LPVOID printerData);
-// The same without the choices (method, count and name only).
-cdmSelectInfo* local_CreateSelectInfoExceptItemInfo(HANDLE hPrinter, CdddHandle* cddd, WORD settingId,
-                                                    HINSTANCE resource, INT nameCount, const LPCWSTR* names,
-                                                    LPVOID devmode, LPVOID printerData);
 // Frees the record with everything it owns: 1, or 0 for null.
 INT cdmSelectInfoFree(cdmSelectInfo* info);
 

@@ -7,6 +7,7 @@
 #include "devmode/devmode.h"
 #include "printerdata/printerdata.h"
 #include "selitem/selitem.h"
+#include "selitem/selitem_internal.h"
 #include "settings/ddm_access.h"
 
 namespace {

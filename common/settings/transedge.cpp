@@ -1,6 +1,7 @@
 // Forward binding-edge translation and the tables it shares with the reverse
 // direction.
 #include "settings/transedge.h"
+#include "settings/transedge_internal.h"
 
 const WORD wTblTransEdge[TRANSEDGE_ROWS][2] = {
     {0x000, 0x000}, {0x101, 0x101}, {0x202, 0x202},        {0x303, 0x303},

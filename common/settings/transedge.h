@@ -39,12 +39,6 @@ struct TransEdgeSearchRow {
 };
 inline constexpr WORD TRANSEDGE_END_CLASS = 99;
 
-// The first row whose orientation equals the record's and whose side class
-// holds the record's side: writes its fourth field for column 1, else its
-// third, and returns 0; 1 when no row matches or an argument is null.
-WORD local_TransEdge_SearchTable(WORD column, const TransEdgeSearchRow* rows, const TransEdgeRecord* record,
-                                 WORD* out);
-
 // Margin position (setting 0x10b) into the binding-edge margin (0x145):
 // 0 -> 0; 1, 3 -> 3; 2, 7 -> 4; 4, 8 -> 2; 5, 6 -> 1. 0, or 1 for any other
 // value or a null output.

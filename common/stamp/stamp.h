@@ -115,18 +115,10 @@ extern const StampValue DefaultStampValue;
 // Builds a record from a built-in row; texts missing from the resource file
 // read "Undefined".
 void SetValueStampInfo(StampInfo* out, const StampValue* row);
-void local_SetValueLogFontInfo(LOGFONTW* out, const StampFontValue* font);
 // 1 when the name is one of the six built-in names (case-sensitive).
 INT _qmStamp_IsDefaultStamp(LPCWSTR name);
-// 1 with the built-in record of that name, 8 when the name is not built in.
-WORD local_GetDefaultStampInfo(LPCWSTR name, StampInfo* out);
-// The six built-in names, by the rule of qmStamp_GetStampList.
-WORD local_GetDefaultStampNameList(LPWSTR out, DWORD* count, DWORD* size);
 
 // ---- the user's key ------------------------------------------------------------------
-// Machine key path of kind 0 ("<item 33>Stamps") or 1 ("<item 33>Stamps\Others")
-// in a new global block (GlobalFree). 1, or 99.
-WORD local_MakeRegName(INT kind, CdddHandle* cddd, LPWSTR* out);
 // 1 with the user's open "Stamps" key (made on first use), 8 when it cannot
 // be had, 99 when its path cannot be made.
 WORD _qmStamp_OpenSubKey(HKEY* key, HANDLE hPrinter, CdddHandle* cddd);

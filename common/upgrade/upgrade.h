@@ -111,34 +111,10 @@ BOOL AddPrinterForms(HANDLE hPrinter, CdddHandle* cddd);
 // The key of a stored DEVMODE of `bytes` bytes; 0 when it cannot be read
 // inside them (a private part below 69 bytes, or sizes that point outside).
 INT local_GetStoredDevmodeKey(LPCVOID devmode, DWORD bytes, DevmodeKey* key);
-// The key of a driver DEVMODE built by this driver (the defaults).
-INT local_GetDevmodeKeyValue(LPVOID currentDevmode, DevmodeKey* key);
-WORD local_VersionUpCheck_DM(const DevmodeKey* stored, const DevmodeKey* current);
-// Keys of a stored and of the current printer-data block; 0 when unreadable.
-INT local_GetPrinterDataKeyValue(LPVOID storedBlock, LPVOID currentBlock, CdddHandle* cddd, PrinterDataKey* stored,
-                                 PrinterDataKey* current);
-WORD local_VersionUpCheck_PD(const PrinterDataKey* stored, const PrinterDataKey* current);
 
 // ---- current-generation upgrade ----------------------------------------------
 // Each step: 1 done or not needed, 0 failed. `source` is the record upgraded
 // from (sourceBytes long), `out` the whole output record.
-
-INT local_Upgrade_DM(const DevmodeKey* key, LPCVOID source, DWORD sourceBytes, LPVOID out, LPCWSTR deviceName,
-                     CdddHandle* cddd);
-INT local_UpgradeKibFamily(const DevmodeKey* key, LPVOID out, CdddHandle* cddd);
-INT local_UpgradeResConversionThreshold(const DevmodeKey* key, LPVOID out, CdddHandle* cddd);
-INT local_UpgradeColorToBlack(const DevmodeKey* key, LPCVOID source, DWORD sourceBytes, LPVOID out);
-INT local_UpgradeGrayH(const DevmodeKey* key, LPCVOID source, DWORD sourceBytes, LPVOID out);
-INT local_UpgradeSaddleStaple(const DevmodeKey* key, LPCVOID source, DWORD sourceBytes, LPVOID out);
-INT local_UpgradePDtoDM(const DevmodeKey* key, LPVOID out, LPCWSTR deviceName, CdddHandle* cddd);
-
-INT local_Upgrade_PD(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd);
-INT local_UpgradeMaxBookletNumber(const PrinterDataKey* key, LPVOID out, CdddHandle* cddd);
-INT local_UpgradeFinisherType(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd);
-INT local_UpgradeMemorySelect(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd);
-INT local_UpgradeTrayModulet(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd);
-INT local_UpgradeUserNameType(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddHandle* cddd);
-INT local_UpgradeHCFSelect(const PrinterDataKey* key, LPVOID source, LPVOID out);
 
 // ---- legacy translation --------------------------------------------------------
 
@@ -171,21 +147,8 @@ extern const TransDMVersion TransDM_StructVerTbl_G2[];
 // generation and runs its corrections; 1 or 0.
 INT Upgrade_LegacyDM(const DevmodeKey* storedKey, LPCVOID storedDevmode, DWORD storedBytes,
                      const DevmodeKey* currentKey, LPVOID workDevmode, LPCWSTR deviceName, CdddHandle* cddd);
-INT local_TranslateDevmode(const DevmodeKey* storedKey, LPCVOID storedDevmode, DWORD storedBytes,
-                           LPVOID workDevmode);
-INT local_UpgradeDM_G1(const DevmodeKey* storedKey, LPCVOID stored, DWORD storedBytes, LPVOID work,
-                       CdddHandle* cddd);
-INT local_UpgradeDM_G2(const DevmodeKey* storedKey, LPCVOID stored, DWORD storedBytes, LPVOID work);
-INT local_UpgradeDmDriverVersion(const DevmodeKey* storedKey, const DevmodeKey* key, LPVOID work);
-INT local_UpgradeNonDevDat(LPVOID work, LPCWSTR deviceName);
 
 // Fills `workBlock` (4492 bytes) from the stored printer-data block of an
 // earlier generation and runs its corrections; 1 or 0.
 INT Upgrade_LegacyPD(const PrinterDataKey* storedKey, LPVOID storedBlock, const PrinterDataKey* currentKey,
                      LPVOID workBlock, CdddHandle* cddd);
-INT local_TranslatePrinterData(const PrinterDataKey* storedKey, LPVOID storedBlock, LPVOID workBlock);
-INT local_UpgradeOptionDuplexFlag(const PrinterDataKey* storedKey, LPVOID work, CdddHandle* cddd);
-INT local_UpgradeModelID(const PrinterDataKey* storedKey, const PrinterDataKey* currentKey, LPVOID work);
-INT local_UpgradePDLVersion(const PrinterDataKey* storedKey, const PrinterDataKey* currentKey, LPVOID work);
-INT local_UpgradeDeviceCollate(const PrinterDataKey* storedKey, LPVOID work, CdddHandle* cddd);
-INT local_UpgradeCustomPaper(const PrinterDataKey* storedKey, LPVOID storedBlock, LPVOID work);

@@ -45,10 +45,6 @@ extern const CurUserDataRow CurUser_PrnDataTable[];
 INT getPRNID(HANDLE hPrinter, BYTE* prnid16);
 INT setPRNID(HANDLE hPrinter, const BYTE* prnid16);
 INT CrUsrReg_QmzCreatePRNID(HANDLE hPrinter, BYTE* prnid16);
-// basePath (item 36) + the 32 upper-case hex digits [+ "\" subkey]; `out`
-// receives a new global block the caller frees with GlobalFree. 0 when an
-// argument is missing or memory runs out.
-INT local_CreatePRNIDKey(LPCWSTR basePath, const BYTE* prnid16, LPCWSTR subkey, LPWSTR* out);
 // The stored identifier, or a new one stored now; 0 when neither can be had.
 INT local_EnsurePRNID(HANDLE hPrinter, BYTE* prnid16);
 
@@ -94,9 +90,6 @@ INT SaveCurrentUserUserSel(HANDLE hPrinter, INT slot, LPCVOID devmode, LPCWSTR n
 // (USERSEL_COMMENT_CCH), the flag. 1, or 0 at any failed read.
 INT LoadCurrentUserUserSel(HANDLE hPrinter, LPVOID currentDevmode, LPVOID printerData, INT slot, LPVOID devmodeOut,
                            LPWSTR nameOut, LPWSTR commentOut, DWORD* flagOut);
-// Brings a stored favourite DEVMODE to the current layout in place; 0 when
-// the upgrade fails.
-INT local_VerUpUserDevmode(HANDLE hPrinter, LPVOID devmode);
 // Makes the base favourites from the device data's favourite list for
 // deviceName, stores them in slots 1.. with the slot list; list56Out gets the
 // list and *flagOut (the favourite to select) 0. 1, or 0 at the first failure.

@@ -1,5 +1,6 @@
 // Helpers shared by the per-user store's source files.
 #pragma once
+#include "userstore/userstore.h"
 #include <openssl/crypto.h>
 
 #include <memory>
@@ -25,3 +26,12 @@ std::u16string userKeyPath(const std::u16string& base, const BYTE* prnid, LPCWST
 INT ensuredUserKeyPath(HANDLE hPrinter, LPCWSTR subkey, std::u16string& path);
 
 }  // namespace userstore
+
+// Declared for the module's own sources and tests only.
+// basePath (item 36) + the 32 upper-case hex digits [+ "\" subkey]; `out`
+// receives a new global block the caller frees with GlobalFree. 0 when an
+// argument is missing or memory runs out.
+INT local_CreatePRNIDKey(LPCWSTR basePath, const BYTE* prnid16, LPCWSTR subkey, LPWSTR* out);
+// Brings a stored favourite DEVMODE to the current layout in place; 0 when
+// the upgrade fails.
+INT local_VerUpUserDevmode(HANDLE hPrinter, LPVOID devmode);

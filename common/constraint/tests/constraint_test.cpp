@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "constraint/constraint.h"
+#include "constraint/constraint_internal.h"
 #include "dddquery/ddd_query.h"
 #include "defaults/cdm_defaults.h"
 #include "defaults/testsupport/settings_fixture.h"

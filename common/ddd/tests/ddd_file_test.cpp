@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ddd/ddd.h"
+#include "ddd/ddd_internal.h"
 #include "ddd_builder.h"
 #include "ddd_test_util.h"
 

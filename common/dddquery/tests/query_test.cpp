@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dddquery/ddd_query.h"
+#include "dddquery/query_internal.h"
 #include "dddquery/testsupport/model_fixture.h"
 #include "util/qmlib.h"
 

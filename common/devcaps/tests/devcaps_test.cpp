@@ -9,6 +9,7 @@
 #include "defaults/cdm_defaults.h"
 #include "defaults/testsupport/settings_fixture.h"
 #include "devcaps/devcaps.h"
+#include "devcaps/devcaps_internal.h"
 #include "merge/cdm_merge.h"
 #include "startup/startup.h"
 

@@ -8,6 +8,7 @@
 
 #include "dddquery/testsupport/model_fixture.h"
 #include "jobheader/jobheader.h"
+#include "jobheader/jobheader_internal.h"
 #include "nondev/nondev.h"
 #include "plat/control.h"
 #include "settings/ddm_access.h"

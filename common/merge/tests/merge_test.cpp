@@ -8,6 +8,7 @@
 #include "defaults/cdm_defaults.h"
 #include "defaults/testsupport/settings_fixture.h"
 #include "merge/cdm_merge.h"
+#include "merge/merge_internal.h"
 
 using settingstest::Buffers;
 using settingstest::set;

@@ -1,4 +1,5 @@
 #include "password/wbnenc.h"
+#include "password/wbnenc_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 
 #include "defaults/testsupport/settings_fixture.h"
 #include "selitem/selitem.h"
+#include "selitem/selitem_internal.h"
 #include "stamp/stamp.h"
 
 using settingstest::Buffers;

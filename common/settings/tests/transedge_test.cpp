@@ -4,6 +4,7 @@
 #include <set>
 
 #include "settings/transedge.h"
+#include "settings/transedge_internal.h"
 
 TEST(TransEdge, MarginToEdge) {
   const WORD expected[9] = {0, 3, 4, 3, 2, 1, 1, 4, 2};

@@ -11,6 +11,7 @@
 #include "plat/control.h"
 #include "plat/win.h"
 #include "stamp/stamp.h"
+#include "stamp/stamp_internal.h"
 #include "startup/startup.h"
 #include "userstore/userstore.h"
 

@@ -11,6 +11,7 @@
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
 #include "userstore/userstore.h"
+#include "userstore/userstore_internal.h"
 
 namespace {
 
