@@ -11,6 +11,8 @@
 #include "job/job_services.h"
 #include "job/job_settings.h"
 #include "settings/ddm_access.h"
+#include "xl_ops.h"
+#include "xl_printer.h"
 
 using namespace jobset;
 
@@ -77,7 +79,7 @@ INT failStep(JobState* job) {
   return -1;
 }
 
-const FLOAT kIdentity[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+const ynlxform kIdentity = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
 }  // namespace
 
@@ -129,11 +131,9 @@ INT jobCtrl_StartDoc(JobState* job, LPCWSTR documentName, LPCWSTR outputName) {
   if (!job || aborted(job)) return -1;
   JobInfo& ji = job->jobInfo;
   INT rc = 0;
-  DWORD mode = 0;
-  if (plain(job->devmode, job->printerData, 336) != 1 && job->ddd && job->ddd->pPrimary) {
-    mode = ddd_GetPrinterInfo_orderedItem_Indirect(job->ddd->pPrimary, 6, 4, 0);
-  }
-  job->printer = Printer_Create(job, mode);
+  // The printer object writes through the PDEV's writer, which keeps its own
+  // cache policy, so the printer takes no mode.
+  job->printer = Printer_Create(job->writer);
   if (!job->printer) rc = -1;
   if (!rc && ColorConv_CreateParam(&job->colorConv, job->devmode, job->resourceModule, job->hPrinter) != 0)
     rc = -1;
@@ -278,7 +278,7 @@ namespace {
 INT outputStartPageCurrent(JobState* job, BOOL blankPage, SHORT tray) {
   if (!has(job, PAGECTRL_DOC_INFO_SET)) return -1;
   INT rc = 0;
-  if (job->jobInfo.orientationComment) rc |= xl_comment(job, "InformOrientation");
+  if (job->jobInfo.orientationComment) rc |= xl_comment(job->writer, "InformOrientation");
   const INT colour = _getColorModeArg(job, blankPage);
   const WORD source = mediaSourceOf(job, tray);
   if (!blankPage) job->pageCtrl.tray = source;
@@ -374,21 +374,20 @@ INT _StartPage_Logical(JobState* job) {
   if (jobCtrl_isPhysicalStampMode(job) && pc.logicalOnPhysical > 0) pc.logicalOnPhysical--;
   rc |= _timestamp_show(job, JOBMARK_START_PAGE);
   if (ji.formUse) {
-    const WCHAR* name = (const WCHAR*)ctl_GetDDMValue(job->devmode, job->printerData, 340, DDMT_STRING);
-    rc |= xl_formoverlay(job, name);
+    rc |= xl_formoverlay(job->writer);
   }
   if (pc.storing & PAGESTORE_XFORM_CMD) {
-    rc |= jobOutput_redirect_setcoordinate(job, kIdentity);
+    rc |= jobOutput_redirect_setcoordinate(job, &kIdentity);
   } else {
-    FLOAT matrix[6] = {};
-    if (pagemat_setPageMatrix_current(job, matrix) != 0) {
+    ynlxform matrix = {};
+    if (pagemat_setPageMatrix_current(job, &matrix) != 0) {
       rc = -1;
     } else {
-      rc |= jobOutput_redirect_setcoordinate(job, matrix);
+      rc |= jobOutput_redirect_setcoordinate(job, &matrix);
     }
   }
   if ((LONG)ji.thinLineMode != -1 && (LONG)ji.subpathMode != -1) {
-    rc |= xl_setcuredrawmode(job, ji.thinLineMode, ji.subpathMode);
+    rc |= xl_setcuredrawmode(job->writer, (int32_t)ji.thinLineMode, (int32_t)ji.subpathMode);
   }
   if (ji.imageRotation == 1) pc.imageRotation = _get_ImageRotation_Flag(job);
   return rc ? -1 : 0;
@@ -519,8 +518,9 @@ INT _output_WhitePage(JobState* job, SHORT tray) {
   INT rc = 0;
   pc.state |= PAGECTRL_PHYSICAL_OPEN;
   rc |= outputStartPageCurrent(job, TRUE, tray);
-  rc |= jobOutput_redirect_setcoordinate(job, kIdentity);
-  if (deviceSupports(job->devmode, job->printerData, kFuncUnchargedPage)) rc |= xl_setunchargedpage(job);
+  rc |= jobOutput_redirect_setcoordinate(job, &kIdentity);
+  if (deviceSupports(job->devmode, job->printerData, kFuncUnchargedPage))
+    rc |= xl_setunchargedpage(job->writer);
   rc |= jobOutput_redirect_showpage(job);
   rc |= jobOutput_redirect_endpage(job);
   pc.state &= ~PAGECTRL_PHYSICAL_OPEN;
@@ -736,8 +736,9 @@ INT jobCtrl_privateEscape_init(JobState* job) {
                                item5 == 2 ? 1 : 0);
 }
 
-INT conv_ynlxform_foxform(const FLOAT* matrix, FLOAT* out) {
+INT conv_ynlxform_foxform(const ynlxform* matrix, FLOAT* out) {
   if (!matrix || !out) return -1;
-  std::memcpy(out, matrix, 6 * sizeof(FLOAT));
+  const FLOAT values[6] = {matrix->m11, matrix->m12, matrix->m21, matrix->m22, matrix->dx, matrix->dy};
+  std::memcpy(out, values, sizeof(values));
   return 0;
 }

@@ -23,6 +23,7 @@
 #pragma once
 #include "job/job_state.h"
 #include "plat/win.h"
+#include "ynlxform.h"
 
 // Time-mark labels of the job (written by the job output).
 inline constexpr INT JOBMARK_START_PAGE = 1;
@@ -96,7 +97,7 @@ INT jobCtrl_initCGS(JobState* job, BOOL jobFlag);
 INT jobCtrl_SetDocInfo(JobState* job);
 // Copies the six values of a page matrix (a, b, c, d, tx, ty) into an
 // engine transform record; -1 when either is missing.
-INT conv_ynlxform_foxform(const FLOAT* matrix, FLOAT* out);
+INT conv_ynlxform_foxform(const ynlxform* matrix, FLOAT* out);
 
 // ---- Steps (exposed for the job output and the kernel build) ----------------
 

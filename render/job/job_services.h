@@ -7,17 +7,7 @@
 #pragma once
 #include "job/job_state.h"
 #include "plat/win.h"
-
-// Printer object (PCL XL writer).
-Printer* Printer_Create(JobState* job, DWORD mode);
-void Printer_Delete(Printer* printer);
-INT Printer_JOBInitialize(Printer* printer);
-INT Printer_PageInitialize(Printer* printer);
-void Printer_SetJobPageControl(Printer* printer, DWORD jobFlag, DWORD pageFlag);
-// PCL XL marker comments and hooks of the writer.
-INT xl_comment(JobState* job, const char* text);
-INT xl_setcuredrawmode(JobState* job, DWORD first, DWORD second);
-INT xl_formoverlay(JobState* job, LPCWSTR formName);
+#include "ynlxform.h"
 
 // Colour conversion, colour judging, images, image rotation, compression.
 INT ColorConv_CreateParam(void** param, LPVOID devmode, HMODULE resourceModule, HANDLE hPrinter);
@@ -41,10 +31,8 @@ INT jobOutput_redirect_startpage(JobState* job, INT colorArg, INT inputBin, INT 
                                  FLOAT customLength);
 INT jobOutput_redirect_showpage(JobState* job);
 INT jobOutput_redirect_endpage(JobState* job);
-INT jobOutput_redirect_setcoordinate(JobState* job, const FLOAT* matrix);
+INT jobOutput_redirect_setcoordinate(JobState* job, const ynlxform* matrix);
 INT jobOutput_informEndDDI(JobState* job);
-// Uncharged page end marker (devices that take it).
-INT xl_setunchargedpage(JobState* job);
 
 // Job start and end output, time marks, job-information list.
 INT _sendJobHeader(JobState* job, WORD recipient);
@@ -72,7 +60,7 @@ INT _formRegister_finish(JobState* job);
 INT _pageStoring_dispose(JobState* job);
 
 // Page layout: matrices, paper direction, image rotation, frames.
-INT pagemat_setPageMatrix_current(JobState* job, FLOAT* matrix);
+INT pagemat_setPageMatrix_current(JobState* job, ynlxform* matrix);
 DWORD _get_PaperDirection(JobState* job);
 DWORD _get_ImageRotation_Flag(JobState* job);
 INT pstrJob_drawPosterTonbo(JobState* job);

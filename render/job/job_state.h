@@ -20,6 +20,7 @@
 struct JobData;     // the job's output sink (render/output)
 struct Printer;     // the PCL XL printer object (render/xl)
 struct CdddHandle;  // opened device-data pair (common/cddd)
+struct XlWriter;    // the PCL XL writer (render/xl)
 
 // ---------------------------------------------------------------------------
 // PaperInfo: one paper of the job (input or output paper), 32 bytes.
@@ -354,6 +355,7 @@ struct JobState {
   LPCWSTR deviceName = nullptr;          // printer (device) name
   const PrinterForm* docForm = nullptr;  // document form
   const PrinterForm* outForm = nullptr;  // output form
+  XlWriter* writer = nullptr;            // the PDEV's PCL XL writer, set up on the job's sink
 
   // Per-job objects (created and released by job control).
   JobData* jobData = nullptr;              // output sink

@@ -61,21 +61,6 @@ INT IsValidCommand(void* paperRecord) {
 // ---- Duplex queries: the paper's own duplex ability, whatever the tray ------
 INT queryDup_isEnableDuplex(JobState*, const PaperInfo* paper, SHORT) { return paper && paper->flag ? 1 : 0; }
 
-// ---- Printer object and writer hooks ------------------------------------------
-Printer* Printer_Create(JobState*, DWORD) {
-  return note("Printer_Create", "Printer_Create") ? reinterpret_cast<Printer*>(token(0)) : nullptr;
-}
-void Printer_Delete(Printer*) { note("Printer_Delete", "Printer_Delete"); }
-INT Printer_JOBInitialize(Printer* printer) { return printer ? 0 : -1; }
-INT Printer_PageInitialize(Printer* printer) { return printer ? 0 : -1; }
-void Printer_SetJobPageControl(Printer*, DWORD, DWORD) {}
-INT xl_comment(JobState*, const char* text) {
-  return note(std::string("comment ") + text, "xl_comment") ? 0 : -1;
-}
-INT xl_setcuredrawmode(JobState*, DWORD, DWORD) { return 0; }
-INT xl_formoverlay(JobState*, LPCWSTR) { return 0; }
-INT xl_setunchargedpage(JobState*) { return step("xl_setunchargedpage"); }
-
 // ---- Colour, images, compression, fonts -----------------------------------------
 INT ColorConv_CreateParam(void** param, LPVOID, HMODULE, HANDLE) {
   if (!param || !note("ColorConv_CreateParam", "ColorConv_CreateParam")) return -1;
@@ -117,7 +102,7 @@ INT jobOutput_redirect_startpage(JobState*, INT colorArg, INT inputBin, INT medi
 }
 INT jobOutput_redirect_showpage(JobState*) { return step("jobOutput_redirect_showpage"); }
 INT jobOutput_redirect_endpage(JobState*) { return step("jobOutput_redirect_endpage"); }
-INT jobOutput_redirect_setcoordinate(JobState*, const FLOAT*) { return 0; }
+INT jobOutput_redirect_setcoordinate(JobState*, const ynlxform*) { return 0; }
 INT jobOutput_informEndDDI(JobState*) { return 0; }
 
 // ---- Job start and end output -------------------------------------------------------
@@ -158,10 +143,9 @@ INT _pageStoring_dispose(JobState* job) {
 }
 
 // ---- Page layout --------------------------------------------------------------------
-INT pagemat_setPageMatrix_current(JobState*, FLOAT* matrix) {
+INT pagemat_setPageMatrix_current(JobState*, ynlxform* matrix) {
   if (!matrix) return -1;
-  const FLOAT identity[6] = {1, 0, 0, 1, 0, 0};
-  for (int i = 0; i < 6; ++i) matrix[i] = identity[i];
+  *matrix = ynlxform{1, 0, 0, 1, 0, 0};
   return 0;
 }
 DWORD _get_PaperDirection(JobState*) { return 0; }

@@ -206,7 +206,6 @@ TEST_F(JobCtrlTest, FailingPageEndAbortsAtThatPage) {
   EXPECT_NE(jobCtrl_EndPage(&job_), 0);
   EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
   EXPECT_EQ(count("jobOutput_close failed"), 1u);
-  EXPECT_EQ(count("Printer_Delete"), 1u);  // the job's objects are released
   EXPECT_EQ(job_.printer, nullptr);
   // Every later step but the final disable is refused.
   EXPECT_EQ(jobCtrl_informStartDDI(&job_), -1);
@@ -224,12 +223,18 @@ TEST_F(JobCtrlTest, FailingStartAbortsAndReportsTheFailure) {
   jobStandins_FailNext("ColorConv_CreateParam");
   EXPECT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), -1);
   EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
-  EXPECT_EQ(count("Printer_Delete"), 1u);
   EXPECT_EQ(job_.printer, nullptr);
   EXPECT_EQ(jobCtrl_informStartDDI(&job_), -1);
   // The next document starts afresh.
   ASSERT_EQ(jobCtrl_Enable(&job_, (HANDLE)(uintptr_t)0x01000004), 0);
   EXPECT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), 0);
+  ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
+  // Without a PCL XL writer there is no printer object: the start fails.
+  job_.writer = nullptr;
+  ASSERT_EQ(jobCtrl_Enable(&job_, (HANDLE)(uintptr_t)0x01000004), 0);
+  EXPECT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), -1);
+  EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
+  EXPECT_EQ(count("jobOutput_close failed"), 2u);
 }
 
 TEST_F(JobCtrlTest, SettingsTheJobCannotTakeAbortAtTheFirstPage) {
@@ -305,12 +310,13 @@ TEST_F(JobCtrlTest, SmallEntries) {
   EXPECT_EQ(jobCtrl_setFaxInfo(&job_, 0, block), -1);
   EXPECT_EQ(jobCtrl_setFaxInfo(&job_, 8, nullptr), -1);
   EXPECT_EQ(jobCtrl_setFaxInfo(&job_, 8, block), 0);  // not a fax device
-  const FLOAT m[6] = {0, -2, 2, 0, 100, 200};
+  const ynlxform m = {0, -2, 2, 0, 100, 200};
   FLOAT out[6] = {};
-  EXPECT_EQ(conv_ynlxform_foxform(m, out), 0);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], m[i]);
+  EXPECT_EQ(conv_ynlxform_foxform(&m, out), 0);
+  const FLOAT expected[6] = {0, -2, 2, 0, 100, 200};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expected[i]);
   EXPECT_EQ(conv_ynlxform_foxform(nullptr, out), -1);
-  EXPECT_EQ(conv_ynlxform_foxform(m, nullptr), -1);
+  EXPECT_EQ(conv_ynlxform_foxform(&m, nullptr), -1);
   EXPECT_EQ(jobCtrl_privateEscape_init(&job_), 0);  // item 5 of the colour model is 2
   EXPECT_EQ(job_.pesc.colorDevice, 1u);
   EXPECT_EQ(job_.pesc.forcedPageColor, -1);

@@ -17,6 +17,7 @@
 #include "plat/control.h"
 #include "settings/ddm_access.h"
 #include "settings/testsupport/settings_records.h"
+#include "xl_writer.h"
 
 std::vector<std::string>& jobStandins_Log();
 void jobStandins_FailNext(const char* name);
@@ -54,6 +55,16 @@ inline DWORD u32(const std::vector<BYTE>& b, size_t o) {
   return b[o] | b[o + 1] << 8 | b[o + 2] << 16 | (DWORD)b[o + 3] << 24;
 }
 inline WORD u16(const std::vector<BYTE>& b, size_t o) { return (WORD)(b[o] | b[o + 1] << 8); }
+
+// A sink that keeps what the PCL XL writer sends.
+class CaptureSink : public XlSink {
+ public:
+  int32_t spoolWrite(const uint8_t* bytes, uint32_t count) override {
+    this->bytes.insert(this->bytes.end(), bytes, bytes + count);
+    return (int32_t)count;
+  }
+  std::vector<uint8_t> bytes;
+};
 
 class JobTest : public dddqtest::ModelTest {
  protected:
@@ -99,11 +110,15 @@ class JobTest : public dddqtest::ModelTest {
     job.ddd = ddd_;
     job.docForm = &docForm_;
     job.outForm = &outForm_;
+    xlwriter_init(&writer_, &sink_);
+    job.writer = &writer_;
   }
 
   ombrtest::SettingsRecords rec_;
   CdddHandle* ddd_ = nullptr;
   PrinterForm docForm_{}, outForm_{};
+  CaptureSink sink_;
+  XlWriter writer_;
   std::vector<void*> papers_;
   std::vector<WORD> kinds_;
 };
