@@ -378,5 +378,26 @@ TEST_F(JobCtrlTest, CoverFromAnotherTrayTakesTheFirstSheetOnly) {
   }
 }
 
+TEST_F(JobCtrlTest, BlankSheetsBeforeAListedSheetAndAtTheEnd) {
+  // A blank sheet from tray 1 (media source 4) before sheet 2, and a
+  // trailing one from tray 2 (5); blank pages of a fixed-colour job carry 3.
+  apply({{406, 1}, {1834, 2}, {409, 1}, {405, 1}, {408, 2}});
+  start();
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
+    ASSERT_EQ(jobCtrl_EndPage(&job_), 0);
+  }
+  ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
+  std::vector<std::string> starts;
+  for (const auto& l : jobStandins_Log())
+    if (l.rfind("startpage", 0) == 0 || l == "_sendJobFooter") starts.push_back(l.substr(0, 24));
+  const std::vector<std::string> expected = {"startpage colour 2 bin 7", "startpage colour 3 bin 4",
+                                             "startpage colour 2 bin 7", "startpage colour 2 bin 7",
+                                             "startpage colour 3 bin 5", "_sendJobFooter"};
+  EXPECT_EQ(starts, expected);
+  EXPECT_EQ(job_.jobInfo.blankSheetNumbers[0], 0);  // used once
+  EXPECT_EQ(job_.pageCtrl.physicalPages, 3);        // blank sheets are not pages of the job
+}
+
 }  // namespace
 }  // namespace jobtest

@@ -286,5 +286,60 @@ TEST_F(RecordsTest, PageCtrlStartClearsOnlyTheCounters) {
   EXPECT_EQ(_pageCtrl_initAtJobStart(nullptr), -1);
 }
 
+TEST_F(RecordsTest, BookletJob) {
+  JobState job;
+  // Booklet divided by the user every 5 sheets, adjustment mode 1 of 3.0 mm,
+  // binding side 1; the 2-up setting still gives the 1 x 2 grid.
+  derive({{321, 2},
+          {446, 2},
+          {323, 5},
+          {1291, 1},
+          {1292, 1},
+          {324, 30},
+          {322, 1},
+          {295, 2},
+          {16, 2},
+          {267, 1},
+          {264, 3}},
+         job);
+  auto ji = bytesOf(job.jobInfo);
+  EXPECT_EQ(u32(ji, 56), 1u);
+  EXPECT_EQ(u32(ji, 60), 2u);
+  EXPECT_EQ(u16(ji, 64), 5);
+  EXPECT_EQ(u32(ji, 96), 0u);
+  EXPECT_EQ(u32(ji, 100), 0u);
+  auto li = bytesOf(job.layoutInfo);
+  EXPECT_EQ(u32(li, 72), 0u);
+  EXPECT_EQ(u32(li, 76), 0u);
+  EXPECT_EQ(u16(li, 80), 0);
+  EXPECT_EQ(u32(li, 100), 0u);
+  EXPECT_EQ(u16(li, 104), 1);
+  EXPECT_EQ(u32(li, 108), 1u);
+  EXPECT_EQ(u16(li, 112), 1);
+  EXPECT_EQ(u16(li, 114), 2);
+  EXPECT_EQ(u32(li, 120), 1u);
+  EXPECT_EQ(u32(li, 128), 1u);
+  EXPECT_EQ(u32(li, 132), 1u);
+  EXPECT_EQ(u16(li, 136), 30);
+  EXPECT_EQ(u32(li, 140), 2u);
+  // A binding side other than 0 or 1 fails the layout.
+  apply({{322, 2}});
+  EXPECT_EQ(jobInfo_layoutInfo_initAtJobStart(&job.layoutInfo, &job.jobInfo, rec_.dm()), -1);
+}
+
+TEST_F(RecordsTest, BookletHeaderIsDeferredOnlyWithAutomaticDivision) {
+  apply(basePreset());
+  apply({{321, 2}, {446, 1}, {465, 2}, {5158, 4}});
+  JobInfo ji{};
+  ASSERT_EQ(jobInfo_jobInfo_initAtJobStart(&ji, 0x02000000, rec_.dm(), rec_.pd(), 0x4000000), 0);
+  EXPECT_EQ(ji.headerDeferred, 1u);
+  EXPECT_EQ(ji.bookletSheetsPerSection, 4);
+  ASSERT_EQ(jobInfo_jobInfo_initAtJobStart(&ji, 0x02000000, rec_.dm(), rec_.pd(), 0), 0);
+  EXPECT_EQ(ji.headerDeferred, 0u);  // item 26 lacks the bit
+  apply({{465, 1}});
+  ASSERT_EQ(jobInfo_jobInfo_initAtJobStart(&ji, 0x02000000, rec_.dm(), rec_.pd(), 0x4000000), 0);
+  EXPECT_EQ(ji.headerDeferred, 0u);
+}
+
 }  // namespace
 }  // namespace jobtest
