@@ -10,6 +10,8 @@
 
 #include "module_table.h"
 #include "state.h"
+#include "wnd.h"
+#include "wnd.h"
 #include "strutil.h"
 
 namespace plat {
@@ -181,4 +183,9 @@ void plat_Reset(void) {
   }
   plat::g_failAt = 0;
   plat::module_ResetForTests();
+  plat::wnd_ResetForTests();
+  plat::dialog_ResetForTests();
+  plat::propsheet_ResetForTests();
+  plat::commdlg_ResetForTests();
+  plat::builtin_ResetForTests();
 }

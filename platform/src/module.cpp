@@ -21,6 +21,7 @@
 #include "plat/control.h"
 #include "plat/error.h"
 #include "plat/file.h"
+#include "plat/text.h"
 #include "strutil.h"
 
 namespace fs = std::filesystem;
@@ -238,6 +239,21 @@ static HMODULE loadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
     return attach(std::move(m));
   }
 
+  std::map<std::string, void*> builtin;
+  if (builtin_Exports(file, builtin)) {
+    std::string key = "builtin:" + file;
+    if (Module* m = findByKey(key)) {
+      ++m->refs;
+      return plat_DwordToHandle<HMODULE>(m->handle);
+    }
+    auto m = std::make_unique<Module>();
+    m->kind = Kind::Fake;
+    m->winPath = name.find_first_of(u"\\/") == std::u16string::npos ? module_SystemDirectory() + u"\\" + name : name;
+    m->key = key;
+    m->fakeExports = std::move(builtin);
+    return attach(std::move(m));
+  }
+
   std::u16string winPath;
   std::string host;
   if (!resolve(name, caller, winPath, host)) {
@@ -300,6 +316,38 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags) {
     return nullptr;
   }
   return loadModule(fileName, flags, __builtin_return_address(0));
+}
+
+static std::u16string ansiName(LPCSTR s) {
+  if (!s) return {};
+  int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string w((size_t)n, 0);
+  MultiByteToWideChar(CP_ACP, 0, s, -1, w.data(), n);
+  w.resize((size_t)n - 1);
+  return w;
+}
+
+HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
+  if (!fileName) return loadModule(nullptr, 0, nullptr);
+  std::u16string w = ansiName(fileName);
+  return loadModule(w.c_str(), 0, __builtin_return_address(0));
+}
+
+HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags) {
+  if (reserved) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!fileName) return loadModule(nullptr, flags, nullptr);
+  std::u16string w = ansiName(fileName);
+  return loadModule(w.c_str(), flags, __builtin_return_address(0));
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
+  if (!moduleName) return GetModuleHandleW(nullptr);
+  std::u16string w = ansiName(moduleName);
+  return GetModuleHandleW(w.c_str());
 }
 
 BOOL WINAPI FreeLibrary(HMODULE h) {
@@ -390,6 +438,14 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName) {
                                                 : moduleFileName(m->winPath) == file)
                        : moduleFileName(m->winPath) == file;
     if (same) return plat_DwordToHandle<HMODULE>(h);
+  }
+  // KERNEL32 is always there, as in every process: asked for, it is loaded
+  // once and stays.
+  if (file == "kernel32.dll") {
+    std::map<std::string, void*> exports;
+    if (builtin_Exports(file, exports)) {
+      if (HMODULE k = loadModule(u"KERNEL32", 0, nullptr)) return k;
+    }
   }
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;

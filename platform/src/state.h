@@ -12,13 +12,6 @@
 
 namespace plat {
 
-// A window of the simulated desktop (plat/window.h): its parent (0 for a
-// top-level window) and module instance.
-struct WindowRecord {
-  uint32_t parent = 0;
-  uint32_t instance = 0;
-};
-
 struct MachineState {
   std::string user = "user";
   bool admin = true;
@@ -40,14 +33,12 @@ struct MachineState {
   // it still writes.
   uint32_t fileWriteFaultIn = 0;
   uint32_t fileWriteFaultShort = 0;
-  uint32_t activeWindow = 0;  // 0: none
   std::string computerName = "OMBR-PC";
   DWORD lcid = 0x0409;
   bool folderPathFails = false;
   std::u16string currentDir = u"C:\\";
   std::deque<int> messageBoxAnswers;  // scripted answers, first used first
   std::vector<PlatMessageBox> messageBoxLog;
-  std::map<uint32_t, WindowRecord> windows;  // by handle
 };
 
 MachineState& state();

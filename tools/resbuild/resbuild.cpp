@@ -14,6 +14,8 @@
 //   dialogs:  {<number>: {caption, style, exstyle, rect: [x, y, cx, cy],
 //              font: {name, size}, controls: [{id, class, text, style,
 //              exstyle, rect}, ...]}, ...}
+//             styles are numbers or style names joined by '|'
+//             ("WS_TABSTOP | BS_AUTOCHECKBOX", "WS_CHILD | 0x4")
 //   bitmaps:  {<number>: <file.bmp>, ...}
 //   icons:    {<number>: <file.ico>, ...}   (its first image)
 //   data:     [{type, name, file | hex | text}, ...]   raw typed blobs
@@ -33,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+#include "plat/controls.h"
+#include "plat/dialog.h"
 #include "resource_container.h"
 #include "toolio.h"
 
@@ -125,6 +129,69 @@ uint64_t number(const YAML::Node& n, const std::string& file, uint64_t max, cons
   return v;
 }
 
+// The style names a template may use, from the platform's own headers.
+const std::map<std::string, uint32_t>& styleNames() {
+#define S(x) {#x, uint32_t(x)}
+  static const std::map<std::string, uint32_t> names = {
+      S(WS_OVERLAPPED), S(WS_POPUP), S(WS_CHILD), S(WS_MINIMIZE), S(WS_VISIBLE), S(WS_DISABLED),
+      S(WS_CLIPSIBLINGS), S(WS_CLIPCHILDREN), S(WS_MAXIMIZE), S(WS_CAPTION), S(WS_BORDER), S(WS_DLGFRAME),
+      S(WS_VSCROLL), S(WS_HSCROLL), S(WS_SYSMENU), S(WS_THICKFRAME), S(WS_GROUP), S(WS_TABSTOP),
+      S(WS_MINIMIZEBOX), S(WS_MAXIMIZEBOX), S(WS_OVERLAPPEDWINDOW), S(WS_EX_DLGMODALFRAME),
+      S(WS_EX_NOPARENTNOTIFY), S(WS_EX_TOPMOST), S(WS_EX_TRANSPARENT), S(WS_EX_TOOLWINDOW), S(WS_EX_CLIENTEDGE),
+      S(WS_EX_CONTEXTHELP), S(WS_EX_STATICEDGE), S(WS_EX_CONTROLPARENT), S(DS_ABSALIGN), S(DS_SYSMODAL),
+      S(DS_LOCALEDIT), S(DS_SETFONT), S(DS_MODALFRAME), S(DS_NOIDLEMSG), S(DS_SETFOREGROUND), S(DS_3DLOOK),
+      S(DS_FIXEDSYS), S(DS_NOFAILCREATE), S(DS_CONTROL), S(DS_CENTER), S(DS_CENTERMOUSE), S(DS_CONTEXTHELP),
+      S(DS_SHELLFONT), S(BS_PUSHBUTTON), S(BS_DEFPUSHBUTTON), S(BS_CHECKBOX), S(BS_AUTOCHECKBOX),
+      S(BS_RADIOBUTTON), S(BS_3STATE), S(BS_AUTO3STATE), S(BS_GROUPBOX), S(BS_USERBUTTON), S(BS_AUTORADIOBUTTON),
+      S(BS_OWNERDRAW), S(BS_LEFTTEXT), S(BS_ICON), S(BS_BITMAP), S(BS_NOTIFY), S(ES_LEFT), S(ES_CENTER),
+      S(ES_RIGHT), S(ES_MULTILINE), S(ES_UPPERCASE), S(ES_LOWERCASE), S(ES_PASSWORD), S(ES_AUTOVSCROLL),
+      S(ES_AUTOHSCROLL), S(ES_NOHIDESEL), S(ES_OEMCONVERT), S(ES_READONLY), S(ES_WANTRETURN), S(ES_NUMBER),
+      S(SS_LEFT), S(SS_CENTER), S(SS_RIGHT), S(SS_ICON), S(SS_BLACKRECT), S(SS_BLACKFRAME), S(SS_ETCHEDHORZ),
+      S(SS_ETCHEDFRAME), S(SS_OWNERDRAW), S(SS_BITMAP), S(SS_NOPREFIX), S(SS_NOTIFY), S(SS_CENTERIMAGE),
+      S(SS_SUNKEN), S(LBS_NOTIFY), S(LBS_SORT), S(LBS_NOREDRAW), S(LBS_MULTIPLESEL), S(LBS_OWNERDRAWFIXED),
+      S(LBS_OWNERDRAWVARIABLE), S(LBS_HASSTRINGS), S(LBS_USETABSTOPS), S(LBS_NOINTEGRALHEIGHT),
+      S(LBS_WANTKEYBOARDINPUT), S(LBS_DISABLENOSCROLL), S(LBS_STANDARD), S(CBS_SIMPLE), S(CBS_DROPDOWN),
+      S(CBS_DROPDOWNLIST), S(CBS_OWNERDRAWFIXED), S(CBS_OWNERDRAWVARIABLE), S(CBS_AUTOHSCROLL), S(CBS_OEMCONVERT),
+      S(CBS_SORT), S(CBS_HASSTRINGS), S(CBS_NOINTEGRALHEIGHT), S(CBS_DISABLENOSCROLL), S(SBS_HORZ), S(SBS_VERT),
+      S(UDS_WRAP), S(UDS_SETBUDDYINT), S(UDS_ALIGNRIGHT), S(UDS_ALIGNLEFT), S(UDS_AUTOBUDDY), S(UDS_ARROWKEYS),
+      S(UDS_HORZ), S(UDS_NOTHOUSANDS), S(TBS_AUTOTICKS), S(TBS_VERT), S(TBS_HORZ), S(TBS_NOTICKS),
+      S(TVS_HASBUTTONS), S(TVS_HASLINES), S(TVS_LINESATROOT), S(TVS_SHOWSELALWAYS), S(TTS_ALWAYSTIP),
+      S(TTS_NOPREFIX)};
+#undef S
+  return names;
+}
+
+// A style: numbers and style names joined by '|'.
+uint32_t style(const YAML::Node& n, const std::string& file, const char* what) {
+  std::string s = n.as<std::string>();
+  uint32_t v = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t bar = s.find('|', start);
+    std::string part = s.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    size_t a = part.find_first_not_of(" \t"), b = part.find_last_not_of(" \t");
+    part = a == std::string::npos ? std::string() : part.substr(a, b - a + 1);
+    if (part.empty()) fail(n, file, std::string(what) + " has an empty part");
+    if (std::isdigit((unsigned char)part[0])) {
+      size_t used = 0;
+      unsigned long long x = 0;
+      try {
+        x = std::stoull(part, &used, 0);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used != part.size() || x > 0xFFFFFFFFull) fail(n, file, std::string(what) + ": bad number " + part);
+      v |= uint32_t(x);
+    } else {
+      auto it = styleNames().find(part);
+      if (it == styleNames().end()) fail(n, file, std::string(what) + ": unknown style name " + part);
+      v |= it->second;
+    }
+    if (bar == std::string::npos) return v;
+    start = bar + 1;
+  }
+}
+
 int16_t coord(const YAML::Node& n, const std::string& file) {
   long long v = 0;
   try {
@@ -171,8 +238,8 @@ Bytes Builder::dialog(const YAML::Node& d, const std::string& file) {
   // rect 4 x i16, class, text. Texts are a u16 length and UTF-16 units.
   if (!d.IsMap()) fail(d, file, "a dialog is a map");
   Bytes b;
-  put32(b, uint32_t(d["style"] ? number(d["style"], file, 0xFFFFFFFF, "style") : 0));
-  put32(b, uint32_t(d["exstyle"] ? number(d["exstyle"], file, 0xFFFFFFFF, "exstyle") : 0));
+  put32(b, uint32_t(d["style"] ? style(d["style"], file, "style") : 0));
+  put32(b, uint32_t(d["exstyle"] ? style(d["exstyle"], file, "exstyle") : 0));
   putRect(b, d["rect"], file);
   YAML::Node controls = d["controls"];
   if (controls && !controls.IsSequence()) fail(controls, file, "controls is a list");
@@ -194,8 +261,8 @@ Bytes Builder::dialog(const YAML::Node& d, const std::string& file) {
     }
     if (id < INT32_MIN || id > INT32_MAX) fail(c["id"], file, "control id out of range");
     put32(b, uint32_t(int32_t(id)));
-    put32(b, uint32_t(c["style"] ? number(c["style"], file, 0xFFFFFFFF, "style") : 0));
-    put32(b, uint32_t(c["exstyle"] ? number(c["exstyle"], file, 0xFFFFFFFF, "exstyle") : 0));
+    put32(b, uint32_t(c["style"] ? style(c["style"], file, "style") : 0));
+    put32(b, uint32_t(c["exstyle"] ? style(c["exstyle"], file, "exstyle") : 0));
     putRect(b, c["rect"], file);
     putText(b, utf16(c["class"], file));
     putText(b, c["text"] ? utf16(c["text"], file) : u"");

@@ -1,8 +1,12 @@
-// Message boxes. Nothing is shown: every box is recorded and answered from
-// the script that tests set with plat_PushMessageBoxAnswer (plat/control.h);
-// an unscripted box answers its default button.
+// Message boxes and dialogs. Nothing is shown: every box is recorded and
+// answered from the script that tests set with plat_PushMessageBoxAnswer
+// (plat/control.h); an unscripted box answers its default button. Dialogs
+// are made from the type-5 templates of a module's resource container and
+// run headless: a modal dialog waits by calling the test's handler
+// (plat/script.h).
 #pragma once
 #include "plat/types.h"
+#include "plat/window.h"
 
 #define MB_OK 0x00000000
 #define MB_OKCANCEL 0x00000001
@@ -52,3 +56,64 @@
 #endif
 
 PLATAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
+// Dialog styles.
+#define DS_ABSALIGN 0x01L
+#define DS_SYSMODAL 0x02L
+#define DS_LOCALEDIT 0x20L
+#define DS_SETFONT 0x40L
+#define DS_MODALFRAME 0x80L
+#define DS_NOIDLEMSG 0x100L
+#define DS_SETFOREGROUND 0x200L
+#define DS_3DLOOK 0x0004L
+#define DS_FIXEDSYS 0x0008L
+#define DS_NOFAILCREATE 0x0010L
+#define DS_CONTROL 0x0400L
+#define DS_CENTER 0x0800L
+#define DS_CENTERMOUSE 0x1000L
+#define DS_CONTEXTHELP 0x2000L
+#define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
+
+// WM_GETDLGCODE answers.
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_RADIOBUTTON 0x0040
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
+
+// A modal dialog from template `templateName` (a number) of `instance`: the
+// owner (the top-level window of `parent`) is disabled while it runs, the
+// dialog gets WM_INITDIALOG with `initParam`, then the test's handler runs
+// (plat/script.h); the result is what EndDialog gave, -1 when the template
+// cannot be found or read or the window cannot be made. A procedure that
+// answers non-zero hands over DWLP_MSGRESULT (WM_INITDIALOG, WM_VKEYTOITEM,
+// WM_CHARTOITEM, WM_COMPAREITEM, WM_QUERYDRAGICON and WM_CTLCOLOR* answer
+// the procedure's own result).
+PLATAPI INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
+                                       LPARAM initParam);
+// A modeless dialog, shown when its template has WS_VISIBLE.
+PLATAPI HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
+                                       LPARAM initParam);
+// Ends a modal dialog with `result` once its current message returns (a
+// modeless dialog is only hidden). FALSE for a window that is no dialog.
+PLATAPI BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
+
+PLATAPI HWND WINAPI GetDlgItem(HWND dialog, int id);
+PLATAPI int WINAPI GetDlgCtrlID(HWND window);
+PLATAPI LRESULT WINAPI SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+PLATAPI BOOL WINAPI SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
+PLATAPI UINT WINAPI GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int maxCount);
+PLATAPI BOOL WINAPI SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
+PLATAPI UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+PLATAPI BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
+PLATAPI UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
+// Checks `checkId` and clears the other buttons of first..last.
+PLATAPI BOOL WINAPI CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
+// The next (or previous) visible, enabled WS_TABSTOP control after `control`,
+// wrapping; the first one for a null control.
+PLATAPI HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);

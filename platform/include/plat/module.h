@@ -1,6 +1,8 @@
 // Loading modules by their Windows names: the driver's own shared objects,
-// resource containers mapped as data-only modules, and in-process stand-ins
-// for outside libraries. The name rule is in docs/ARCHITECTURE.md.
+// resource containers mapped as data-only modules, in-process stand-ins for
+// outside libraries, and the built-in system modules "compstui.dll" (the
+// common property-sheet library) and "KERNEL32" (the loader functions). The
+// name rule is in docs/ARCHITECTURE.md.
 #pragma once
 #include "plat/types.h"
 
@@ -21,6 +23,10 @@ typedef BOOL(WINAPI* PLAT_DLL_ENTRY)(HINSTANCE instance, DWORD reason, LPVOID re
 
 PLATAPI HMODULE WINAPI LoadLibraryW(LPCWSTR fileName);
 PLATAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags);
+// ANSI forms: the name is converted from the ANSI code page.
+PLATAPI HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
+PLATAPI HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags);
+PLATAPI HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 PLATAPI BOOL WINAPI FreeLibrary(HMODULE module);
 PLATAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 // The Windows path the module was loaded by; cut and terminated when the

@@ -18,3 +18,6 @@
 #include "plat/security.h"
 #include "plat/gdi.h"
 #include "plat/window.h"
+#include "plat/controls.h"
+#include "plat/prsht.h"
+#include "plat/commdlg.h"
