@@ -240,7 +240,7 @@ TEST_F(Sheet, CompstuiRunsTheProtocolAroundTheSheet) {
   g_pages = psp_;
   HMODULE compstui = LoadLibraryA("compstui.dll");
   ASSERT_NE(compstui, nullptr);
-  auto common = (PFNCOMMONPROPERTYSHEETUIW)GetProcAddress(compstui, "CommonPropertySheetUIW");
+  auto common = reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(reinterpret_cast<void*>(GetProcAddress(compstui, "CommonPropertySheetUIW")));
   ASSERT_NE(common, nullptr);
   std::u16string title;
   plat_SetModalHandler([&](const PlatModal& m) {

@@ -182,6 +182,9 @@ TEST_F(ResbuildTest, BadSourcesAreRefusedWithoutOutput) {
       {"above U+10FFFF", "strings:\n  1: \"\xF4\x90\x80\x80\"\n"},
       {"bitmap that is a folder", "bitmaps:\n  1: sub\n"},
       {"data file that is a folder", "data:\n  - {type: 260, name: 6, file: sub}\n"},
+      {"unknown style name", "dialogs:\n  1: {style: \"WS_CHILD | WS_NOSUCH\", rect: [0, 0, 1, 1]}\n"},
+      {"empty style part", "dialogs:\n  1: {style: \"WS_CHILD || 4\", rect: [0, 0, 1, 1]}\n"},
+      {"style number too large", "dialogs:\n  1: {style: \"0x100000000\", rect: [0, 0, 1, 1]}\n"},
   };
   fs::create_directories(dir_ + "/sub");
   for (auto& c : cases) {
@@ -226,6 +229,31 @@ TEST_F(ResbuildTest, AModuleWithoutStringsOfItsOwnIsRefused) {
   }
   // A container file alone may hold data only.
   EXPECT_EQ(build("data.yaml"), 0) << errors();
+}
+
+TEST_F(ResbuildTest, StylesMayBeNamed) {
+  write("res.yaml", R"(
+dialogs:
+  7:
+    style: "WS_POPUP | DS_MODALFRAME | 0x4"
+    rect: [0, 0, 10, 10]
+    controls:
+      - {id: 1, class: BUTTON, style: "WS_TABSTOP | BS_AUTOCHECKBOX", exstyle: WS_EX_CLIENTEDGE, rect: [0, 0, 5, 5]}
+)");
+  ASSERT_EQ(build("res.yaml"), 0) << errors();
+  HMODULE h = load();
+  ASSERT_NE(h, nullptr);
+  std::vector<uint8_t> dlg = resource(h, 5, 7);
+  ASSERT_GE(dlg.size(), 20u);
+  uint32_t style, ctlStyle, ctlEx;
+  std::memcpy(&style, &dlg[0], 4);
+  EXPECT_EQ(style, 0x80000084u);
+  // Header (20 bytes), empty caption and font name (2 + 2), then the control: id, style, exstyle.
+  std::memcpy(&ctlStyle, &dlg[28], 4);
+  std::memcpy(&ctlEx, &dlg[32], 4);
+  EXPECT_EQ(ctlStyle, 0x00010003u);
+  EXPECT_EQ(ctlEx, 0x00000200u);
+  FreeLibrary(h);
 }
 
 TEST_F(ResbuildTest, SectionSourcePlacesTheContainerInItsOwnSection) {
