@@ -466,3 +466,35 @@ std::string plat_DumpWindow(HWND window) {
   dumpOne(o, w, 0);
   return o.str();
 }
+
+BOOL plat_Paint(HWND window) {
+  auto w = wnd_Find(window);
+  if (!w || !IsWindowVisible(window)) return FALSE;
+  SendMessageW(window, WM_PAINT, 0, 0);
+  w = wnd_Find(window);
+  bool list = w && is(*w, u"LISTBOX") && (w->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE));
+  bool combo = w && is(*w, u"COMBOBOX") && (w->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE));
+  if ((list || combo) && w->parent) {
+    HDC dc = GetDC(window);
+    int first = list ? w->top : 0, count = list ? controls_VisibleLines(*w) : 1;
+    for (int i = first; i < first + count; ++i) {
+      w = wnd_Find(window);
+      if (!w) break;
+      int item = list ? i : w->cur;
+      if (item < 0 || item >= (int)w->items.size()) {
+        if (list) break;
+        continue;
+      }
+      UINT state = (item == w->cur ? ODS_SELECTED : 0) | ((w->style & WS_DISABLED) ? ODS_DISABLED : 0) |
+                   (combo ? ODS_COMBOBOXEDIT : 0);
+      int y = (i - first) * w->itemHeight;
+      DRAWITEMSTRUCT di{(UINT)(list ? ODT_LISTBOX : ODT_COMBOBOX), (UINT)w->id, (UINT)item, ODA_DRAWENTIRE, state,
+                        window, dc, RECT{0, y, w->rect.right - w->rect.left, y + w->itemHeight},
+                        (ULONG_PTR)w->items[item].data};
+      SendMessageW(wnd_Handle(w->parent), WM_DRAWITEM, (WPARAM)w->id, (LPARAM)&di);
+    }
+    ReleaseDC(window, dc);
+  }
+  wnd_Pump();
+  return TRUE;
+}

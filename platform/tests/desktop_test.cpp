@@ -372,6 +372,43 @@ TEST_F(Desktop, WindowLongsSubclassingFontsAndDestroyedWindows) {
   EXPECT_FALSE(plat_Click(ok));
 }
 
+std::vector<std::string> g_draws;
+INT_PTR CALLBACK drawProc(HWND, UINT m, WPARAM, LPARAM lp) {
+  if (m == WM_MEASUREITEM) {
+    ((MEASUREITEMSTRUCT*)lp)->itemHeight = 15;
+    g_draws.push_back("measure");
+    return TRUE;
+  }
+  if (m == WM_DRAWITEM) {
+    auto* di = (DRAWITEMSTRUCT*)lp;
+    g_draws.push_back(std::to_string(di->itemID) + ((di->itemState & ODS_SELECTED) ? " selected" : "") + " y=" +
+                      std::to_string(di->rcItem.top) + " data=" + std::to_string(di->itemData));
+    return TRUE;
+  }
+  return m == WM_INITDIALOG;
+}
+
+TEST_F(Desktop, OwnerDrawnListsAreMeasuredAtCreationAndDrawnWhenPainted) {
+  g_draws.clear();
+  HWND d = CreateDialogParamW(module_, MAKEINTRESOURCEW(101), nullptr, drawProc, 0);
+  ASSERT_NE(d, nullptr);
+  HWND list = CreateWindowExW(0, u"ListBox", nullptr, WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0,
+                              0, 100, 45, d, (HMENU)77, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  for (const char16_t* s : {u"a", u"b", u"c", u"d", u"e"}) SendMessageW(list, LB_ADDSTRING, 0, (LPARAM)s);
+  for (int i = 0; i < 5; ++i) SendMessageW(list, LB_SETITEMDATA, i, 100 + i);
+  SendMessageW(list, LB_SETCURSEL, 1, 0);
+  EXPECT_FALSE(plat_Paint(list));  // the dialog is not shown yet
+  ShowWindow(d, SW_SHOW);
+  EXPECT_TRUE(plat_Paint(list));
+  SendMessageW(list, LB_SETTOPINDEX, 3, 0);
+  EXPECT_TRUE(plat_Paint(list));
+  std::vector<std::string> want = {"measure",           "0 y=0 data=100", "1 selected y=15 data=101",
+                                   "2 y=30 data=102",   "3 y=0 data=103", "4 y=15 data=104"};
+  EXPECT_EQ(g_draws, want);
+  EXPECT_TRUE(DestroyWindow(d));
+}
+
 TEST_F(Desktop, TooltipsAnswerTheirToolsRectangles) {
   HWND owner = plat_CreateWindow(nullptr, nullptr);
   HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,

@@ -90,6 +90,11 @@ PLATCXX BOOL plat_Slide(HWND trackbar, int code, int pos);
 // (WM_CONTEXTMENU with its centre on the screen).
 PLATCXX BOOL plat_Help(HWND control);
 PLATCXX BOOL plat_ContextMenu(HWND control);
+// Painting, as the desktop does when a window shows: WM_PAINT to the window
+// and, for an owner-drawn list or combo box, WM_DRAWITEM to its parent for
+// every visible line (ODA_DRAWENTIRE; ODS_SELECTED on the selection,
+// ODS_DISABLED when disabled). A hidden window paints nothing (FALSE).
+PLATCXX BOOL plat_Paint(HWND window);
 // Property sheet: choosing a page (PSN_KILLACTIVE to the page shown, which may
 // keep it; the new page is made at its first showing, then PSN_SETACTIVE).
 // The buttons are the frame's children IDOK, IDCANCEL, PLAT_ID_APPLY_NOW and
