@@ -88,8 +88,11 @@ INT local_AdjustDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPV
                         DWORD supported, DWORD sourceFields, WORD mode) {
   if (!local_CheckAndModifyDefaultSource(destination, printerData)) return 0;
   DWORD shared = supported & sourceFields;
+  // The paper search is keyed by everything the source gives: the support
+  // table has no rows for the paper's length and width, and a paper given by
+  // its dimensions must still be found by them.
   if (shared & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME)) {
-    if (!cdmCheckAndModifyPaper(cddd, destination, source, printerData, hPrinter, shared)) return 0;
+    if (!cdmCheckAndModifyPaper(cddd, destination, source, printerData, hPrinter, sourceFields)) return 0;
   }
   if (shared & (DM_PRINTQUALITY | DM_YRESOLUTION)) {
     if (!local_CheckAndModifyResolution(cddd, destination, source, printerData, mode)) return 0;

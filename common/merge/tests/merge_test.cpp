@@ -85,6 +85,33 @@ TEST_F(Merge, AForeignDevmodeGivesOnlyCheckedPublicValues) {
   EXPECT_EQ(cdm_ModifyDevmode(h, b.dm.data(), b.dm.data(), nullptr, printer_, CDM_MODE_CHECK), 0);
 }
 
+// A foreign DEVMODE that gives its paper by dimensions as well as by number:
+// the dimensions decide, whatever number came with them.
+TEST_F(Merge, AForeignPaperGivenByItsDimensionsIsFound) {
+  CdddHandle* h = start("c35");
+  ASSERT_TRUE(h);
+  for (WORD mode : {CDM_MODE_CHECK, CDM_MODE_LENIENT}) {
+    for (DWORD number : {9u, 0u}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " number " << number);
+      Buffers b = def_;
+      ASSERT_EQ(value(0x008, b.dm.data(), nullptr), 9u);  // A4 before the merge
+      Buffers foreign;
+      BYTE* f = foreign.dm.data();
+      ASSERT_TRUE(set(0x002, f, nullptr, 0x401));
+      ASSERT_TRUE(set(0x004, f, nullptr, 0));
+      ASSERT_TRUE(set(0x006, f, nullptr, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH));
+      ASSERT_TRUE(set(0x008, f, nullptr, number));
+      ASSERT_TRUE(set(0x00a, f, nullptr, 2159));  // Legal's width and length
+      ASSERT_TRUE(set(0x009, f, nullptr, 3556));
+      ASSERT_EQ(cdm_IsDevmode(h, f, b.pd.data()), 0);
+      ASSERT_EQ(cdm_ModifyDevmode(h, b.dm.data(), f, b.pd.data(), printer_, mode), 1);
+      EXPECT_EQ(value(0x008, b.dm.data(), nullptr), 5u);
+      EXPECT_EQ(text(0x013, b.dm.data(), nullptr), u"Legal");
+      EXPECT_TRUE(value(0x006, b.dm.data(), nullptr) & DM_PAPERSIZE);
+    }
+  }
+}
+
 TEST_F(Merge, TheDriversOwnDevmodeCarriesScaleOnlyWithApplicationZoom) {
   CdddHandle* h = start("c35");
   ASSERT_TRUE(h);
