@@ -46,12 +46,13 @@ void writeWord(BYTE* p, WORD v) {
   p[1] = (BYTE)(v >> 8);
 }
 
-// Length in characters of a string field, or -1 when it has no terminator
-// inside the field.
-long fieldLength(const BYTE* field, DWORD size) {
+// Length in characters of a string field: up to its terminator, or the
+// whole field when the text fills it (the password field holds a value of
+// the setting's full length without its terminator).
+size_t fieldLength(const BYTE* field, DWORD size) {
   for (DWORD i = 0; i + 1 < size; i += 2)
-    if (field[i] == 0 && field[i + 1] == 0) return (long)(i / 2);
-  return -1;
+    if (field[i] == 0 && field[i + 1] == 0) return i / 2;
+  return size / 2;
 }
 
 bool readRow(const CurUserDataRow& row, LPVOID printerData, BYTE* record) {
@@ -70,9 +71,9 @@ bool readRow(const CurUserDataRow& row, LPVOID printerData, BYTE* record) {
     case 6: {
       const WCHAR* text = (const WCHAR*)value;
       size_t chars = text ? std::char_traits<char16_t>::length(text) : 0;
-      // The stored field is narrower than some settings: a value that does
-      // not fit is refused rather than cut.
-      if ((chars + 1) * sizeof(WCHAR) > row.dwSize) return false;
+      // A value that fills the field exactly is kept without its terminator;
+      // a longer one is refused rather than cut.
+      if (chars * sizeof(WCHAR) > row.dwSize) return false;
       std::memset(record + row.dwOffset, 0, row.dwSize);
       if (chars) std::memcpy(record + row.dwOffset, text, chars * sizeof(WCHAR));
       return true;
@@ -90,11 +91,12 @@ bool writeRow(const CurUserDataRow& row, LPVOID printerData, const BYTE* record)
     case 8:
       return ddm_SetValue(row.wSettingId, nullptr, printerData, row.wType, row.dwSize, field) == 0;
     case 6: {
-      if (fieldLength(field, row.dwSize) < 0) return false;
-      std::vector<WCHAR> text(row.dwSize / 2);
-      std::memcpy(text.data(), field, row.dwSize);
+      // Read within the field, and terminated for the setting.
+      const size_t chars = fieldLength(field, row.dwSize);
+      std::vector<WCHAR> text(chars + 1, 0);
+      std::memcpy(text.data(), field, chars * sizeof(WCHAR));
       const WCHAR* p = text.data();
-      return ddm_SetValue(row.wSettingId, nullptr, printerData, 6, row.dwSize, &p) == 0;
+      return ddm_SetValue(row.wSettingId, nullptr, printerData, 6, (DWORD)((chars + 1) * sizeof(WCHAR)), &p) == 0;
     }
     default:
       return false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cddd/cddd.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "printerdata/printerdata.h"
@@ -68,6 +69,10 @@ TEST(Prnid, KeyPathSpellsBytesInUpperCaseHex) {
   for (int i = 0; i < 16; ++i) id[i] = (BYTE)(0xF0 + i);
   ASSERT_EQ(local_CreatePRNIDKey(u"B\\", id, u"Stamps\\Others", &out), 1);
   EXPECT_EQ(std::u16string(out), u"B\\F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF\\Stamps\\Others");
+  GlobalFree((HGLOBAL)out);
+  // The digits follow the base path as it stands: no separator is added.
+  ASSERT_EQ(local_CreatePRNIDKey(u"Software\\Base", id, nullptr, &out), 1);
+  EXPECT_EQ(std::u16string(out), u"Software\\BaseF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF");
   GlobalFree((HGLOBAL)out);
   EXPECT_EQ(local_CreatePRNIDKey(nullptr, id, nullptr, &out), 0);
 }
@@ -218,12 +223,74 @@ TEST_F(UserStore, ModesChooseWhichPartIsWrittenIntoTheBlock) {
   ASSERT_EQ(GetCurrentUserSettingInfo(h_, block.data(), after), 1);
   EXPECT_EQ(field(after, 428), u"PrnUser");
   EXPECT_EQ(after[2], before[2]);
+}
 
-  // The 8-byte password field cannot hold a 4-character setting value: the
-  // record is refused rather than cut.
+// The secure-print password (0x140A) holds up to four characters; the
+// record's field has 8 bytes, so four characters fill it without a
+// terminator. They are stored and read back within the field, and the other
+// settings are saved with them.
+TEST_F(UserStore, AFourCharacterPasswordFillsItsFieldWithoutBlockingTheRest) {
+  std::vector<BYTE> block(PD_BLOCK_SIZE, 0);
   const WCHAR* four = u"1234";
   ASSERT_EQ(ddm_SetValue(0x140A, nullptr, block.data(), 6, 10, &four), 0);
-  EXPECT_EQ(GetCurrentUserSettingInfo(h_, block.data(), after), 0);
+  const WCHAR* user = u"Alice";
+  ASSERT_EQ(ddm_SetValue(0x1409, nullptr, block.data(), 6, 12, &user), 0);
+  BYTE rec[USERSETTINGINFO_SIZE];
+  std::memset(rec, 0xCC, sizeof rec);
+  ASSERT_EQ(GetCurrentUserSettingInfo(h_, block.data(), rec), 1);
+  EXPECT_EQ(0, std::memcmp(rec + 124, u"1234", 8));
+  EXPECT_EQ(field(rec, 74), u"Alice");
+  EXPECT_EQ(rec[132] | rec[133] << 8, 0);  // 0x141A after it is untouched
+
+  // Back into a block whose setting held other bytes: the four characters,
+  // terminated.
+  std::vector<BYTE> back(PD_BLOCK_SIZE, 0);
+  WORD type = 0;
+  DWORD size = 0;
+  DWORD_PTR value = 0;
+  ASSERT_EQ(ddm_GetValue(0x140A, nullptr, back.data(), &type, &size, &value), 0);
+  std::memset((void*)value, 0xEE, 10);
+  ASSERT_EQ(SetCurrentUserSettingInfo(back.data(), rec, 0), 1);
+  ASSERT_EQ(ddm_GetValue(0x140A, nullptr, back.data(), &type, &size, &value), 0);
+  EXPECT_EQ(std::u16string((const WCHAR*)value), u"1234");
+
+  // Through the user's store and back.
+  ASSERT_EQ(SaveCurrentUserSettingInfo(h_, rec, 0), 1);
+  BYTE loaded[USERSETTINGINFO_SIZE];
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, loaded, 0), 1);
+  EXPECT_EQ(0, std::memcmp(loaded + 124, u"1234", 8));
+
+  // The printer's settings are saved, carrying the default (empty) password
+  // for everyone.
+  ASSERT_TRUE(pd_SetPrinterData(h_, block.data(), TRUE));
+  DWORD stored = 0;
+  LPVOID saved = nullptr;
+  ASSERT_TRUE(qmGetPrinterDataFromRegistry(h_, &stored, PD_KIND_PRINTERDATA, 0, &saved, FALSE));
+  ASSERT_EQ(stored, (DWORD)PD_BLOCK_SIZE);
+  ASSERT_EQ(ddm_GetValue(0x140A, nullptr, saved, &type, &size, &value), 0);
+  EXPECT_EQ(std::u16string((const WCHAR*)value), u"");
+  GlobalFree(saved);
+}
+
+// Settings of a layout that kept the per-user values in the printer data
+// become the user's own, a full-length password among them.
+TEST_F(UserStore, AnOlderLayoutHandsAFourCharacterPasswordToTheUser) {
+  std::vector<BYTE> block(PD_BLOCK_SIZE, 0);
+  DWORD structure = PD_USERSTORE_STRUCTURE_VERSION, driver = PD_CURRENT_DRIVER_VERSION;
+  ASSERT_EQ(ddm_SetValue(0x200c, nullptr, block.data(), DDMT_WORD, 2, &structure), 0);
+  ASSERT_EQ(ddm_SetValue(0x200b, nullptr, block.data(), DDMT_WORD, 2, &driver), 0);
+  const WCHAR* four = u"9876";
+  ASSERT_EQ(ddm_SetValue(0x140A, nullptr, block.data(), 6, 10, &four), 0);
+  ASSERT_TRUE(qmSavePrinterDataToRegistry(h_, block.data(), PD_BLOCK_SIZE, PD_KIND_PRINTERDATA, 0));
+  CdddHandle* cddd = cddd_Open(h_);
+  ASSERT_NE(cddd, nullptr);
+  std::vector<BYTE> out(PD_BLOCK_SIZE, 0);
+  EXPECT_TRUE(pd_GetPrinterData(h_, out.data(), cddd));
+  cddd_Close(cddd);
+  EXPECT_EQ(CurrentUserSettingInfoRegCheck(h_), 1);
+  BYTE rec[USERSETTINGINFO_SIZE];
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, rec, 0), 1);
+  EXPECT_EQ(0, std::memcmp(rec + 124, u"9876", 8));
 }
 
 TEST_F(UserStore, SavingInModeOneKeepsTheStoredDocumentPart) {
