@@ -89,10 +89,10 @@ INT userBasePath(HANDLE hPrinter, std::u16string& base) {
 
 std::u16string userKeyPath(const std::u16string& base, const BYTE* prnid, LPCWSTR subkey) {
   static const char16_t kDigits[] = u"0123456789ABCDEF";
+  // The digits follow the base path directly: its own closing backslash
+  // makes them a child key, and keys written by other installations of the
+  // same layout are found under exactly this name.
   std::u16string path = base;
-  // The base path names a folder key: the identifier is its child even when
-  // a device-data file gives it without the closing backslash.
-  if (!path.empty() && path.back() != u'\\') path += u'\\';
   for (int i = 0; i < PRNID_SIZE; ++i) {
     path += kDigits[prnid[i] >> 4];
     path += kDigits[prnid[i] & 0xF];
