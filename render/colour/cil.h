@@ -57,13 +57,15 @@ static_assert(sizeof(LCC_Param) == 48);
 // Transform from a white point (5000, 6500, 9300 K) and gamma x 10 (10, 14,
 // 18, 22, 26). 0, or -1 with the mode set unusable.
 LONG cil_Create_CST_Param_WpGm(CST_Param* param, WORD whitePoint, WORD gamma);
-// Transform from the ICC profile at a host file path. 0, or CIL_ERR_*.
+// Transform from the ICC profile at a Windows path (ANSI code page) of the
+// machine. 0, or CIL_ERR_*.
 // The transform must not hold a lookup table (dispose it first).
 LONG cil_Create_CST_Param_Prof(CST_Param* param, const char* path);
 // Frees the lookup table and makes the transform unusable. 0, or -1.
 LONG cil_Dispose_CST_Param(CST_Param* param);
-// Quick header check of the ICC profile at a host file path: 0 when it is an
-// RGB display or input profile with an XYZ or Lab connection space.
+// Quick header check of the ICC profile at a Windows path (ANSI code page):
+// 0 when it is an RGB display or input profile with an XYZ or Lab connection
+// space.
 LONG cil_Check_ICC_Prof(const char* path);
 
 // Locked, zero-filled movable global memory, or NULL; cil_MFree(NULL) is fine.

@@ -98,7 +98,7 @@ bool MakeRGB2sRGBDlutFromLut16(const Mft16& mft, Pcs pcs, const double* white, C
 bool MakeRGB2sRGBDlutFromLut8(const Mft8& mft, Pcs pcs, const double* white, CST_Param* param);
 
 // Reads until size bytes came or the file ended; the bytes read.
-size_t huge_read(int fd, void* buf, size_t size);
+size_t huge_read(HANDLE file, void* buf, size_t size);
 
 // Integer tetrahedral interpolation inside one cube: corners in the order
 // (r, g, b) = 000, 100, 010, 110, 001, 101, 011, 111, three values each;

@@ -1,25 +1,23 @@
 // Transforms from ICC profiles (version 2 tag types) and the quick header
 // check. A profile is an outside file: every tag is checked against its own
 // size and against the file before any of it is read.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "colour/cil_engine.h"
+#include "plat/win.h"
 
 namespace cil {
 
-size_t huge_read(int fd, void* buf, size_t size) {
+size_t huge_read(HANDLE file, void* buf, size_t size) {
   size_t total = 0;
   while (total < size) {
-    ssize_t n = ::read(fd, static_cast<BYTE*>(buf) + total, size - total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    total += (size_t)n;
+    const size_t left = size - total;
+    const DWORD ask = left > 0x40000000u ? 0x40000000u : (DWORD)left;
+    DWORD got = 0;
+    if (!ReadFile(file, static_cast<BYTE*>(buf) + total, ask, &got, nullptr) || got == 0) break;
+    total += got;
   }
   return total;
 }
@@ -63,24 +61,23 @@ bool readXYZ(const BYTE* tag, DWORD size, double* xyz) {
   return true;
 }
 
-// Read-only; only a regular file counts as openable (a device or pipe could
-// block or never end).
-int openProfile(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+// The profile name is a Windows path in the ANSI code page: it is opened
+// read-only through the system's file calls like every other file the
+// driver reads (a folder does not open).
+HANDLE openProfile(const char* path) {
+  const int chars = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  if (chars <= 0) return INVALID_HANDLE_VALUE;
+  std::vector<WCHAR> wide((size_t)chars);
+  if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), chars) != chars) return INVALID_HANDLE_VALUE;
+  return CreateFileW(wide.data(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 // Everything between opening and closing the file.
-LONG loadProfile(int fd, CST_Param* param) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return CIL_ERR_READ;
-  const uint64_t fileSize = st.st_size > 0 ? (uint64_t)st.st_size : 0;
+LONG loadProfile(HANDLE fd, CST_Param* param) {
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(fd, &length)) return CIL_ERR_READ;
+  const uint64_t fileSize = length.QuadPart > 0 ? (uint64_t)length.QuadPart : 0;
 
   BYTE head[kHeaderAndCount];
   if (huge_read(fd, head, sizeof head) != sizeof head) return CIL_ERR_READ;
@@ -126,7 +123,9 @@ LONG loadProfile(int fd, CST_Param* param) {
     if (size < 8) return CIL_ERR_PCS_OR_TAGS;
     Block data(static_cast<BYTE*>(cil_MAlloc(size)));
     if (!data) return CIL_ERR_MEMORY;
-    if (lseek(fd, (off_t)offset, SEEK_SET) == (off_t)-1) return CIL_ERR_READ;
+    LARGE_INTEGER at{};
+    at.QuadPart = offset;
+    if (!SetFilePointerEx(fd, at, nullptr, FILE_BEGIN)) return CIL_ERR_READ;
     if (huge_read(fd, data.get(), size) != size) return CIL_ERR_READ;
     const DWORD type = ReadBE32(data.get());
 
@@ -180,10 +179,10 @@ LONG cil_Create_CST_Param_Prof(CST_Param* param, const char* path) {
   param->NearWhiteFlag = 0;
   param->Dlut = nullptr;
   if (!path) return CIL_ERR_OPEN;
-  int fd = openProfile(path);
-  if (fd < 0) return CIL_ERR_OPEN;
+  HANDLE fd = openProfile(path);
+  if (fd == INVALID_HANDLE_VALUE) return CIL_ERR_OPEN;
   LONG r = loadProfile(fd, param);
-  if (::close(fd) != 0 && r == CIL_OK) r = CIL_ERR_CLOSE;
+  if (!CloseHandle(fd) && r == CIL_OK) r = CIL_ERR_CLOSE;
   if (r != CIL_OK) {
     cil_MFree(param->Dlut);
     param->Dlut = nullptr;
@@ -194,10 +193,10 @@ LONG cil_Create_CST_Param_Prof(CST_Param* param, const char* path) {
 
 LONG cil_Check_ICC_Prof(const char* path) {
   if (!path) return CIL_ERR_PARAM;
-  int fd = openProfile(path);
-  if (fd < 0) return CIL_ERR_OPEN;
+  HANDLE fd = openProfile(path);
+  if (fd == INVALID_HANDLE_VALUE) return CIL_ERR_OPEN;
   BYTE head[kHeaderAndCount];
   LONG r = huge_read(fd, head, sizeof head) == sizeof head ? checkHeader(head, false) : CIL_ERR_READ;
-  if (::close(fd) != 0 && r == CIL_OK) r = CIL_ERR_CLOSE;
+  if (!CloseHandle(fd) && r == CIL_OK) r = CIL_ERR_CLOSE;
   return r;
 }

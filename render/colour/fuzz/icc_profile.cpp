@@ -1,21 +1,28 @@
 // Fuzzes the ICC profile reader: the header check and building a transform
 // (matrix or lookup table), then one pass of pixels through the result.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "colour/cil.h"
+#include "plat/control.h"
+#include "plat/win.h"
 
 namespace {
 
-// One in-memory file reopened by path on every run.
-int memFile() {
-  static int fd = memfd_create("icc", 0);
-  return fd;
+// One profile file of a machine of its own, rewritten on every run and
+// opened by its Windows name as the driver opens profiles.
+const char* profileFile() {
+  static const bool ready = [] {
+    char tmpl[] = "/tmp/ombr-fuzz-XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    plat_SetMachineRoot(tmpl);
+    return CreateDirectoryW(u"C:\\f", nullptr) != FALSE;
+  }();
+  if (!ready) std::abort();
+  return "C:\\f\\in.icc";
 }
 
 // Input bytes handed out in turn (zeros once used up).
@@ -118,11 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(&buf[at], known[buf[at] % 8], 4);
     }
   }
-  const int fd = memFile();
-  if (fd < 0 || ftruncate(fd, 0) != 0) return 0;
-  if (!buf.empty() && pwrite(fd, buf.data(), buf.size(), 0) != (ssize_t)buf.size()) return 0;
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const char* path = profileFile();
+  std::ofstream(plat_HostPath(path), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(buf.data()), (std::streamsize)buf.size());
 
   cil_Check_ICC_Prof(path);
   CST_Param param;

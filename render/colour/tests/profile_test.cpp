@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "colour/cil_engine.h"
 #include "fault_driver.h"
@@ -31,22 +35,29 @@ std::vector<uint16_t> srgbDecode() {
 
 class ColourProfile : public ombrtest::MachineTest {
  protected:
-  std::string file(const std::string& name) { return root_ + "/" + name; }
+  // Profiles are named by Windows paths of the machine; `host` is where the
+  // test writes the bytes.
+  static std::string file(const std::string& name) { return "C:\\Profiles\\" + name; }
+  static std::string host(const std::string& name) {
+    const std::string h = plat_HostPath(file(name).c_str());
+    std::filesystem::create_directories(std::filesystem::path(h).parent_path());
+    return h;
+  }
 
   // Writes the profile and builds a transform from it.
   LONG load(const Profile& p, CST_Param* param) {
     const std::string path = file("p.icc");
-    p.write(path);
+    p.write(host("p.icc"));
     return cil_Create_CST_Param_Prof(param, path.c_str());
   }
   LONG loadBytes(const Bytes& b, CST_Param* param) {
     const std::string path = file("b.icc");
-    Profile::writeFile(path, b);
+    Profile::writeFile(host("b.icc"), b);
     return cil_Create_CST_Param_Prof(param, path.c_str());
   }
   LONG check(const Profile& p) {
     const std::string path = file("c.icc");
-    p.write(path);
+    p.write(host("c.icc"));
     return cil_Check_ICC_Prof(path.c_str());
   }
 
@@ -269,7 +280,8 @@ TEST_F(ColourProfile, FilesThatCannotBeOpenedOrAreShort) {
   CST_Param p{};
   EXPECT_EQ(cil_Create_CST_Param_Prof(&p, file("missing.icc").c_str()), -2);
   EXPECT_EQ(cil_Check_ICC_Prof(file("missing.icc").c_str()), -2);
-  EXPECT_EQ(cil_Create_CST_Param_Prof(&p, root_.c_str()), -2);  // a folder
+  host("x.icc");
+  EXPECT_EQ(cil_Create_CST_Param_Prof(&p, "C:\\Profiles"), -2);  // a folder
   EXPECT_EQ(cil_Check_ICC_Prof(nullptr), -1);
   EXPECT_EQ(cil_Create_CST_Param_Prof(nullptr, "x"), -1);
 
@@ -282,6 +294,27 @@ TEST_F(ColourProfile, FilesThatCannotBeOpenedOrAreShort) {
   EXPECT_EQ(loadBytes(Bytes(b.begin(), b.begin() + 140), &p), -3);
   EXPECT_EQ(loadBytes(Bytes(b.begin(), b.end() - 4), &p), -3);
   EXPECT_EQ(p.Mode, CST_MODE_UNUSABLE);
+}
+
+// The name is a path of the machine, in any letter case; a file outside the
+// machine is out of reach even by its full host path.
+TEST_F(ColourProfile, ProfilesAreOpenedByTheirWindowsNames) {
+  const Profile prof = icctest::srgbLikeMatrixProfile(icctest::curvGamma(2.2));
+  prof.write(host("good.icc"));
+  EXPECT_EQ(cil_Check_ICC_Prof("C:\\PROFILES\\Good.ICC"), 0);
+  CST_Param p{};
+  ASSERT_EQ(cil_Create_CST_Param_Prof(&p, "c:\\profiles\\good.icc"), 0);
+  EXPECT_EQ(p.Mode, CST_MODE_MATRIX);
+
+  char tmpl[] = "/tmp/ombr-outside-XXXXXX";
+  const int fd = mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  prof.write(tmpl);
+  EXPECT_EQ(cil_Check_ICC_Prof(tmpl), -2);
+  EXPECT_EQ(cil_Create_CST_Param_Prof(&p, tmpl), -2);
+  EXPECT_EQ(p.Mode, CST_MODE_UNUSABLE);
+  std::remove(tmpl);
 }
 
 TEST_F(ColourProfile, BrokenTagsAreRefused) {
@@ -339,7 +372,7 @@ TEST_F(ColourProfile, OutOfMemoryFreesEverything) {
   const size_t before = plat_LiveGlobalBlocks();
   const Profile prof = identityLut16Profile();
   const std::string path = file("m.icc");
-  prof.write(path);
+  prof.write(host("m.icc"));
   // Fail each allocation in turn: tag table, each tag, the lookup table.
   const uint32_t faults = ombrtest::runWithAllocationFaults([&](uint32_t n) {
     CST_Param p{};
