@@ -37,7 +37,10 @@ CompiledPair compileFile(const std::string& path);
 
 // Prints a device-data file as text. `companion` may be empty; when given,
 // records that the file's tables place in the companion are printed from it.
-// Returns false (after printing what it could) when the file is damaged.
+// Returns false (after printing what it could) when the file is damaged;
+// the damage is reported on `err` ("DAMAGED at offset N: what").
+bool dump(const Bytes& file, const Bytes& companion, std::ostream& out, std::ostream& err);
+// The same with the report on `out`.
 bool dump(const Bytes& file, const Bytes& companion, std::ostream& out);
 
 // Stored-string form of an ANSI text: 16-bit length, then every byte and the

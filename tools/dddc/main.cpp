@@ -1,16 +1,20 @@
 // dddc: compiles a model description into its device-data file pair, or
-// prints a device-data file back as text.
+// prints a device-data file back as a description.
 //
 //   dddc MODEL.yaml -o DIR        writes the primary (and companion) into DIR
 //   dddc --dump FILE [COMPANION]  prints FILE; records kept in the companion
 //                                 are read from COMPANION, or from the file
 //                                 the header names beside FILE
+//   dddc --help                   prints the usage
 //
-// The pair is written whole or not at all (see toolio.h); any failure ends
-// the tool with 1 and a message naming the file.
+// The pair is written whole or not at all (see toolio.h). Exit status: 0
+// done, 1 failed (a message naming the file on standard error), 2 wrong
+// usage.
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "dddc.h"
 #include "toolio.h"
@@ -19,8 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kUsage[] =
+    "usage: dddc MODEL.yaml -o DIR        compile a model description into DIR\n"
+    "       dddc --dump FILE [COMPANION]  print a device-data file as a description\n"
+    "       dddc --help\n";
+
 int usage() {
-  std::cerr << "usage: dddc MODEL.yaml -o DIR\n       dddc --dump FILE [COMPANION]\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -31,27 +40,32 @@ std::string companionName(const dddc::Bytes& b) {
   return s;
 }
 
-int dump(int argc, char** argv) {
+int dump(const std::vector<std::string>& operands) {
   dddc::Bytes file, companion;
-  if (std::string e = toolio::readRegularFile(argv[2], file); !e.empty()) {
+  if (std::string e = toolio::readRegularFile(operands[0], file); !e.empty()) {
     std::cerr << "dddc: " << e << "\n";
     return 1;
   }
-  if (argc >= 4) {
-    if (std::string e = toolio::readRegularFile(argv[3], companion); !e.empty()) {
+  if (operands.size() >= 2) {
+    if (std::string e = toolio::readRegularFile(operands[1], companion); !e.empty()) {
       std::cerr << "dddc: " << e << "\n";
       return 1;
     }
   } else if (std::string name = companionName(file); dddc::isPlainFileName(name)) {
     // Without it the records kept there are reported as missing.
-    (void)toolio::readRegularFile(fs::path(argv[2]).parent_path() / name, companion);
+    (void)toolio::readRegularFile(fs::path(operands[0]).parent_path() / name, companion);
   }
-  return dddc::dump(file, companion, std::cout) ? 0 : 1;
+  // What could be read goes to standard output, the damage to standard error.
+  std::ostringstream damage;
+  if (dddc::dump(file, companion, std::cout, damage)) return 0;
+  std::cout.flush();
+  std::cerr << "dddc: " << operands[0] << ": " << damage.str();
+  return 1;
 }
 
-int compile(char** argv) {
-  dddc::CompiledPair pair = dddc::compileFile(argv[1]);
-  fs::path dir = argv[3];
+int compile(const std::string& model, const std::string& outDir) {
+  dddc::CompiledPair pair = dddc::compileFile(model);
+  fs::path dir = outDir;
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
@@ -72,8 +86,34 @@ int compile(char** argv) {
 
 int main(int argc, char** argv) {
   return toolio::runTool("dddc", [&] {
-    if (argc >= 3 && std::string(argv[1]) == "--dump") return dump(argc, argv);
-    if (argc != 4 || std::string(argv[2]) != "-o") return usage();
-    return compile(argv);
+    // Options in any order: one mode, its operands, and -o DIR for compiling.
+    bool dumpMode = false;
+    std::string outDir;
+    std::vector<std::string> operands;
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      if (a == "--help" || a == "-h") {
+        std::cout << kUsage;
+        return 0;
+      } else if (a == "--dump") {
+        dumpMode = true;
+      } else if (a == "-o") {
+        if (i + 1 >= argc || !outDir.empty()) return usage();
+        outDir = argv[++i];
+      } else if (a == "--") {
+        for (++i; i < argc; ++i) operands.push_back(argv[i]);
+      } else if (a.size() > 1 && a[0] == '-') {
+        std::cerr << "dddc: unknown option " << a << "\n";
+        return usage();
+      } else {
+        operands.push_back(a);
+      }
+    }
+    if (dumpMode) {
+      if (!outDir.empty() || operands.empty() || operands.size() > 2) return usage();
+      return dump(operands);
+    }
+    if (operands.size() != 1 || outDir.empty()) return usage();
+    return compile(operands[0], outDir);
   });
 }

@@ -3,7 +3,10 @@
 // and prints the job-control header and tail of a two-page job as the bytes
 // would go to the printer, with control characters shown visibly.
 //
-//   printjob [build-dir]
+//   printjob [BUILD-DIR]   the build folder holding lib/, bin/ and share/
+//   printjob --help
+// Exit status: 0 done, 1 failed (the reason on standard error), 2 wrong
+// usage. The machine root is a fresh temporary folder, removed on every exit.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -120,9 +123,33 @@ struct MachineRoot {
   }
 };
 
+const char kUsage[] =
+    "usage: printjob [BUILD-DIR]\n"
+    "Installs the colour sample printer in a fresh machine root and prints the\n"
+    "job-control header and tail of a two-page job. BUILD-DIR holds lib/, bin/\n"
+    "and share/ (default: the build folder this program was built in).\n";
+
 int run(int argc, char** argv) {
-  std::string build = argc > 1 ? argv[1] : OMBR_BUILD_DIR;
-  build = std::filesystem::absolute(build).string();
+  std::string build = OMBR_BUILD_DIR;
+  int operands = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if ((a.size() > 1 && a[0] == '-') || ++operands > 1) {
+      std::fprintf(stderr, "printjob: unexpected argument %s\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+    build = a;
+  }
+  std::error_code ec;
+  build = std::filesystem::absolute(build, ec).string();
+  if (ec || !std::filesystem::is_directory(build + "/share", ec)) {
+    std::fprintf(stderr, "printjob: %s: not a build folder (no share/ in it)\n", build.c_str());
+    return 1;
+  }
   MachineRoot machine;
   const std::string& root = machine.path;
   plat_SetMachineRoot(root.c_str());
@@ -159,7 +186,8 @@ int run(int argc, char** argv) {
   }
   CdddHandle* h = cddd_Open(printer);
   if (!h) {
-    std::fprintf(stderr, "printjob: cannot open the device data\n");
+    std::fprintf(stderr, "printjob: %s: cannot open the device data\n", data.c_str());
+    ClosePrinter(printer);
     return 1;
   }
 

@@ -3,6 +3,9 @@
 //
 //   resbuild -o <container> <source.yaml>
 //   resbuild --section-source <file.cpp> <source.yaml>
+//   resbuild --help
+// Exit status: 0 done, 1 failed (the path and reason on standard error),
+// 2 wrong usage.
 //
 // The second form writes a C++ source that places the container in the
 // ".rsrc" section of the shared object it is linked into; the platform's
@@ -423,9 +426,13 @@ std::string sectionSource(const Bytes& c, const std::string& src) {
   return o.str();
 }
 
+const char kUsage[] =
+    "usage: resbuild -o <container> <source.yaml>\n"
+    "       resbuild --section-source <file.cpp> <source.yaml>\n"
+    "       resbuild --help\n";
+
 int usage() {
-  std::cerr << "usage: resbuild -o <container> <source.yaml>\n"
-               "       resbuild --section-source <file.cpp> <source.yaml>\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -436,6 +443,10 @@ int main(int argc, char** argv) {
     std::string out, section, src;
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];
+      if (a == "--help" || a == "-h") {
+        std::cout << kUsage;
+        return 0;
+      }
       if (a == "-o" && i + 1 < argc)
         out = argv[++i];
       else if (a == "--section-source" && i + 1 < argc)

@@ -131,7 +131,7 @@ TEST(Models, DumpGivesBackTheDescription) {
       for (const auto& it : o["items"])
         if (it["value"].IsScalar() && !it["value"].Scalar().empty() && it["value"].Scalar().find("0x") == std::string::npos) {
           std::string v = it["value"].Scalar();
-          has("value: " + (std::isdigit(static_cast<unsigned char>(v[0])) ? v : "\"" + v + "\"") + "}");
+          has("value: " + (std::isdigit(static_cast<unsigned char>(v[0])) ? v : "\"" + v + "\""));
         }
     }
     for (const auto& pp : d["papers"]) has("name: \"" + pp["name"].Scalar() + "\"");
@@ -139,7 +139,31 @@ TEST(Models, DumpGivesBackTheDescription) {
     for (const auto& c : d["constraints"])
       if (c["message"].IsScalar()) has("message: \"" + c["message"].Scalar() + "\"");
     has("size: [2100, 2970]");
-    if (m.companion) has("# in the companion");
+    // Settings are named after their options.
+    has("paper_size: {id: 8, type: i16}");
+    has("- setting: paper_size\n    name: \"Paper size\"");
+    if (m.companion) has("companion: 1");
+  }
+}
+
+// The dump is a description: compiled again it gives the same files.
+TEST(Models, DumpCompilesBackToTheSameBytes) {
+  for (const Model& m : kModels) {
+    SCOPED_TRACE(m.description);
+    dddc::CompiledPair p = dddc::compileFile(sourcePath(m.description));
+    std::ostringstream out, err;
+    ASSERT_TRUE(dddc::dump(p.primary, p.companion, out, err)) << err.str();
+    EXPECT_EQ(err.str(), "");
+    dddc::CompiledPair again;
+    ASSERT_NO_THROW(again = dddc::compileText(out.str())) << out.str();
+    EXPECT_EQ(again.primaryName, p.primaryName);
+    EXPECT_TRUE(again.primary == p.primary) << out.str();
+    EXPECT_EQ(again.companionName, p.companionName);
+    EXPECT_TRUE(again.companion == p.companion);
+    // And the dump of the copy is the same text.
+    std::ostringstream second;
+    ASSERT_TRUE(dddc::dump(again.primary, again.companion, second));
+    EXPECT_EQ(second.str(), out.str());
   }
 }
 
@@ -153,7 +177,7 @@ TEST(Models, DemoPrinterDefaultsPrintDirectly) {
   EXPECT_EQ(ddt::hex(defaultValue(p.primary, p.companion, 8)), "09 00");    // A4
   // the default device font is one of the model's fonts (its font ID), so the graphics side can enable a device
   EXPECT_EQ(ddt::hex(defaultValue(p.primary, p.companion, 384)), "01 10");
-  EXPECT_NE(out_font_ids(p.primary).find("font_id 1001"), std::string::npos);
+  EXPECT_NE(out_font_ids(p.primary).find("font_id: \"1001\""), std::string::npos);
   // item 26: the PJL dialect, no driver-side copies, no deferred booklet header; item 23: not a fax
   Bytes info(p.primary.begin() + 224, p.primary.begin() + ddt::categoryTable(p.primary));
   std::ostringstream out;
@@ -163,7 +187,7 @@ TEST(Models, DemoPrinterDefaultsPrintDirectly) {
   // the language switch ends the header commands, after the '%' marker
   auto cmds = ddt::table(p.primary, 15);
   ASSERT_GE(cmds.size(), 2u);
-  EXPECT_NE(out.str().find("command: \"@PJL ENTER LANGUAGE=\"\n    argument: \"PCLXL\""), std::string::npos);
+  EXPECT_NE(out.str().find("command: \"@PJL ENTER LANGUAGE=\", argument: \"PCLXL\""), std::string::npos);
 }
 
 TEST(Models, FaxModelKeepsEquipmentInTheCompanion) {
@@ -179,13 +203,20 @@ TEST(Models, FaxModelKeepsEquipmentInTheCompanion) {
   dddc::dump(p.primary, p.companion, out);
   EXPECT_NE(out.str().find("device_kind: 1"), std::string::npos);
   EXPECT_NE(out.str().find("flags: 0x0"), std::string::npos);
-  EXPECT_NE(out.str().find("type: u8, values: [1, 2, 3]}"), std::string::npos);
-  // the companion alone: its own options, and the primary's items only named
+  EXPECT_NE(out.str().find("value: [1, 2, 3]}"), std::string::npos);  // the companion's grouped value
+  // the companion alone: its own options only
   std::ostringstream alone;
   EXPECT_TRUE(dddc::dump(p.companion, {}, alone)) << alone.str();
   EXPECT_NE(alone.str().find("name: \"Fax unit\""), std::string::npos);
-  EXPECT_NE(alone.str().find("# in the primary"), std::string::npos);
+  EXPECT_NE(alone.str().find("# A companion file alone"), std::string::npos);
   EXPECT_EQ(alone.str().find("name: \"Paper size\""), std::string::npos);
+  EXPECT_NO_THROW(YAML::Load(alone.str()));
+  // the primary without its companion: the companion's options only named
+  std::ostringstream without;
+  EXPECT_TRUE(dddc::dump(p.primary, {}, without)) << without.str();
+  EXPECT_NE(without.str().find("in the companion (not given)"), std::string::npos);
+  EXPECT_NE(without.str().find("the description is incomplete"), std::string::npos);
+  EXPECT_NO_THROW(YAML::Load(without.str()));
 }
 
 TEST(Models, DumpReportsADamagedFile) {
