@@ -11,16 +11,24 @@ all: build
 deps:
 	@bash scripts/deps.sh
 
+# A configured build folder reconfigures itself when a CMake file changes;
+# cmake runs here only for a new folder or new CMAKE_FLAGS.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
+	  cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null; fi
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# A test that hangs fails after TEST_TIMEOUT seconds instead of holding the run.
+TEST_TIMEOUT ?= 300
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
-demo: build
+# The demo needs the tools, the deliverables and the data files it installs,
+# not the test programs.
+demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ombr_runtime
 	@bash scripts/demo.sh $(BUILD_DIR)
 
 # Leaks, use of a returned function's locals and static initialisation order
@@ -36,14 +44,16 @@ asan: deps
 #   make fuzz FUZZ_TARGET=common_ddd_reader_fuzz FUZZ_SECONDS=300
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz:
+	@bash scripts/deps.sh fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DOMBR_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@if [ -n "$(FUZZ_TARGET)" ]; then mkdir -p $(FUZZ_DIR)/corpus/$(FUZZ_TARGET) && \
 	  $(FUZZ_DIR)/bin/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$(FUZZ_TARGET); fi
 
 format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@bash scripts/deps.sh format
+	@git ls-files '*.cpp' '*.h' | xargs clang-format-14 -i
 
 clean:
-	@rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
