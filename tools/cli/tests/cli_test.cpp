@@ -56,7 +56,7 @@ class Tools : public ::testing::Test {
   std::string dir_;
 };
 
-const char* const kTools[] = {"dddc", "resbuild", "printjob"};
+const char* const kTools[] = {"dddc", "resbuild", "printjob", "pxldump"};
 
 TEST_F(Tools, HelpGoesToStandardOutputWithStatusZero) {
   for (const char* tool : kTools) {
@@ -104,6 +104,14 @@ TEST_F(Tools, DddcTakesItsOptionsInAnyOrderAndNamesWhatFailed) {
   EXPECT_EQ(r.out.find("DAMAGED"), std::string::npos);
   EXPECT_NE(r.err.find(cut), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("DAMAGED"), std::string::npos) << r.err;
+}
+
+TEST_F(Tools, PxldumpNamesAFileItCannotRead) {
+  Outcome r = run("pxldump", "'" + dir_ + "/missing.pxl'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(dir_ + "/missing.pxl"), std::string::npos) << r.err;
+  r = run("pxldump", "");
+  EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(Tools, PrintjobLeavesNoTemporaryFolderOnAnyExit) {
