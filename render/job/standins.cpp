@@ -52,12 +52,6 @@ std::vector<std::string>& jobStandins_Log() {
 
 void jobStandins_FailNext(const char* name) { failing().push_back(name); }
 
-// ---- Forms and paper selection ---------------------------------------------
-INT IsValidCommand(void* paperRecord) {
-  if (!paperRecord) return 0;
-  return ddd_GetPortraitArg(paperRecord) != 0xFFFF ? 1 : 0;
-}
-
 // ---- Duplex queries: the paper's own duplex ability, whatever the tray ------
 INT queryDup_isEnableDuplex(JobState*, const PaperInfo* paper, SHORT) { return paper && paper->flag ? 1 : 0; }
 

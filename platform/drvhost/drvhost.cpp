@@ -1,0 +1,157 @@
+#include "drvhost.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "plat/engine_build.h"
+
+struct DrvHost {
+  HANDLE printer = nullptr;
+  HMODULE module = nullptr;
+  DRVENABLEDATA ded{};
+  std::vector<DRVFN> table;
+  ULONG refusals = 0;
+  std::vector<DrvHostDevice*> devices;
+};
+
+namespace {
+
+// The driver file named by the printer's driver record (level 2).
+std::u16string driverPath(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (!needed) return {};
+  std::vector<BYTE> buf(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) return {};
+  auto* info = (DRIVER_INFO_2W*)buf.data();
+  return info->pDriverPath ? std::u16string(info->pDriverPath) : std::u16string();
+}
+
+void disableDevice(DrvHost* host, DrvHostDevice* dev) {
+  if (dev->hsurf) {
+    if (auto f = drvhost_Get<PFN_DrvDisableSurface>(host, INDEX_DrvDisableSurface)) f(dev->dhpdev);
+    dev->hsurf = nullptr;
+  }
+  if (dev->dhpdev) {
+    if (auto f = drvhost_Get<PFN_DrvDisablePDEV>(host, INDEX_DrvDisablePDEV)) f(dev->dhpdev);
+    dev->dhpdev = nullptr;
+  }
+  if (dev->hdev) plat_EngDeleteDevice(dev->hdev);
+  dev->hdev = nullptr;
+}
+
+DrvHostDevice* enableDevice(DrvHost* host, void* devmode, LPCWSTR deviceName) {
+  auto enable = drvhost_Get<PFN_DrvEnablePDEV>(host, INDEX_DrvEnablePDEV);
+  auto complete = drvhost_Get<PFN_DrvCompletePDEV>(host, INDEX_DrvCompletePDEV);
+  auto surface = drvhost_Get<PFN_DrvEnableSurface>(host, INDEX_DrvEnableSurface);
+  if (!enable || !complete || !surface) return nullptr;
+  auto dev = std::make_unique<DrvHostDevice>();
+  dev->hdev = plat_EngCreateDevice(&host->ded);
+  if (!dev->hdev) return nullptr;
+  std::u16string name = deviceName ? deviceName : u"";
+  dev->dhpdev = enable(devmode, nullptr, HS_DDI_MAX, dev->patterns, sizeof(GDIINFO), (ULONG*)&dev->gdiInfo,
+                       sizeof(DEVINFO), &dev->devInfo, dev->hdev, name.data(), host->printer);
+  if (!dev->dhpdev) {
+    disableDevice(host, dev.get());
+    return nullptr;
+  }
+  plat_EngSetDevicePdev(dev->hdev, dev->dhpdev);
+  complete(dev->dhpdev, dev->hdev);
+  dev->hsurf = surface(dev->dhpdev);
+  if (!dev->hsurf) {
+    disableDevice(host, dev.get());
+    return nullptr;
+  }
+  return dev.release();
+}
+
+}  // namespace
+
+DrvHost* drvhost_Load(LPCWSTR printerName, ULONG engineVersion) {
+  if (!printerName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto host = std::make_unique<DrvHost>();
+  std::u16string name = printerName;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(name.data(), &host->printer, &defaults)) return nullptr;
+  std::u16string path = driverPath(host->printer);
+  if (path.empty() || !(host->module = LoadLibraryW(path.c_str()))) {
+    DWORD e = GetLastError();
+    ClosePrinter(host->printer);
+    SetLastError(e ? e : ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  auto enableDriver = (PFN_DrvEnableDriver)(void*)GetProcAddress(host->module, "DrvEnableDriver");
+  DRVENABLEDATA ded{};
+  if (!enableDriver || !enableDriver(engineVersion, sizeof ded, &ded) || (ded.c && !ded.pdrvfn)) {
+    DWORD e = enableDriver ? GetLastError() : ERROR_PROC_NOT_FOUND;
+    FreeLibrary(host->module);
+    ClosePrinter(host->printer);
+    SetLastError(e);
+    return nullptr;
+  }
+  host->table.assign(ded.pdrvfn, ded.pdrvfn + ded.c);
+  host->ded = DRVENABLEDATA{ded.iDriverVersion, ded.c, host->table.data()};
+  return host.release();
+}
+
+void drvhost_Unload(DrvHost* host) {
+  if (!host) return;
+  while (!host->devices.empty()) drvhost_DisableDevice(host, host->devices.back());
+  if (auto disable = (PFN_DrvDisableDriver)(void*)GetProcAddress(host->module, "DrvDisableDriver")) disable();
+  FreeLibrary(host->module);
+  ClosePrinter(host->printer);
+  delete host;
+}
+
+HMODULE drvhost_Module(DrvHost* host) { return host ? host->module : nullptr; }
+HANDLE drvhost_Printer(DrvHost* host) { return host ? host->printer : nullptr; }
+const DRVENABLEDATA* drvhost_EnableData(DrvHost* host) { return host ? &host->ded : nullptr; }
+ULONG drvhost_Refusals(DrvHost* host) { return host ? host->refusals : 0; }
+
+PFN drvhost_Function(DrvHost* host, ULONG index) {
+  if (!host) return nullptr;
+  for (const DRVFN& f : host->table)
+    if (f.iFunc == index && f.pfn) return f.pfn;
+  ++host->refusals;
+  return nullptr;
+}
+
+DrvHostDevice* drvhost_EnableDevice(DrvHost* host, void* devmode, LPCWSTR deviceName) {
+  if (!host) return nullptr;
+  DrvHostDevice* dev = enableDevice(host, devmode, deviceName);
+  if (dev) host->devices.push_back(dev);
+  return dev;
+}
+
+BOOL drvhost_ResetDevice(DrvHost* host, DrvHostDevice** device, void* newDevmode, LPCWSTR deviceName) {
+  if (!host || !device || !*device) return FALSE;
+  auto reset = drvhost_Get<PFN_DrvResetPDEV>(host, INDEX_DrvResetPDEV);
+  if (!reset) return FALSE;
+  DrvHostDevice* fresh = enableDevice(host, newDevmode, deviceName);
+  if (!fresh) return FALSE;
+  BOOL ok = reset((*device)->dhpdev, fresh->dhpdev);
+  if (!ok) {
+    disableDevice(host, fresh);
+    delete fresh;
+    return FALSE;
+  }
+  DrvHostDevice* old = *device;
+  auto it = std::find(host->devices.begin(), host->devices.end(), old);
+  if (it != host->devices.end()) *it = fresh;
+  disableDevice(host, old);
+  delete old;
+  *device = fresh;
+  return TRUE;
+}
+
+void drvhost_DisableDevice(DrvHost* host, DrvHostDevice* device) {
+  if (!host || !device) return;
+  auto it = std::find(host->devices.begin(), host->devices.end(), device);
+  if (it != host->devices.end()) host->devices.erase(it);
+  disableDevice(host, device);
+  delete device;
+}

@@ -1,0 +1,89 @@
+// The DLL's DDI entry points: DrvEnableDriver with the table of hooked
+// functions, DrvDisableDriver, DrvQueryDriverInfo, and one exported
+// forwarder per hooked function to its DDI_ handler.
+#include "pdev.h"
+#include "services.h"
+#include "startup/startup.h"
+
+DRVEXPORT DHPDEV DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patterns, ULONG cjCaps,
+                               ULONG* devCaps, ULONG cjDevInfo, DEVINFO* devInfo, HDEV hdev, LPWSTR deviceName,
+                               HANDLE hDriver) {
+  return DDI_DrvEnablePDEV(pdm, logAddress, cPat, patterns, cjCaps, devCaps, cjDevInfo, devInfo, hdev, deviceName,
+                           hDriver);
+}
+DRVEXPORT BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) { return DDI_DrvResetPDEV(oldPdev, newPdev); }
+DRVEXPORT void DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) { DDI_DrvCompletePDEV(dhpdev, hdev); }
+DRVEXPORT void DrvDisablePDEV(DHPDEV dhpdev) { DDI_DrvDisablePDEV(dhpdev); }
+DRVEXPORT HSURF DrvEnableSurface(DHPDEV dhpdev) { return DDI_DrvEnableSurface(dhpdev); }
+DRVEXPORT void DrvDisableSurface(DHPDEV dhpdev) { DDI_DrvDisableSurface(dhpdev); }
+DRVEXPORT BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlo,
+                               ULONG hatch) {
+  return DDI_DrvRealizeBrush(pbo, target, pattern, mask, xlo, hatch);
+}
+
+namespace {
+
+template <class F>
+PFN fn(F f) {
+  return (PFN)(void*)f;
+}
+
+// The hooked functions, in the table's order. The drawing, font, page,
+// document and escape handlers join the table as they are built.
+const DRVFN gadrvfn[] = {
+    {INDEX_DrvEnablePDEV, fn(&DrvEnablePDEV)},
+    {INDEX_DrvResetPDEV, fn(&DrvResetPDEV)},
+    {INDEX_DrvCompletePDEV, fn(&DrvCompletePDEV)},
+    {INDEX_DrvDisablePDEV, fn(&DrvDisablePDEV)},
+    {INDEX_DrvEnableSurface, fn(&DrvEnableSurface)},
+    {INDEX_DrvDisableSurface, fn(&DrvDisableSurface)},
+    {INDEX_DrvRealizeBrush, fn(&DrvRealizeBrush)},
+};
+constexpr ULONG kFunctionCount = sizeof gadrvfn / sizeof gadrvfn[0];
+static_assert(kFunctionCount <= 25);
+
+constexpr ULONG kDriverVersion = DDI_DRIVER_VERSION_NT4;
+
+bool g_sectionReady = false;
+
+}  // namespace
+
+DRVEXPORT BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
+  // The record's real size in this build decides, so a buffer that could
+  // not hold the table pointer is refused.
+  if (iEngineVersion < DDI_DRIVER_VERSION_NT4 || cj < sizeof(DRVENABLEDATA) || !pded) {
+    SetLastError(ERROR_BAD_DRIVER_LEVEL);
+    return FALSE;
+  }
+  pded->iDriverVersion = kDriverVersion;
+  pded->c = kFunctionCount;
+  pded->pdrvfn = (DRVFN*)gadrvfn;
+  if (!g_sectionReady) {
+    InitializeCriticalSection(&hDddSemaphore);
+    g_sectionReady = true;
+  }
+  return EnableDriverDeviceFonts();
+}
+
+DRVEXPORT void DrvDisableDriver(void) {
+  if (g_sectionReady) {
+    DeleteCriticalSection(&hDddSemaphore);
+    g_sectionReady = false;
+  }
+  DisableDriverDeviceFonts();
+  resource_finishToUse();
+}
+
+DRVEXPORT BOOL DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded) {
+  if (dwMode != DRVQUERY_USERMODE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (pcbNeeded) *pcbNeeded = sizeof(DWORD);
+  if (!pBuffer || cbBuf < sizeof(DWORD)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  *(DWORD*)pBuffer = 1;
+  return TRUE;
+}

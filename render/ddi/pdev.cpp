@@ -1,0 +1,362 @@
+// The PDEV: creation (DrvEnablePDEV, FillPsDevData), completion, the drawing
+// surface, reset and destruction, and the test every DDI handler makes.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <mutex>
+#include <set>
+
+#include "cddd/cddd.h"
+#include "job/job_ctrl.h"
+#include "dddquery/ddd_query.h"
+#include "devmode/devmode.h"
+#include "pdev.h"
+#include "printerdata/printerdata.h"
+#include "services.h"
+#include "settings/ddm_access.h"
+#include "startup/startup.h"
+#include "ttsubst/ttsubst.h"
+#include "util/qmlib.h"
+
+CRITICAL_SECTION hDddSemaphore;
+
+namespace {
+
+constexpr WORD kDriverExtra = 5, kOrientation = 7, kPaperSize = 8, kPaperLength = 9, kPaperWidth = 10;
+constexpr WORD kScale = 11, kCopies = 12, kDefaultSource = 13, kFormName = 19, kResolution = 20;
+constexpr WORD kAppMarginMode = 387;
+constexpr DWORD kPrinterDataSize = 4492;
+// The private part and the application margins that may follow it.
+constexpr WORD kPrivateSize = YNLDEVMODE_DEVICE_SIZE - 220;
+constexpr WORD kPrivateWithMargins = kPrivateSize + sizeof(AppMarginInfo);
+
+// The PDEVs this DLL made and has not freed: a pointer is looked at only when
+// it is one of them.
+struct LivePdevs {
+  std::mutex mu;
+  std::set<const void*> set;
+};
+LivePdevs& live() {
+  static LivePdevs* l = new LivePdevs;  // used until exit
+  return *l;
+}
+void addLive(PDEV* p) {
+  std::lock_guard<std::mutex> g(live().mu);
+  live().set.insert(p);
+}
+void removeLive(PDEV* p) {
+  std::lock_guard<std::mutex> g(live().mu);
+  live().set.erase(p);
+}
+
+// Leaves the critical section when the scope ends.
+struct DddLock {
+  DddLock() { EnterCriticalSection(&hDddSemaphore); }
+  ~DddLock() { LeaveCriticalSection(&hDddSemaphore); }
+};
+
+// Frees everything of a PDEV that lives outside its heap, then the heap.
+void freePdev(PDEV* pdev) {
+  if (!pdev) return;
+  removeLive(pdev);
+  FreePdevMemory(pdev);
+}
+
+// Opens the printer's device-data files into the PDEV's two file records.
+BOOL openDeviceData(PDEV* pdev) {
+  DddLock lock;
+  pdev->pDddFiles[0] = (DddFile*)HeapAlloc(pdev->hHeap, HEAP_ZERO_MEMORY, sizeof(DddFile));
+  pdev->pDddFiles[1] = (DddFile*)HeapAlloc(pdev->hHeap, HEAP_ZERO_MEMORY, sizeof(DddFile));
+  if (!pdev->pDddFiles[0] || !pdev->pDddFiles[1]) return FALSE;
+  DWORD needed = 0;
+  if (GetPrinterDriverW(pdev->hPrinter, nullptr, 2, nullptr, 0, &needed) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < sizeof(DRIVER_INFO_2W))
+    return FALSE;
+  auto* info = (DRIVER_INFO_2W*)HeapAlloc(pdev->hHeap, HEAP_ZERO_MEMORY, needed);
+  if (!info) return FALSE;
+  BOOL ok = GetPrinterDriverW(pdev->hPrinter, nullptr, 2, (LPBYTE)info, needed, &needed) && info->pDataFile &&
+            ddd_OpenFile(info->pDataFile, 0, pdev->pDddFiles[0], pdev->pDddFiles[1]) == DDD_SUCCESS;
+  HeapFree(pdev->hHeap, 0, info);
+  return ok;
+}
+
+// The DEVMODE's application margins: with margin mode 1 and a private part
+// that carries them, dmDriverExtra goes back to the bare private part in the
+// caller's DEVMODE and the 10 bytes behind the first 1580 are kept.
+bool takeAppMargins(LPVOID devmode, AppMarginInfo* out) {
+  if (!devmode) return false;
+  WORD type = 0;
+  DWORD size = 0;
+  DWORD_PTR mode = 0, extra = 0;
+  if (ddm_GetValueSized(kAppMarginMode, devmode, YNLDEVMODE_DEVICE_SIZE, nullptr, &type, &size, &mode) != 0 ||
+      ddm_GetValueSized(kDriverExtra, devmode, YNLDEVMODE_DEVICE_SIZE, nullptr, &type, &size, &extra) != 0)
+    return false;
+  if ((WORD)mode != 1 || (WORD)extra != kPrivateWithMargins) return false;
+  WORD bare = kPrivateSize;
+  if (ddm_SetValueSized(kDriverExtra, devmode, YNLDEVMODE_DEVICE_SIZE, nullptr, type, sizeof bare, &bare) != 0)
+    return false;
+  memcpy(out, (const BYTE*)devmode + YNLDEVMODE_DEVICE_SIZE, sizeof *out);
+  return true;
+}
+
+}  // namespace
+
+// ---- the PDEV test ---------------------------------------------------------
+
+BOOL bValidatePDEV(PDEV* pdev) {
+  if (!pdev) return 0;
+  {
+    std::lock_guard<std::mutex> g(live().mu);
+    if (!live().set.count(pdev)) return 0;
+  }
+  return pdev->dwSignature == PDEV_SIGNATURE && *pdev_EndSignature(pdev) == PDEV_SIGNATURE;
+}
+
+BOOL pdev_Check(PDEV* pdev) {
+  if (bValidatePDEV(pdev)) return 1;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return 0;
+}
+
+// ---- filling and freeing ----------------------------------------------------
+
+BOOL FillPsDevData(PDEV* pdev, LPVOID devmode) {
+  pdev->dwSignature = PDEV_SIGNATURE;
+  *pdev_EndSignature(pdev) = PDEV_SIGNATURE;
+  pdev->dwStateFlags = 0;
+  pdev->pPrinterData = HeapAlloc(pdev->hHeap, HEAP_ZERO_MEMORY, kPrinterDataSize);
+  if (!pdev->pPrinterData) return 0;
+  // The handle stays with the PDEV: job control asks the device data
+  // through it for the PDEV's lifetime.
+  pdev->pCddd = cddd_ConvertHandle(pdev->pDddFiles[0], pdev->pDddFiles[1]);
+  if (!pdev->pCddd) return 0;
+  if (!pd_GetPrinterData(pdev->hPrinter, pdev->pPrinterData, pdev->pCddd)) return 0;
+  dmCopyYNLDEVMODE(pdev->devmode, devmode, 1);
+  if (!SetFormMetrics(pdev)) return 0;
+  pdev->lCopyCount = (SHORT)DDMS_GetWord(pdev, kCopies);
+  pdev->pTTSubstTable = ttsb_CurrentTrueTypeSubstTable(pdev->hPrinter, 0);
+  if (!pdev->pTTSubstTable) pdev->pTTSubstTable = ttsb_DefaultTrueTypeSubstTable(pdev->pCddd);
+  pdev->lLogicalResolution = (LONG)(SHORT)DDMS_GetWord(pdev, kResolution) * (SHORT)DDMS_GetWord(pdev, kScale) / 100;
+  pdev->bStartDoc = 0;
+  JobState& job = pdev->job;
+  job.devmode = pdev->devmode;
+  job.printerData = (BYTE*)pdev->pPrinterData;
+  job.ddd = pdev->pCddd;
+  job.hPrinter = pdev->hPrinter;
+  job.resourceModule = resource_get_hInstance();
+  job.deviceName = pdev->szDeviceName;
+  job.docForm = &pdev->docForm;
+  job.outForm = &pdev->outForm;
+  job.faxCtrl.faxDevice = qmLib_WhatDevice(pdev->pCddd) == QMLIB_DEVICE_FAX ? 1 : 0;
+  return 1;
+}
+
+void FreePdevMemory(PDEV* pdev) {
+  if (!pdev) return;
+  ttsb_FreeTrueTypeSubstTable(pdev->pTTSubstTable);
+  pdev->pTTSubstTable = nullptr;
+  if (pdev->pCddd) cddd_HandleFree(pdev->pCddd);
+  pdev->pCddd = nullptr;
+  if (pdev->pPrinterData) HeapFree(pdev->hHeap, 0, pdev->pPrinterData);
+  pdev->pPrinterData = nullptr;
+  if (pdev->pDddFiles[0] && pdev->pDddFiles[1]) ddd_CloseFile(pdev->pDddFiles[0], pdev->pDddFiles[1]);
+  form_FreePaper(&pdev->outForm);
+  form_FreePaper(&pdev->docForm);
+  HANDLE heap = pdev->hHeap;
+  pdev->~PDEV();
+  HeapDestroy(heap);
+}
+
+BOOL PDL_CopyDEVDATA(PDEV* oldPdev, PDEV* newPdev) {
+  if (oldPdev->dwStateFlags & PDEVF_INDOC) {
+    newPdev->pFontCache = oldPdev->pFontCache;
+    // The printer object holds no PDEV of its own (the stream writer knows
+    // none): handing it over is moving it.
+    newPdev->job.printer = oldPdev->job.printer;
+  }
+  return 1;
+}
+
+BOOL PDL_ClearDEVDATA(PDEV* pdev) {
+  (void)pdev;
+  return 1;
+}
+
+// ---- DDI handlers ----------------------------------------------------------------
+
+DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patterns, ULONG cjCaps,
+                         ULONG* devCaps, ULONG cjDevInfo, DEVINFO* devInfo, HDEV hdev, LPWSTR deviceName,
+                         HANDLE hDriver) {
+  (void)logAddress;
+  if (!devCaps || !devInfo || !hdev || !hDriver) return nullptr;
+  // The engine always passes a DEVMODE; without one there is nothing to
+  // print with.
+  if (!pdm) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HANDLE heap = HeapCreate(0, 8192, 0);
+  if (!heap) return nullptr;
+  void* block = HeapAlloc(heap, HEAP_ZERO_MEMORY, PDEV_BLOCK_SIZE);
+  if (!block) {
+    HeapDestroy(heap);
+    return nullptr;
+  }
+  auto* pdev = new (block) PDEV();
+  pdev->hHeap = heap;
+  pdev->hPrinter = hDriver;
+  pdev->hEngDevice = hdev;
+  if (deviceName)
+    for (size_t i = 0; i + 1 < MAX_PATH && deviceName[i]; ++i) pdev->szDeviceName[i] = deviceName[i];
+  if (!ddm_AccessInit(driver_get_hInstance())) {
+    // The failed load still counted a user. The DLL's own start-up is left
+    // alone: releasing it here would take the module handle from every
+    // later PDEV.
+    FreePdevMemory(pdev);
+    ddm_AccessEnd();
+    return nullptr;
+  }
+  AppMarginInfo margins{};
+  bool haveMargins = takeAppMargins(pdm, &margins);
+  if (!openDeviceData(pdev)) {
+    FreePdevMemory(pdev);
+    ddm_AccessEnd();
+    return nullptr;
+  }
+  // From here the PDEV is known, so the readers may look at it.
+  addLive(pdev);
+  EnablePDEVDeviceFonts(pdev);
+  if (!FillPsDevData(pdev, pdm)) {
+    freePdev(pdev);
+    ddm_AccessEnd();
+    return nullptr;
+  }
+  pdev->job.imageRotation = nullptr;
+  pdev->job.headerFooter = nullptr;
+  pdev->job.jobInfoList = nullptr;
+  if (!FillPsDevCaps(pdev, haveMargins ? &margins : nullptr, cjCaps, devCaps) ||
+      !FillPsDevInfo(pdev, cjDevInfo, devInfo)) {
+    if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
+    freePdev(pdev);
+    ddm_AccessEnd();
+    return nullptr;
+  }
+  if (patterns) memset(patterns, 0, sizeof(HSURF) * cPat);
+  PDL_ClearDEVDATA(pdev);
+  return (DHPDEV)pdev;
+}
+
+void DDI_DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
+  auto* pdev = (PDEV*)dhpdev;
+  if (!pdev_Check(pdev)) return;
+  pdev->hEngDevice = hdev;
+}
+
+void DDI_DrvDisablePDEV(DHPDEV dhpdev) {
+  auto* pdev = (PDEV*)dhpdev;
+  if (!pdev_Check(pdev)) return;
+  if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
+  pdev->hDefaultPalette = nullptr;
+  PDL_ClearDEVDATA(pdev);
+  freePdev(pdev);
+  ddm_AccessEnd();
+}
+
+HSURF DDI_DrvEnableSurface(DHPDEV dhpdev) {
+  auto* pdev = (PDEV*)dhpdev;
+  if (!pdev_Check(pdev)) return nullptr;
+  LONG res = (SHORT)DDMS_GetWord(pdev, kResolution);
+  const PrinterForm& f = pdev->docForm;
+  SIZEL size{PSRealToPixel((DWORD)(f.imageableRight - f.imageableLeft), res),
+             PSRealToPixel((DWORD)(f.imageableBottom - f.imageableTop), res)};
+  HSURF hs = EngCreateDeviceSurface((DHSURF)pdev, size, BMF_24BPP);
+  if (!hs) return nullptr;
+  const FLONG hooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
+                      HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP;
+  static_assert(hooks == 0x24EB);
+  if (!EngAssociateSurface(hs, pdev->hEngDevice, hooks)) {
+    EngDeleteSurface(hs);
+    return nullptr;
+  }
+  pdev->hSurface = hs;
+  return hs;
+}
+
+void DDI_DrvDisableSurface(DHPDEV dhpdev) {
+  auto* pdev = (PDEV*)dhpdev;
+  if (!pdev_Check(pdev)) return;
+  if (pdev->hSurface) EngDeleteSurface(pdev->hSurface);
+  pdev->hSurface = nullptr;
+}
+
+BOOL DDI_DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
+  auto* oldP = (PDEV*)dhpdevOld;
+  auto* newP = (PDEV*)dhpdevNew;
+  if (!bValidatePDEV(oldP) || !bValidatePDEV(newP) || oldP == newP) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // A failed reset leaves both PDEVs as they were: every change below is
+  // made on them after a copy of each was kept.
+  auto keepOld = std::make_unique<PDEV>(*oldP);
+  auto keepNew = std::make_unique<PDEV>(*newP);
+  DddPaper* replacedOutPaper = nullptr;
+  auto undo = [&] {
+    *oldP = *keepOld;
+    *newP = *keepNew;
+    return 0;
+  };
+
+  PDL_CopyDEVDATA(oldP, newP);
+  if ((oldP->dwStateFlags & PDEVF_INDOC) || oldP->bStartDoc) {
+    // The job moves whole; what the job state holds of the new PDEV itself
+    // (its DEVMODE, printer data, device data and forms) stays the new one's.
+    JobState own = newP->job;
+    newP->job = oldP->job;
+    newP->job.devmode = own.devmode;
+    newP->job.printerData = own.printerData;
+    newP->job.ddd = own.ddd;
+    newP->job.hPrinter = own.hPrinter;
+    newP->job.resourceModule = own.resourceModule;
+    newP->job.deviceName = own.deviceName;
+    newP->job.docForm = own.docForm;
+    newP->job.outForm = own.outForm;
+    // The image objects, the image rotation and the job-header block now
+    // belong to the new PDEV alone.
+    oldP->job.colorConv = oldP->job.colorJudge = oldP->job.imageModule = nullptr;
+    oldP->job.compress[0] = oldP->job.compress[1] = nullptr;
+    oldP->job.imageRotation = nullptr;
+    oldP->job.jclHeader = nullptr;
+
+    if (jobCtrl_isJobOpened(&oldP->job)) {
+      // The job header is out: the job keeps its settings, but the page
+      // takes the application's paper, orientation and source.
+      auto wanted = std::make_unique<BYTE[]>(YNLDEVMODE_SIZE);
+      memcpy(wanted.get(), newP->devmode, YNLDEVMODE_SIZE);
+      memcpy(newP->devmode, oldP->devmode, YNLDEVMODE_SIZE);
+      static const WORD kTaken[] = {kOrientation, kPaperSize, kPaperLength, kPaperWidth, kFormName, kDefaultSource};
+      for (WORD id : kTaken) {
+        WORD type = 0;
+        DWORD size = 0;
+        DWORD_PTR value = 0;
+        if (ddm_GetValue(id, wanted.get(), newP->pPrinterData, &type, &size, &value) != 0) return undo();
+        if (ctl_SetDDMValue(newP->devmode, newP->pPrinterData, id, type, value) != 0) return undo();
+      }
+      // An output paper of the job's own stays with the job; the new PDEV's
+      // own record is freed only once the reset has succeeded.
+      if (!oldP->job.jobInfo.outputFollowsInput) {
+        replacedOutPaper = form_Paper(&newP->outForm);
+        newP->outForm = oldP->outForm;
+        oldP->outForm.paperRecord = nullptr;
+      }
+    } else {
+      dmCopyNONDEVDAT(newP->devmode, oldP->devmode);
+      if (oldP->job.faxCtrl.faxDevice) copyFAXDATA(newP->devmode, oldP->devmode);
+    }
+    newP->dwStateFlags |= PDEVF_RESETPENDING | (oldP->dwStateFlags & (PDEVF_INDOC | PDEVF_JOBBEGUN));
+    if (jobCtrl_ResetDC(&newP->job, &oldP->job) != 0) return undo();
+  }
+  memcpy(newP->job.jobDevmode, oldP->job.jobDevmode, YNLDEVMODE_SIZE);
+  if (replacedOutPaper) ddd_Free((void**)&replacedOutPaper, DDD_KIND_OWN);
+  return 1;
+}

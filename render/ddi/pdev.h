@@ -1,0 +1,148 @@
+// The per-device state of the user-mode graphics DLL (the PDEV), the forms
+// it prints on, and the small helpers every DDI handler uses: the PDEV test,
+// setting readers and unit conversions.
+//
+// The PDEV is one zero-filled block from a private heap of its own; the
+// signature "KWTD" stands in its first and in its last double word (the last
+// four bytes of the block). Every DDI handler tests it first
+// (bValidatePDEV); a pointer that is not one of this DLL's live PDEVs is
+// refused before anything behind it is read.
+#pragma once
+#include "ddd/ddd.h"
+#include "cddd/cddd.h"
+#include "devmode/devmode.h"
+#include "job/job_state.h"
+#include "plat/engine.h"
+#include "plat/win.h"
+
+#define PDEV_SIGNATURE 0x4B575444u  // 'K' 'W' 'T' 'D', most significant byte first
+
+// State flags.
+#define PDEVF_INDOC 0x00000004u
+#define PDEVF_ERROR 0x00000008u
+#define PDEVF_JOBBEGUN 0x00004000u
+#define PDEVF_INPAGE 0x00008000u
+#define PDEVF_RESETPENDING 0x00100000u
+
+// Units: PS real = 1/18432 inch; dmm = 0.1 mm.
+#define PSREAL_PER_INCH 18432
+
+// The forms (PrinterForm, job/job_state.h): the document form and the
+// output form. A form owns its device-data paper record.
+inline DddPaper* form_Paper(const PrinterForm* form) { return (DddPaper*)form->paperRecord; }
+
+// The application margins that may follow an application's DEVMODE: a paper
+// number and four margins in dmm (portrait: left, right, top, bottom).
+#pragma pack(push, 2)
+struct AppMarginInfo {
+  WORD wPaperID;
+  WORD wLeft;
+  WORD wRight;
+  WORD wTop;
+  WORD wBottom;
+};
+#pragma pack(pop)
+static_assert(sizeof(AppMarginInfo) == 10);
+
+struct PDEV {
+  DWORD dwSignature;
+  BYTE devmode[YNLDEVMODE_SIZE];  // the driver DEVMODE of this device
+  LPVOID pPrinterData;            // 4492 bytes from the PDEV heap
+  HANDLE hHeap;
+  HANDLE hPrinter;
+  LONG lLogicalResolution;  // resolution x scale / 100
+  LONG lCopyCount;
+  HDEV hEngDevice;
+  HSURF hSurface;
+  HPALETTE hDefaultPalette;
+  DWORD dwStateFlags;
+  PrinterForm docForm;
+  PrinterForm outForm;
+  DddFile* pDddFiles[2];  // primary, companion
+  CdddHandle* pCddd;      // a handle over the two files, for job control
+  WCHAR szDeviceName[MAX_PATH];
+  // Device fonts (filled by the device-font code).
+  LPVOID pDevFontInfo;
+  ULONG cDevFonts;
+  LPVOID pGlyphSet;
+  LPWSTR pTTSubstTable;
+  LONG bStartDoc;  // escape 0x5020 arrived; cleared at job release
+  // The job: its records, its objects (sink, printer object, colour and
+  // image objects, fax and escape state, header blocks) and the DEVMODE of
+  // its job header. DrvResetPDEV moves it from PDEV to PDEV.
+  JobState job;
+  LPVOID pFontCache;  // head of the downloaded-font cache
+  // The last double word of the block holds the end signature
+  // (pdev_EndSignature); it is not a member, so no padding can follow it.
+};
+
+// The PDEV block is the record followed by the end signature, its last
+// double word.
+inline constexpr size_t PDEV_BLOCK_SIZE = sizeof(PDEV) + sizeof(DWORD);
+inline DWORD* pdev_EndSignature(PDEV* pdev) { return (DWORD*)((BYTE*)pdev + sizeof(PDEV)); }
+
+// ---- entry and PDEV (pdev.cpp) ----------------------------------------------
+
+// 1 when `pdev` is a live PDEV of this DLL whose first and last double words
+// hold the signature, else 0 (nothing behind an unknown pointer is read).
+BOOL bValidatePDEV(PDEV* pdev);
+// bValidatePDEV, setting ERROR_INVALID_PARAMETER when it fails.
+BOOL pdev_Check(PDEV* pdev);
+BOOL FillPsDevData(PDEV* pdev, LPVOID devmode);
+void FreePdevMemory(PDEV* pdev);
+BOOL PDL_CopyDEVDATA(PDEV* oldPdev, PDEV* newPdev);
+BOOL PDL_ClearDEVDATA(PDEV* pdev);
+// The process-wide lock for opening device-data files.
+extern CRITICAL_SECTION hDddSemaphore;
+
+DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patterns, ULONG cjCaps,
+                         ULONG* devCaps, ULONG cjDevInfo, DEVINFO* devInfo, HDEV hdev, LPWSTR deviceName,
+                         HANDLE hDriver);
+BOOL DDI_DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev);
+void DDI_DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev);
+void DDI_DrvDisablePDEV(DHPDEV dhpdev);
+HSURF DDI_DrvEnableSurface(DHPDEV dhpdev);
+void DDI_DrvDisableSurface(DHPDEV dhpdev);
+BOOL DDI_DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlo,
+                         ULONG hatch);
+
+// ---- setting readers and units (units.cpp) -------------------------------------
+
+DWORD DDMS_GetBool(PDEV* pdev, WORD id);
+WORD DDMS_GetWord(PDEV* pdev, WORD id);
+LPVOID DDMS_GetPStr(PDEV* pdev, WORD id);
+LONG PSRealToPixel(DWORD psReal, LONG resolution);
+LONG PSRealToMicron(DWORD psReal);
+LONG MicronToPSReal(LONG micron);
+LONG w40c_Round(LONG a, LONG b, LONG c);
+ULONG PickDefaultHTPatSize(ULONG xDpi, ULONG yDpi, BOOL reduce);
+
+// ---- forms (forms.cpp) --------------------------------------------------------------
+
+BOOL SetFormMetrics(PDEV* pdev);
+BOOL GetCurForm(PDEV* pdev, PrinterForm* form);
+BOOL GetOutForm(PDEV* pdev, PrinterForm* docForm, PrinterForm* outForm);
+BOOL GetDefaultPrinterForm(PDEV* pdev, PrinterForm* form);
+void AdjustPrinterFormLandscape(PDEV* pdev, PrinterForm* form);
+BOOL SetPrinterForm(DddPaper* paper, PrinterForm* form, BOOL fullSheet);
+BOOL SetPrinterFormImageableArea(PrinterForm* form, DddPaper* paper, WORD widthDmm, WORD heightDmm,
+                                 BOOL fullSheet);
+BOOL getMarginDefaultEx(DddPaper* paper, BOOL fullSheet, DddPOINT* first, DddPOINT* second);
+BOOL AdjustCustomPaper(PDEV* pdev, LONG widthDmm, LONG heightDmm, PrinterForm* form);
+BOOL ReviseBuiltinFormName(PDEV* pdev, PrinterForm* form);
+WORD GetDddPaperByFormName(DddFile** files, PrinterForm* form, DddPaper** paper);
+WORD GetDddPaperByFormID(DddFile** files, WORD paperId, DddPaper** paper);
+WORD GetSameDddPaper(DddFile** files, LONG widthPs, LONG heightPs, DddPaper** paper);
+WORD GetDefaultDddPaper(DddFile** files, DddPaper** paper);
+BOOL IsCustomDddPaper(DddPaper* paper);
+BOOL IsValidSize(DddPaper* paper, LONG widthPs, LONG heightPs);
+BOOL IsCutSize(DddPaper* paper, LONG widthPs, LONG heightPs);
+// (The job records read it too, through a record pointer.)
+INT IsValidCommand(void* paper);
+// Frees a form's paper record.
+void form_FreePaper(PrinterForm* form);
+
+// ---- what the engine is told (devcaps.cpp) ------------------------------------------
+
+BOOL FillPsDevCaps(PDEV* pdev, const AppMarginInfo* appMargins, ULONG cjCaps, ULONG* devCaps);
+BOOL FillPsDevInfo(PDEV* pdev, ULONG cjDevInfo, DEVINFO* devInfo);

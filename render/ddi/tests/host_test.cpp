@@ -1,0 +1,291 @@
+// The graphics DLL loaded by its Windows name through the driver host:
+// driver entry, PDEV enable, reset and disable for each sample model, the
+// PDEV test of every handler, and brush realization.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ddi/brush.h"
+#include "ddi_fixture.h"
+#include "drvhost.h"
+#include "plat/control.h"
+#include "plat/engine_build.h"
+
+namespace {
+
+class Host : public dditest::PdevTest {
+ protected:
+  void TearDown() override {
+    if (host_) drvhost_Unload(host_);
+    host_ = nullptr;
+    PdevTest::TearDown();
+  }
+
+  // Installs a sample model with the built DLLs in its driver directory and
+  // loads the graphics DLL; its default DEVMODE (the 1580 bytes an
+  // application holds) goes to dm_.
+  void load(const std::string& model) {
+    HANDLE printer = installModel(model);
+    const std::string dir8 = plat_DriverDirectory(3);
+    std::u16string dir(dir8.begin(), dir8.end());
+    ASSERT_TRUE(plat_InstallDriverFiles(dir.c_str(), ombrtest::buildDir().c_str()));
+    CdddHandle* h = open(printer);
+    std::vector<BYTE> whole(YNLDEVMODE_SIZE);
+    ASSERT_EQ(cdm_SetDefaultDevmode(h, whole.data(), pd_.data(), u"P"), 1);
+    dm_.assign(whole.begin(), whole.begin() + YNLDEVMODE_DEVICE_SIZE);
+    dm_.resize(YNLDEVMODE_DEVICE_SIZE + 16, 0);  // room for application margins
+    name_ = model == "c35" ? u"C35" : u"M28";
+    host_ = drvhost_Load(name_.c_str(), DDI_DRIVER_VERSION_NT5);
+    ASSERT_NE(host_, nullptr) << GetLastError();
+  }
+
+  void set(std::vector<BYTE>& dm, WORD id, WORD v, WORD type = 2) {
+    std::vector<BYTE> whole(YNLDEVMODE_SIZE, 0);
+    memcpy(whole.data(), dm.data(), YNLDEVMODE_DEVICE_SIZE);
+    ASSERT_EQ(ctl_SetDDMValue(whole.data(), pd_.data(), id, type, v), 0) << id;
+    memcpy(dm.data(), whole.data(), YNLDEVMODE_DEVICE_SIZE);
+  }
+  WORD get(std::vector<BYTE>& dm, WORD id) {
+    std::vector<BYTE> whole(YNLDEVMODE_SIZE, 0);
+    memcpy(whole.data(), dm.data(), YNLDEVMODE_DEVICE_SIZE);
+    return (WORD)settingstest::value(id, whole.data(), pd_.data());
+  }
+
+  template <class F>
+  F entry(const char* name) {
+    return (F)(void*)GetProcAddress(drvhost_Module(host_), name);
+  }
+
+  DrvHost* host_ = nullptr;
+  std::vector<BYTE> dm_;
+  std::u16string name_;
+};
+
+TEST_F(Host, DriverEntryRefusesOldEnginesAndShortRecords) {
+  load("c35");
+  const DRVENABLEDATA* ded = drvhost_EnableData(host_);
+  EXPECT_EQ(ded->iDriverVersion, (ULONG)DDI_DRIVER_VERSION_NT4);
+  EXPECT_GE(ded->c, 7u);
+  EXPECT_LE(ded->c, 25u);
+  EXPECT_EQ(ded->pdrvfn[0].iFunc, (ULONG)INDEX_DrvEnablePDEV);
+  EXPECT_EQ(ded->pdrvfn[1].iFunc, (ULONG)INDEX_DrvResetPDEV);
+
+  auto enable = entry<PFN_DrvEnableDriver>("DrvEnableDriver");
+  ASSERT_NE(enable, nullptr);
+  DRVENABLEDATA d{};
+  SetLastError(0);
+  EXPECT_FALSE(enable(0x1FFFF, sizeof d, &d));
+  EXPECT_EQ(GetLastError(), 119u);
+  SetLastError(0);
+  EXPECT_FALSE(enable(0x20000, 11, &d));
+  EXPECT_EQ(GetLastError(), 119u);
+  EXPECT_FALSE(enable(0x20000, sizeof d - 1, &d));
+
+  auto query = entry<PFN_DrvQueryDriverInfo>("DrvQueryDriverInfo");
+  ASSERT_NE(query, nullptr);
+  DWORD out = 0, needed = 0;
+  EXPECT_FALSE(query(DRVQUERY_USERMODE, &out, 3, &needed));
+  EXPECT_EQ(needed, 4u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_TRUE(query(DRVQUERY_USERMODE, &out, 4, &needed));
+  EXPECT_EQ(out, 1u);
+  EXPECT_FALSE(query(2, &out, 4, &needed));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+
+  // Functions the driver did not hook are never reached.
+  ULONG before = drvhost_Refusals(host_);
+  EXPECT_EQ(drvhost_Function(host_, INDEX_DrvTextOut), nullptr);
+  EXPECT_EQ(drvhost_Refusals(host_), before + 1);
+}
+
+class HostModels : public Host, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostModels, EnableResetAndDisableLeaveNothingBehind) {
+  size_t engine = plat_EngLiveObjects();
+  load(GetParam());
+  size_t blocks = plat_LiveGlobalBlocks();
+  size_t handles = plat_OpenHandles();
+  const bool colour = std::string(GetParam()) == "c35";
+
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+  ASSERT_NE(dev, nullptr) << GetLastError();
+  EXPECT_EQ(dev->gdiInfo.ulVersion, 0x400u);
+  EXPECT_EQ(dev->gdiInfo.flTextCaps, 0x19F7u);
+  EXPECT_EQ(dev->gdiInfo.cBitsPixel, colour ? 24u : 1u);
+  EXPECT_NE(dev->devInfo.hpalDefault, 0u);
+  EXPECT_EQ(dev->devInfo.iDitherFormat, (ULONG)BMF_24BPP);
+  EXPECT_EQ(plat_EngSurfaceHooks(dev->hsurf), 0x24EBu);
+  SURFOBJ* so = EngLockSurface(dev->hsurf);
+  ASSERT_NE(so, nullptr);
+  EXPECT_EQ(so->dhpdev, dev->dhpdev);
+  EXPECT_EQ(so->iBitmapFormat, (ULONG)BMF_24BPP);
+  // The surface is the imageable area, the GDIINFO the printable one.
+  EXPECT_NEAR(so->sizlBitmap.cx, (LONG)dev->gdiInfo.ulHorzRes, 2);
+  EngUnlockSurface(so);
+  const bool portrait = dev->gdiInfo.ulHorzRes < dev->gdiInfo.ulVertRes;
+  EXPECT_TRUE(portrait);
+
+  // Reset to landscape: the host enables the new PDEV, resets, and disables
+  // the old one.
+  std::vector<BYTE> dm2 = dm_;
+  set(dm2, 6, (WORD)(get(dm2, 6) | 1), 5);
+  set(dm2, 7, 2);
+  ASSERT_TRUE(drvhost_ResetDevice(host_, &dev, dm2.data(), name_.data()));
+  EXPECT_GT(dev->gdiInfo.ulHorzRes, dev->gdiInfo.ulVertRes);
+
+  drvhost_DisableDevice(host_, dev);
+  EXPECT_EQ(plat_LiveGlobalBlocks(), blocks);
+  EXPECT_EQ(plat_OpenHandles(), handles);
+  drvhost_Unload(host_);
+  host_ = nullptr;
+  EXPECT_EQ(plat_EngLiveObjects(), engine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, HostModels, ::testing::Values("c35", "m28"));
+
+TEST_F(Host, ApplicationMarginsAreTakenOnlyFromTheirOwnSize) {
+  load("c35");
+  set(dm_, 387, 1, 3);
+  set(dm_, 5, 1370, 3);
+  AppMarginInfo m{get(dm_, 8), 300, 300, 300, 300};
+  memcpy(dm_.data() + YNLDEVMODE_DEVICE_SIZE, &m, sizeof m);
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(get(dm_, 5), 1360);
+  LONG res = get(dm_, 20);
+  EXPECT_EQ(dev->gdiInfo.ptlPhysOffset.x, w40c_Round(300, res, 254));
+  drvhost_DisableDevice(host_, dev);
+
+  set(dm_, 5, 1380, 3);
+  dev = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(get(dm_, 5), 1380);
+  EXPECT_NE(dev->gdiInfo.ptlPhysOffset.x, w40c_Round(300, res, 254));
+  drvhost_DisableDevice(host_, dev);
+}
+
+TEST_F(Host, DamagedOrForeignPdevIsRefusedByEveryCall) {
+  load("c35");
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+  ASSERT_NE(dev, nullptr);
+  DrvHostDevice* other = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+  ASSERT_NE(other, nullptr);
+  auto* pdev = (PDEV*)dev->dhpdev;
+  DWORD* last = pdev_EndSignature(pdev);
+  const DWORD saved = *last;
+  *last = 0;
+
+  auto surface = drvhost_Get<PFN_DrvEnableSurface>(host_, INDEX_DrvEnableSurface);
+  auto reset = drvhost_Get<PFN_DrvResetPDEV>(host_, INDEX_DrvResetPDEV);
+  auto disable = drvhost_Get<PFN_DrvDisablePDEV>(host_, INDEX_DrvDisablePDEV);
+  auto complete = drvhost_Get<PFN_DrvCompletePDEV>(host_, INDEX_DrvCompletePDEV);
+  auto realize = drvhost_Get<PFN_DrvRealizeBrush>(host_, INDEX_DrvRealizeBrush);
+  SetLastError(0);
+  EXPECT_EQ(surface(dev->dhpdev), nullptr);
+  EXPECT_EQ(GetLastError(), 87u);
+  SetLastError(0);
+  EXPECT_FALSE(reset(dev->dhpdev, other->dhpdev));
+  EXPECT_EQ(GetLastError(), 87u);
+  EXPECT_FALSE(reset(other->dhpdev, dev->dhpdev));
+  SetLastError(0);
+  disable(dev->dhpdev);  // refused: the PDEV stays
+  EXPECT_EQ(GetLastError(), 87u);
+  SetLastError(0);
+  complete(dev->dhpdev, nullptr);
+  EXPECT_EQ(GetLastError(), 87u);
+
+  SURFOBJ* target = EngLockSurface(dev->hsurf);
+  HBITMAP pat = EngCreateBitmap(SIZEL{8, 8}, 0, BMF_1BPP, 0, nullptr);
+  SURFOBJ* ps = EngLockSurface((HSURF)pat);
+  XLATEOBJ* xo = plat_EngCreateXlateIdentity();
+  BRUSHOBJ* bo = plat_EngCreatePatternBrush(target, ps, nullptr, xo, HS_DDI_MAX, 0);
+  SetLastError(0);
+  EXPECT_FALSE(realize(bo, target, ps, nullptr, xo, HS_DDI_MAX));
+  EXPECT_EQ(GetLastError(), 87u);
+  plat_EngDeleteBrush(bo);
+
+  // A block that merely looks like a PDEV is not one.
+  std::vector<BYTE> fake(PDEV_BLOCK_SIZE, 0);
+  *(DWORD*)fake.data() = PDEV_SIGNATURE;
+  *pdev_EndSignature((PDEV*)fake.data()) = PDEV_SIGNATURE;
+  SetLastError(0);
+  EXPECT_EQ(surface((DHPDEV)fake.data()), nullptr);
+  EXPECT_EQ(GetLastError(), 87u);
+
+  *last = saved;
+  plat_EngDeleteXlate(xo);
+  EngUnlockSurface(ps);
+  EngDeleteSurface((HSURF)pat);
+  EngUnlockSurface(target);
+  drvhost_DisableDevice(host_, other);
+  drvhost_DisableDevice(host_, dev);
+}
+
+TEST_F(Host, RealizedBrushesHoldRowsOfWholeWords) {
+  load("c35");
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+  ASSERT_NE(dev, nullptr);
+  SURFOBJ* target = EngLockSurface(dev->hsurf);
+
+  // 8 x 8 at 32 bits per pixel: 8 rows of 24 bytes, blue-green-red.
+  HBITMAP p32 = EngCreateBitmap(SIZEL{8, 8}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* s32 = EngLockSurface((HSURF)p32);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      DWORD v = 0x00102030u + (DWORD)(y * 8 + x);
+      memcpy((BYTE*)s32->pvScan0 + y * s32->lDelta + 4 * x, &v, 4);
+    }
+  XLATEOBJ* id = plat_EngCreateXlateIdentity();
+  BRUSHOBJ* b32 = plat_EngCreatePatternBrush(target, s32, nullptr, id, HS_DDI_MAX, 0);
+  auto* rb = (RBRUSH*)BRUSHOBJ_pvGetRbrush(b32);
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->cx, 8u);
+  EXPECT_EQ(rb->cy, 8u);
+  EXPECT_EQ(rb->iFormat, (ULONG)BMF_24BPP);
+  EXPECT_EQ(rb->fl & BMF_TOPDOWN, (ULONG)BMF_TOPDOWN);
+  EXPECT_EQ(rb->offPalette, 36u + 8 * 24);
+  EXPECT_EQ(rb->cPalette, 0u);
+  const BYTE* bits = (const BYTE*)(rb + 1);
+  EXPECT_EQ(bits[0], 0x30);  // pixel (0,0): low byte first
+  EXPECT_EQ(bits[2], 0x10);
+  EXPECT_EQ(bits[24 + 3], 0x30 + 9);  // row 1, pixel 1
+
+  // 8 x 8 at 1 bit per pixel, bottom-up: 8 rows of 4 bytes from the top row
+  // down, with the two-colour table.
+  HBITMAP p1 = EngCreateBitmap(SIZEL{8, 8}, 0, BMF_1BPP, 0, nullptr);
+  SURFOBJ* s1 = EngLockSurface((HSURF)p1);
+  for (int y = 0; y < 8; ++y) *((BYTE*)s1->pvScan0 + y * s1->lDelta) = (BYTE)(1 << y);
+  ULONG table[2] = {0x000000, 0xFFFFFF};
+  XLATEOBJ* tb = plat_EngCreateXlateTable(table, 2, nullptr, 0);
+  BRUSHOBJ* b1 = plat_EngCreatePatternBrush(target, s1, nullptr, tb, HS_DDI_MAX, 0);
+  rb = (RBRUSH*)BRUSHOBJ_pvGetRbrush(b1);
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->iFormat, (ULONG)BMF_1BPP);
+  EXPECT_EQ(rb->offPalette, 36u + 8 * 4);
+  EXPECT_EQ(rb->cPalette, 2u);
+  bits = (const BYTE*)(rb + 1);
+  for (int y = 0; y < 8; ++y) EXPECT_EQ(bits[4 * y], (BYTE)(1 << y)) << y;
+  EXPECT_EQ(((const ULONG*)((const BYTE*)rb + rb->offPalette))[1], 0xFFFFFFu);
+
+  // A hatch brush: no bits, the hatch index and the palette.
+  BRUSHOBJ* bh = plat_EngCreatePatternBrush(target, s1, nullptr, tb, HS_CROSS, 0);
+  rb = (RBRUSH*)BRUSHOBJ_pvGetRbrush(bh);
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->iHatch, (ULONG)HS_CROSS);
+  EXPECT_EQ(rb->offPalette, 36u);
+  EXPECT_EQ(rb->cPalette, 2u);
+
+  for (BRUSHOBJ* b : {b32, b1, bh}) plat_EngDeleteBrush(b);
+  plat_EngDeleteXlate(id);
+  plat_EngDeleteXlate(tb);
+  for (SURFOBJ* s : {s32, s1}) {
+    HSURF h = s->hsurf;
+    EngUnlockSurface(s);
+    EngDeleteSurface(h);
+  }
+  EngUnlockSurface(target);
+  drvhost_DisableDevice(host_, dev);
+}
+
+}  // namespace
