@@ -239,8 +239,12 @@ BOOL GetCurForm(PDEV* pdev, PrinterForm* form) {
   SHORT size[6] = {};
 
   if (fields & DM_FORMNAME_BIT) {
-    auto name = (LPCWSTR)DDMS_GetPStr(pdev, kFormName);
-    WORD st = name && name[0] ? databaseSize(pdev, name, 0, size) : (WORD)FORM_RESULT_END;
+    // The DEVMODE's form name field is 32 characters; a name without its
+    // terminator there is taken as far as the field goes.
+    WCHAR name[33] = {};
+    if (auto field = (LPCWSTR)DDMS_GetPStr(pdev, kFormName))
+      for (size_t i = 0; i < 32 && field[i]; ++i) name[i] = field[i];
+    WORD st = name[0] ? databaseSize(pdev, name, 0, size) : (WORD)FORM_RESULT_END;
     if (st == FORM_RESULT_FOUND) {
       setName(form, name);
       form->width = dmmToPs(size[0]);

@@ -99,6 +99,15 @@ bool takeAppMargins(LPVOID devmode, AppMarginInfo* out) {
   return true;
 }
 
+// The public part of the driver's size followed by at least its private part.
+bool isDriverDevmode(const void* devmode) {
+  if (!devmode) return false;
+  WORD size = 0, extra = 0;
+  memcpy(&size, (const BYTE*)devmode + offsetof(DEVMODEW, dmSize), sizeof size);
+  memcpy(&extra, (const BYTE*)devmode + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  return size == sizeof(DEVMODEW) && extra >= kPrivateSize;
+}
+
 }  // namespace
 
 // ---- the PDEV test ---------------------------------------------------------
@@ -190,8 +199,9 @@ DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patter
   (void)logAddress;
   if (!devCaps || !devInfo || !hdev || !hDriver) return nullptr;
   // The engine always passes a DEVMODE; without one there is nothing to
-  // print with.
-  if (!pdm) {
+  // print with. It is the application's: only a DEVMODE that says it holds
+  // the driver's public and private parts is read (1580 bytes).
+  if (!isDriverDevmode(pdm)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

@@ -7,60 +7,12 @@
 #include <vector>
 
 #include "ddi/brush.h"
-#include "ddi_fixture.h"
-#include "drvhost.h"
-#include "plat/control.h"
+#include "host_fixture.h"
 #include "plat/engine_build.h"
 
 namespace {
 
-class Host : public dditest::PdevTest {
- protected:
-  void TearDown() override {
-    if (host_) drvhost_Unload(host_);
-    host_ = nullptr;
-    PdevTest::TearDown();
-  }
-
-  // Installs a sample model with the built DLLs in its driver directory and
-  // loads the graphics DLL; its default DEVMODE (the 1580 bytes an
-  // application holds) goes to dm_.
-  void load(const std::string& model) {
-    HANDLE printer = installModel(model);
-    const std::string dir8 = plat_DriverDirectory(3);
-    std::u16string dir(dir8.begin(), dir8.end());
-    ASSERT_TRUE(plat_InstallDriverFiles(dir.c_str(), ombrtest::buildDir().c_str()));
-    CdddHandle* h = open(printer);
-    std::vector<BYTE> whole(YNLDEVMODE_SIZE);
-    ASSERT_EQ(cdm_SetDefaultDevmode(h, whole.data(), pd_.data(), u"P"), 1);
-    dm_.assign(whole.begin(), whole.begin() + YNLDEVMODE_DEVICE_SIZE);
-    dm_.resize(YNLDEVMODE_DEVICE_SIZE + 16, 0);  // room for application margins
-    name_ = model == "c35" ? u"C35" : u"M28";
-    host_ = drvhost_Load(name_.c_str(), DDI_DRIVER_VERSION_NT5);
-    ASSERT_NE(host_, nullptr) << GetLastError();
-  }
-
-  void set(std::vector<BYTE>& dm, WORD id, WORD v, WORD type = 2) {
-    std::vector<BYTE> whole(YNLDEVMODE_SIZE, 0);
-    memcpy(whole.data(), dm.data(), YNLDEVMODE_DEVICE_SIZE);
-    ASSERT_EQ(ctl_SetDDMValue(whole.data(), pd_.data(), id, type, v), 0) << id;
-    memcpy(dm.data(), whole.data(), YNLDEVMODE_DEVICE_SIZE);
-  }
-  WORD get(std::vector<BYTE>& dm, WORD id) {
-    std::vector<BYTE> whole(YNLDEVMODE_SIZE, 0);
-    memcpy(whole.data(), dm.data(), YNLDEVMODE_DEVICE_SIZE);
-    return (WORD)settingstest::value(id, whole.data(), pd_.data());
-  }
-
-  template <class F>
-  F entry(const char* name) {
-    return (F)(void*)GetProcAddress(drvhost_Module(host_), name);
-  }
-
-  DrvHost* host_ = nullptr;
-  std::vector<BYTE> dm_;
-  std::u16string name_;
-};
+class Host : public dditest::HostTest {};
 
 TEST_F(Host, DriverEntryRefusesOldEnginesAndShortRecords) {
   load("c35");
@@ -163,6 +115,23 @@ TEST_F(Host, ApplicationMarginsAreTakenOnlyFromTheirOwnSize) {
   EXPECT_EQ(get(dm_, 5), 1380);
   EXPECT_NE(dev->gdiInfo.ptlPhysOffset.x, w40c_Round(300, res, 254));
   drvhost_DisableDevice(host_, dev);
+}
+
+TEST_F(Host, ADevmodeWithoutTheDriversPartsIsRefused) {
+  load("c35");
+  size_t blocks = plat_LiveGlobalBlocks();
+  std::vector<BYTE> bare(dm_.begin(), dm_.begin() + sizeof(DEVMODEW));
+  ((DEVMODEW*)bare.data())->dmDriverExtra = 0;
+  SetLastError(0);
+  EXPECT_EQ(drvhost_EnableDevice(host_, bare.data(), name_.data()), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  std::vector<BYTE> shortPrivate = dm_;
+  ((DEVMODEW*)shortPrivate.data())->dmDriverExtra = 100;
+  EXPECT_EQ(drvhost_EnableDevice(host_, shortPrivate.data(), name_.data()), nullptr);
+  std::vector<BYTE> oldSize = dm_;
+  ((DEVMODEW*)oldSize.data())->dmSize = 156;
+  EXPECT_EQ(drvhost_EnableDevice(host_, oldSize.data(), name_.data()), nullptr);
+  EXPECT_EQ(plat_LiveGlobalBlocks(), blocks);
 }
 
 TEST_F(Host, DamagedOrForeignPdevIsRefusedByEveryCall) {
