@@ -36,9 +36,11 @@ struct LivePdevs {
   std::mutex mu;
   std::set<const void*> set;
 };
+// An object of the DLL's own, not a heap block: the DLL may be unloaded and
+// loaded again in one process.
 LivePdevs& live() {
-  static LivePdevs* l = new LivePdevs;  // used until exit
-  return *l;
+  static LivePdevs l;
+  return l;
 }
 void addLive(PDEV* p) {
   std::lock_guard<std::mutex> g(live().mu);
