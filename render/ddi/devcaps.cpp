@@ -16,7 +16,7 @@ constexpr WORD kColorMode = 270, kFullSheet = 383, kDefaultFont = 384, kDefaultF
 constexpr WORD kAppMarginMode = 387, kTrueColour = 464, kJournal = 1333;
 
 // PS real to dmm, rounded.
-LONG psToDmmRounded(LONG ps) { return (PSRealToMicron((DWORD)ps) + 50) / 100; }
+LONG psToDmmRounded(LONG ps) { return (LONG)(((int64_t)PSRealToMicron((DWORD)ps) + 50) / 100); }
 
 // The default colour information: CIE chromaticities of the primaries and
 // white, gammas and dye mixes, in 1/10000.

@@ -1,4 +1,6 @@
 // Setting readers of the PDEV and the unit conversions of the rendering core.
+#include <cstdint>
+
 #include "pdev.h"
 #include "settings/ddm_access.h"
 
@@ -14,6 +16,14 @@ DWORD_PTR readSetting(PDEV* pdev, WORD id) {
   return value;
 }
 
+// A length out of the 32-bit range (from a form the DEVMODE made
+// nonsensical) saturates instead of wrapping.
+LONG toLong(long double v) {
+  if (!(v > -2147483648.0L)) return INT32_MIN;
+  if (v >= 2147483647.0L) return INT32_MAX;
+  return (LONG)v;
+}
+
 }  // namespace
 
 DWORD DDMS_GetBool(PDEV* pdev, WORD id) { return (DWORD)readSetting(pdev, id); }
@@ -24,17 +34,17 @@ LPVOID DDMS_GetPStr(PDEV* pdev, WORD id) { return (LPVOID)readSetting(pdev, id);
 // extended precision, as the engine's floating-point unit would.
 LONG PSRealToPixel(DWORD psReal, LONG resolution) {
   const float k = 1.0f / 18432.0f;
-  return (LONG)((long double)psReal * (long double)resolution * (long double)k);
+  return toLong((long double)psReal * (long double)resolution * (long double)k);
 }
 
 LONG PSRealToMicron(DWORD psReal) {
   const float k = 1.0f / 18432.0f;
-  return (LONG)((long double)psReal * 25400.0L * (long double)k);
+  return toLong((long double)psReal * 25400.0L * (long double)k);
 }
 
 LONG MicronToPSReal(LONG micron) {
   const float k = 1.0f / 25400.0f;
-  return (LONG)((long double)micron * 18432.0L * (long double)k);
+  return toLong((long double)micron * 18432.0L * (long double)k);
 }
 
 LONG w40c_Round(LONG a, LONG b, LONG c) {
