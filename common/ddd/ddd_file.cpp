@@ -1,5 +1,6 @@
 // Loading and closing device-data files, bounded reads and seeks, the file
 // header, stored strings and the string cache of a pair.
+#include <cstdint>
 #include <cstring>
 
 #include "core/le.h"
@@ -472,13 +473,16 @@ WORD readStoredString(DddFile* file, DWORD stored, BOOL allowLookup, LPWSTR* tex
     }
   }
   // Plain text: every byte complemented, ending at the first NUL, which must
-  // lie inside the field.
-  bool terminated = false;
-  for (DWORD k = 0; k < stored; ++k) {
-    buf.p[k] = (BYTE)~buf.p[k];
-    if (buf.p[k] == 0) terminated = true;
+  // lie inside the field. Eight bytes at a time: fields run to 64 KB.
+  DWORD k = 0;
+  for (; k + 8 <= stored; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, buf.p + k, 8);
+    w = ~w;
+    std::memcpy(buf.p + k, &w, 8);
   }
-  if (!terminated) return DDD_ERROR;
+  for (; k < stored; ++k) buf.p[k] = (BYTE)~buf.p[k];
+  if (!std::memchr(buf.p, 0, stored)) return DDD_ERROR;
   return ansiToWide((const CHAR*)buf.p, text, length);
 }
 

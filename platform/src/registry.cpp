@@ -141,8 +141,9 @@ void writeHive(std::ostream& os, const Key& root) {
 }
 
 // Reads what is well formed; a damaged line is passed over. A key line
-// beyond the registry's limits (a name of more than 255 characters, more
-// than 512 levels) is damaged: it and its values are passed over.
+// beyond the registry's limits (a name of more than 255 characters or one
+// holding a backslash or NUL, more than 512 levels) is damaged: it and its
+// values are passed over.
 void parse(std::istream& is, Key* root) {
   std::string line;
   Key* cur = root;
@@ -163,7 +164,7 @@ void parse(std::istream& is, Key* root) {
         if (end == std::string::npos) end = body.size();
         std::u16string name;
         ok = end > at && unescape(body.substr(at, end - at), &name) && name.size() <= kMaxKeyNameChars &&
-             path.size() < kMaxKeyDepth;
+             path.size() < kMaxKeyDepth && name.find_first_of(std::u16string_view(u"\\\0", 2)) == std::u16string::npos;
         path.push_back(name);
         at = end + 1;
       }

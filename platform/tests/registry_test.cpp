@@ -225,19 +225,22 @@ TEST_F(Registry, DamagedHiveFilesReadAsFarAsTheyAreValid) {
 TEST_F(Registry, KeysBeyondTheRegistrysLimitsAreDamagedLines) {
   // A key line of 600 levels, one of 30000 (60 KB, which once took the
   // writer's stack and grew the hive to hundreds of megabytes when written
-  // back) and a name of 256 characters, between two good keys.
+  // back), a name of 256 characters and names with a backslash or a NUL,
+  // between good keys.
   std::string deep, deeper;
   for (int i = 0; i < 600; ++i) deep += i ? "\\a" : "a";
   for (int i = 0; i < 30000; ++i) deeper += i ? "\\b" : "b";
   std::filesystem::create_directories(root_ + "/registry");
   std::ofstream(root_ + "/registry/machine.reg")
       << "ombr-registry 1\n[Good]\nv 4 :d 01000000\n[" << deep << "]\nv 3 :x 00\n[" << deeper << "]\n["
-      << std::string(256, 'n') << "]\nv 3 :y 00\n[Good\\Sub]\nv 3 :z 00\n";
+      << std::string(256, 'n') << "]\nv 3 :y 00\n[Good\\Sub]\nv 3 :z 00\n[Good\\Sub\\x%5Cy]\n[n%00m]\n";
   HKEY k = nullptr;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"a", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"b", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Good\\Sub", 0, KEY_READ, &k), ERROR_SUCCESS);
   EXPECT_EQ(valueNames(k), (std::vector<std::u16string>{u"z"}));
+  // Key names hold no backslash and no NUL.
+  EXPECT_TRUE(subkeyNames(k).empty());
   RegCloseKey(k);
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_READ, &k), ERROR_SUCCESS);
   EXPECT_EQ(subkeyNames(k), (std::vector<std::u16string>{u"Good"}));

@@ -40,57 +40,62 @@ struct Tally {
   int listed = 0;
   int parsed = 0;
 };
-inline Tally exerciseAll(DddFile* primary, DddFile* companion, WORD maxIndex = 40) {
-  Tally tally;
-  static const WORD cats[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-  for (WORD cat : cats) {
-    for (WORD index = 1; index <= maxIndex; ++index) {
-      WORD holder = 0;
-      if (DFILE_GotoData(1, primary, companion, DDD_FILE_PRIMARY, cat, index, &holder) == DDD_NO_ITEM) break;
-      // Its ID, read from the table entry.
-      WORD id = 0;
-      BYTE e[3];
-      if (DFILE_GotoDataOffsetByIndex(primary, cat, index) == 0 && DFILE_ReadFile(primary, e, 3) == 0)
-        id = (WORD)(e[1] | (e[2] << 8));
-      for (BOOL full : {TRUE, FALSE}) {
-        void* r = nullptr;
-        if (DFILE_GotoData(1, primary, companion, DDD_FILE_PRIMARY, cat, index, &holder) == 0) {
-          DddFile* f = holder == DDD_FILE_PRIMARY ? primary : companion;
-          WORD st = DFILE_GetData(full, f, primary, companion, cat, &r);
-          if (full) {
-            ++tally.listed;
-            if (st == 0) ++tally.parsed;
+
+inline constexpr WORD kExercisedCategories[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                                14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+
+// The records 1..maxIndex of one category through every entry point.
+inline void exerciseCategory(DddFile* primary, DddFile* companion, WORD cat, WORD maxIndex, Tally& tally) {
+  for (WORD index = 1; index <= maxIndex; ++index) {
+    WORD holder = 0;
+    if (DFILE_GotoData(1, primary, companion, DDD_FILE_PRIMARY, cat, index, &holder) == DDD_NO_ITEM) break;
+    // Its ID, read from the table entry.
+    WORD id = 0;
+    BYTE e[3];
+    if (DFILE_GotoDataOffsetByIndex(primary, cat, index) == 0 && DFILE_ReadFile(primary, e, 3) == 0)
+      id = (WORD)(e[1] | (e[2] << 8));
+    for (BOOL full : {TRUE, FALSE}) {
+      void* r = nullptr;
+      if (DFILE_GotoData(1, primary, companion, DDD_FILE_PRIMARY, cat, index, &holder) == 0) {
+        DddFile* f = holder == DDD_FILE_PRIMARY ? primary : companion;
+        WORD st = DFILE_GetData(full, f, primary, companion, cat, &r);
+        if (full) {
+          ++tally.listed;
+          if (st == 0) ++tally.parsed;
+        }
+        if (r && (cat == 13 || cat == 14)) {
+          auto* it = (DddOptionItem*)r;
+          DddDevValue v{it->wValueType, it->dwValueSize, it->pValue, 1, it->bAllocated};
+          if (DFILE_ExpandGroupedDevmodeValues(f, &v) == 0 && v.pValue != it->pValue) {
+            // The expansion released the item's own value.
+            it->pValue = nullptr;
+            it->bAllocated = FALSE;
+            DFREE_FreeDevmodeValue(&v);
           }
-          if (r && (cat == 13 || cat == 14)) {
-            auto* it = (DddOptionItem*)r;
-            DddDevValue v{it->wValueType, it->dwValueSize, it->pValue, 1, it->bAllocated};
-            if (DFILE_ExpandGroupedDevmodeValues(f, &v) == 0 && v.pValue != it->pValue) {
-              // The expansion released the item's own value.
-              it->pValue = nullptr;
-              it->bAllocated = FALSE;
-              DFREE_FreeDevmodeValue(&v);
-            }
-          }
+        }
+        freeAny(r);
+      }
+      r = nullptr;
+      DFILE_GetDataByIDX(full, primary, companion, cat, id, 0, &r);
+      freeAny(r);
+      if (cat == 3 || cat == 4) {
+        for (WORD item = 1; item <= 4; ++item) {
+          r = nullptr;
+          DFILE_GetDataByIDX(full, primary, companion, cat, id, item, &r);
           freeAny(r);
         }
-        r = nullptr;
-        DFILE_GetDataByIDX(full, primary, companion, cat, id, 0, &r);
-        freeAny(r);
-        if (cat == 3 || cat == 4) {
-          for (WORD item = 1; item <= 4; ++item) {
-            r = nullptr;
-            DFILE_GetDataByIDX(full, primary, companion, cat, id, item, &r);
-            freeAny(r);
-          }
-        }
-      }
-      LPWSTR name = nullptr;
-      if (DFILE_GotoData(1, primary, companion, DDD_FILE_PRIMARY, cat, index, &holder) == 0) {
-        DFILE_GetNameFromDDD(holder == DDD_FILE_PRIMARY ? primary : companion, cat, &name);
-        if (name) GlobalFree(name);
       }
     }
+    LPWSTR name = nullptr;
+    if (DFILE_GotoData(1, primary, companion, DDD_FILE_PRIMARY, cat, index, &holder) == 0) {
+      DFILE_GetNameFromDDD(holder == DDD_FILE_PRIMARY ? primary : companion, cat, &name);
+      if (name) GlobalFree(name);
+    }
   }
+}
+
+// The printer info, the module names and the file information.
+inline void exercisePrinterInfo(DddFile* primary) {
   for (DWORD item = 0; item <= 43; ++item) {
     BYTE buf[4];
     ddd_GetPrinterInfo_orderedItem(primary, item, 2, 1, buf);
@@ -111,6 +116,12 @@ inline Tally exerciseAll(DddFile* primary, DddFile* companion, WORD maxIndex = 4
   }
   DddFileInfo* info = nullptr;
   if (ddd_GetFileInfo(primary, &info) == 0) DFREE_FreeFileInfo(info);
+}
+
+inline Tally exerciseAll(DddFile* primary, DddFile* companion, WORD maxIndex = 40) {
+  Tally tally;
+  for (WORD cat : kExercisedCategories) exerciseCategory(primary, companion, cat, maxIndex, tally);
+  exercisePrinterInfo(primary);
   return tally;
 }
 
