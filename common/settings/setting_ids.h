@@ -134,3 +134,19 @@ inline constexpr WORD DDMID_PD_STRUCT_VERSION = 0x200c;   // 8204, printer-data 
 inline constexpr WORD DDMID_PDL_VERSION = 0x200d;         // 8205
 inline constexpr WORD DDMID_TRAY_SETTINGS = 0x2010;       // 8208, tray setting list of the installed options
 inline constexpr WORD DDMID_DEVICE_ADDRESS = 0x2011;      // 8209, network address of the device
+
+// ---- Job start and end output -----------------------------------------------------
+inline constexpr WORD DDMID_FORM_REGISTRATION = 0x153;  // 339, 1: form registration job
+inline constexpr WORD DDMID_REGISTERED_FORM = 0x154;    // 340, name of the form being registered
+inline constexpr WORD DDMID_DOC_MONITOR_JOB = 0x529;    // 1321, with 8201: register the job with the document monitor
+inline constexpr WORD DDMID_ERROR_REPORT = 0x538;       // 1336, on: BeginSession asks for error reports (3)
+inline constexpr WORD DDMID_ACCOUNT_FILE = 0x71d;       // 1821, path of the accounting hand-over file
+inline constexpr WORD DDMID_ACCOUNT_ASK = 0x142c;       // 5164, 1: the accounting dialog hands over a file
+inline constexpr WORD DDMID_ACCOUNT_SET = 0x142d;       // 5165, 1: the accounting values are set
+inline constexpr WORD DDMID_ACCOUNT_FIELD_2 = 0x1436;   // 5174, hand-over field 2 (32 characters)
+inline constexpr WORD DDMID_ACCOUNT_FIELD_3 = 0x1437;   // 5175, hand-over field 3 (16)
+inline constexpr WORD DDMID_ACCOUNT_FIELD_4 = 0x1438;   // 5176, hand-over field 4 (32)
+inline constexpr WORD DDMID_ACCOUNT_KIND = 0x143f;      // 5183, 0 when the hand-over file's first field is "0", else 1
+inline constexpr WORD DDMID_ACCOUNT_FIELD_5 = 0x1440;   // 5184, hand-over field 5 (24)
+inline constexpr WORD DDMID_ACCOUNT_FIELD_6 = 0x1441;   // 5185, hand-over field 6 (16)
+inline constexpr WORD DDMID_DOC_MONITOR = 0x2009;       // 8201, with 1321: register the job with the document monitor

@@ -21,6 +21,7 @@ struct JobData;     // the job's output sink (render/output)
 struct Printer;     // the PCL XL printer object (render/xl)
 struct CdddHandle;  // opened device-data pair (common/cddd)
 struct XlWriter;    // the PCL XL writer (render/xl)
+class XlSink;       // where the writer's bytes go
 
 // ---------------------------------------------------------------------------
 // PaperInfo: one paper of the job (input or output paper), 32 bytes.
@@ -359,6 +360,8 @@ struct JobState {
 
   // Per-job objects (created and released by job control).
   JobData* jobData = nullptr;              // output sink
+  XlWriter* xlWriter = nullptr;            // PCL XL writer on the sink (job output)
+  XlSink* xlSink = nullptr;                // the writer's way into the sink
   Printer* printer = nullptr;              // PCL XL printer object
   void* colorConv = nullptr;               // colour-conversion parameters
   void* colorJudge = nullptr;              // colour-judging information

@@ -14,6 +14,7 @@
 #include "dddquery/ddd_query.h"
 #include "job/job_services.h"
 #include "job/job_settings.h"
+#include "job/job_startend.h"
 
 std::vector<std::string>& jobStandins_Log();
 void jobStandins_FailNext(const char* name);
@@ -82,12 +83,6 @@ void Compress_FreeCompress32(void*) {}
 void common_set_Fontset(INT) {}
 
 // ---- Job output ------------------------------------------------------------------
-INT jobOutput_enable(JobState*) { return step("jobOutput_enable"); }
-INT jobOutput_disable(JobState*) { return step("jobOutput_disable"); }
-INT jobOutput_open(JobState*, HANDLE, LPCWSTR, LPCWSTR, DWORD) { return step("jobOutput_open"); }
-INT jobOutput_close(JobState*, BOOL ok) {
-  return note(ok ? "jobOutput_close ok" : "jobOutput_close failed", "jobOutput_close") ? 0 : -1;
-}
 INT jobOutput_redirect_startpage(JobState*, INT colorArg, INT inputBin, INT mediaSize, FLOAT w, FLOAT l) {
   char text[96];
   std::snprintf(text, sizeof text, "startpage colour %d bin %d size %d custom %.1fx%.1f", colorArg, inputBin,
@@ -100,22 +95,19 @@ INT jobOutput_redirect_setcoordinate(JobState*, const ynlxform*) { return 0; }
 INT jobOutput_informEndDDI(JobState*) { return 0; }
 
 // ---- Job start and end output -------------------------------------------------------
-INT _sendJobHeader(JobState*, WORD) { return step("_sendJobHeader"); }
-INT _sendJobFooter(JobState*) { return step("_sendJobFooter"); }
-INT _timestamp_init(JobState*) { return 0; }
-INT _timestamp_show(JobState*, INT label) {
-  return note("mark " + std::to_string(label), "_timestamp_show") ? 0 : -1;
-}
-INT _Halvicor_Go(JobState*) { return 0; }
 INT zqdm_Reset(HANDLE) { return 1; }
-INT kovlcmnt_initKOVLComment(JobState* job) {
-  if (!job) return -1;
-  if (!job->jobInfoList) job->jobInfoList = token(5);
-  return 0;
+// The document-monitor client is not present: no job is registered.
+INT zqdm_IsValid(void) { return 0; }
+HANDLE Halvicor_Ready(const HalvicorReadyRecord*, char* jobClientId) {
+  if (jobClientId) jobClientId[0] = 0;
+  return nullptr;
 }
-INT kovlcmnt_endKOVLComment(JobState* job) {
-  if (job) job->jobInfoList = nullptr;
-  return 0;
+INT zqdm_Go(HANDLE handle) { return handle ? 1 : 6; }
+// Sheet sides of a booklet section: two pages a side, four a sheet.
+INT booklet_getNumOfPaperSurfaces(WORD first, WORD last, BOOL oneSidedCover) {
+  if (last < first) return 0;
+  if (oneSidedCover && first == 0) return ((last + 6) / 4) * 2 - 1;
+  return ((last - first + 4) / 4) * 2;
 }
 
 // ---- Page-storing modes: the page goes straight to the printer ----------------------

@@ -105,8 +105,6 @@ LONG drvio_file_seekSet(HANDLE file, LONG offset) { return seek(file, offset, FI
 
 LONG drvio_file_seekLast(HANDLE file, LONG offset) { return seek(file, offset, FILE_END); }
 
-INT drvio_file_delete(LPCWSTR path) { return path && DeleteFileW(path) ? 0 : -1; }
-
 INT drvio_tmpFileName_make(LPWSTR buffer) { return drvio_tmpFileName_makeEx(buffer, nullptr); }
 
 INT drvio_tmpFileName_makeEx(LPWSTR buffer, LPCWSTR prefix) {
@@ -116,17 +114,26 @@ INT drvio_tmpFileName_makeEx(LPWSTR buffer, LPCWSTR prefix) {
   for (int i = 0; i < 4; ++i) {
     DWORD n = 0;
     switch (i) {
-      case 0: n = GetTempPathW(MAX_PATH, folder); break;
-      case 1: n = GetWindowsDirectoryW(folder, MAX_PATH); break;
-      case 2: n = GetSystemDirectoryW(folder, MAX_PATH); break;
-      default: n = GetCurrentDirectoryW(MAX_PATH, folder); break;
+      case 0:
+        n = GetTempPathW(MAX_PATH, folder);
+        break;
+      case 1:
+        n = GetWindowsDirectoryW(folder, MAX_PATH);
+        break;
+      case 2:
+        n = GetSystemDirectoryW(folder, MAX_PATH);
+        break;
+      default:
+        n = GetCurrentDirectoryW(MAX_PATH, folder);
+        break;
     }
     if (n == 0 || n >= MAX_PATH) continue;
     if (GetTempFileNameW(folder, prefix, 0, buffer)) return 1;
   }
   // The fixed name is taken only when it can be made anew: a file already
   // there under that name may belong to someone else.
-  HANDLE h = CreateFileW(DRVIO_FIXED_TEMP_NAME, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(DRVIO_FIXED_TEMP_NAME, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     buffer[0] = 0;
     return 0;

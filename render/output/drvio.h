@@ -36,11 +36,11 @@ INT drvio_file_close(HANDLE file);
 // Read and write report 0 bytes on failure and succeed without a call for 0.
 BOOL drvio_file_read(HANDLE file, void* buffer, DWORD count, DWORD* read);
 BOOL drvio_file_write(HANDLE file, const void* bytes, DWORD count, DWORD* written);
+// (Deleting a file is drvio_file_delete of the settings library.)
 // The new position, or -1 (also for a position beyond 2^31 - 1).
 LONG drvio_file_seekSet(HANDLE file, LONG offset);
 // `offset` counts from the end of the file (0: the end).
 LONG drvio_file_seekLast(HANDLE file, LONG offset);
-INT drvio_file_delete(LPCWSTR path);
 
 // A new temporary file name (MAX_PATH characters): the file is created empty
 // and exclusively by GetTempFileNameW in the temporary, Windows, system or

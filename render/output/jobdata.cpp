@@ -29,7 +29,8 @@ INT writeFile(JobData* sink, const BYTE* bytes, DWORD count) {
   DWORD done = 0;
   while (done < count) {
     DWORD put = 0;
-    BOOL ok = sink->hOutFile != INVALID_HANDLE_VALUE && drvio_file_write(sink->hOutFile, bytes + done, count - done, &put);
+    BOOL ok = sink->hOutFile != INVALID_HANDLE_VALUE &&
+              drvio_file_write(sink->hOutFile, bytes + done, count - done, &put);
     done += put;
     if (ok && done == count) break;
     if (writeErrorBox(sink) != IDOK) return -1;
@@ -104,7 +105,8 @@ INT jobData_close(JobData* sink, BOOL ok) {
   return result;
 }
 
-INT jobData_openPrinter(JobData* sink, HANDLE printer, LPCWSTR outputName, LPCWSTR documentName, DWORD flags) {
+INT jobData_openPrinter(JobData* sink, HANDLE printer, LPCWSTR outputName, LPCWSTR documentName,
+                        DWORD flags) {
   if (!sink) return -1;
   sink->hPrinter = drvio_printer_force_open(printer, outputName, documentName, flags);
   sink->dwSpoolBytes = 0;
@@ -144,8 +146,10 @@ INT jobData_closeOutfile(JobData* sink, DWORD* size) {
   if (!sink) return -1;
   INT result = _jobData_spool_flush(sink);
   LONG end = sink->hOutFile != INVALID_HANDLE_VALUE ? drvio_file_seekLast(sink->hOutFile, 0) : -1;
-  if (end < 0) result = -1;
-  else if (size) *size = (DWORD)end;
+  if (end < 0)
+    result = -1;
+  else if (size)
+    *size = (DWORD)end;
   sink->sDirection = JOBDATA_PRINTER;
   if (sink->hOutFile == INVALID_HANDLE_VALUE) result = -1;
   closeOutFile(sink, &result);

@@ -32,17 +32,17 @@ inline constexpr DWORD JOBDATA_OUTFILE_CREATE = 0x1;
 
 struct JobData {
   SHORT sDirection;
-  HANDLE hPrinter;          // the job's own spooler handle or a second RAW job's
-  WORD wFirstStoredPage;    // page store
+  HANDLE hPrinter;        // the job's own spooler handle or a second RAW job's
+  WORD wFirstStoredPage;  // page store
   WORD wStoredPages;
-  VariableArray pageInfo;   // StoredPageInfo items of the page store
+  VariableArray pageInfo;  // StoredPageInfo items of the page store
   DWORD dwSpoolBytes;
   BYTE abSpool[JOBDATA_SPOOL_SIZE];
-  TempFile pageFile;        // the page-store file
-  HINSTANCE hInstance;      // resource module of the messages
-  HANDLE hOutFile;          // INVALID_HANDLE_VALUE when none
+  TempFile pageFile;          // the page-store file
+  HINSTANCE hInstance;        // resource module of the messages
+  HANDLE hOutFile;            // INVALID_HANDLE_VALUE when none
   DWORD dwWriteErrorMessage;  // resource string of the output file's write-error text
-  VariableArray pageIndex;  // PageIndexEntry items of the page store
+  VariableArray pageIndex;    // PageIndexEntry items of the page store
   // The page store's command-block cursor joins here with the page store.
 };
 

@@ -14,7 +14,8 @@ INT jobData_page_enable(JobData* sink) {
 
 INT jobData_page_disable(JobData* sink) {
   if (!sink) return -1;
-  if (tempFile_status(&sink->pageFile) == 1 || sink->pageFile.szPath[0]) tempFile_closeAndDelete(&sink->pageFile);
+  if (tempFile_status(&sink->pageFile) == 1 || sink->pageFile.szPath[0])
+    tempFile_closeAndDelete(&sink->pageFile);
   return jobData_page_enable(sink);
 }
 

@@ -83,8 +83,10 @@ INT tempFile_closeAndDelete(TempFile* file) {
   if (isOpen(file) && drvio_file_close(file->hFile) != 0) result = -1;
   file->hFile = INVALID_HANDLE_VALUE;
   if (file->szPath[0]) {
-    if (drvio_file_delete(file->szPath) == 0) TFReg_Delete(file->szPath);
-    else result = -1;
+    if (DeleteFileW(file->szPath))
+      TFReg_Delete(file->szPath);
+    else
+      result = -1;
   }
   resetRecord(file, file->hInstance);
   return result;
@@ -211,7 +213,8 @@ INT TFReg_Delete(LPCWSTR path) {
 }
 
 INT IsTempFile(LPCWSTR path) {
-  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;
   CloseHandle(h);
   return 1;
@@ -238,10 +241,18 @@ INT TFReg_IsOwnTempFile(LPCWSTR path) {
     WCHAR buffer[MAX_PATH];
     DWORD n = 0;
     switch (i) {
-      case 0: n = GetTempPathW(MAX_PATH, buffer); break;
-      case 1: n = GetWindowsDirectoryW(buffer, MAX_PATH); break;
-      case 2: n = GetSystemDirectoryW(buffer, MAX_PATH); break;
-      default: n = GetCurrentDirectoryW(MAX_PATH, buffer); break;
+      case 0:
+        n = GetTempPathW(MAX_PATH, buffer);
+        break;
+      case 1:
+        n = GetWindowsDirectoryW(buffer, MAX_PATH);
+        break;
+      case 2:
+        n = GetSystemDirectoryW(buffer, MAX_PATH);
+        break;
+      default:
+        n = GetCurrentDirectoryW(MAX_PATH, buffer);
+        break;
     }
     if (n == 0 || n >= MAX_PATH) continue;
     std::u16string f(buffer, n);

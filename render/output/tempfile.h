@@ -21,12 +21,12 @@
 #include "plat/win.h"
 
 struct TempFile {
-  HINSTANCE hInstance;    // resource module of the messages
-  HANDLE hFile;           // INVALID_HANDLE_VALUE when none
-  WCHAR szPath[MAX_PATH]; // empty when none
-  DWORD dwWritten;        // the largest end position reached
+  HINSTANCE hInstance;     // resource module of the messages
+  HANDLE hFile;            // INVALID_HANDLE_VALUE when none
+  WCHAR szPath[MAX_PATH];  // empty when none
+  DWORD dwWritten;         // the largest end position reached
   DWORD dwPosition;
-  DWORD dwAccess;         // reads and writes only while 1
+  DWORD dwAccess;  // reads and writes only while 1
 };
 
 // Resource strings of the write-error box.
@@ -68,10 +68,10 @@ INT TFReg_IsOwnTempFile(LPCWSTR path);
 
 // ---- Growable array of fixed-size zero-filled items ------------------------------
 struct VariableArray {
-  WORD wCount;     // capacity in items
+  WORD wCount;  // capacity in items
   WORD wItemSize;
-  WORD wStep;      // growth step in items
-  BYTE* pItems;    // GlobalAlloc, zero-filled
+  WORD wStep;    // growth step in items
+  BYTE* pItems;  // GlobalAlloc, zero-filled
 };
 
 INT variableArray_init(VariableArray* array);

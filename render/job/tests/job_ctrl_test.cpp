@@ -11,6 +11,7 @@
 
 #include "job/job_records.h"
 #include "job_fixture.h"
+#include "jobdata.h"
 
 namespace jobtest {
 namespace {
@@ -21,20 +22,48 @@ class JobCtrlTest : public JobTest {
     JobTest::SetUp();
     apply(basePreset());
     prepare(job_);
+    // The spooler job the engine opens for the document.
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &spool_, nullptr));
+    DOC_INFO_1W doc{(LPWSTR)u"Report", nullptr, (LPWSTR)u"RAW"};
+    ASSERT_NE(StartDocPrinterW(spool_, 1, (LPBYTE)&doc), 0u);
+    job_.hPrinter = spool_;
   }
   void TearDown() override {
     jobCtrl_Disable(&job_);
+    ClosePrinter(spool_);
     JobTest::TearDown();
   }
 
+  // Every byte the job wrote so far: what the spooler took and what the
+  // sink still holds.
+  std::string written() const {
+    std::string all;
+    for (const PlatJob& j : plat_GetJobs("C35")) all.append(j.data.begin(), j.data.end());
+    if (job_.jobData) all.append((const char*)job_.jobData->abSpool, job_.jobData->dwSpoolBytes);
+    return all;
+  }
+  size_t occurrences(const std::string& text) const {
+    std::string all = written();
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  }
+  // Job starts (stream header lines), job ends ("EndJob" marks) and time marks.
+  size_t headers() const { return occurrences(") HP-PCL XL;2;1;"); }
+  size_t marks(const std::string& label) const { return occurrences("ms]" + label + "\""); }
+
   void start() {
-    ASSERT_EQ(jobCtrl_Enable(&job_, (HANDLE)(uintptr_t)0x01000004), 0);
+    ASSERT_EQ(jobCtrl_Enable(&job_, spool_), 0);
     ASSERT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), 0);
   }
 
   size_t count(const std::string& what) const {
     const auto& log = jobStandins_Log();
     return (size_t)std::count(log.begin(), log.end(), what);
+  }
+  // The job's sink exists and has been closed (its handle given up).
+  bool sinkClosed() const {
+    return job_.jobData && job_.jobData->sDirection == JOBDATA_CLOSED && !jobData_isOpened(job_.jobData);
   }
   size_t countPrefix(const std::string& prefix) const {
     size_t n = 0;
@@ -43,12 +72,13 @@ class JobCtrlTest : public JobTest {
   }
 
   JobState job_;
+  HANDLE spool_ = nullptr;
 };
 
 TEST_F(JobCtrlTest, EnableAndStartKeepHandleAndNames) {
   std::u16string longName(300, u'x');
-  ASSERT_EQ(jobCtrl_Enable(&job_, (HANDLE)(uintptr_t)0x01000004), 0);
-  EXPECT_EQ(job_.jobInfo.spoolerHandle, 0x01000004u);
+  ASSERT_EQ(jobCtrl_Enable(&job_, spool_), 0);
+  EXPECT_EQ(job_.jobInfo.spoolerHandle, (DWORD)(uintptr_t)spool_);
   EXPECT_EQ(job_.pageCtrl.state, 0u);
   ASSERT_EQ(jobCtrl_StartDoc(&job_, longName.c_str(), nullptr), 0);
   EXPECT_EQ(job_.pageCtrl.state, PAGECTRL_DOC_STARTED);
@@ -58,7 +88,7 @@ TEST_F(JobCtrlTest, EnableAndStartKeepHandleAndNames) {
   EXPECT_EQ(jobCtrl_SetKovlInfo(&job_, 77), 0);
   EXPECT_EQ(job_.kovlJobInfo[0], 77u);
   EXPECT_EQ(jobCtrl_SetKovlInfo(nullptr, 77), 0x2000000);
-  EXPECT_EQ(count("_sendJobHeader"), 0u);  // nothing written before the first page
+  EXPECT_EQ(headers(), 0u);  // nothing written before the first page
 }
 
 TEST_F(JobCtrlTest, FirstDrawingCallStartsTheJob) {
@@ -66,7 +96,7 @@ TEST_F(JobCtrlTest, FirstDrawingCallStartsTheJob) {
   EXPECT_EQ(jobCtrl_informStartDDI(&job_), 0);
   EXPECT_EQ(job_.pageCtrl.state, 0xFu);
   EXPECT_EQ(jobCtrl_isJobOpened(&job_), 1);
-  EXPECT_EQ(count("_sendJobHeader"), 1u);
+  EXPECT_EQ(headers(), 1u);
   // A4 from the tray of setting 13 (7), colour argument 2 of a fixed colour job.
   EXPECT_EQ(count("startpage colour 2 bin 7 size 2 custom 0.0x0.0"), 1u);
   EXPECT_EQ(jobCtrl_informStartDDI(&job_), 0);  // the page is open: nothing more
@@ -75,15 +105,15 @@ TEST_F(JobCtrlTest, FirstDrawingCallStartsTheJob) {
   EXPECT_EQ(job_.pageCtrl.state, 0x3u);
   EXPECT_EQ(jobCtrl_EndDoc(&job_), 0);
   EXPECT_EQ(job_.pageCtrl.state, 0u);
-  EXPECT_EQ(count("_sendJobHeader"), 1u);
-  EXPECT_EQ(count("_sendJobFooter"), 1u);
-  EXPECT_EQ(count("jobOutput_close ok"), 1u);
+  EXPECT_EQ(headers(), 1u);
+  EXPECT_EQ(marks("EndJob"), 1u);
+  EXPECT_TRUE(sinkClosed());
 }
 
 TEST_F(JobCtrlTest, EmptyPageIsPrintedAndStartsTheJob) {
   start();
   EXPECT_EQ(jobCtrl_EndPage(&job_), 0);
-  EXPECT_EQ(count("_sendJobHeader"), 1u);
+  EXPECT_EQ(headers(), 1u);
   EXPECT_EQ(countPrefix("startpage"), 1u);
   EXPECT_EQ(count("jobOutput_redirect_showpage"), 1u);
   EXPECT_EQ(job_.pageCtrl.logicalPages, 1);
@@ -99,7 +129,7 @@ TEST_F(JobCtrlTest, EmptyPageIsSkippedWhenAsked) {
   EXPECT_EQ(job_.pageCtrl.logicalPages, 0);
   EXPECT_EQ(job_.pageCtrl.physicalPages, 0);
   EXPECT_EQ(countPrefix("startpage"), 0u);
-  EXPECT_EQ(count("_sendJobHeader"), 0u);
+  EXPECT_EQ(headers(), 0u);
   // A page with drawing on it is printed.
   EXPECT_EQ(jobCtrl_informStartDDI(&job_), 0);
   EXPECT_EQ(jobCtrl_EndPage(&job_), 0);
@@ -125,10 +155,10 @@ TEST_F(JobCtrlTest, FourUpSixPagesStateTraceAndLeftNup) {
   EXPECT_EQ(job_.pageCtrl.physicalPages, 2);
   EXPECT_EQ(job_.pageCtrl.sheetsDone, 2);
   EXPECT_EQ(countPrefix("startpage"), 2u);
-  EXPECT_EQ(count("mark 7"), 1u);  // "EndJob with left Nup"
-  EXPECT_EQ(count("mark 3"), 6u);  // every logical page end
-  EXPECT_EQ(count("mark 2"), 2u);  // both physical page ends
-  EXPECT_EQ(count("jobOutput_close ok"), 1u);
+  EXPECT_EQ(marks("EndJob with left Nup"), 1u);  // "EndJob with left Nup"
+  EXPECT_EQ(marks("EndPage of Logical"), 6u);    // every logical page end
+  EXPECT_EQ(marks("EndPage of Physical"), 2u);   // both physical page ends
+  EXPECT_TRUE(sinkClosed());
 }
 
 TEST_F(JobCtrlTest, DuplexJobEndsWithASideLeftOpen) {
@@ -168,11 +198,18 @@ TEST_F(JobCtrlTest, ResetBetweenPagesChangesBothPapers) {
   next.pageCtrl = job_.pageCtrl;
   next.printer = job_.printer;
   next.jobInfoList = job_.jobInfoList;
+  next.jobData = job_.jobData;
+  next.xlWriter = job_.xlWriter;
+  next.xlSink = job_.xlSink;
+  next.hPrinter = job_.hPrinter;
   ASSERT_EQ(jobCtrl_ResetDC(&next, &job_), 0);
   EXPECT_TRUE(next.pageCtrl.state & PAGECTRL_RESET);
   // The old state's objects now belong to the new one.
   job_.printer = nullptr;
   job_.jobInfoList = nullptr;
+  job_.jobData = nullptr;
+  job_.xlWriter = nullptr;
+  job_.xlSink = nullptr;
   job_.pageCtrl.state = 0;
 
   ASSERT_EQ(jobCtrl_informStartDDI(&next), 0);
@@ -205,7 +242,7 @@ TEST_F(JobCtrlTest, FailingPageEndAbortsAtThatPage) {
   jobStandins_FailNext("jobOutput_redirect_showpage");
   EXPECT_NE(jobCtrl_EndPage(&job_), 0);
   EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
-  EXPECT_EQ(count("jobOutput_close failed"), 1u);
+  EXPECT_TRUE(sinkClosed());
   EXPECT_EQ(job_.printer, nullptr);
   // Every later step but the final disable is refused.
   EXPECT_EQ(jobCtrl_informStartDDI(&job_), -1);
@@ -219,22 +256,23 @@ TEST_F(JobCtrlTest, FailingPageEndAbortsAtThatPage) {
 }
 
 TEST_F(JobCtrlTest, FailingStartAbortsAndReportsTheFailure) {
-  ASSERT_EQ(jobCtrl_Enable(&job_, (HANDLE)(uintptr_t)0x01000004), 0);
+  ASSERT_EQ(jobCtrl_Enable(&job_, spool_), 0);
   jobStandins_FailNext("ColorConv_CreateParam");
   EXPECT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), -1);
   EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
   EXPECT_EQ(job_.printer, nullptr);
   EXPECT_EQ(jobCtrl_informStartDDI(&job_), -1);
   // The next document starts afresh.
-  ASSERT_EQ(jobCtrl_Enable(&job_, (HANDLE)(uintptr_t)0x01000004), 0);
+  ASSERT_EQ(jobCtrl_Enable(&job_, spool_), 0);
   EXPECT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), 0);
   ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
-  // Without a PCL XL writer there is no printer object: the start fails.
+  // Without a PCL XL writer of the PDEV the job writes through the writer
+  // on its own sink.
   job_.writer = nullptr;
-  ASSERT_EQ(jobCtrl_Enable(&job_, (HANDLE)(uintptr_t)0x01000004), 0);
-  EXPECT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), -1);
-  EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
-  EXPECT_EQ(count("jobOutput_close failed"), 2u);
+  ASSERT_EQ(jobCtrl_Enable(&job_, spool_), 0);
+  EXPECT_EQ(job_.writer, job_.xlWriter);
+  EXPECT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), 0);
+  EXPECT_NE(job_.printer, nullptr);
 }
 
 TEST_F(JobCtrlTest, SettingsTheJobCannotTakeAbortAtTheFirstPage) {
@@ -242,7 +280,7 @@ TEST_F(JobCtrlTest, SettingsTheJobCannotTakeAbortAtTheFirstPage) {
   apply({{295, 3}});  // changed behind the job's back before the first page
   EXPECT_EQ(jobCtrl_informStartDDI(&job_), -1);
   EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
-  EXPECT_EQ(count("jobOutput_close failed"), 1u);
+  EXPECT_TRUE(sinkClosed());
 }
 
 TEST_F(JobCtrlTest, NotStartedJobIsRefused) {
@@ -262,8 +300,8 @@ TEST_F(JobCtrlTest, AbortClosesAsFailed) {
   ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
   EXPECT_EQ(jobCtrl_AbortDoc(&job_), 0);
   EXPECT_EQ(job_.pageCtrl.state & 0xFFFF, PAGECTRL_ABORTED | PAGECTRL_PHYSICAL_OPEN | PAGECTRL_LOGICAL_OPEN);
-  EXPECT_EQ(count("jobOutput_close failed"), 1u);
-  EXPECT_EQ(count("_sendJobFooter"), 0u);
+  EXPECT_TRUE(sinkClosed());
+  EXPECT_EQ(marks("EndJob"), 0u);
 }
 
 TEST_F(JobCtrlTest, StampModes) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -66,6 +67,39 @@ class CaptureSink : public XlSink {
   std::vector<uint8_t> bytes;
 };
 
+// The document-handling library that the job header of the colour model
+// loads (outside this system): fixed answers.
+inline BOOL WINAPI fakeDocNup(WORD code, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@NLPP=%u", code);
+  return TRUE;
+}
+inline BOOL WINAPI fakeDocHost(char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@HOAD=127.0.0.1");
+  return TRUE;
+}
+inline BOOL WINAPI fakeDocOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
+  std::snprintf(out, *size, "@JOAU=%u", kind);
+  return TRUE;
+}
+inline BOOL WINAPI fakeDocOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@JOAU=%u", kind);
+  return TRUE;
+}
+inline BOOL WINAPI fakeDocOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "HOST\\user");
+  return TRUE;
+}
+inline void registerDocumentLibrary() {
+  static const PlatFakeExport exports[] = {
+      {"GVGetKOVLStringOfNup", (void*)fakeDocNup},
+      {"GVGetKOVLStringOfHostAddress", (void*)fakeDocHost},
+      {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)fakeDocOwnerEx},
+      {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)fakeDocOwnerInput},
+      {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)fakeDocOwnerHost},
+  };
+  plat_RegisterFakeModule("ombrdoc.dll", exports, sizeof exports / sizeof exports[0]);
+}
+
 class JobTest : public dddqtest::ModelTest {
  protected:
   void SetUp() override {
@@ -73,6 +107,7 @@ class JobTest : public dddqtest::ModelTest {
     ddm_AccessUseLinked(TRUE);
     plat_SetVersion(5, 1, 2600, 2);
     ddd_ = openColour();
+    registerDocumentLibrary();
     jobStandins_Log().clear();
   }
   void TearDown() override {

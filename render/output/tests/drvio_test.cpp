@@ -1,7 +1,8 @@
 // The printer and file layer.
+#include "drvio.h"
+
 #include <gtest/gtest.h>
 
-#include "drvio.h"
 #include "output_fixture.h"
 
 namespace ombrtest {
@@ -52,8 +53,6 @@ TEST_F(DrvioTest, FilesOpenByModeWithoutSharing) {
   EXPECT_EQ(drvio_file_seekLast(f, 0), 0);
   drvio_file_close(f);
   EXPECT_EQ(drvio_file_open(nullptr, 0), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(drvio_file_delete(u"C:\\a.bin"), 0);
-  EXPECT_EQ(drvio_file_delete(u"C:\\a.bin"), -1);
   EXPECT_EQ(drvio_file_close(INVALID_HANDLE_VALUE), -1);
 }
 

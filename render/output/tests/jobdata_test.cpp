@@ -1,9 +1,10 @@
 // The output sink: buffering, the spooler pieces, the directions, the second
 // RAW job and the write-error box of the file direction.
+#include "jobdata.h"
+
 #include <gtest/gtest.h>
 
 #include "drvio.h"
-#include "jobdata.h"
 #include "output_fixture.h"
 
 namespace ombrtest {
@@ -80,7 +81,9 @@ TEST_F(JobDataTest, ASpoolerWriteThatFailsOrIsTakenShortFails) {
     uint32_t nth;
     size_t bytes;
   } cases[] = {
-      {PLAT_WRITE_FAIL, 1, 3000},      {PLAT_WRITE_SHORT, 1, 3000},     {PLAT_WRITE_SHORT, 2, 2500000},
+      {PLAT_WRITE_FAIL, 1, 3000},
+      {PLAT_WRITE_SHORT, 1, 3000},
+      {PLAT_WRITE_SHORT, 2, 2500000},
       {PLAT_WRITE_SHORT, 3, 2500000},  // the last, shorter piece too
   };
   for (const Case& c : cases) {
@@ -212,7 +215,7 @@ TEST_F(JobDataTest, FullDiskOnTheFormFileAsksAndOkRetriesTheRest) {
     std::vector<int> answers;
     bool ok;
   } cases[] = {
-      {true, {IDOK}, true}, {true, {IDCANCEL}, false}, {true, {}, false},
+      {true, {IDOK}, true},  {true, {IDCANCEL}, false},  {true, {}, false},
       {false, {IDOK}, true}, {false, {IDCANCEL}, false}, {false, {}, false},
   };
   int n = 0;
@@ -243,8 +246,10 @@ TEST_F(JobDataTest, FullDiskOnTheFormFileAsksAndOkRetriesTheRest) {
     EXPECT_EQ(log[0].flags, (UINT)(MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_DEFBUTTON2));
     EXPECT_EQ(log[0].owner, active);
     auto inFile = readHostFile(plat_HostPath(path.c_str()));
-    if (c.ok) EXPECT_EQ(inFile, bytes);  // nothing lost, nothing doubled
-    else EXPECT_EQ(inFile, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
+    if (c.ok)
+      EXPECT_EQ(inFile, bytes);  // nothing lost, nothing doubled
+    else
+      EXPECT_EQ(inFile, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
     EXPECT_EQ(plat_PendingMessageBoxAnswers(), 0u);
     jobData_disable(sink_);
     sink_ = nullptr;

@@ -1,5 +1,7 @@
 // Temporary files, their names, the registry record of live files and its
 // clean-up, and the growable item array.
+#include "tempfile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 
 #include "drvio.h"
 #include "output_fixture.h"
-#include "tempfile.h"
 
 namespace ombrtest {
 namespace {
@@ -25,12 +26,15 @@ class TempFileTest : public OutputTest {
   }
   bool recorded(const std::u16string& path) {
     HKEY k = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey(path).c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey(path).c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+      return false;
     RegCloseKey(k);
     return true;
   }
   void record(const std::u16string& path) { ASSERT_EQ(TFReg_Entry(path.c_str()), 0); }
-  static bool exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+  static bool exists(const std::u16string& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
   static void makeFile(const std::u16string& path) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -146,9 +150,10 @@ TEST_F(TempFileTest, TheBoxHasBuiltInTextsWithoutTheResourceFile) {
   auto log = plat_MessageBoxLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].caption, u"WARNING");
-  EXPECT_EQ(log[0].text,
-            u"Cannot write to file.\nPlease check Drive D has enough space.\n\nClick [OK] to continue.\nClick "
-            u"[Cancel] to abort.");
+  EXPECT_EQ(
+      log[0].text,
+      u"Cannot write to file.\nPlease check Drive D has enough space.\n\nClick [OK] to continue.\nClick "
+      u"[Cancel] to abort.");
   EXPECT_NE(log[1].text.find(u"Drive   has"), std::u16string::npos);
   EXPECT_EQ(_tempFile_writeErrorMessageBox(nullptr), IDCANCEL);
 }
@@ -216,9 +221,9 @@ TEST_F(TempFileTest, CleanUpNeverDeletesAFileThatIsNotTheDriversOwn) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Data", nullptr));
   const std::u16string foreign[] = {
       u"C:\\Data\\report.doc",
-      u"C:\\Data\\QMP1.tmp",                    // own name, foreign folder
-      u"C:\\Windows\\Temp\\QMP12345.tmp",       // too many digits
-      u"C:\\Windows\\Temp\\QMPxy.tmp",          // not hexadecimal
+      u"C:\\Data\\QMP1.tmp",               // own name, foreign folder
+      u"C:\\Windows\\Temp\\QMP12345.tmp",  // too many digits
+      u"C:\\Windows\\Temp\\QMPxy.tmp",     // not hexadecimal
       u"C:\\Windows\\Temp\\..\\..\\Data\\QMP2.tmp",
   };
   for (auto& p : foreign) {
