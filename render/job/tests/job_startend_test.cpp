@@ -308,6 +308,31 @@ TEST_F(JobStartEnd, AForeignFileNamedAsTheAccountingFileIsLeftUntouched) {
   EXPECT_EQ(_ctl2k_readAccountingFile(&job_), 0);  // gone: nothing more to read
 }
 
+TEST_F(JobStartEnd, ThePjlTailCarriesTheWholeCommentPieceByPiece) {
+  openSink();
+  ASSERT_EQ(kovlcmnt_initKOVLComment(&job_), 0);
+  job_.pageCtrl.pageKind = 2;
+  job_.layoutInfo.outputPaper.paperId = 9;
+  job_.layoutInfo.outputPaper.width = 2100;
+  job_.layoutInfo.outputPaper.length = 2970;
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(kovlcmnt_setPageInfo(&job_), 0);
+  kovlcmnt_setJobInfo(&job_);
+  ASSERT_EQ(_ctl2k_sendKovl(&job_, KOVL_TAIL, 0), 0);
+  std::string all = text(closeAndRead());
+  EXPECT_EQ(all.find("\x1b%-12345X"), 0u);
+  size_t begin = all.find("@PJL COMMENT QMJOBINFO BEGIN");
+  size_t end = all.find("@PJL COMMENT QMJOBINFO END\n");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_GT(end - begin, 513u);  // more than one piece
+  size_t pages = 0;
+  for (size_t at = all.find("PAGEINFO=SIZE[210.0X297.0]"); at != std::string::npos;
+       at = all.find("PAGEINFO=SIZE[210.0X297.0]", at + 1))
+    ++pages;
+  EXPECT_EQ(pages, 40u);
+  EXPECT_NE(all.find("@PJL EOJ", end), std::string::npos);
+}
+
 // Job control driven through its entry points: a whole RAW job.
 TEST_F(JobStartEnd, AWholeJobThroughJobControl) {
   ASSERT_EQ(jobCtrl_Enable(&job_, spool_), 0);
