@@ -321,7 +321,9 @@ BOOL jclHeader_getSlot(const BYTE* block, DWORD size, WORD recipient, DWORD patc
   DWORD count = 0, slotSize = 0;
   std::memcpy(&count, block, 4);
   std::memcpy(&slotSize, block + 4, 4);
-  // Every size is checked in 64 bits, so no product or sum can wrap.
+  // Each factor is bounded by the block first, so the 64-bit products and
+  // sums below cannot wrap.
+  if (slotSize > size || count > size / 4) return FALSE;
   const uint64_t slotsEnd = 8 + (uint64_t)count * (4 + (uint64_t)slotSize);
   const uint64_t offsetsEnd = slotsEnd + (uint64_t)count * 4;
   if (count == 0 || recipient >= count || offsetsEnd > size) return FALSE;

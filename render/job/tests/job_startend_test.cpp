@@ -248,6 +248,14 @@ TEST_F(JobStartEnd, AReceivedHeaderIsCheckedBeforeUseAndPatchedWhenDeferred) {
     EXPECT_FALSE(jclHeader_getSlot(broken.data() + 4, size, 0, 25, &bytes, &length, &offset)) << c.what;
   }
   EXPECT_FALSE(jclHeader_getSlot(b.data() + 4, size, 2, 0, &bytes, &length, &offset));
+  {
+    // Count and slot size whose product passes 64 bits.
+    auto broken = b;
+    const DWORD count = 0xFFFFFFCF, slotSize = 0xFFFFFFFF;
+    std::memcpy(broken.data() + 4, &count, 4);
+    std::memcpy(broken.data() + 8, &slotSize, 4);
+    EXPECT_FALSE(jclHeader_getSlot(broken.data() + 4, size, 0, 0, &bytes, &length, &offset));
+  }
   EXPECT_FALSE(jclHeader_getSlot(b.data() + 4, 7, 0, 0, &bytes, &length, &offset));
 
   // Deferred header of a 10-page booklet: the count replaces the placeholder.
