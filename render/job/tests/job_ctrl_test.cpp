@@ -428,11 +428,12 @@ TEST_F(JobCtrlTest, BlankSheetsBeforeAListedSheetAndAtTheEnd) {
   ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
   std::vector<std::string> starts;
   for (const auto& l : jobStandins_Log())
-    if (l.rfind("startpage", 0) == 0 || l == "_sendJobFooter") starts.push_back(l.substr(0, 24));
+    if (l.rfind("startpage", 0) == 0) starts.push_back(l.substr(0, 24));
   const std::vector<std::string> expected = {"startpage colour 2 bin 7", "startpage colour 3 bin 4",
                                              "startpage colour 2 bin 7", "startpage colour 2 bin 7",
-                                             "startpage colour 3 bin 5", "_sendJobFooter"};
+                                             "startpage colour 3 bin 5"};
   EXPECT_EQ(starts, expected);
+  EXPECT_EQ(marks("EndJob"), 1u);  // the job end follows
   EXPECT_EQ(job_.jobInfo.blankSheetNumbers[0], 0);  // used once
   EXPECT_EQ(job_.pageCtrl.physicalPages, 3);        // blank sheets are not pages of the job
 }
