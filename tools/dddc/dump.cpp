@@ -288,6 +288,26 @@ class Dumper {
   void collectAttach();
   std::string attachText(int cat, uint16_t position);
   void missing(const Entry& e, int category);
+  // Walks the records of one category listed under `key`: a record that
+  // cannot be opened is reported and passed over; `body` reads the rest and
+  // closes the record at `end`.
+  template <class Body>
+  void eachRecord(int category, const char* key, Body body) {
+    if (!tableAt_.count(category)) return;
+    auto entries = table(*file_, tableAt_[category]);
+    if (entries.empty()) return;
+    out_ << "\n" << key << ":\n";
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      size_t end = 0;
+      Reader* r = open(e, end);
+      if (!r) {
+        missing(e, category);
+        continue;
+      }
+      body(i, e, r, end);
+    }
+  }
   void header();
   void settings();
   void printerInfo();
@@ -678,17 +698,7 @@ void Dumper::printerInfo() {
 }
 
 void Dumper::papers() {
-  if (!tableAt_.count(10)) return;
-  auto entries = table(*file_, tableAt_[10]);
-  if (entries.empty()) return;
-  out_ << "\npapers:\n";
-  for (const Entry& e : entries) {
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, 10);
-      continue;
-    }
+  eachRecord(10, "papers", [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     std::vector<std::pair<std::string, std::string>> f;
     f.emplace_back("id", std::to_string(e.id));
     f.emplace_back("name", field(*r));
@@ -711,21 +721,11 @@ void Dumper::papers() {
     }
     close(*r, end, e.offset);
     out_ << "  - " << flow(f) << "\n";
-  }
+  });
 }
 
 void Dumper::trays(int category, const char* key) {
-  if (!tableAt_.count(category)) return;
-  auto entries = table(*file_, tableAt_[category]);
-  if (entries.empty()) return;
-  out_ << "\n" << key << ":\n";
-  for (const Entry& e : entries) {
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, category);
-      continue;
-    }
+  eachRecord(category, key, [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     std::vector<std::pair<std::string, std::string>> f;
     f.emplace_back("id", std::to_string(e.id));
     f.emplace_back("name", field(*r));
@@ -748,24 +748,13 @@ void Dumper::trays(int category, const char* key) {
     if (fmt_ >= 0x400) f.emplace_back("second", field(*r));
     close(*r, end, e.offset);
     out_ << "  - " << flow(f) << "\n";
-  }
+  });
 }
 
 // Pictures (category 12, bitmap files) and icons (18, packed bitmaps) as the
 // compiler draws them: a fill colour and a one-pixel frame.
 void Dumper::pictures(int category, const char* key) {
-  if (!tableAt_.count(category)) return;
-  auto entries = table(*file_, tableAt_[category]);
-  if (entries.empty()) return;
-  out_ << "\n" << key << ":\n";
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, category);
-      continue;
-    }
+  eachRecord(category, key, [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     std::vector<std::pair<std::string, std::string>> f;
     if (e.id != i + 1) f.emplace_back("id", std::to_string(e.id));
     Bytes dib;
@@ -800,21 +789,12 @@ void Dumper::pictures(int category, const char* key) {
     if (frame != fill) shape += ", frame: " + frame;
     f.emplace_back("bitmap", "{" + shape + "}");
     out_ << "  - " << flow(f) << "\n";
-  }
+  });
 }
 
 void Dumper::paperTypes() {
-  if (!tableAt_.count(19) || fmt_ < 0x200) return;
-  auto entries = table(*file_, tableAt_[19]);
-  if (entries.empty()) return;
-  out_ << "\npaper_types:\n";
-  for (const Entry& e : entries) {
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, 19);
-      continue;
-    }
+  if (fmt_ < 0x200) return;
+  eachRecord(19, "paper_types", [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     std::vector<std::pair<std::string, std::string>> f;
     f.emplace_back("id", std::to_string(e.id));
     f.emplace_back("name", field(*r));
@@ -823,7 +803,7 @@ void Dumper::paperTypes() {
     if (fmt_ >= 0x400) f.emplace_back("second", field(*r));
     close(*r, end, e.offset);
     out_ << "  - " << flow(f) << "\n";
-  }
+  });
 }
 
 void Dumper::options() {
@@ -872,17 +852,7 @@ void Dumper::options() {
 }
 
 void Dumper::rules(int category, const char* key) {
-  if (!tableAt_.count(category)) return;
-  auto entries = table(*file_, tableAt_[category]);
-  if (entries.empty()) return;
-  out_ << "\n" << key << ":\n";
-  for (const Entry& e : entries) {
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, category);
-      continue;
-    }
+  eachRecord(category, key, [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     Item it = item(*r);
     uint32_t action = r->u16();
     std::string message = field(*r);
@@ -904,21 +874,11 @@ void Dumper::rules(int category, const char* key) {
     if (std::string c = conditionsText(conds); !c.empty()) out_ << "    conditions: " << c << "\n";
     if (!sol.empty()) out_ << "    solutions: " << list(sol) << "\n";
     out_ << "    attach: " << attachText(category, e.id) << "\n";
-  }
+  });
 }
 
 void Dumper::imageConditions() {
-  if (!tableAt_.count(9)) return;
-  auto entries = table(*file_, tableAt_[9]);
-  if (entries.empty()) return;
-  out_ << "\nimage_conditions:\n";
-  for (const Entry& e : entries) {
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, 9);
-      continue;
-    }
+  eachRecord(9, "image_conditions", [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     std::vector<std::pair<std::string, std::string>> f;
     f.emplace_back("conditions", conditionsText(conditions(*r)));
     uint32_t x = r->u16(), y = r->u16(), image = r->u16();
@@ -927,22 +887,11 @@ void Dumper::imageConditions() {
     f.emplace_back("image", std::to_string(image));
     close(*r, end, e.offset);
     out_ << "  - " << flow(f) << "\n";
-  }
+  });
 }
 
 void Dumper::fonts() {
-  if (!tableAt_.count(11)) return;
-  auto entries = table(*file_, tableAt_[11]);
-  if (entries.empty()) return;
-  out_ << "\nfonts:\n";
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, 11);
-      continue;
-    }
+  eachRecord(11, "fonts", [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     out_ << "  - name: " << text(*r) << "\n";
     if (e.id != i + 1) out_ << "    id: " << e.id << "\n";
     if (std::string d = field(*r); !d.empty()) out_ << "    device_name: " << d << "\n";
@@ -1055,21 +1004,11 @@ void Dumper::fonts() {
     for (const auto& [k, off] : metricAt)
       if (u16(metrics + off)) m.emplace_back(k, s16(metrics + off));
     if (!m.empty()) out_ << "      metrics: " << flow(m) << "\n";
-  }
+  });
 }
 
 void Dumper::jobCommands() {
-  if (!tableAt_.count(15)) return;
-  auto entries = table(*file_, tableAt_[15]);
-  if (entries.empty()) return;
-  out_ << "\njob_commands:\n";
-  for (const Entry& e : entries) {
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, 15);
-      continue;
-    }
+  eachRecord(15, "job_commands", [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     std::vector<std::pair<std::string, std::string>> f;
     uint16_t setting = static_cast<uint16_t>(r->u16());
     if (setting) used_.insert(setting);
@@ -1084,21 +1023,11 @@ void Dumper::jobCommands() {
     }
     close(*r, end, e.offset);
     out_ << "  - " << flow(f) << "\n";
-  }
+  });
 }
 
 void Dumper::productData() {
-  if (!tableAt_.count(16)) return;
-  auto entries = table(*file_, tableAt_[16]);
-  if (entries.empty()) return;
-  out_ << "\nproduct_data:\n";
-  for (const Entry& e : entries) {
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, 16);
-      continue;
-    }
+  eachRecord(16, "product_data", [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     std::vector<std::pair<std::string, std::string>> f;
     f.emplace_back("conditions", conditionsText(conditions(*r)));
     uint32_t a = r->u8(), b = r->u8();
@@ -1107,21 +1036,12 @@ void Dumper::productData() {
     if (!d.empty()) f.emplace_back("data", numberOf(9, d));
     close(*r, end, e.offset);
     out_ << "  - " << flow(f) << "\n";
-  }
+  });
 }
 
 void Dumper::favourites() {
-  if (!tableAt_.count(21) || fmt_ < 0x300) return;
-  auto entries = table(*file_, tableAt_[21]);
-  if (entries.empty()) return;
-  out_ << "\nfavourites:\n";
-  for (const Entry& e : entries) {
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, 21);
-      continue;
-    }
+  if (fmt_ < 0x300) return;
+  eachRecord(21, "favourites", [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     std::string name = field(*r);
     r->u32("a list length");
     uint32_t n = r->u16("a list count");
@@ -1139,22 +1059,12 @@ void Dumper::favourites() {
       out_ << "    settings:\n";
       for (const auto& s : settings) out_ << "      - " << s << "\n";
     }
-  }
+  });
 }
 
 void Dumper::deviceQueries() {
-  if (!tableAt_.count(22)) return;
-  auto entries = table(*file_, tableAt_[22]);
-  if (entries.empty()) return;
-  out_ << "\ndevice_queries:\n";
   static const uint32_t kSizes[] = {0, 4, 2, 2, 4, 4, 0, 4, 1, 92, 4};
-  for (const Entry& e : entries) {
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, 22);
-      continue;
-    }
+  eachRecord(22, "device_queries", [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     std::vector<std::pair<std::string, std::string>> f;
     uint32_t target = r->u16();
     uint16_t setting = static_cast<uint16_t>(r->u16());
@@ -1185,21 +1095,11 @@ void Dumper::deviceQueries() {
     if (n) f.emplace_back("values", list(values));
     close(*r, end, e.offset);
     out_ << "  - " << flow(f) << "\n";
-  }
+  });
 }
 
 void Dumper::trayIndexes() {
-  if (!tableAt_.count(23)) return;
-  auto entries = table(*file_, tableAt_[23]);
-  if (entries.empty()) return;
-  out_ << "\ntray_indexes:\n";
-  for (const Entry& e : entries) {
-    size_t end = 0;
-    Reader* r = open(e, end);
-    if (!r) {
-      missing(e, 23);
-      continue;
-    }
+  eachRecord(23, "tray_indexes", [&]([[maybe_unused]] size_t i, const Entry& e, Reader* r, size_t end) {
     std::vector<std::pair<std::string, std::string>> f;
     f.emplace_back("conditions", conditionsText(conditions(*r)));
     r->u32("a list length");
@@ -1212,7 +1112,7 @@ void Dumper::trayIndexes() {
     f.emplace_back("map", list(map));
     close(*r, end, e.offset);
     out_ << "  - " << flow(f) << "\n";
-  }
+  });
 }
 
 // The category table of a file: where each category's table lies.
