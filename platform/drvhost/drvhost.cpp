@@ -155,3 +155,58 @@ void drvhost_DisableDevice(DrvHost* host, DrvHostDevice* device) {
   disableDevice(host, device);
   delete device;
 }
+
+namespace {
+
+// Calls `f` with the device's surface locked.
+template <class F>
+BOOL onSurface(DrvHostDevice* device, F f) {
+  SURFOBJ* so = EngLockSurface(device->hsurf);
+  if (!so) return FALSE;
+  const BOOL r = f(so);
+  EngUnlockSurface(so);
+  return r;
+}
+
+}  // namespace
+
+BOOL drvhost_StartDoc(DrvHost* host, DrvHostDevice* device, LPCWSTR documentName) {
+  if (!host || !device) return FALSE;
+  auto start = drvhost_Get<PFN_DrvStartDoc>(host, INDEX_DrvStartDoc);
+  if (!start) return FALSE;
+  std::u16string name = documentName ? documentName : u"";
+  DOC_INFO_1W doc{name.data(), nullptr, (LPWSTR)u"RAW"};
+  device->jobId = StartDocPrinterW(host->printer, 1, (LPBYTE)&doc);
+  if (!device->jobId) return FALSE;
+  return onSurface(device, [&](SURFOBJ* so) { return start(so, name.data(), device->jobId); });
+}
+
+BOOL drvhost_StartPage(DrvHost* host, DrvHostDevice* device) {
+  if (!host || !device) return FALSE;
+  auto f = drvhost_Get<PFN_DrvStartPage>(host, INDEX_DrvStartPage);
+  if (!f) return FALSE;
+  return onSurface(device, [&](SURFOBJ* so) { return f(so); });
+}
+
+BOOL drvhost_SendPage(DrvHost* host, DrvHostDevice* device) {
+  if (!host || !device) return FALSE;
+  auto f = drvhost_Get<PFN_DrvSendPage>(host, INDEX_DrvSendPage);
+  if (!f) return FALSE;
+  return onSurface(device, [&](SURFOBJ* so) { return f(so); });
+}
+
+BOOL drvhost_EndDoc(DrvHost* host, DrvHostDevice* device, FLONG flags) {
+  if (!host || !device) return FALSE;
+  auto f = drvhost_Get<PFN_DrvEndDoc>(host, INDEX_DrvEndDoc);
+  if (!f) return FALSE;
+  const BOOL r = onSurface(device, [&](SURFOBJ* so) { return f(so, flags); });
+  if (device->jobId) {
+    if (flags & ED_ABORTDOC) {
+      AbortPrinter(host->printer);
+    } else {
+      EndDocPrinter(host->printer);
+    }
+    device->jobId = 0;
+  }
+  return r;
+}

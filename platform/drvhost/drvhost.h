@@ -5,6 +5,9 @@
 // lifecycle through the functions the driver hooked:
 //   DrvEnablePDEV -> DrvCompletePDEV -> DrvEnableSurface -> ... ->
 //   DrvDisableSurface -> DrvDisablePDEV, and DrvDisableDriver at unload.
+// Between them it prints documents the way the engine does: a RAW spooler
+// job on the printer, DrvStartDoc, DrvStartPage/DrvSendPage per page,
+// DrvEndDoc, the end of the spooler job.
 // A function the driver did not hook is never called: drvhost_Function
 // answers null for it and counts the refusal.
 #pragma once
@@ -21,6 +24,7 @@ struct DrvHostDevice {
   GDIINFO gdiInfo{};
   DEVINFO devInfo{};
   HSURF patterns[HS_DDI_MAX]{};
+  DWORD jobId = 0;  // the spooler job of the document in progress, 0 outside one
 };
 
 // Opens the printer (use access), asks the spooler for its driver record
@@ -60,3 +64,15 @@ DrvHostDevice* drvhost_EnableDevice(DrvHost* host, void* devmode, LPCWSTR device
 BOOL drvhost_ResetDevice(DrvHost* host, DrvHostDevice** device, void* newDevmode, LPCWSTR deviceName);
 // DrvDisableSurface, DrvDisablePDEV, and the engine device goes.
 void drvhost_DisableDevice(DrvHost* host, DrvHostDevice* device);
+
+// The document calls on an enabled device's surface. drvhost_StartDoc starts
+// a RAW spooler job on the host's printer (the one the driver writes to)
+// and calls DrvStartDoc with its job identifier; drvhost_EndDoc calls
+// DrvEndDoc (flags: ED_ABORTDOC for an aborted document) and ends the
+// spooler job. Each answers the driver's result; FALSE when the driver did
+// not hook the call (nothing is called then) or the spooler job could not be
+// started.
+BOOL drvhost_StartDoc(DrvHost* host, DrvHostDevice* device, LPCWSTR documentName);
+BOOL drvhost_StartPage(DrvHost* host, DrvHostDevice* device);
+BOOL drvhost_SendPage(DrvHost* host, DrvHostDevice* device);
+BOOL drvhost_EndDoc(DrvHost* host, DrvHostDevice* device, FLONG flags);

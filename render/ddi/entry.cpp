@@ -6,10 +6,10 @@
 #include "startup/startup.h"
 
 DRVEXPORT DHPDEV DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patterns, ULONG cjCaps,
-                               ULONG* devCaps, ULONG cjDevInfo, DEVINFO* devInfo, HDEV hdev, LPWSTR deviceName,
-                               HANDLE hDriver) {
-  return DDI_DrvEnablePDEV(pdm, logAddress, cPat, patterns, cjCaps, devCaps, cjDevInfo, devInfo, hdev, deviceName,
-                           hDriver);
+                               ULONG* devCaps, ULONG cjDevInfo, DEVINFO* devInfo, HDEV hdev,
+                               LPWSTR deviceName, HANDLE hDriver) {
+  return DDI_DrvEnablePDEV(pdm, logAddress, cPat, patterns, cjCaps, devCaps, cjDevInfo, devInfo, hdev,
+                           deviceName, hDriver);
 }
 DRVEXPORT BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) { return DDI_DrvResetPDEV(oldPdev, newPdev); }
 DRVEXPORT void DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) { DDI_DrvCompletePDEV(dhpdev, hdev); }
@@ -20,6 +20,12 @@ DRVEXPORT BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* target, SURFOBJ* pattern,
                                ULONG hatch) {
   return DDI_DrvRealizeBrush(pbo, target, pattern, mask, xlo, hatch);
 }
+DRVEXPORT BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
+  return DDI_DrvStartDoc(pso, documentName, jobId);
+}
+DRVEXPORT BOOL DrvStartPage(SURFOBJ* pso) { return DDI_DrvStartPage(pso); }
+DRVEXPORT BOOL DrvSendPage(SURFOBJ* pso) { return DDI_DrvSendPage(pso); }
+DRVEXPORT BOOL DrvEndDoc(SURFOBJ* pso, FLONG flags) { return DDI_DrvEndDoc(pso, flags); }
 
 namespace {
 
@@ -37,7 +43,11 @@ const DRVFN gadrvfn[] = {
     {INDEX_DrvDisablePDEV, fn(&DrvDisablePDEV)},
     {INDEX_DrvEnableSurface, fn(&DrvEnableSurface)},
     {INDEX_DrvDisableSurface, fn(&DrvDisableSurface)},
+    {INDEX_DrvSendPage, fn(&DrvSendPage)},
     {INDEX_DrvRealizeBrush, fn(&DrvRealizeBrush)},
+    {INDEX_DrvStartPage, fn(&DrvStartPage)},
+    {INDEX_DrvStartDoc, fn(&DrvStartDoc)},
+    {INDEX_DrvEndDoc, fn(&DrvEndDoc)},
 };
 constexpr ULONG kFunctionCount = sizeof gadrvfn / sizeof gadrvfn[0];
 static_assert(kFunctionCount <= 25);

@@ -106,6 +106,19 @@ void DDI_DrvDisableSurface(DHPDEV dhpdev);
 BOOL DDI_DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlo,
                          ULONG hatch);
 
+// ---- document calls and the services beside them (document.cpp) --------------------
+
+// Each answers FALSE for a null surface, and FALSE with ERROR_INVALID_PARAMETER
+// when the surface's PDEV is not valid.
+BOOL DDI_DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId);
+BOOL DDI_DrvStartPage(SURFOBJ* pso);
+BOOL DDI_DrvSendPage(SURFOBJ* pso);
+// Always TRUE for a valid PDEV; job control's failures are not reported.
+BOOL DDI_DrvEndDoc(SURFOBJ* pso, FLONG flags);
+// 1 when the device's version (setting 8205) reaches the function's packed
+// version, else 0.
+INT Qf_IsSupportFunction(PDEV* pdev, DWORD function);
+
 // ---- setting readers and units (units.cpp) -------------------------------------
 
 DWORD DDMS_GetBool(PDEV* pdev, WORD id);

@@ -1,9 +1,9 @@
 // Stand-ins for the functions of the rendering core that are built
-// elsewhere and not in yet (device fonts, the document calls).
+// elsewhere and not in yet (device fonts, the font cache, clipping, deferred
+// images).
 // Each keeps its module's contract with a neutral answer; the change that
 // builds the real function deletes its stand-in here.
 #include "services.h"
-#include "settings/ddm_access.h"
 
 // No device-font glyph set is prepared; nothing stops the driver from
 // enabling.
@@ -20,18 +20,17 @@ INT FontID2FontIndex(PDEV* pdev, DWORD fontId) {
   return -1;
 }
 
-void copyFAXDATA(LPVOID target, LPVOID source) {
-  if (!target || !source) return;
-  static const WORD kWords[] = {376, 377, 379, 380, 381};
-  for (WORD id : kWords) {
-    DWORD_PTR v = CoreDDM_GetValueEx(source, nullptr, id, 3);
-    if (v == DDM_VALUE_ERROR) continue;
-    WORD w = (WORD)v;
-    CoreDDM_SetValue(target, nullptr, id, 3, &w);
-  }
-  static const WORD kTexts[] = {374, 375};
-  for (WORD id : kTexts) {
-    DWORD_PTR text = ctl_GetDDMValue(source, nullptr, id, 6);
-    if (text) ctl_SetDDMValue(target, nullptr, id, 6, text);
-  }
+// No font has been downloaded: the cache is empty from the start.
+void xlfont_InitCache(PDEV* pdev) { (void)pdev; }
+INT xlfont_DeleteCache(PDEV* pdev) {
+  (void)pdev;
+  return 0;
+}
+// No clip has been set on the page yet.
+void Graph_vInitClipCgs(PDEV* pdev) { (void)pdev; }
+// No image is ever held back.
+INT Image_OutputZIVImage(PDEV* pdev, INT keepEngine) {
+  (void)pdev;
+  (void)keepEngine;
+  return 0;
 }

@@ -6,6 +6,7 @@
 // noted.
 #pragma once
 #include "job/job_state.h"
+#include "job/pagemat.h"
 #include "plat/win.h"
 #include "ynlxform.h"
 
@@ -59,8 +60,8 @@ INT _storeAllPage_finish(JobState* job);
 INT _formRegister_finish(JobState* job);
 INT _pageStoring_dispose(JobState* job);
 
-// Page layout: matrices, paper direction, image rotation, frames.
-INT pagemat_setPageMatrix_current(JobState* job, ynlxform* matrix);
+// Page layout: paper direction, image rotation, frames (the page matrices:
+// job/pagemat.h).
 DWORD _get_PaperDirection(JobState* job);
 DWORD _get_ImageRotation_Flag(JobState* job);
 INT pstrJob_drawPosterTonbo(JobState* job);

@@ -15,6 +15,7 @@
 #include "job/job_services.h"
 #include "job/job_settings.h"
 #include "job/job_startend.h"
+#include "job/page_layout.h"
 
 std::vector<std::string>& jobStandins_Log();
 void jobStandins_FailNext(const char* name);
@@ -52,9 +53,6 @@ std::vector<std::string>& jobStandins_Log() {
 }
 
 void jobStandins_FailNext(const char* name) { failing().push_back(name); }
-
-// ---- Duplex queries: the paper's own duplex ability, whatever the tray ------
-INT queryDup_isEnableDuplex(JobState*, const PaperInfo* paper, SHORT) { return paper && paper->flag ? 1 : 0; }
 
 // ---- Colour, images, compression, fonts -----------------------------------------
 INT ColorConv_CreateParam(void** param, LPVOID, HMODULE, HANDLE) {
@@ -129,9 +127,16 @@ INT _pageStoring_dispose(JobState* job) {
 }
 
 // ---- Page layout --------------------------------------------------------------------
-INT pagemat_setPageMatrix_current(JobState*, ynlxform* matrix) {
-  if (!matrix) return -1;
-  *matrix = ynlxform{1, 0, 0, 1, 0, 0};
+// One page a sheet, the page's imageable area on the output's.
+INT comm_Page_Layout(ynlxform* matrix, const PageInfoStruct* info, INT, INT, FLOAT* area) {
+  if (!matrix || !info) return -1;
+  *matrix = ynlxform{1, 0, 0, 1, info->outLeft - info->docLeft, info->outBottom - info->docBottom};
+  if (area) {
+    area[0] = info->outLeft;
+    area[1] = info->outHeight - info->outBottom;
+    area[2] = info->outRight;
+    area[3] = info->outHeight - info->outTop;
+  }
   return 0;
 }
 DWORD _get_PaperDirection(JobState*) { return 0; }

@@ -438,6 +438,9 @@ typedef struct tagDRVENABLEDATA {
 #define INDEX_DrvStretchBltROP 69L
 #define INDEX_LAST 89L
 
+// DrvEndDoc flag: the document was aborted.
+#define ED_ABORTDOC 1
+
 // Signatures of the driver functions the engine calls.
 typedef BOOL (*PFN_DrvEnableDriver)(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
 typedef void (*PFN_DrvDisableDriver)(void);
@@ -450,6 +453,10 @@ typedef void (*PFN_DrvCompletePDEV)(DHPDEV dhpdev, HDEV hdev);
 typedef void (*PFN_DrvDisablePDEV)(DHPDEV dhpdev);
 typedef HSURF (*PFN_DrvEnableSurface)(DHPDEV dhpdev);
 typedef void (*PFN_DrvDisableSurface)(DHPDEV dhpdev);
+typedef BOOL (*PFN_DrvStartDoc)(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId);
+typedef BOOL (*PFN_DrvStartPage)(SURFOBJ* pso);
+typedef BOOL (*PFN_DrvSendPage)(SURFOBJ* pso);
+typedef BOOL (*PFN_DrvEndDoc)(SURFOBJ* pso, FLONG fl);
 typedef BOOL (*PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
                                     XLATEOBJ* pxlo, ULONG iHatch);
 

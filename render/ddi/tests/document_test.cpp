@@ -1,0 +1,378 @@
+// The document calls through the driver host: whole jobs of blank pages on
+// both sample models read back with the strict PCL XL reader, the state
+// rules of the calls, a job moved by a reset, failing steps at every
+// allocation; and the duplex and device-function tests on a hand-made PDEV.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ddi/pdev.h"
+#include "fault_driver.h"
+#include "host_fixture.h"
+#include "job/job_settings.h"
+#include "pxl_decoder.h"
+#include "settings/setting_ids.h"
+
+namespace {
+
+constexpr uint8_t kBeginPage = 0x43, kEndPage = 0x44, kComment = 0x47;
+constexpr uint16_t kMediaSize = 0x25, kOrientation = 0x28, kCommentData = 0x81;
+
+// The document-handling library the colour model's job header asks for
+// (it comes with the device, not with this driver): fixed answers.
+BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@NLPP=%u", code);
+  return TRUE;
+}
+BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@HOAD=127.0.0.1");
+  return TRUE;
+}
+BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
+  std::snprintf(out, *size, "@JOAU=%u", kind);
+  return TRUE;
+}
+BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@JOAU=%u", kind);
+  return TRUE;
+}
+BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "HOST\\user");
+  return TRUE;
+}
+
+class Document : public dditest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    static const PlatFakeExport exports[] = {
+        {"GVGetKOVLStringOfNup", (void*)docNup},
+        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
+        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
+        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
+        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
+    };
+    plat_RegisterFakeModule("ombrdoc.dll", exports, sizeof exports / sizeof exports[0]);
+  }
+  PDEV* pdevOf(DrvHostDevice* dev) { return (PDEV*)dev->dhpdev; }
+  std::string printerName() const { return name_ == u"C35" ? "C35" : "M28"; }
+  std::vector<PlatJob> jobs() { return plat_GetJobs(printerName().c_str()); }
+  // The driver's own DrvStartDoc on the device, without a spooler job of the
+  // host's (as the engine calls it on the PDEV a reset made).
+  BOOL startDocOnly(DrvHostDevice* dev, DWORD jobId) {
+    auto f = drvhost_Get<PFN_DrvStartDoc>(host_, INDEX_DrvStartDoc);
+    SURFOBJ* so = EngLockSurface(dev->hsurf);
+    BOOL r = f(so, (LPWSTR)u"Report", jobId);
+    EngUnlockSurface(so);
+    return r;
+  }
+  // The sheet sides the job ended, by the job's own time marks.
+  static size_t physicalPageEnds(const pxl::Job& job) {
+    size_t n = 0;
+    for (const pxl::Operator* c : job.all(kComment)) {
+      const pxl::Attribute* a = c->find(kCommentData);
+      if (a && a->value.text().find("EndPage of Physical") != std::string::npos) ++n;
+    }
+    return n;
+  }
+  BOOL printPages(DrvHostDevice* dev, int pages) {
+    for (int i = 0; i < pages; ++i) {
+      if (!drvhost_StartPage(host_, dev) || !drvhost_SendPage(host_, dev)) return FALSE;
+    }
+    return TRUE;
+  }
+};
+
+// ---- whole jobs -------------------------------------------------------------------
+
+struct JobCase {
+  const char* model;
+  WORD paper;        // dmPaperSize
+  WORD orientation;  // dmOrientation
+  int mediaSize;     // PCL XL media size of the paper
+  int xlOrientation;
+};
+
+class WholeJob : public Document, public ::testing::WithParamInterface<JobCase> {};
+
+TEST_P(WholeJob, ThreeBlankPagesRunFromStartDocToEndDoc) {
+  const JobCase& c = GetParam();
+  load(c.model);
+  std::vector<BYTE> dm = dm_;
+  set(dm, 6, (WORD)(get(dm, 6) | 0x3), 5);  // orientation and paper size given
+  set(dm, 7, c.orientation);
+  set(dm, 8, c.paper);
+  const size_t blocks = plat_LiveGlobalBlocks();
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm.data(), name_.data());
+  ASSERT_NE(dev, nullptr) << GetLastError();
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Report"));
+  ASSERT_TRUE(printPages(dev, 3));
+  ASSERT_TRUE(drvhost_EndDoc(host_, dev, 0));
+  EXPECT_EQ(pdevOf(dev)->dwStateFlags & (PDEVF_INDOC | PDEVF_JOBBEGUN | PDEVF_INPAGE | PDEVF_ERROR), 0u);
+  EXPECT_EQ(pdevOf(dev)->job.jobData, nullptr);
+  drvhost_DisableDevice(host_, dev);
+  EXPECT_EQ(plat_LiveGlobalBlocks(), blocks);
+
+  auto all = jobs();
+  ASSERT_EQ(all.size(), 1u);
+  const std::vector<uint8_t>& bytes = all[0].data;
+  pxl::Result r = pxl::decode(bytes);
+  ASSERT_TRUE(r.ok) << r.describe() << "\n" << pxl::listing(r.job);
+  EXPECT_EQ(physicalPageEnds(r.job), 3u) << pxl::listing(r.job);
+  auto begins = r.job.all(kBeginPage);
+  EXPECT_EQ(r.job.all(kEndPage).size(), begins.size());
+  for (const pxl::Operator* b : begins) {
+    EXPECT_EQ(b->num(kMediaSize), c.mediaSize);
+    EXPECT_EQ(b->num(kOrientation), c.xlOrientation);
+  }
+  const std::vector<uint8_t> tags = r.job.tags();
+  EXPECT_EQ(tags.front(), 0x41);  // BeginSession
+  EXPECT_EQ(tags.back(), 0x42);   // EndSession
+  // The model's job-control header before the stream and its tail after it.
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t stream = text.find(") HP-PCL XL;2;1;");
+  ASSERT_NE(stream, std::string::npos);
+  EXPECT_EQ(text.find("\x1b%-12345X"), 0u);
+  if (std::string(c.model) == "c35") {
+    EXPECT_LT(text.find("@PJL"), stream);
+    EXPECT_NE(text.find("@PJL COMMENT QMJOBINFO LOGICALPAGES=3", stream), std::string::npos);
+    EXPECT_NE(text.find("@PJL EOJ", stream), std::string::npos);
+  } else {
+    EXPECT_EQ(text.find("@PJL"), std::string::npos) << text.substr(0, stream);
+    EXPECT_NE(text.rfind("\x1b%-12345X"), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WholeJob,
+                         ::testing::Values(JobCase{"c35", 9, 1, 2, 0}, JobCase{"c35", 8, 2, 5, 1},
+                                           JobCase{"m28", 9, 1, 2, 0}, JobCase{"m28", 1, 2, 0, 1}),
+                         [](const auto& info) {
+                           return std::string(info.param.model) +
+                                  (info.param.orientation == 2 ? "Landscape" : "Portrait");
+                         });
+
+// ---- state rules ------------------------------------------------------------------------
+
+TEST_F(Document, ADocumentWithoutPagesIsDisabledButNotEnded) {
+  load("c35");
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+  ASSERT_NE(dev, nullptr);
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Report"));
+  PDEV* pdev = pdevOf(dev);
+  EXPECT_EQ(pdev->dwStateFlags & (PDEVF_INDOC | PDEVF_JOBBEGUN), PDEVF_INDOC);
+  EXPECT_NE(pdev->job.jobData, nullptr);
+  EXPECT_NE(pdev->job.printer, nullptr);
+  ASSERT_TRUE(drvhost_EndDoc(host_, dev, 0));
+  // Disabled: sink and job objects gone; not ended: no job end in the stream.
+  EXPECT_EQ(pdev->job.jobData, nullptr);
+  EXPECT_EQ(pdev->job.printer, nullptr);
+  EXPECT_EQ(pdev->job.pageCtrl.state, 0u);
+  EXPECT_EQ(pdev->dwStateFlags & PDEVF_INDOC, 0u);
+  auto all = jobs();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_TRUE(all[0].data.empty());
+  drvhost_DisableDevice(host_, dev);
+}
+
+TEST_F(Document, ASecondStartPageChangesNothing) {
+  load("m28");
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+  ASSERT_NE(dev, nullptr);
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Report"));
+  ASSERT_TRUE(drvhost_StartPage(host_, dev));
+  PDEV* pdev = pdevOf(dev);
+  EXPECT_EQ(pdev->dwStateFlags & (PDEVF_JOBBEGUN | PDEVF_INPAGE), PDEVF_JOBBEGUN | PDEVF_INPAGE);
+  const DWORD flags = pdev->dwStateFlags;
+  std::vector<BYTE> job(sizeof(JobInfo) + sizeof(LayoutInfo) + sizeof(PageCtrl));
+  std::memcpy(job.data(), &pdev->job.jobInfo, job.size());
+  EXPECT_TRUE(drvhost_StartPage(host_, dev));
+  EXPECT_EQ(pdev->dwStateFlags, flags);
+  EXPECT_EQ(0, std::memcmp(job.data(), &pdev->job.jobInfo, job.size()));
+  ASSERT_TRUE(drvhost_SendPage(host_, dev));
+  EXPECT_EQ(pdev->dwStateFlags & PDEVF_INPAGE, 0u);
+  ASSERT_TRUE(drvhost_EndDoc(host_, dev, 0));
+  drvhost_DisableDevice(host_, dev);
+}
+
+TEST_F(Document, ANullOrForeignSurfaceIsRefused) {
+  load("c35");
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+  ASSERT_NE(dev, nullptr);
+  auto startDoc = drvhost_Get<PFN_DrvStartDoc>(host_, INDEX_DrvStartDoc);
+  auto startPage = drvhost_Get<PFN_DrvStartPage>(host_, INDEX_DrvStartPage);
+  auto sendPage = drvhost_Get<PFN_DrvSendPage>(host_, INDEX_DrvSendPage);
+  auto endDoc = drvhost_Get<PFN_DrvEndDoc>(host_, INDEX_DrvEndDoc);
+  ASSERT_TRUE(startDoc && startPage && sendPage && endDoc);
+  EXPECT_FALSE(startDoc(nullptr, (LPWSTR)u"x", 1));
+  EXPECT_FALSE(startPage(nullptr));
+  EXPECT_FALSE(sendPage(nullptr));
+  EXPECT_FALSE(endDoc(nullptr, 0));
+  SURFOBJ so = {};
+  std::vector<BYTE> notAPdev(64, 0);
+  so.dhpdev = (DHPDEV)notAPdev.data();
+  SetLastError(0);
+  EXPECT_FALSE(startDoc(&so, (LPWSTR)u"x", 1));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_FALSE(endDoc(&so, 0));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  drvhost_DisableDevice(host_, dev);
+}
+
+TEST_F(Document, AnAbortedDocumentEndsNothingButReleasesItsJob) {
+  load("c35");
+  const size_t blocks = plat_LiveGlobalBlocks();
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+  ASSERT_NE(dev, nullptr);
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Report"));
+  ASSERT_TRUE(drvhost_StartPage(host_, dev));
+  ASSERT_TRUE(drvhost_EndDoc(host_, dev, ED_ABORTDOC));
+  PDEV* pdev = pdevOf(dev);
+  EXPECT_EQ(pdev->job.jobData, nullptr);
+  EXPECT_EQ(pdev->job.printer, nullptr);
+  EXPECT_EQ(pdev->dwStateFlags & (PDEVF_INDOC | PDEVF_JOBBEGUN), 0u);
+  auto all = jobs();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].state, "aborted");
+  pxl::Result r = pxl::decode(all[0].data);
+  EXPECT_TRUE(r.job.all(kEndPage).empty());
+  drvhost_DisableDevice(host_, dev);
+  EXPECT_EQ(plat_LiveGlobalBlocks(), blocks);
+}
+
+TEST_F(Document, AJobMovedByAResetGoesOnWithoutAStartOfItsOwn) {
+  load("c35");
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+  ASSERT_NE(dev, nullptr);
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Report"));
+  ASSERT_TRUE(printPages(dev, 1));
+  std::vector<BYTE> landscape = dm_;
+  set(landscape, 6, (WORD)(get(landscape, 6) | 0x1), 5);
+  set(landscape, 7, 2);
+  ASSERT_TRUE(drvhost_ResetDevice(host_, &dev, landscape.data(), name_.data()));
+  PDEV* pdev = pdevOf(dev);
+  ASSERT_TRUE(pdev->dwStateFlags & PDEVF_RESETPENDING);
+  JobData* sink = pdev->job.jobData;
+  const DWORD state = pdev->job.pageCtrl.state;
+  // The engine starts the document on the new PDEV: job control is not asked.
+  EXPECT_TRUE(startDocOnly(dev, dev->jobId));
+  EXPECT_EQ(pdev->job.jobData, sink);
+  EXPECT_EQ(pdev->job.pageCtrl.state, state);
+  EXPECT_TRUE(pdev->dwStateFlags & PDEVF_INDOC);
+  ASSERT_TRUE(drvhost_StartPage(host_, dev));
+  EXPECT_EQ(pdev->dwStateFlags & PDEVF_RESETPENDING, 0u);
+  ASSERT_TRUE(drvhost_SendPage(host_, dev));
+  ASSERT_TRUE(drvhost_EndDoc(host_, dev, 0));
+  drvhost_DisableDevice(host_, dev);
+
+  auto all = jobs();
+  ASSERT_EQ(all.size(), 1u);
+  pxl::Result r = pxl::decode(all[0].data);
+  ASSERT_TRUE(r.ok) << r.describe() << "\n" << pxl::listing(r.job);
+  EXPECT_EQ(physicalPageEnds(r.job), 2u) << pxl::listing(r.job);
+  auto begins = r.job.all(kBeginPage);
+  if (begins.size() == 2) {
+    EXPECT_EQ(begins[0]->num(kOrientation), 0);
+    EXPECT_EQ(begins[1]->num(kOrientation), 1);
+  }
+}
+
+// Every allocation of a device's life with a document fails in turn: a
+// failed start blocks the pages and still releases the job at DrvEndDoc, a
+// failed page blocks the later ones, and nothing is left behind.
+TEST_F(Document, FailingStepsBlockLaterCallsAndLeaveNothingBehind) {
+  load("c35");
+  ombrtest::FaultDriverOptions options;
+  options.denseUpTo = 60;
+  options.stride = 37;
+  ombrtest::runWithAllocationFaults(
+      [&](uint32_t n) {
+        SCOPED_TRACE(::testing::Message() << "fault " << n);
+        DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), name_.data());
+        if (!dev) return;
+        const BOOL started = drvhost_StartDoc(host_, dev, u"Report");
+        if (!started && dev->jobId) {
+          EXPECT_FALSE(drvhost_StartPage(host_, dev));
+        }
+        bool failed = !started;
+        for (int page = 0; page < 2 && !failed; ++page) {
+          const BOOL opened = drvhost_StartPage(host_, dev);
+          const BOOL sent = opened && drvhost_SendPage(host_, dev);
+          if (!sent) {
+            failed = true;
+            EXPECT_FALSE(drvhost_StartPage(host_, dev));
+          }
+        }
+        EXPECT_TRUE(drvhost_EndDoc(host_, dev, 0));
+        EXPECT_EQ(pdevOf(dev)->job.jobData, nullptr);
+        EXPECT_EQ(pdevOf(dev)->job.printer, nullptr);
+        drvhost_DisableDevice(host_, dev);
+        plat_ClearJobs();
+      },
+      options);
+}
+
+// ---- duplex and device-function tests ------------------------------------------------------------
+
+class Queries : public dditest::PdevTest {
+ protected:
+  void SetUp() override {
+    PdevTest::SetUp();
+    make();
+    handle_ = CdddHandle{pdev_->pDddFiles[0], pdev_->pDddFiles[1], nullptr};
+    pdev_->job.devmode = pdev_->devmode;
+    pdev_->job.printerData = (BYTE*)pdev_->pPrinterData;
+    pdev_->job.ddd = &handle_;
+  }
+  CdddHandle handle_{};
+};
+
+TEST_F(Queries, DuplexFollowsTheTraysThePaperAndThePaperType) {
+  PaperInfo noDuplex{};
+  PaperInfo duplex{};
+  duplex.flag = 1;
+  struct Case {
+    SHORT tray;
+    const PaperInfo* paper;
+    WORD outputTray;
+    INT expected;
+  } cases[] = {
+      {0, nullptr, 0, 1},    // no tray and no output tray setting
+      {0, &noDuplex, 0, 1},  // the paper counts only for automatic and manual feed
+      {7, nullptr, 0, 1},    // automatic: the paper alone decides
+      {7, &duplex, 0, 1},   {7, &noDuplex, 0, 0}, {1, &noDuplex, 0, 1},  // Tray 1 takes duplex
+      {264, &duplex, 0, 0},                                              // the inserter does not
+      {4, &duplex, 0, 0},                                                // the bypass tray does not
+      {1, &duplex, 1, 1},                                                // Main tray
+      {7, &duplex, 99, 1},  // an output tray without a record refuses nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "tray " << c.tray << " output tray " << c.outputTray);
+    setWord(DDMID_OUTPUT_TRAY, c.outputTray, 3);
+    EXPECT_EQ(queryDup_isEnableDuplex(&pdev_->job, c.paper, c.tray), c.expected);
+  }
+  EXPECT_EQ(queryDup_isEnableDuplex(nullptr, &duplex, 7), 0);
+}
+
+TEST_F(Queries, DeviceFunctionsFollowTheDeviceVersion) {
+  struct Case {
+    DWORD version, function;
+    INT expected;
+  } cases[] = {
+      {0x01020000, 0x01020000, 1},
+      {0x01010902, 0x01020000, 0},
+      {0x01010902, 0x01010902, 1},
+      {0x02000000, 0x01010902, 1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ctl_SetDDMValue(pdev_->devmode, pdev_->pPrinterData, DDMID_PDL_VERSION, DDMT_DWORD, c.version),
+              0);
+    EXPECT_EQ(Qf_IsSupportFunction(pdev_, c.function), c.expected) << std::hex << c.version;
+  }
+  EXPECT_EQ(Qf_IsSupportFunction(nullptr, 0x01020000), 0);
+}
+
+}  // namespace
