@@ -1,9 +1,3 @@
-// Entry of the NT 4.0 kernel-mode graphics DLL.
-#include "plat/win.h"
-
-DRVEXPORT BOOL WINAPI DrvEnableDriver(ULONG engineVersion, ULONG size, void* driverEnableData) {
-  (void)engineVersion;
-  (void)size;
-  (void)driverEnableData;
-  return FALSE;
-}
+// The NT 4.0 kernel-mode graphics DLL: its entry (DrvEnableDriver) and
+// everything behind it come from kernel/ and the shared sources; this file
+// holds the deliverable's own glue, which is none so far.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plat/engine_build.h"
+#include "plat/engine_km_build.h"
 
 struct DrvHost {
   HANDLE printer = nullptr;
@@ -37,7 +38,10 @@ void disableDevice(DrvHost* host, DrvHostDevice* dev) {
     if (auto f = drvhost_Get<PFN_DrvDisablePDEV>(host, INDEX_DrvDisablePDEV)) f(dev->dhpdev);
     dev->dhpdev = nullptr;
   }
-  if (dev->hdev) plat_EngDeleteDevice(dev->hdev);
+  if (dev->hdev) {
+    plat_EngSetDevicePrinter(dev->hdev, nullptr);
+    plat_EngDeleteDevice(dev->hdev);
+  }
   dev->hdev = nullptr;
 }
 
@@ -49,6 +53,8 @@ DrvHostDevice* enableDevice(DrvHost* host, void* devmode, LPCWSTR deviceName) {
   auto dev = std::make_unique<DrvHostDevice>();
   dev->hdev = plat_EngCreateDevice(&host->ded);
   if (!dev->hdev) return nullptr;
+  // The kernel engine services answer for the device's printer.
+  plat_EngSetDevicePrinter(dev->hdev, host->printer);
   std::u16string name = deviceName ? deviceName : u"";
   dev->dhpdev = enable(devmode, nullptr, HS_DDI_MAX, dev->patterns, sizeof(GDIINFO), (ULONG*)&dev->gdiInfo,
                        sizeof(DEVINFO), &dev->devInfo, dev->hdev, name.data(), host->printer);

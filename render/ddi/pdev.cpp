@@ -1,15 +1,18 @@
-// The PDEV: creation (DrvEnablePDEV, FillPsDevData), completion, the drawing
-// surface, reset and destruction, and the test every DDI handler makes.
+// The PDEV logic both graphics DLLs run (each build links this file): the
+// PDEV test, filling and freeing, the application margins of a DEVMODE,
+// completion, the drawing surface and the move of a job from PDEV to PDEV at
+// a reset. Each build's DDI handlers (DrvEnablePDEV, DrvDisablePDEV,
+// DrvEnableSurface, DrvResetPDEV) call these around their own steps.
 #include <cstring>
 #include <memory>
-#include <new>
 #include <mutex>
+#include <new>
 #include <set>
 
 #include "cddd/cddd.h"
-#include "job/job_ctrl.h"
 #include "dddquery/ddd_query.h"
 #include "devmode/devmode.h"
+#include "job/job_ctrl.h"
 #include "pdev.h"
 #include "printerdata/printerdata.h"
 #include "services.h"
@@ -17,8 +20,6 @@
 #include "startup/startup.h"
 #include "ttsubst/ttsubst.h"
 #include "util/qmlib.h"
-
-CRITICAL_SECTION hDddSemaphore;
 
 namespace {
 
@@ -42,50 +43,28 @@ LivePdevs& live() {
   static LivePdevs l;
   return l;
 }
-void addLive(PDEV* p) {
+
+}  // namespace
+
+void pdev_AddLive(PDEV* p) {
   std::lock_guard<std::mutex> g(live().mu);
   live().set.insert(p);
 }
-void removeLive(PDEV* p) {
+void pdev_RemoveLive(PDEV* p) {
   std::lock_guard<std::mutex> g(live().mu);
   live().set.erase(p);
 }
 
-// Leaves the critical section when the scope ends.
-struct DddLock {
-  DddLock() { EnterCriticalSection(&hDddSemaphore); }
-  ~DddLock() { LeaveCriticalSection(&hDddSemaphore); }
-};
-
-// Frees everything of a PDEV that lives outside its heap, then the heap.
-void freePdev(PDEV* pdev) {
+void pdev_Release(PDEV* pdev) {
   if (!pdev) return;
-  removeLive(pdev);
+  pdev_RemoveLive(pdev);
   FreePdevMemory(pdev);
-}
-
-// Opens the printer's device-data files into the PDEV's two file records.
-BOOL openDeviceData(PDEV* pdev) {
-  DddLock lock;
-  pdev->pDddFiles[0] = (DddFile*)HeapAlloc(pdev->hHeap, HEAP_ZERO_MEMORY, sizeof(DddFile));
-  pdev->pDddFiles[1] = (DddFile*)HeapAlloc(pdev->hHeap, HEAP_ZERO_MEMORY, sizeof(DddFile));
-  if (!pdev->pDddFiles[0] || !pdev->pDddFiles[1]) return FALSE;
-  DWORD needed = 0;
-  if (GetPrinterDriverW(pdev->hPrinter, nullptr, 2, nullptr, 0, &needed) ||
-      GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < sizeof(DRIVER_INFO_2W))
-    return FALSE;
-  auto* info = (DRIVER_INFO_2W*)HeapAlloc(pdev->hHeap, HEAP_ZERO_MEMORY, needed);
-  if (!info) return FALSE;
-  BOOL ok = GetPrinterDriverW(pdev->hPrinter, nullptr, 2, (LPBYTE)info, needed, &needed) && info->pDataFile &&
-            ddd_OpenFile(info->pDataFile, 0, pdev->pDddFiles[0], pdev->pDddFiles[1]) == DDD_SUCCESS;
-  HeapFree(pdev->hHeap, 0, info);
-  return ok;
 }
 
 // The DEVMODE's application margins: with margin mode 1 and a private part
 // that carries them, dmDriverExtra goes back to the bare private part in the
 // caller's DEVMODE and the 10 bytes behind the first 1580 are kept.
-bool takeAppMargins(LPVOID devmode, AppMarginInfo* out) {
+bool pdev_TakeAppMargins(LPVOID devmode, AppMarginInfo* out) {
   if (!devmode) return false;
   WORD type = 0;
   DWORD size = 0;
@@ -102,15 +81,13 @@ bool takeAppMargins(LPVOID devmode, AppMarginInfo* out) {
 }
 
 // The public part of the driver's size followed by at least its private part.
-bool isDriverDevmode(const void* devmode) {
+bool pdev_IsDriverDevmode(const void* devmode) {
   if (!devmode) return false;
   WORD size = 0, extra = 0;
   memcpy(&size, (const BYTE*)devmode + offsetof(DEVMODEW, dmSize), sizeof size);
   memcpy(&extra, (const BYTE*)devmode + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
   return size == sizeof(DEVMODEW) && extra >= kPrivateSize;
 }
-
-}  // namespace
 
 // ---- the PDEV test ---------------------------------------------------------
 
@@ -193,105 +170,12 @@ BOOL PDL_ClearDEVDATA(PDEV* pdev) {
   return 1;
 }
 
-// ---- DDI handlers ----------------------------------------------------------------
-
-DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patterns, ULONG cjCaps,
-                         ULONG* devCaps, ULONG cjDevInfo, DEVINFO* devInfo, HDEV hdev, LPWSTR deviceName,
-                         HANDLE hDriver) {
-  (void)logAddress;
-  if (!devCaps || !devInfo || !hdev || !hDriver) return nullptr;
-  // The engine always passes a DEVMODE; without one there is nothing to
-  // print with. It is the application's: only a DEVMODE that says it holds
-  // the driver's public and private parts is read (1580 bytes).
-  if (!isDriverDevmode(pdm)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  HANDLE heap = HeapCreate(0, 8192, 0);
-  if (!heap) return nullptr;
-  void* block = HeapAlloc(heap, HEAP_ZERO_MEMORY, PDEV_BLOCK_SIZE);
-  if (!block) {
-    HeapDestroy(heap);
-    return nullptr;
-  }
-  auto* pdev = new (block) PDEV();
-  pdev->hHeap = heap;
-  pdev->hPrinter = hDriver;
-  pdev->hEngDevice = hdev;
-  if (deviceName)
-    for (size_t i = 0; i + 1 < MAX_PATH && deviceName[i]; ++i) pdev->szDeviceName[i] = deviceName[i];
-  if (!ddm_AccessInit(driver_get_hInstance())) {
-    // The failed load still counted a user. The DLL's own start-up is left
-    // alone: releasing it here would take the module handle from every
-    // later PDEV.
-    FreePdevMemory(pdev);
-    ddm_AccessEnd();
-    return nullptr;
-  }
-  AppMarginInfo margins{};
-  bool haveMargins = takeAppMargins(pdm, &margins);
-  if (!openDeviceData(pdev)) {
-    FreePdevMemory(pdev);
-    ddm_AccessEnd();
-    return nullptr;
-  }
-  // From here the PDEV is known, so the readers may look at it.
-  addLive(pdev);
-  EnablePDEVDeviceFonts(pdev);
-  if (!FillPsDevData(pdev, pdm)) {
-    freePdev(pdev);
-    ddm_AccessEnd();
-    return nullptr;
-  }
-  pdev->job.imageRotation = nullptr;
-  pdev->job.headerFooter = nullptr;
-  pdev->job.jobInfoList = nullptr;
-  if (!FillPsDevCaps(pdev, haveMargins ? &margins : nullptr, cjCaps, devCaps) ||
-      !FillPsDevInfo(pdev, cjDevInfo, devInfo)) {
-    if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
-    freePdev(pdev);
-    ddm_AccessEnd();
-    return nullptr;
-  }
-  if (patterns) memset(patterns, 0, sizeof(HSURF) * cPat);
-  PDL_ClearDEVDATA(pdev);
-  return (DHPDEV)pdev;
-}
+// ---- completion, surface and reset ------------------------------------------------
 
 void DDI_DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
   auto* pdev = (PDEV*)dhpdev;
   if (!pdev_Check(pdev)) return;
   pdev->hEngDevice = hdev;
-}
-
-void DDI_DrvDisablePDEV(DHPDEV dhpdev) {
-  auto* pdev = (PDEV*)dhpdev;
-  if (!pdev_Check(pdev)) return;
-  if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
-  pdev->hDefaultPalette = nullptr;
-  PDL_ClearDEVDATA(pdev);
-  freePdev(pdev);
-  ddm_AccessEnd();
-}
-
-HSURF DDI_DrvEnableSurface(DHPDEV dhpdev) {
-  auto* pdev = (PDEV*)dhpdev;
-  if (!pdev_Check(pdev)) return nullptr;
-  LONG res = (SHORT)DDMS_GetWord(pdev, kResolution);
-  const PrinterForm& f = pdev->docForm;
-  SIZEL size{PSRealToPixel((DWORD)(f.imageableRight - f.imageableLeft), res),
-             PSRealToPixel((DWORD)(f.imageableBottom - f.imageableTop), res)};
-  HSURF hs = EngCreateDeviceSurface((DHSURF)pdev, size, BMF_24BPP);
-  if (!hs) return nullptr;
-  const FLONG hooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
-                      HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP;
-  static_assert(hooks == 0x24EB);
-  if (!EngAssociateSurface(hs, pdev->hEngDevice, hooks)) {
-    EngDeleteSurface(hs);
-    return nullptr;
-  }
-  pdev->hSurface = hs;
-  return hs;
 }
 
 void DDI_DrvDisableSurface(DHPDEV dhpdev) {
@@ -301,13 +185,22 @@ void DDI_DrvDisableSurface(DHPDEV dhpdev) {
   pdev->hSurface = nullptr;
 }
 
-BOOL DDI_DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
-  auto* oldP = (PDEV*)dhpdevOld;
-  auto* newP = (PDEV*)dhpdevNew;
-  if (!bValidatePDEV(oldP) || !bValidatePDEV(newP) || oldP == newP) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+HSURF pdev_CreateSurface(PDEV* pdev, FLONG hooks) {
+  LONG res = (SHORT)DDMS_GetWord(pdev, kResolution);
+  const PrinterForm& f = pdev->docForm;
+  SIZEL size{PSRealToPixel((DWORD)(f.imageableRight - f.imageableLeft), res),
+             PSRealToPixel((DWORD)(f.imageableBottom - f.imageableTop), res)};
+  HSURF hs = EngCreateDeviceSurface((DHSURF)pdev, size, BMF_24BPP);
+  if (!hs) return nullptr;
+  if (!EngAssociateSurface(hs, pdev->hEngDevice, hooks)) {
+    EngDeleteSurface(hs);
+    return nullptr;
   }
+  pdev->hSurface = hs;
+  return hs;
+}
+
+BOOL pdev_MoveJob(PDEV* oldP, PDEV* newP, DWORD inheritedFlags) {
   // A failed reset leaves both PDEVs as they were: every change below is
   // made on them after a copy of each was kept.
   auto keepOld = std::make_unique<PDEV>(*oldP);
@@ -365,7 +258,7 @@ BOOL DDI_DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
       dmCopyNONDEVDAT(newP->devmode, oldP->devmode);
       if (oldP->job.faxCtrl.faxDevice) copyFAXDATA(newP->devmode, oldP->devmode);
     }
-    newP->dwStateFlags |= PDEVF_RESETPENDING | (oldP->dwStateFlags & (PDEVF_INDOC | PDEVF_JOBBEGUN));
+    newP->dwStateFlags |= PDEVF_RESETPENDING | (oldP->dwStateFlags & inheritedFlags);
     if (jobCtrl_ResetDC(&newP->job, &oldP->job) != 0) return undo();
   }
   memcpy(newP->job.jobDevmode, oldP->job.jobDevmode, YNLDEVMODE_SIZE);

@@ -44,6 +44,11 @@ struct AppMarginInfo {
 #pragma pack(pop)
 static_assert(sizeof(AppMarginInfo) == 10);
 
+// The part of the PDEV that only one build has (the kernel build's output
+// buffer and graphics state), defined by that build; null in a build
+// without one.
+struct PdevBuildPart;
+
 struct PDEV {
   DWORD dwSignature;
   BYTE devmode[YNLDEVMODE_SIZE];  // the driver DEVMODE of this device
@@ -72,6 +77,7 @@ struct PDEV {
   // its job header. DrvResetPDEV moves it from PDEV to PDEV.
   JobState job;
   LPVOID pFontCache;  // head of the downloaded-font cache
+  PdevBuildPart* pBuild;
   // The last double word of the block holds the end signature
   // (pdev_EndSignature); it is not a member, so no padding can follow it.
 };
@@ -81,7 +87,7 @@ struct PDEV {
 inline constexpr size_t PDEV_BLOCK_SIZE = sizeof(PDEV) + sizeof(DWORD);
 inline DWORD* pdev_EndSignature(PDEV* pdev) { return (DWORD*)((BYTE*)pdev + sizeof(PDEV)); }
 
-// ---- entry and PDEV (pdev.cpp) ----------------------------------------------
+// ---- the PDEV logic both builds run (pdev.cpp) --------------------------------
 
 // 1 when `pdev` is a live PDEV of this DLL whose first and last double words
 // hold the signature, else 0 (nothing behind an unknown pointer is read).
@@ -92,6 +98,30 @@ BOOL FillPsDevData(PDEV* pdev, LPVOID devmode);
 void FreePdevMemory(PDEV* pdev);
 BOOL PDL_CopyDEVDATA(PDEV* oldPdev, PDEV* newPdev);
 BOOL PDL_ClearDEVDATA(PDEV* pdev);
+// The PDEVs of this DLL: a PDEV is known to bValidatePDEV from pdev_AddLive
+// until pdev_Release (which frees it with FreePdevMemory).
+void pdev_AddLive(PDEV* pdev);
+void pdev_RemoveLive(PDEV* pdev);
+void pdev_Release(PDEV* pdev);
+// An application DEVMODE that says it holds the driver's public and private
+// parts.
+bool pdev_IsDriverDevmode(const void* devmode);
+// With application-margin mode 1 (setting 387) and a private part 10 bytes
+// longer than the driver's, the private size goes back to the driver's in
+// the caller's DEVMODE and the 10 bytes behind the first 1580 are the
+// margins.
+bool pdev_TakeAppMargins(LPVOID devmode, AppMarginInfo* out);
+// The device surface over the document form's imageable area, associated
+// with the engine device with the build's hooks.
+HSURF pdev_CreateSurface(PDEV* pdev, FLONG hooks);
+// DrvResetPDEV's work on two valid PDEVs: the job (when the old PDEV is in a
+// document or had the start-document escape) moves to the new PDEV, which
+// inherits the old PDEV's state flags of `inheritedFlags`; on failure both
+// PDEVs are put back whole.
+BOOL pdev_MoveJob(PDEV* oldPdev, PDEV* newPdev, DWORD inheritedFlags);
+
+// ---- the user-mode DDI handlers (pdev_usermode.cpp) ------------------------------
+
 // The process-wide lock for opening device-data files.
 extern CRITICAL_SECTION hDddSemaphore;
 

@@ -1,0 +1,160 @@
+// The kernel build's PDEV handlers: DrvEnablePDEV, DrvDisablePDEV,
+// DrvEnableSurface and DrvResetPDEV. The PDEV comes from a PDEV heap of
+// engine memory; the resource binding is started with the driver file the
+// engine names; the device-data file is the one the engine names for the
+// device. Everything else is the shared PDEV logic (render/ddi/pdev.cpp).
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "ddd/ddd.h"
+#include "km_ddi.h"
+#include "km_platform.h"
+#include "services.h"
+#include "settings/ddm_access.h"
+#include "startup/startup.h"
+
+namespace {
+
+// The DEVINFO of the NT 4.0 engine ends before flGraphicsCaps2.
+constexpr ULONG kNt4DevInfoSize = 296;
+static_assert(offsetof(DEVINFO, flGraphicsCaps2) == kNt4DevInfoSize);
+// The state the new PDEV takes over from the old one at a reset.
+constexpr DWORD kInheritedFlags = 0x1094104;
+
+// Holds the device-data semaphore for a scope.
+struct DddLock {
+  DddLock() { EngAcquireSemaphore(hDddSemaphoreKm); }
+  ~DddLock() { EngReleaseSemaphore(hDddSemaphoreKm); }
+};
+
+// Opens the device's device-data files into two records of the PDEV heap.
+BOOL openDeviceData(PDEV* pdev) {
+  DddLock lock;
+  for (DddFile*& f : pdev->pDddFiles) {
+    f = (DddFile*)_HEAPALLOC(pdev->hHeap, sizeof(DddFile), 0);
+    if (!f) return FALSE;
+    memset((void*)f, 0, sizeof(DddFile));
+  }
+  LPWSTR name = EngGetPrinterDataFileName(pdev->hEngDevice);
+  return name && ddd_OpenFile(name, 0, pdev->pDddFiles[0], pdev->pDddFiles[1]) == DDD_SUCCESS;
+}
+
+// Frees a PDEV that never became known (before pdev_AddLive).
+void freeUnknown(PDEV* pdev) { FreePdevMemory(pdev); }
+
+}  // namespace
+
+DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patterns, ULONG cjCaps,
+                         ULONG* devCaps, ULONG cjDevInfo, DEVINFO* devInfo, HDEV hdev, LPWSTR deviceName,
+                         HANDLE hDriver) {
+  (void)logAddress;
+  if (!devCaps || !devInfo || !hdev || !hDriver) return nullptr;
+  // Only a DEVMODE that says it holds the driver's public and private parts
+  // is read.
+  if (!pdev_IsDriverDevmode(pdm)) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HANDLE heap = HEAPCREATE();
+  if (!heap) return nullptr;
+  void* block = _HEAPALLOC(heap, PDEV_BLOCK_SIZE, 0);
+  if (!block) {
+    HEAPDESTROY(heap);
+    return nullptr;
+  }
+  memset(block, 0, PDEV_BLOCK_SIZE);
+  auto* pdev = new (block) PDEV();
+  pdev->hHeap = heap;
+  pdev->hPrinter = hDriver;
+  pdev->hEngDevice = hdev;
+  if (deviceName)
+    for (size_t i = 0; i + 1 < MAX_PATH && deviceName[i]; ++i) pdev->szDeviceName[i] = deviceName[i];
+  pdev->pBuild = (PdevBuildPart*)_HEAPALLOC(heap, sizeof(PdevBuildPart), 0);
+  if (!pdev->pBuild) {
+    freeUnknown(pdev);
+    return nullptr;
+  }
+  memset((void*)pdev->pBuild, 0, sizeof(PdevBuildPart));
+
+  // The resource binding starts with the driver's own file.
+  LPWSTR driverName = EngGetDriverName(hdev);
+  HANDLE module = driverName ? EngLoadModule(driverName) : nullptr;
+  if (!module) {
+    freeUnknown(pdev);
+    return nullptr;
+  }
+  resource_startToUse((HMODULE)module, driverName);
+  EngFreeModule(module);
+
+  AppMarginInfo margins{};
+  bool haveMargins = pdev_TakeAppMargins(pdm, &margins);
+  if (!openDeviceData(pdev)) {
+    freeUnknown(pdev);
+    resource_unload();
+    return nullptr;
+  }
+  // From here the PDEV is known, so the readers may look at it.
+  pdev_AddLive(pdev);
+  psinitbuf(pdev);
+  EnablePDEVDeviceFonts(pdev);
+  if (!FillPsDevData(pdev, pdm)) {
+    pdev_Release(pdev);
+    resource_unload();
+    return nullptr;
+  }
+  pdev->job.imageRotation = nullptr;
+  pdev->job.headerFooter = nullptr;
+  pdev->job.jobInfoList = nullptr;
+  if (!FillPsDevCaps(pdev, haveMargins ? &margins : nullptr, cjCaps, devCaps) ||
+      !FillPsDevInfo(pdev, std::min(cjDevInfo, kNt4DevInfoSize), devInfo) || !km_ImageLinkCreate(pdev)) {
+    if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
+    pdev_Release(pdev);
+    resource_unload();
+    return nullptr;
+  }
+  if (patterns) memset(patterns, 0, sizeof(HSURF) * cPat);
+  PDL_ClearDEVDATA(pdev);
+  return (DHPDEV)pdev;
+}
+
+void DDI_DrvDisablePDEV(DHPDEV dhpdev) {
+  auto* pdev = (PDEV*)dhpdev;
+  if (!pdev_Check(pdev)) return;
+  km_ImageLinkFree(pdev);
+  if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
+  pdev->hDefaultPalette = nullptr;
+  psinitbuf(pdev);
+  PDL_ClearDEVDATA(pdev);
+  pdev_Release(pdev);
+  resource_unload();
+}
+
+HSURF DDI_DrvEnableSurface(DHPDEV dhpdev) {
+  auto* pdev = (PDEV*)dhpdev;
+  if (!pdev_Check(pdev)) return nullptr;
+  // The table has no DrvStretchBltROP to hook.
+  const FLONG hooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
+                      HOOK_STROKEANDFILLPATH | HOOK_COPYBITS;
+  static_assert(hooks == 0x4EB);
+  return pdev_CreateSurface(pdev, hooks);
+}
+
+BOOL DDI_DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
+  auto* oldP = (PDEV*)dhpdevOld;
+  auto* newP = (PDEV*)dhpdevNew;
+  if (!bValidatePDEV(oldP) || !bValidatePDEV(newP) || oldP == newP) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DWORD keptOrder = newP->pBuild->dwCachedPrintOrder;
+  if (oldP->dwStateFlags & PDEVF_INDOC) newP->pBuild->dwCachedPrintOrder = oldP->pBuild->dwCachedPrintOrder;
+  // What the old PDEV buffered belongs to the job before the reset.
+  if ((oldP->dwStateFlags & PDEVF_INDOC) || oldP->bStartDoc) psflush(oldP);
+  if (!pdev_MoveJob(oldP, newP, kInheritedFlags)) {
+    newP->pBuild->dwCachedPrintOrder = keptOrder;
+    return FALSE;
+  }
+  psinitbuf(newP);
+  return TRUE;
+}

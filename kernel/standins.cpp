@@ -1,0 +1,88 @@
+// Stand-ins for the kernel build's handlers and services of parts built
+// later (drawing, fonts, pages, documents, escapes). Each keeps its
+// contract with a neutral answer: a DDI entry fails with error 87
+// (ERROR_INVALID_PARAMETER), the driver-wide device fonts are a no-op. The
+// change that builds the real function deletes its stand-in here.
+#include "km_ddi.h"
+#include "services.h"
+
+namespace {
+template <class R>
+R refuse(R r) {
+  EngSetLastError(ERROR_INVALID_PARAMETER);
+  return r;
+}
+}  // namespace
+
+BOOL EnableDriverDeviceFonts(void) { return TRUE; }
+
+BOOL DDI_DrvBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
+                   ROP4) {
+  return refuse<BOOL>(FALSE);
+}
+BOOL DDI_DrvStretchBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                       RECTL*, POINTL*, ULONG) {
+  return refuse<BOOL>(FALSE);
+}
+BOOL DDI_DrvCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return refuse<BOOL>(FALSE); }
+BOOL DDI_DrvTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+  return refuse<BOOL>(FALSE);
+}
+IFIMETRICS* DDI_DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) { return refuse<IFIMETRICS*>(nullptr); }
+PVOID DDI_DrvQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) { return refuse<PVOID>(nullptr); }
+LONG DDI_DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) { return refuse<LONG>(-1); }
+BOOL DDI_DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return refuse<BOOL>(FALSE); }
+BOOL DDI_DrvSendPage(SURFOBJ*) { return refuse<BOOL>(FALSE); }
+BOOL DDI_DrvStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  return refuse<BOOL>(FALSE);
+}
+BOOL DDI_DrvFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return refuse<BOOL>(FALSE); }
+BOOL DDI_DrvStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
+                              MIX, FLONG) {
+  return refuse<BOOL>(FALSE);
+}
+BOOL DDI_DrvRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { return refuse<BOOL>(FALSE); }
+BOOL DDI_DrvStartPage(SURFOBJ*) { return refuse<BOOL>(FALSE); }
+BOOL DDI_DrvStartDoc(SURFOBJ*, LPWSTR, DWORD) { return refuse<BOOL>(FALSE); }
+ULONG DDI_DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return refuse<ULONG>(0); }
+BOOL DDI_DrvEndDoc(SURFOBJ*, FLONG) { return refuse<BOOL>(FALSE); }
+ULONG DDI_DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return refuse<ULONG>(0); }
+// Device fonts of a PDEV: none yet.
+INT EnablePDEVDeviceFonts(PDEV* pdev) {
+  (void)pdev;
+  return 0;
+}
+INT FontID2FontIndex(PDEV* pdev, DWORD fontId) {
+  (void)pdev;
+  (void)fontId;
+  return -1;
+}
+
+// The image-link state: nothing to create or free yet.
+BOOL km_ImageLinkCreate(PDEV* pdev) {
+  (void)pdev;
+  return TRUE;
+}
+void km_ImageLinkFree(PDEV* pdev) { (void)pdev; }
+
+// The fax part of the non-device data is not carried over yet.
+void copyFAXDATA(LPVOID target, LPVOID source) {
+  (void)target;
+  (void)source;
+}
+
+// Job control of the kernel build: no job is ever open yet, so a reset has
+// no job to hand over and no escape state needs preparing.
+INT jobCtrl_privateEscape_init(JobState* job) {
+  (void)job;
+  return 0;
+}
+INT jobCtrl_isJobOpened(JobState* job) {
+  (void)job;
+  return 0;
+}
+INT jobCtrl_ResetDC(JobState* newJob, JobState* oldJob) {
+  (void)newJob;
+  (void)oldJob;
+  return 0;
+}
