@@ -10,6 +10,7 @@
 #include "ddd/ddd.h"
 #include "km_ddi.h"
 #include "km_platform.h"
+#include "km_switch.h"
 #include "services.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
@@ -37,7 +38,10 @@ BOOL openDeviceData(PDEV* pdev) {
     memset((void*)f, 0, sizeof(DddFile));
   }
   LPWSTR name = EngGetPrinterDataFileName(pdev->hEngDevice);
-  return name && ddd_OpenFile(name, 0, pdev->pDddFiles[0], pdev->pDddFiles[1]) == DDD_SUCCESS;
+  if (!name || ddd_OpenFile(name, 0, pdev->pDddFiles[0], pdev->pDddFiles[1]) != DDD_SUCCESS) return FALSE;
+  // The log status is read whenever the device data is opened.
+  _Logout_GetPreConfigFileInfo();
+  return TRUE;
 }
 
 // Frees a PDEV that never became known (before pdev_AddLive).

@@ -33,6 +33,11 @@ void HEAPFREE(HANDLE heap, LPVOID p);
 
 LPVOID NTKernel_MAlloc(DWORD size);
 
+// Loads a file as an engine module and maps it: 1 with the module, its view
+// and (when asked) its size; 0 when either step fails (nothing is left
+// loaded). The caller frees the module with EngFreeModule.
+BOOL MAPFILE(LPCWSTR path, HANDLE* module, PVOID* view, ULONG* size);
+
 // Copies at most length - 1 characters of string `id` of the module and ends
 // them with NUL; the characters copied, 0 when the string does not exist (or
 // length is 0, when nothing is written).

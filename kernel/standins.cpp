@@ -3,6 +3,7 @@
 // contract with a neutral answer: a DDI entry fails with error 87
 // (ERROR_INVALID_PARAMETER), the driver-wide device fonts are a no-op. The
 // change that builds the real function deletes its stand-in here.
+#include "km_codepage.h"
 #include "km_ddi.h"
 #include "services.h"
 
@@ -85,4 +86,11 @@ INT jobCtrl_ResetDC(JobState* newJob, JobState* oldJob) {
   (void)newJob;
   (void)oldJob;
   return 0;
+}
+
+// The engine's ANSI code page, as the kernel text code will ask it.
+UINT MyGetACP(void) {
+  USHORT oem = 0, ansi = 0;
+  EngGetCurrentCodePage(&oem, &ansi);
+  return ansi;
 }

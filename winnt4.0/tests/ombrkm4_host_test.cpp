@@ -1,0 +1,240 @@
+// The NT 4.0 kernel-mode graphics DLL under the engine host: ombrkm4.dll
+// loaded from the driver directory of an NT 4.0 printer with engine version
+// 0x20000, and devices of the sample models enabled, reset and disabled
+// through the engine's services alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cddd/cddd.h"
+#include "defaults/cdm_defaults.h"
+#include "devmode/devmode.h"
+#include "drvhost.h"
+#include "machine_fixture.h"
+#include "plat/control.h"
+#include "plat/engine_build.h"
+#include "plat/engine_km_build.h"
+#include "plat/win.h"
+#include "printerdata/printerdata.h"
+#include "settings/ddm_access.h"
+
+namespace {
+
+constexpr WORD kPrivateSize = YNLDEVMODE_DEVICE_SIZE - 220;
+
+class Ombrkm4Host : public ombrtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ddm_AccessUseLinked(TRUE);
+    mem_ = plat_EngLiveMemBlocks(0);
+    modules_ = plat_EngLiveModules();
+    objects_ = plat_EngLiveObjects();
+  }
+  void TearDown() override {
+    if (host_) drvhost_Unload(host_);
+    host_ = nullptr;
+    for (HANDLE p : printers_) ClosePrinter(p);
+    // Nothing of the engine's is left: memory of any tag, modules, objects.
+    EXPECT_EQ(plat_EngLiveMemBlocks(0), mem_);
+    EXPECT_EQ(plat_EngLiveModules(), modules_);
+    EXPECT_EQ(plat_EngLiveObjects(), objects_);
+    MachineTest::TearDown();
+  }
+
+  // An NT 4.0 printer of a sample model ("c35", "m28") with the deliverables
+  // in its driver directory; its default DEVMODE as an application holds it
+  // (1580 bytes and room behind them) goes to dm_.
+  void install(const std::string& model) {
+    std::string share = ombrtest::buildDir() + "/share/";
+    std::vector<std::string> files = {share + "ombr" + model + ".ddd"};
+    if (model == "m28") files.push_back(share + "ombrm28x.ddd");
+    std::vector<const char*> copies;
+    for (auto& f : files) copies.push_back(f.c_str());
+    copies.push_back(nullptr);
+    std::string data = "ombr" + model + ".ddd";
+    name_ = model == "c35" ? "C35" : "M28";
+    PlatPrinterSetup s{};
+    s.name = name_.c_str();
+    s.driverVersion = 2;
+    s.dataFile = data.c_str();
+    s.copyFiles = copies.data();
+    s.installDeliverables = TRUE;
+    std::string build = ombrtest::buildDir();
+    s.buildDir = build.c_str();
+    ASSERT_TRUE(plat_InstallPrinter(&s));
+    std::u16string n16(name_.begin(), name_.end());
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)n16.c_str(), &printer, nullptr));
+    printers_.push_back(printer);
+    CdddHandle* h = cddd_Open(printer);
+    ASSERT_NE(h, nullptr);
+    std::vector<BYTE> whole(YNLDEVMODE_SIZE), pd(PD_BLOCK_SIZE);
+    ASSERT_EQ(cdm_SetDefaultDevmode(h, whole.data(), pd.data(), u"P"), 1);
+    cddd_Close(h);
+    dm_.assign(whole.begin(), whole.begin() + YNLDEVMODE_DEVICE_SIZE);
+    dm_.resize(YNLDEVMODE_DEVICE_SIZE + 16, 0);
+  }
+
+  void load() {
+    std::u16string n16(name_.begin(), name_.end());
+    host_ = drvhost_Load(n16.c_str(), DDI_DRIVER_VERSION_NT4);
+    ASSERT_NE(host_, nullptr) << GetLastError();
+  }
+
+  void set(WORD id, WORD v, WORD type = 2) {
+    std::vector<BYTE> whole(YNLDEVMODE_SIZE, 0), pd(PD_BLOCK_SIZE, 0);
+    memcpy(whole.data(), dm_.data(), YNLDEVMODE_DEVICE_SIZE);
+    ASSERT_EQ(ctl_SetDDMValue(whole.data(), pd.data(), id, type, v), 0) << id;
+    memcpy(dm_.data(), whole.data(), YNLDEVMODE_DEVICE_SIZE);
+  }
+  WORD driverExtra() const {
+    WORD w = 0;
+    memcpy(&w, dm_.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
+    return w;
+  }
+
+  DrvHost* host_ = nullptr;
+  std::vector<HANDLE> printers_;
+  std::vector<BYTE> dm_;
+  std::string name_;
+  size_t mem_ = 0, modules_ = 0, objects_ = 0;
+};
+
+TEST_F(Ombrkm4Host, TheEngineLoadsItByNameAndGetsTwentyFourFunctions) {
+  install("c35");
+  load();
+  const DRVENABLEDATA* ded = drvhost_EnableData(host_);
+  EXPECT_EQ(ded->iDriverVersion, (ULONG)DDI_DRIVER_VERSION_NT4);
+  EXPECT_EQ(ded->c, 24u);
+  // No DrvDisableDriver, no DrvStretchBltROP.
+  EXPECT_EQ(GetProcAddress(drvhost_Module(host_), "DrvDisableDriver"), nullptr);
+  EXPECT_EQ(drvhost_Function(host_, INDEX_DrvStretchBltROP), nullptr);
+}
+
+TEST_F(Ombrkm4Host, EverySampleModelEnablesAndDisablesADevice) {
+  for (const char* model : {"c35", "m28"}) {
+    SCOPED_TRACE(model);
+    install(model);
+    load();
+    DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
+    ASSERT_NE(dev, nullptr) << GetLastError();
+    EXPECT_EQ(dev->gdiInfo.ulTechnology, (ULONG)DT_RASPRINTER);
+    EXPECT_GT(dev->gdiInfo.ulHorzRes, 0u);
+    EXPECT_EQ(dev->devInfo.iDitherFormat, (ULONG)BMF_24BPP);
+    ULONG mode = 0;
+    std::vector<ULONG> colors;
+    ASSERT_TRUE(plat_EngPaletteInfo(plat_DwordToHandle<HPALETTE>(dev->devInfo.hpalDefault), &mode, &colors));
+    EXPECT_EQ(mode, (ULONG)PAL_BGR);
+    EXPECT_EQ(plat_EngSurfaceHooks(dev->hsurf), 0x4EBu);
+    EXPECT_GT(plat_EngLiveMemBlocks(plat_EngTag("Dpsh")), 0u);
+    drvhost_DisableDevice(host_, dev);
+    EXPECT_EQ(plat_EngLiveMemBlocks(plat_EngTag("Dpsh")), 0u);
+    drvhost_Unload(host_);
+    host_ = nullptr;
+  }
+}
+
+TEST_F(Ombrkm4Host, TheEnginesDevinfoOfNt4IsFilledTo296Bytes) {
+  install("c35");
+  load();
+  auto enable = drvhost_Get<PFN_DrvEnablePDEV>(host_, INDEX_DrvEnablePDEV);
+  auto disable = drvhost_Get<PFN_DrvDisablePDEV>(host_, INDEX_DrvDisablePDEV);
+  HDEV hdev = plat_EngCreateDevice(drvhost_EnableData(host_));
+  ASSERT_TRUE(plat_EngSetDevicePrinter(hdev, drvhost_Printer(host_)));
+  GDIINFO gi{};
+  std::vector<BYTE> di(sizeof(DEVINFO), 0xAA);
+  HSURF patterns[HS_DDI_MAX];
+  memset(patterns, 0x55, sizeof patterns);
+  DHPDEV p = enable(dm_.data(), nullptr, HS_DDI_MAX, patterns, sizeof gi, (ULONG*)&gi, (ULONG)di.size(),
+                    (DEVINFO*)di.data(), hdev, (LPWSTR)u"P", drvhost_Printer(host_));
+  ASSERT_NE(p, nullptr);
+  for (size_t i = 296; i < 300; ++i) EXPECT_EQ(di[i], 0xAA) << i;
+  EXPECT_NE(di[0], 0xAA);
+  for (HSURF s : patterns) EXPECT_EQ(s, nullptr);
+  disable(p);
+  plat_EngSetDevicePrinter(hdev, nullptr);
+  plat_EngDeleteDevice(hdev);
+}
+
+TEST_F(Ombrkm4Host, MissingArgumentsAndForeignDevmodesAreRefused) {
+  install("c35");
+  load();
+  auto enable = drvhost_Get<PFN_DrvEnablePDEV>(host_, INDEX_DrvEnablePDEV);
+  HDEV hdev = plat_EngCreateDevice(drvhost_EnableData(host_));
+  ASSERT_TRUE(plat_EngSetDevicePrinter(hdev, drvhost_Printer(host_)));
+  GDIINFO gi{};
+  DEVINFO di{};
+  EXPECT_EQ(enable(dm_.data(), nullptr, 0, nullptr, sizeof gi, (ULONG*)&gi, sizeof di, &di, hdev, nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(enable(dm_.data(), nullptr, 0, nullptr, sizeof gi, nullptr, sizeof di, &di, hdev, nullptr,
+                   drvhost_Printer(host_)),
+            nullptr);
+  DEVMODEW bare{};
+  bare.dmSize = sizeof bare;
+  SetLastError(0);
+  EXPECT_EQ(enable(&bare, nullptr, 0, nullptr, sizeof gi, (ULONG*)&gi, sizeof di, &di, hdev, nullptr,
+                   drvhost_Printer(host_)),
+            nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  // A device whose printer names no driver file cannot start its resources.
+  HDEV orphan = plat_EngCreateDevice(drvhost_EnableData(host_));
+  EXPECT_EQ(enable(dm_.data(), nullptr, 0, nullptr, sizeof gi, (ULONG*)&gi, sizeof di, &di, orphan, nullptr,
+                   drvhost_Printer(host_)),
+            nullptr);
+  plat_EngDeleteDevice(orphan);
+  plat_EngSetDevicePrinter(hdev, nullptr);
+  plat_EngDeleteDevice(hdev);
+}
+
+TEST_F(Ombrkm4Host, ApplicationMarginsAreTakenOnlyInMarginMode) {
+  install("c35");
+  load();
+  set(387, 1, 3);
+  set(5, kPrivateSize + 10, 3);
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(driverExtra(), kPrivateSize);  // the margins were taken
+  drvhost_DisableDevice(host_, dev);
+
+  set(387, 0, 3);
+  set(5, kPrivateSize + 10, 3);
+  dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(driverExtra(), kPrivateSize + 10);  // left as it was
+  drvhost_DisableDevice(host_, dev);
+}
+
+TEST_F(Ombrkm4Host, AResetKeepsTheNewDeviceAndRefusesStrangers) {
+  install("m28");
+  load();
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
+  ASSERT_NE(dev, nullptr);
+  set(8, 11);  // another paper
+  EXPECT_TRUE(drvhost_ResetDevice(host_, &dev, dm_.data(), u"P"));
+  auto reset = drvhost_Get<PFN_DrvResetPDEV>(host_, INDEX_DrvResetPDEV);
+  std::vector<BYTE> stranger(64, 0);
+  SetLastError(0);
+  EXPECT_FALSE(reset(dev->dhpdev, (DHPDEV)stranger.data()));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(reset(dev->dhpdev, dev->dhpdev));
+  drvhost_DisableDevice(host_, dev);
+}
+
+TEST_F(Ombrkm4Host, EntriesNotBuiltYetFailWithInvalidParameter) {
+  install("c35");
+  load();
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
+  ASSERT_NE(dev, nullptr);
+  SURFOBJ* so = EngLockSurface(dev->hsurf);
+  auto start = drvhost_Get<BOOL (*)(SURFOBJ*)>(host_, INDEX_DrvStartPage);
+  SetLastError(0);
+  EXPECT_FALSE(start(so));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  EngUnlockSurface(so);
+  drvhost_DisableDevice(host_, dev);
+}
+
+}  // namespace
