@@ -564,7 +564,7 @@ INT _releaseAllocatedResourceAtJob(JobState* job) {
     if (zqdm_Reset(job->deviceMonitor) != 1) rc = -1;
     job->deviceMonitor = nullptr;
   }
-  if (job->imageRotation) imgrot_DeleteHandle(job->imageRotation);
+  if (job->imageRotation) imgrot_DeleteHandle(static_cast<ImgrotHandle*>(job->imageRotation));
   job->imageRotation = nullptr;
   if (job->printer) Printer_Delete(job->printer);
   job->printer = nullptr;

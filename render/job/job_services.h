@@ -5,6 +5,7 @@
 // place of the PDEV and answers 0 for success and -1 for failure unless
 // noted.
 #pragma once
+#include "image_geom.h"
 #include "job/job_state.h"
 #include "job/pagemat.h"
 #include "plat/win.h"
@@ -17,8 +18,6 @@ INT ColorJudge_InitColorJudgeInfo(void** info);
 void ColorJudge_DisposeColorJudgeInfo(void* info);
 INT Image_InitImageModule(void** module, LPVOID devmode, HMODULE resourceModule);
 INT Image_DisposeImageModule(void* module);
-void* imgrot_CreateHandle(void);
-void imgrot_DeleteHandle(void* handle);
 void Compress_FreeCompress32(void* handle);
 // Device-font alias set used by the font substitution scoring.
 void common_set_Fontset(INT set);

@@ -75,8 +75,6 @@ INT Image_InitImageModule(void** module, LPVOID, HMODULE) {
   return 0;
 }
 INT Image_DisposeImageModule(void*) { return 0; }
-void* imgrot_CreateHandle(void) { return token(4); }
-void imgrot_DeleteHandle(void*) {}
 void Compress_FreeCompress32(void*) {}
 void common_set_Fontset(INT) {}
 
