@@ -231,6 +231,7 @@ BOOL pdev_MoveJob(PDEV* oldP, PDEV* newP, DWORD inheritedFlags) {
     oldP->job.colorConv = oldP->job.colorJudge = oldP->job.imageModule = nullptr;
     oldP->job.compress[0] = oldP->job.compress[1] = nullptr;
     oldP->job.imageRotation = nullptr;
+    oldP->job.imageList = nullptr;
     oldP->job.jclHeader = nullptr;
 
     if (jobCtrl_isJobOpened(&oldP->job)) {

@@ -138,7 +138,9 @@ INT jobCtrl_StartDoc(JobState* job, LPCWSTR documentName, LPCWSTR outputName) {
   if (!rc && ColorConv_CreateParam(&job->colorConv, job->devmode, job->resourceModule, job->hPrinter) != 0)
     rc = -1;
   if (!rc && ColorJudge_InitColorJudgeInfo(&job->colorJudge) != 0) rc = -1;
-  if (!rc && Image_InitImageModule(&job->imageModule, job->devmode, job->resourceModule) != 0) rc = -1;
+  if (!rc &&
+      Image_InitImageModule(&job->imageModule, &job->imageList, job->devmode, job->resourceModule) != 0)
+    rc = -1;
   if (!rc && !(job->imageRotation = imgrot_CreateHandle())) rc = -1;
   if (!rc && _timestamp_init(job) != 0) rc = -1;
   if (!rc) {
@@ -558,8 +560,11 @@ INT _releaseAllocatedResourceAtJob(JobState* job) {
   job->colorConv = nullptr;
   if (job->colorJudge) ColorJudge_DisposeColorJudgeInfo(job->colorJudge);
   job->colorJudge = nullptr;
-  if (job->imageModule && Image_DisposeImageModule(job->imageModule) != 0) rc = -1;
+  if ((job->imageModule || job->imageList) &&
+      Image_DisposeImageModule(&job->imageModule, &job->imageList) != 0)
+    rc = -1;
   job->imageModule = nullptr;
+  job->imageList = nullptr;
   if (job->deviceMonitor) {
     if (zqdm_Reset(job->deviceMonitor) != 1) rc = -1;
     job->deviceMonitor = nullptr;

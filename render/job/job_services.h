@@ -6,6 +6,7 @@
 // noted.
 #pragma once
 #include "image_geom.h"
+#include "image_module.h"
 #include "job/job_state.h"
 #include "job/pagemat.h"
 #include "plat/win.h"
@@ -16,8 +17,6 @@ INT ColorConv_CreateParam(void** param, LPVOID devmode, HMODULE resourceModule, 
 void ColorConv_DisposeParam(void** param);
 INT ColorJudge_InitColorJudgeInfo(void** info);
 void ColorJudge_DisposeColorJudgeInfo(void* info);
-INT Image_InitImageModule(void** module, LPVOID devmode, HMODULE resourceModule);
-INT Image_DisposeImageModule(void* module);
 void Compress_FreeCompress32(void* handle);
 // Device-font alias set used by the font substitution scoring.
 void common_set_Fontset(INT set);

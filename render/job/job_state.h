@@ -23,6 +23,9 @@ struct CdddHandle;  // opened device-data pair (common/cddd)
 struct XlWriter;    // the PCL XL writer (render/xl)
 class XlSink;       // where the writer's bytes go
 
+struct ImageModule;      // the image module (render/image)
+struct ImageLinkAnchor;  // the deferred image list (render/image)
+
 // ---------------------------------------------------------------------------
 // PaperInfo: one paper of the job (input or output paper), 32 bytes.
 struct PaperInfo {
@@ -365,7 +368,8 @@ struct JobState {
   Printer* printer = nullptr;              // PCL XL printer object
   void* colorConv = nullptr;               // colour-conversion parameters
   void* colorJudge = nullptr;              // colour-judging information
-  void* imageModule = nullptr;             // image module
+  ImageModule* imageModule = nullptr;      // image module
+  ImageLinkAnchor* imageList = nullptr;    // deferred image list
   void* imageRotation = nullptr;           // image-rotation handle
   void* compress[2] = {nullptr, nullptr};  // compression objects
   FaxCtrlInfo faxCtrl = {};                // fax control (faxDevice set by the PDEV)

@@ -69,12 +69,6 @@ INT ColorJudge_InitColorJudgeInfo(void** info) {
   return 0;
 }
 void ColorJudge_DisposeColorJudgeInfo(void*) {}
-INT Image_InitImageModule(void** module, LPVOID, HMODULE) {
-  if (!module) return -1;
-  *module = token(3);
-  return 0;
-}
-INT Image_DisposeImageModule(void*) { return 0; }
 void Compress_FreeCompress32(void*) {}
 void common_set_Fontset(INT) {}
 
