@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Include rules, run by `make test` (CTest "include_rules"):
-#   a module's private header (<module>/<name>_internal.h) is included only by
-#   the module's own sources, tests and fuzzers, i.e. files below the folder
-#   that holds the header.
+#   1. a module's private header (<module>/<name>_internal.h) is included only
+#      by the module's own sources, tests and fuzzers, i.e. files below the
+#      folder that holds the header;
+#   2. the sources of a module of common/ include no header of a module in a
+#      higher layer (common/layers.txt), except the pairs listed in
+#      common/layers-exceptions.txt; every folder of common/ has a layer.
 # usage: scripts/check_includes.sh [source root]
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -33,4 +36,43 @@ while IFS=: read -r file _ text; do
   done
 done < <(grep -rnE --include='*.cpp' --include='*.h' --include='*.c' '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]*_internal\.h"' "${dirs[@]}")
 [ $status -eq 0 ] || echo "include rules: a private header is used outside its module (move the declaration to the module's public header or keep the caller inside the module)"
+
+# ---- Layers of common/ ----
+if [ -f common/layers.txt ]; then
+  declare -A layer=()
+  i=0
+  while IFS= read -r line; do
+    [[ "$line" =~ ^([a-z_]+):(.*)$ ]] || continue
+    for m in ${BASH_REMATCH[2]}; do layer[$m]=$i; done
+    i=$((i + 1))
+  done < common/layers.txt
+  for d in common/*/; do
+    m=$(basename "$d")
+    if [ -z "${layer[$m]+x}" ]; then echo "common/$m: no layer in common/layers.txt"; status=1; fi
+  done
+  declare -A allowed=() seen=()
+  if [ -f common/layers-exceptions.txt ]; then
+    while read -r f h _; do
+      [ -z "$f" ] || [[ "$f" == \#* ]] && continue
+      allowed["$f $h"]=1
+    done < common/layers-exceptions.txt
+  fi
+  while IFS=: read -r file _ text; do
+    case "$file" in */tests/* | */fuzz/* | */testsupport/*) continue ;; esac
+    m=${file#common/}; m=${m%%/*}
+    inc=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^"]+)".*/\1/' <<<"$text")
+    t=${inc%%/*}
+    [ "$t" != "$inc" ] && [ -n "${layer[$t]+x}" ] && [ -n "${layer[$m]+x}" ] || continue
+    if [ "${layer[$t]}" -gt "${layer[$m]}" ]; then
+      if [ -n "${allowed["$file $inc"]+x}" ]; then
+        seen["$file $inc"]=1
+      else
+        echo "$file: includes $inc from a higher layer (common/layers.txt)"; status=1
+      fi
+    fi
+  done < <(grep -rnE --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' common)
+  for k in "${!allowed[@]}"; do
+    [ -n "${seen[$k]+x}" ] || { echo "common/layers-exceptions.txt: \"$k\" no longer occurs; remove the line"; status=1; }
+  done
+fi
 exit $status

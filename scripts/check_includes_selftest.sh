@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Shows that scripts/check_includes.sh refuses what it should: a tiny tree
-# with a module's private header used by its own test (allowed) and then by
-# another module (refused).
+# Shows that scripts/check_includes.sh refuses what it should, on a tiny tree:
+# a module's private header used by its own test (allowed) and then by another
+# module (refused); a module including one of a lower layer (allowed) and one
+# of a higher layer (refused).
 set -uo pipefail
 check="$(cd "$(dirname "$0")" && pwd)/check_includes.sh"
 tmp=$(mktemp -d)
@@ -14,4 +15,12 @@ printf 'int b;\n' > "$tmp/common/b/b.cpp"
 if ! "$check" "$tmp" >/dev/null; then echo "FAIL: a module's own use was refused"; exit 1; fi
 printf '#include "a/a_internal.h"\n' > "$tmp/common/b/b.cpp"
 if "$check" "$tmp" >/dev/null; then echo "FAIL: another module's use of a private header passed"; exit 1; fi
-echo "include rules refuse a private header used outside its module"
+printf 'int b;\n' > "$tmp/common/b/b.cpp"
+printf 'low: a\nhigh: b\n' > "$tmp/common/layers.txt"
+printf '#pragma once\n' > "$tmp/common/a/a.h"
+printf '#pragma once\n' > "$tmp/common/b/b.h"
+printf '#include "a/a.h"\n' > "$tmp/common/b/b.cpp"
+if ! "$check" "$tmp" >/dev/null; then echo "FAIL: an include of a lower layer was refused"; exit 1; fi
+printf '#include "b/b.h"\n' >> "$tmp/common/a/a.cpp"
+if "$check" "$tmp" >/dev/null; then echo "FAIL: an include of a higher layer passed"; exit 1; fi
+echo "include rules refuse a private header used outside its module and an upward include"

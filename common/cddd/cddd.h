@@ -129,3 +129,8 @@ class CdddScope {
   CdddHandle* handle_ = nullptr;
   CdddHandle* owned_ = nullptr;
 };
+
+// The model's kind of device from its device data (QMLIB_DEVICE_* of
+// util/qmlib.h): 1 a printer (item 23 is 0), 2 a fax device (item 23 is 1),
+// 0 for any other value, an item that cannot be read or a missing handle.
+INT qmLib_WhatDevice(CdddHandle* cddd);

@@ -79,17 +79,14 @@ WORD cdmDmConvertWORD(WORD type, const void* value) { return (WORD)cdmDmConvertD
 
 INT cdmSetData(WORD type, void* destination, const void* source) {
   if (!destination || !source) return 0;
-  switch (type) {
-    case DDMT_BOOL:
-    case DDMT_LONG:
-    case DDMT_DWORD:
-    case DDMT_INT: std::memcpy(destination, source, 4); return 1;
-    case DDMT_SHORT:
-    case DDMT_WORD: std::memcpy(destination, source, 2); return 1;
-    case DDMT_BYTE: std::memcpy(destination, source, 1); return 1;
-    case DDMT_STRING: std::memcpy(destination, &source, sizeof source); return 1;
-    default: return 0;
+  if (type == DDMT_STRING) {
+    std::memcpy(destination, &source, sizeof source);  // the text itself is not copied
+    return 1;
   }
+  const DWORD width = ddm_NumberWidth(type);
+  if (!width) return 0;
+  std::memcpy(destination, source, width);
+  return 1;
 }
 
 SHORT cdmCompare(WORD type, const void* a, const void* b) {

@@ -19,6 +19,7 @@
 #include "startup/startup.h"
 #include "util/ordered_sprintf.h"
 #include "util/osver.h"
+#include "upgrade/upgrade.h"
 #include "util/qmlib.h"
 
 namespace {

@@ -52,11 +52,3 @@ INT wNTc_IsDevmodeOurs(LPCVOID devmode);
 // Copies the 3816-byte non-device data from one whole record to another.
 void dmCopyNONDEVDAT(LPVOID destination, LPCVOID source);
 
-// The printer's level-2 description (a new global block the caller frees
-// with GlobalFree) whose pDevMode points at `devmode`, into which the
-// printer's own DEVMODE has been converted (the 1580-byte driver form) and
-// the administrator's enforced presets applied; null when the printer cannot
-// be read, has no DEVMODE or the conversion fails. *size is the size of
-// `devmode` on entry (1580 on success); *converted becomes 1 on success.
-struct CdddHandle;
-LPVOID wNTc_MakeEnvironment(HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode, DWORD* size, INT* converted);

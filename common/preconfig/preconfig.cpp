@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "defaults/cdm_values.h"
 #include "preconfig/preconfig.h"
 #include "preconfig/preconfig_internal.h"
+#include "settings/ddm_layout.h"
 #include "startup/startup.h"
 
 DWORD DebugFlag = 0;
@@ -428,7 +428,10 @@ INT PreConfig_GetDefaultData(WORD settingId, void* handle, LPVOID defaultValue, 
   if (!(flags & (PRECONFIG_FLG_DEFAULT | PRECONFIG_FLG_ENFORCED))) return 0;
   if (!preconfig::convertDdmValue(settingId, fileValue, &value)) return 0;
   if (valueType == 6 || valueType == 9) return 0;  // presets are numbers
-  return cdmSetData(valueType, defaultValue, &value) ? 1 : 0;
+  const DWORD width = ddm_NumberWidth(valueType);
+  if (!width) return 0;
+  std::memcpy(defaultValue, &value, width);  // the low bytes first, as stored
+  return 1;
 }
 
 INT PreConfig_GetPropertyFlg(WORD settingId, void* handle, WORD* flags) {

@@ -6,10 +6,8 @@
 // the spooler-side DLL's name.
 #pragma once
 #include "plat/win.h"
+#include "settings/ddm_layout.h"
 
-// The printer-data block: per-printer settings, addressed by the printer-data
-// setting identifiers.
-#define PD_BLOCK_SIZE 4492
 // Largest part of a chunked value, and the part count a record must stay below.
 #define PD_CHUNK_SIZE 768
 #define PD_CHUNK_LIMIT 100

@@ -9,7 +9,6 @@
 #pragma once
 #include "devmode/devmode.h"
 #include "plat/win.h"
-#include "printerdata/printerdata.h"
 
 // ---------------------------------------------------------------------------
 // Record sizes.
@@ -21,7 +20,10 @@
 // tables below depends on these sizes.
 static_assert(YNLDEVMODE_PUBLIC_SIZE == 220 && YNLDEVMODE_DEVICE_SIZE == 1580);
 static_assert(YNLDEVMODE_NONDEV_OFFSET == 1580 && YNLDEVMODE_NONDEV_SIZE == 3816 && YNLDEVMODE_SIZE == 5396);
-static_assert(PD_BLOCK_SIZE == 4492);
+
+// The printer-data block: per-printer settings, addressed by the printer-data
+// setting identifiers.
+#define PD_BLOCK_SIZE 4492
 
 // A font block: LOGFONTW with its 32-character face name.
 inline constexpr DWORD DDM_LOGFONT_SIZE = 92;

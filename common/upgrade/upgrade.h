@@ -152,3 +152,11 @@ INT Upgrade_LegacyDM(const DevmodeKey* storedKey, LPCVOID storedDevmode, DWORD s
 // earlier generation and runs its corrections; 1 or 0.
 INT Upgrade_LegacyPD(const PrinterDataKey* storedKey, LPVOID storedBlock, const PrinterDataKey* currentKey,
                      LPVOID workBlock, CdddHandle* cddd);
+
+// The printer's level-2 description (a new global block the caller frees
+// with GlobalFree) whose pDevMode points at `devmode`, into which the
+// printer's own DEVMODE has been converted (the 1580-byte driver form) and
+// the administrator's enforced presets applied; null when the printer cannot
+// be read, has no DEVMODE or the conversion fails. *size is the size of
+// `devmode` on entry (1580 on success); *converted becomes 1 on success.
+LPVOID wNTc_MakeEnvironment(HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode, DWORD* size, INT* converted);

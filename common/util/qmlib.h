@@ -72,11 +72,8 @@ BOOL drvio_file_delete(LPCWSTR fileName);
 #define QMLIB_DEVICE_PRINTER 1
 #define QMLIB_DEVICE_FAX 2
 
-struct CdddHandle;
-// The model's kind of device from its device data: 1 a printer (item 23 is
-// 0), 2 a fax device (item 23 is 1), 0 for any other value, an item that
-// cannot be read or a missing handle.
-INT qmLib_WhatDevice(CdddHandle* cddd);
+// qmLib_WhatDevice, which reads them from the device data, is declared with
+// the device-data handle (cddd/cddd.h).
 
 // Lowers the resolution of a driver DEVMODE so that the longer side of its
 // paper stays within 32000 device pixels: to 600, 300 or 200 dpi, the highest

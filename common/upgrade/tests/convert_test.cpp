@@ -7,6 +7,7 @@
 #include "devmode/devmode.h"
 #include "settings/ddm_access.h"
 #include "upgrade/tests/upgrade_fixture.h"
+#include "upgrade/upgrade.h"
 
 using upgtest::Raw;
 using upgtest::storedDevmode;

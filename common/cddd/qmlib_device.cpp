@@ -1,4 +1,4 @@
-// The helper of qmlib.h that reads the model's device data.
+// The kind of device a model is, from its device data.
 #include "cddd/cddd.h"
 #include "ddd/ddd.h"
 #include "util/qmlib.h"
