@@ -10,6 +10,32 @@
 // null. Texts never exceed the buffer they are built for: a list of lines too
 // long for its message is cut after its last whole line (or, for one long
 // line, at a character boundary).
+//
+// ---- Constraint messages (common/constraint/cnst_msg*) ----
+// `cnst_msg.h` declares the message texts and boxes of the constraint engine.
+//
+// - Every text is a numbered string of the resource file (700-725, 4733, 305,
+//   306, 427; title 265), formatted with the ordered printf so that a
+//   translation may reorder its arguments. The line format 706 ("name : value"
+//   on a line of its own) and the size suffixes 703 and 704 go through the
+//   plain printf.
+// - `cnst_msg.cpp`: value texts (whole or with the decimals of a divisor, the
+//   sign kept for values between -1 and 0, the remainder padded to the
+//   divisor's decimals), display names (device-data names, user-defined papers
+//   with their size, tray ranges, the user ID), single lines, and the lists of
+//   lines: conditions (the holding chains of the rules, each setting once per
+//   message), solutions (default markers resolved, hidden settings left out),
+//   paper and tray lines from the size-conflict bits, and settings lists.
+// - `cnst_msg_text.cpp`: the message texts `cnsMkMsg_*`. Texts are assembled as
+//   strings and copied into global memory (the caller frees it with
+//   `GlobalFree`) only when complete. A message never exceeds its buffer (1024
+//   characters, 512 for poster messages): names are kept to 128 characters and
+//   the lists of lines share what the fixed part leaves, each cut after its
+//   last whole line.
+// - `cnst_msg_box.cpp`: the boxes `cnstMsg_*` (title 265, icon and buttons per
+//   message, the answer turned into a status) and `constDDD_ActionConfirmMsg`,
+//   which picks the message of a rule result's action. Boxes given no resource
+//   instance use the driver's resource file.
 #pragma once
 #include "constraint/constraint.h"
 

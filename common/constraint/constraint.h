@@ -3,6 +3,65 @@
 // ConstInfo. The property sheets, the all-settings sweep, the whole-DEVMODE
 // check and the capability queries all come through here. The engine keeps
 // no state between calls.
+//
+// ---- Constraint engine (common/constraint) ----
+// Plain functions over caller-owned records; no state between calls.
+//
+// - `cnst_info.cpp`: the result record `ConstInfo` (action, size-conflict bits,
+//   the holding category-7 and category-8 rule numbers, the related settings),
+//   its identifier lists (inline arrays of 8, 8 and 20 words that move into a
+//   zero-filled global block growing 5 words at a time), the action priority
+//   table, and the two entry points `const_UpdateConstDataX` (built-in rules,
+//   then the device-data rules; the sweep first checks the setting as a whole)
+//   and `const_CheckConstToChangeDevValue` (status and message kind per check
+//   kind).
+// - `cnst_ddd.cpp`: the rules of device-data categories 7 and 8. A setting's
+//   option record (or the record of the select item with the proposed value)
+//   lists rule numbers; each rule is read by its 1-based position, its rule
+//   item narrowed to one value at a time, its condition chains walked (OR
+//   groups, chain ends, the dim-out filter of the sweep, the mode-skip bits),
+//   and a holding rule recorded with its action. The apply side writes rule
+//   solutions, resolving the default markers 0x8000 and 0x8001. Grouped
+//   values of a rule's item and conditions are expanded from the rule's own
+//   file; a string setting's select item is looked up by its text.
+// - `cnst_size.cpp`: the paper and tray size tests that rules and conditions
+//   add (user-defined papers against tray, paper and size-record ranges) and
+//   the settings each size-check kind relates to.
+// - `cnst_builtin.cpp`: the rules the driver knows without the device data,
+//   run before the device-data rules: colour matching by the system needs the
+//   system's colour management (293), poster layout warns while a stamp is set
+//   (321), the stamp controls and buttons follow the layout, the stamp name and
+//   the stamp store (1286, 36865-36867; 32 stamps fill the store), and a few
+//   fixed actions. Every checked setting also gets its built-in related
+//   settings in the relation list (a table: colour settings, stamps, poster
+//   size). Also here: the solution that clears the stamp when poster layout is
+//   chosen (two message lines from strings 302 and 426, and the items for 297
+//   and 299; all of it the caller's, freed with `cnstUtil_FreeHardSolution`),
+//   the poster size check (the tiles of 296 on the printable area of the
+//   output paper against the overlap 263 measured on the paper of setting 8;
+//   results 13 and 14 name the other settings involved in a new zero-terminated
+//   list) and its message box, and the printable size of a paper (a
+//   user-defined paper less its default margins, kept within the paper
+//   record's printable range).
+// - `cnst_range.cpp`: the range check of an entered number. Settings without
+//   a control description use built-in ranges (306, 359, 385 sizes; 309-311
+//   and 1856 offsets in tenths); the others take the range from their first two
+//   select items. Out of range, the caller's `CnstRangeInfo` gets the range as
+//   shown (converted for display and to inches when the control does so), the
+//   divisor and the head text; setting 323 over the limit in 5158 asks for the
+//   rule message instead.
+// - `cnst_devmode.cpp`: the whole-settings check a property sheet runs on
+//   settings from elsewhere: a paper the model does not know becomes its
+//   default paper (a form of the forms database first becomes the model's paper
+//   of the same name), the device-data rules of the printer-data options, the
+//   Init settings and the paper, tray, orientation, copies and resolution
+//   settings are applied in validation mode (orientation's rules with the other
+//   orientation in place, put back afterwards), the binding-edge positions are
+//   translated back to the margin, staple and punch positions, and a job mode
+//   that sends a user ID loses it when none is set (unless the
+//   pre-configuration enforces it). The changed settings are listed in a text
+//   for the caller; changes that no message names are not told. The poster
+//   check of whole settings gives the poster messages 18 and 19.
 #pragma once
 #include "cddd/cddd.h"
 #include "ddd/ddd.h"

@@ -6,6 +6,46 @@
 // with a printer model and may be damaged: every read and seek is bounded by
 // the loaded image, so a truncated or corrupted file answers DDD_ERROR and
 // leaves nothing allocated behind.
+//
+// ---- Device-data reader ----
+// `common/ddd/` (`ddd/ddd.h`) reads a model's device-data pair; no code of the
+// driver writes these files.
+//
+// - Loading: `ddd_OpenFile` maps the primary (the path must end in `.ddd`, any
+//   case), copies it into one global block and closes the file at once; the
+//   companion named in the header is opened from the same directory. Its name
+//   must be a plain file name (no `\`, `/`, `:`, not `.` or `..`), or the pair
+//   fails; a missing or unreadable companion fails the pair too.
+//   `DFILE_OpenImageX` loads an image already in memory (tests, fuzzer).
+// - Every read and seek is bounded by the image: a read past the end, an
+//   offset outside the file, a list count that cannot fit in the bytes left, a
+//   stored string without its NUL inside its field all answer status 1, and a
+//   record either parses whole or is freed whole. Sums are done in 64 bits.
+//   Status codes: 0 done, 1 error, 2 no such item, 4 out of memory, 8 version.
+// - Records are zero-filled global blocks that begin with `DddRecordHeader`;
+//   strings in them are new UTF-16 copies, while values of types other than 1,
+//   6 and 10 and the elements of grouped values point into the image (possibly
+//   unaligned: read them with `memcpy`) and must be freed before the pair is
+//   closed. `DFREE_*` free one kind each; size records (kind 17) go to
+//   `DFREE_FreeSizeData` of `util/uicom.h`.
+// - Stored strings: complemented ANSI, or a reference to a string library
+//   named in printer-info item 38; the library is loaded as a data file from
+//   the driver directory (its name must be a plain file name), and any failure
+//   falls back to the complemented text. A pair shares one string cache of four
+//   buffers and the cached library.
+// - Printer info: `_def_PrinterInfo` walks items 0-42. `ddd_GetDLLName` refuses a
+//   module name that is not a plain file name; callers joining other names from
+//   the file to a directory check them with `DFILE_IsPlainFileName`.
+// - Typed values of favourites, font extensions and device queries longer than
+//   4 bytes (other than strings) are refused, since they have no place in the
+//   4-byte slot.
+// - Tests: byte-built images (`tests/ddd_builder.h`) for exact cases, every
+//   truncation, corrupted byte and failed allocation of a sample; the compiled
+//   models of `build/share/` and small descriptions compiled by `dddc`. Fuzzer:
+//   `make fuzz FUZZ_TARGET=common_ddd_reader_fuzz FUZZ_SECONDS=300` (seed it
+//   with `build/share/*.ddd` in `build-fuzz/corpus/common_ddd_reader_fuzz/`);
+//   each input reads one category, or the printer info, chosen by its last
+//   byte, which keeps it at hundreds of inputs a second.
 #pragma once
 #include "plat/win.h"
 

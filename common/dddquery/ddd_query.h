@@ -3,6 +3,50 @@
 // companion DddFile, the companion possibly unloaded), answers a DDD_*
 // status, clears its outputs on failure and hands out new allocations that
 // the caller frees with ddd_Free.
+//
+// ---- Device-data queries and handle ----
+// `common/dddquery/` (`dddquery/ddd_query.h`) is the only way the rest of the
+// driver reads device data; `common/cddd/` (`cddd/cddd.h`) bundles a printer's
+// opened pair into the `CdddHandle` and answers the common questions.
+//
+// - Queries take the pair (primary, companion; the companion block may be
+//   unloaded) and answer the reader's status codes. Whatever they hand out is
+//   a new global block freed with `ddd_Free` (kind -1: the record's own kind;
+//   0: a plain string or value). `ddd_Free` refuses a record of another kind
+//   than the one named, and clears the caller's pointer in every case.
+// - Records carry the file that held them (`wHolder`); the items of an option
+//   kept in the companion are found through the companion's tables.
+// - Setting identifiers map to records by `DDMIDtoCategory`: 0x1001-0x110A
+//   category 3, 1 and 259 the model name, 274-285 in groups of four, the
+//   pseudo identifiers 0x8001/2/3/B a paper, tray or paper type by the
+//   selector's first 16 bits, everything else category 4. A selector on an
+//   option selects the first item (in list order) whose value matches by the
+//   item's type; byte blocks and grouped values are not compared. The value
+//   match takes the listed item numbers as table positions and falls back to
+//   the record ID when the record found there has another ID, so files whose
+//   items are not numbered in table order read right.
+// - Defaults (`ddma_GetDefaultPDEV`) are the default item's value, copied into
+//   a block of at least 4 zero-padded bytes, then overridden: settings 8, 1824
+//   (Letter 1 / A4 9) and 327 (3 / 8) follow the letter flag of the model's
+//   item-26 rule; 0x1104 and 0x1106 follow the user's country code; 5163 is on.
+//   The default form folder of setting 1829 is left as the device data give it.
+// - Handle: `cddd_Open` takes the data-file path from the printer's driver
+//   record (level 2), opens the pair and leaves the pre-configuration slot
+//   null until that module fills it. `cddd_Close` answers 1 only when both
+//   files were loaded: a model without companion closes with 0 although
+//   everything is released, so callers never treat 0 as a failed close.
+//   `cddd_ConvertHandle` wraps copies of file records opened elsewhere;
+//   `cddd_HandleFree` releases such a handle and leaves the files open.
+// - Facade: BOOL answers with an error word (0, 1 error, 2 no item or no
+//   default, 3 out of memory). `cdddIsSamePaperSize` allows 10 (1 mm) in each
+//   dimension, crosswise for a turned or square size; `cdddSamePaper` walks the
+//   setting's choices by paper ID, size or exact name. `cdddGetPrinterColor`
+//   reads item 5: 2 colour, 1 any other non-zero value, -1 for 0 or unreadable.
+// - Accessors of parsed records gate optional fields on the format version of
+//   the primary opened last in the process.
+// - Tests open the compiled samples through installed printers, and variants
+//   of them compiled by `dddc` in the test (`dddquery/testsupport/`), and check
+//   that every block is freed.
 #pragma once
 #include "ddd/ddd.h"
 #include "plat/win.h"

@@ -4,6 +4,47 @@
 // For each identifier the default comes from a static default or a handler of
 // the driver when its row has one, else from the model's device data; an
 // administrator's preset from the pre-configuration file replaces either.
+//
+// ---- Defaults, presets and merging ----
+// `common/preconfig/` (`preconfig/preconfig.h`), `common/defaults/`
+// (`defaults/cdm_defaults.h`, `defaults/cdm_values.h`) and `common/merge/`
+// (`merge/cdm_merge.h`).
+//
+// - Pre-configuration file: `<driver directory><companion name>` with the
+//   extension made `cfg` (a model without companion uses its own file's name;
+//   a name without a dot gets `.cfg`). The name comes from the device data, so
+//   it must be a plain file name; before module start-up (no driver directory)
+//   there are no presets. The section is the model name with blanks, `-` and
+//   `/` made `_`, else `default`. Only the key table's read rows, the macros
+//   and the value table are understood; anything else in the file is ignored,
+//   a value that is neither a name nor leading digits counts as 0 and then
+//   needs a conversion pair to be applied. Nothing in the file names a path.
+//   `cddd_Open` opens it into the handle's pre-configuration slot and
+//   `cddd_HandleFree` frees it.
+// - Log switch: `DEFAULT`/`Log` of `<driver directory>.cfg`, read when a
+//   pre-configuration file opens; `0x` and one to eight hexadecimal digits,
+//   anything else 0 (`DebugFlag`, `iReadCfg`).
+// - Defaults pass (`cdm_SetDefaultDevmode`): twelve handler tables, generated
+//   from the layout tables in the same groups and order, give each identifier a
+//   descriptor (static default or handler, modes) or none (the device data
+//   answers). Groups run printer data first; a failed write or a failed default
+//   ends only its group. A device-data option without a usable default item
+//   counts as "no value" and leaves that setting zero, so later settings of the
+//   group are still filled; only a lack of memory fails a row. A preset of the
+//   pre-configuration file replaces any number default.
+// - The default `dmFields` always holds `DM_COLOR` and `DM_ICMMETHOD` and holds
+//   `DM_SCALE` only with application zoom on, the same statement every merge
+//   and publish makes, so a default DEVMODE merges into itself unchanged.
+// - Merge (`cdm_ModifyDevmode`): both records are whole 5396-byte DEVMODEs; the
+//   private part is copied only from the driver's own DEVMODE, public fields
+//   only where `dmFields`, the system's support and the field's check agree;
+//   then the adjustment steps and the enforced presets. The paper search works
+//   on the spooler's forms (level 1) and the device's papers by name or size
+//   (1 mm tolerance, either orientation); the custom range is paper 262's
+//   imageable range widened by its default margins.
+// - Tests: the sample models installed as printers, the module started in
+//   their driver directory so that test-written pre-configuration files are
+//   found (`defaults/testsupport/settings_fixture.h`).
 #pragma once
 #include "cddd/cddd.h"
 #include "defaults/cdm_values.h"

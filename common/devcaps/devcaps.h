@@ -3,6 +3,38 @@
 // resolutions, copies, duplex, stapling, colour), the colour profile the
 // device data names, and the duplex and stapling flags published for the
 // directory service.
+//
+// ---- Device capabilities (common/devcaps) ----
+// `devcaps/devcaps.h`: `DrvDeviceCapabilities` and `DrvQueryColorProfile`
+// (exported by `libombrui.so`; `win2000/ombrui_main.cpp` names them so the
+// linker takes them from the settings library) and `DevCap_SetDeviceCapability`.
+//
+// - Each question opens the printer's device data, builds a whole DEVMODE
+//   from the printer's own (`wNTc_MakeEnvironment`) and reads the printer
+//   data; an application's DEVMODE is copied into a whole record within its
+//   `dmSize` and `dmDriverExtra` (public part to offset 0, private part to
+//   220) and merged leniently. The handlers of `capFuncTbl` are told what is
+//   at hand (flags 1 device data, 2 DEVMODE, 4 printer data).
+// - Papers: one entry per choice of setting 8; a user-defined paper takes the
+//   number and size of the form named like its slot (names compare without
+//   regard to case) and the name of string 5174 ("%s", "%d", "%d"; a resource
+//   text of another shape is not used). Papers whose size is unknown (a
+//   user-defined paper without form) count for neither extent.
+// - Trays: the choices of setting 13 that the current settings neither
+//   disable nor hide; one that is also a choice of setting 265 is checked as
+//   that setting.
+// - Resolutions: a choice's value of setting 14 holds x in the high 16 bits
+//   and y in the low ones, as the DEVMODE's resolution pair does.
+// - The directory-service flags go under the printer-data key "DsDriver",
+//   which the spooler stand-in keeps apart from "PrinterDriverData".
+// - The NT 4.0 build: `libombrui4.so` exports `DrvDeviceCapabilities` only
+//   (`winnt4.0/ombrui4_main.cpp` names it). The settings library is one for
+//   both builds, so the table is chosen at each question by the build that
+//   the DLL set at start-up (`startup_SetBuild`, read by `startup_GetBuild`):
+//   `capFuncTblNT4` holds the first 18 rows of `capFuncTbl` (a
+//   `static_assert` keeps it their copy), so colour device, media ready,
+//   print rate, stapling and collation answer -1; DC_VERSION without a
+//   DEVMODE answers 0x401 in place of 0x500.
 #pragma once
 #include "cddd/cddd.h"
 #include "plat/win.h"

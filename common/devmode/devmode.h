@@ -3,6 +3,26 @@
 // stamp texts) that never travels to applications. Everything allocates,
 // sizes, copies and clears it through these functions; its fields are reached
 // only by setting identifier.
+//
+// ---- Driver DEVMODE, shared utilities and the pass-code encoder ----
+// - `common/devmode/`: the driver DEVMODE buffer (`dmCreateYNLDEVMODE` and
+//   friends). Kind 1 is the 1580-byte form that applications and the spooler
+//   see (public and private part); every other kind the whole 5396-byte record
+//   with the non-device data. Buffers are zero-filled global memory.
+//   `wNTc_IsDevmodeOurs` reads only the identifying fields and looks at the
+//   private part only after `dmDriverExtra` says it is there.
+// - `common/util/`: the ordered printf (`OrderedSprintf`, numbered placeholders,
+//   at most 9; a longer format is refused, a piece that does not fit is left
+//   out), user-defined paper slots, the letter/A4 flag, the resolution limit,
+//   user name, version tests, code-page conversions, the chain list behind the
+//   sheets' runtime tables, unit conversions and small path helpers.
+// - `common/password/`: the pass-code encoder (exclusive-or with a 4-byte key,
+//   then Base64); `util/wbn.h` combines the two steps. The key is configuration,
+//   not code: `PassKey` in section `DEFAULT` of the driver's configuration file
+//   (the driver directory followed by `.cfg`, the file that also holds the log
+//   switch), four ANSI characters; without it the default key is used. It is
+//   read once per process. The encoding only obscures a code for the device,
+//   which decodes it with the same key.
 #pragma once
 #include "plat/win.h"
 

@@ -12,6 +12,84 @@
 // through a bounded cursor: a header that does not fit fails with
 // KOVL_E_COPY and never writes past the buffer. The text written is followed
 // by one NUL that the counts exclude.
+//
+// ---- Job-control header and job-information comment ----
+// `common/jobheader/` writes the job-control header and tail
+// (`kovl_getKOVLCommandsHead`, `..Tail`, `..UniversalExit`, `..EndOfJob`, sized
+// first by the `kovl_bufferSize*` functions). It walks the model's category-15
+// records (`ddd_GetDataByIndexX`), drops repeats (`kovlUtil_IsCutCommand`),
+// evaluates condition lists (`kovlUtil_CheckConditionsOf`; operators 3-6 read
+// "setting value less than / ... entry value", as the compiler's `<`, `<=`,
+// `>`, `>=`), and writes each record through the writer its reference setting
+// selects (`local_WriteCommandWithHint`, `writers.cpp`); the marker record
+// (command starting with `%`) becomes the booklet, NLPP, HOAD, JOAU and fax
+// group. Bit 0x40000 of printer-info item 26 picks the PJL-wrapped dialect.
+//
+// - Every writer appends through a `KovlCursor` (buffer, capacity, position):
+//   a piece that does not fit fails with -310 and writes nothing, so a header
+//   never runs past the caller's buffer; the writers take the buffer size as
+//   an extra argument. The cursor also remembers the overflow, so a value line
+//   that the PJL dialect leaves out on failure still fails the header with
+//   -310 when it was left out for want of room.
+// - The fax address blob of `FaxRecipientRange` carries no size: it must be a
+//   whole list as `nonDev_LoadNonDevDat` or `CreateFaxAddressInfoFromMem`
+//   hand it out (both refuse a list whose size does not match its count); a
+//   blob without the "DFAX001" tag gives no fax lines.
+// - Values from DEVMODEs, the document name, the user name and the
+//   document-handling library pass `kovlUtil_WriteValue`: control characters
+//   are dropped, and so is a double quote while the line has an open quote.
+//   Only the device data's own texts and the writers' line ends are written
+//   as they stand.
+// - The document-handling library is outside this system: its file name is
+//   the device data's DLL name of type 3, refused unless it is a plain file
+//   name, loaded from the driver directory once per header. Tests and the
+//   `printjob` tool stand it in with `plat_RegisterFakeModule`.
+// - A user-defined paper in an insert-tray command is sent as
+//   "UNFIXED:width:length" in millimetres, read from the spooler's form of the
+//   paper's default name and turned by the insert sheet's orientation.
+//
+// `common/jobinfo/` keeps the job-information list (`IJ_lInit`, a page-record
+// array in 64000-byte blocks from the C heap) and hands out the
+// "@PJL COMMENT QMJOBINFO " lines with `IJ_lGetComment`, as many whole lines
+// as fit per call; a line longer than the whole buffer fails (-1). The job
+// and page setters (`IJ_lSetJobCopies`, ..., `IJ_lAppendPage`,
+// `IJ_lSetPaperSize`, ...) store a value and mark its line or page item.
+//
+// `tools/printjob/` (`make demo`) installs the colour sample printer in a fresh
+// machine root, fills a DEVMODE from the device-data defaults of the model's
+// DEVMODE options and prints the header and tail of a two-page job with
+// escape characters shown as `<ESC>`.
+//
+// `common/nondev/` holds the stored non-device record ("NDEV001" header, the
+// 3816-byte non-device block, then optionally one "DFAX001" fax address list
+// of 1442 + 742 x count bytes) and its three stores: a file (the direct-fax
+// data file), printer data (place 2: the chunked value "N_Dev", its own copy
+// of the 768-byte part scheme) and the per-user store (place 3: "N_DevSize"
+// and "N_Dev" through `SaveCurrentUserData` / `LoadCurrentUserData`).
+// `uiNonDev_*` convert the property sheet's `FaxDataList` (two texts and a
+// chain list, newest entry first) to and from the stored list (oldest first).
+// `CreateFaxAddressInfoFromMem` and `LoadFaxAddressDataToRegistry` read the
+// printer's "FaxSendList". `GetFANUString` builds the "@FANU=" command
+// (ending in CR LF) the job header writes for each fax recipient of the job's
+// range: a code other than 5 or 6 may bring the command so far plus its text
+// (braces not counted) to 128 bytes, codes 5 and 6 are held to 21 bytes of
+// their own, so a command can reach about 180 bytes (`FANU_BUFFER` is 256).
+//
+// - Every store is read whole and checked before anything is copied out: a
+//   file or per-user value larger than the largest possible record is refused
+//   before memory is taken; every printer-data part must be exactly as long
+//   as its place implies; the per-user "N_Dev" must be exactly "N_DevSize"
+//   bytes (the store refuses a value larger than the room given, so a read
+//   into one byte less must fail); the header's block size must lie inside
+//   the record and a fax list's size must match its count. A load that fails
+//   leaves the caller's block untouched.
+// - Every UTF-16 field of a recipient is read within its own width, so an
+//   unterminated field cannot run into the next one.
+// - The fax list is written by applications: a recipient whose fax number or
+//   mailbox text holds anything but digits, letters, spaces and the dialling
+//   marks `* # + - ( ) , . /`, or whose relay numbers or code-5/6 texts hold a
+//   quote, brace or control character, gets no command
+//   (`nonDev_IsFaxEntryClean`); the header's other recipients are still sent.
 #pragma once
 #include "ddd/ddd.h"
 #include "plat/win.h"

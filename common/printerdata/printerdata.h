@@ -4,6 +4,36 @@
 // bytes each (fewer than 100 parts). Also the spooler helpers that fetch
 // printer and driver information into new buffers, and the registration of
 // the spooler-side DLL's name.
+//
+// ---- Printer data and forms (common/printerdata, common/forms) ----
+// - `common/printerdata/` keeps the 4492-byte printer-data block in the
+//   printer's data through the spooler: a record too large for one value is a
+//   REG_DWORD `<base>Size` and REG_BINARY parts `<base>1`... of at most 768
+//   bytes, fewer than 100 parts (`qmSavePrinterDataToRegistry`,
+//   `qmGetPrinterDataFromRegistry`, `qmDeleatePrinterData`). Every read carries
+//   its room: a stored length beyond the caller's buffer, or a part longer or
+//   shorter than its place, is refused before anything is copied.
+//   `pd_GetPrinterData` lays the current user's per-user settings over the
+//   stored block, converts an older layout or falls back to the device data's
+//   defaults, then applies the administrator presets; `pd_SetPrinterData`
+//   stores a copy whose per-user fields are at their defaults and never
+//   changes the caller's block.
+// - `common/printerdata/services.h` gathers what this code calls in other
+//   modules: the device-data handle and queries (their own headers), and the
+//   defaults, presets, per-user store and conversion of older layouts, declared
+//   here until their modules are in; the printer-data tests stand in for those
+//   four with small doubles. The forms and path tests read the sample models
+//   and variants of them compiled by `dddc` at test time
+//   (`printerdata/testsupport/model_variant.h`).
+// - `common/forms/` reads the spooler's forms database (form index = 1-based
+//   position, so a built-in form's index is its paper number), matches forms
+//   with the device data's papers (by paper number for built-in forms, else by
+//   name), holds the 13-row input-tray table, and the graphics-side path and
+//   string helpers. Module names that the device data gives are accepted only
+//   as plain file names before they are joined to the driver directory.
+//
+// - Handles: registry keys are numbers from 0x30004 on, printer handles from
+//   0x40004 on (steps of 4), so both fit in 32 bits.
 #pragma once
 #include "plat/win.h"
 #include "settings/ddm_layout.h"

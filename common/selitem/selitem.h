@@ -7,6 +7,39 @@
 //
 // Also the text form of a setting value, and the pass that runs the
 // constraint check over every setting after the defaults are restored.
+//
+// ---- Select information and the all-settings pass (common/selitem) ----
+// `selitem/selitem.h`: what the property sheets offer for a setting.
+//
+// - `cdmCreateSelectItemInfo` asks the setting's handler (modes 4 and 8 of
+//   `defaults/cdm_defaults.h`, through the `cdmSetParamSelectItem*` setters
+//   and the request record's select-information fields) when its descriptor
+//   declares those modes, else the device data's option and items. Handler
+//   choices: copies a spin box 1 .. the model's maximum; the stamp list "none"
+//   (string 426, an empty name) and the registered stamps
+//   (`qmStamp_GetStampList`); the face-name settings the caller's font names.
+// - In-memory records (`cdmSelectInfo`, `cdmSelectItem`) hold pointers and
+//   handles, so they are wider than 20 and 16 bytes on a 64-bit host; they are
+//   never stored. A list of strings owns copies of its values; a free input's
+//   choices are numbers (its limits) whatever the setting's type.
+// - Paper lists (0x008, 0x106, 0x720, 0x1801-0x180a) name each user-defined
+//   paper "name size", the size from string 703, which may take the two
+//   millimetre values as texts (`%s`) or numbers (`%d`); a format of another
+//   shape is not used.
+// - Icons: a device-data picture is the colour image with the mask stacked on
+//   it; pictures wider or higher than 32 pixels, or whose bits do not fit the
+//   bytes given, get no icon (the choice is kept). The mask rows are handed to
+//   `CreateIcon` top-down in whole 16-bit words.
+// - `cdmAllDataConstUpdate` walks the handler rows of groups 0-11, checks each
+//   listed setting in sweep mode and applies the solutions of the rules that
+//   hold; a setting counts as changed only when the DEVMODE or printer data
+//   differ afterwards. A setting that changes twice in a row goes into the
+//   800-byte skip array and is reported once ("Default Set Err") at the end.
+//
+// GDI stand-in (`plat/gdi.h`): display contexts, logical palettes, device
+// bitmaps (32 bits per pixel, made from 1, 4, 8, 24 or 32-bit DIBs) and icons
+// in a table of their own (values from 0x00800004); `plat_OpenGdiObjects` and
+// `plat_GetIconBits` (control interface) for tests.
 #pragma once
 #include "cddd/cddd.h"
 #include "defaults/cdm_defaults.h"

@@ -12,6 +12,56 @@
 // (the 1580-byte form applications see, or a bare public DEVMODE) uses
 // ddm_GetValueSized/ddm_SetValueSized, which refuse every identifier whose
 // value lies beyond the buffer.
+//
+// ---- Settings access ----
+// Every setting is named by a 16-bit setting identifier; code never addresses
+// a setting by its offset.
+//
+// - **Layout tables** (`common/settings/ddm_layout.h`, `ddm_tables.cpp`): the
+//   group table `aId_FuncTbl` (12 groups, each an identifier range, an area and
+//   a row table), the rows (`DdmTableRow`: identifier, stored type, presented
+//   type, offset, size), the three bit-flag mask tables and the favourites
+//   item-number tables. Areas: 0 the driver DEVMODE, 1 its non-device data
+//   (DEVMODE + 1580), 2 the printer-data block. `dmGetDevmodeTableKind` and
+//   `dmGetDevmodeDdmID` enumerate the groups for the defaults, upgrade and
+//   favourites code.
+// - **The accessor** (`dma_access.cpp`, `transedge.cpp`): `dma_GetValue` and
+//   `dma_SetValue` read and write one typed value, with the identifiers that
+//   behave specially (the resolution pair 0x00e, the escapement/orientation
+//   pairs 0x137 and 0x16c, the byte lanes 0x188-0x193, the inverted flag 0x504,
+//   and the binding-edge settings 0x145, 0x146 and 0x158 that follow the
+//   margin, staple and punch positions). `libombrmon.so` is exactly this code
+//   and exports only these two names; every other deliverable carries the same
+//   code hidden.
+// - **Binding** (`ddm_access.cpp`): `ddm_GetValue`/`ddm_SetValue` call the
+//   accessor in ombrmon, which `ddm_AccessInit` loads from the driver directory
+//   by the name in the DLL's string 32766 (reference-counted; the printer-
+//   interface DLLs and ombrsp4 call it at process attach and `ddm_AccessEnd` at
+//   detach; the user-mode graphics DLL calls them per device). Without the
+//   library every access answers 16. `ddm_AccessUseLinked(TRUE)` binds the copy
+//   linked into the module instead: the kernel-mode build and the unit tests
+//   work so.
+// - **Texts and fonts on a 64-bit host**: the accessor hands out a 32-bit
+//   offset with an area code; `ddm_GetValue` turns it into a pointer into the
+//   caller's buffer, so a value buffer that may receive a text must hold a
+//   pointer (a `DWORD_PTR` holds any value). `ctl_GetDDMValue` and
+//   `CoreDDM_GetValueEx` return `DWORD_PTR` for the same reason;
+//   `CoreDDM_GetValueEx` answers `DDM_VALUE_ERROR` (0xFFFFFFFF) on failure.
+// - **Buffer kinds**: a 1580-byte DEVMODE (what applications hold) carries the
+//   same `dmDriverExtra` as the whole 5396-byte one, so the accessor cannot tell
+//   them apart. Everything takes the whole buffer, except
+//   `ddm_GetValueSized`/`ddm_SetValueSized`, which take the buffer's length and
+//   refuse every identifier whose value lies beyond it; callers that hold an
+//   application's DEVMODE use those.
+// - **Effective values and wrappers**: `CoreDDM_GetValue`/`CoreDDM_GetValueEx`
+//   replace settings that are unavailable in the current colour, ICM or output
+//   combination by 0 of their width. `ctl_SetDDMValue` and `CoreDDM_SetValue`
+//   write Booleans with 4 bytes and texts with their real length, the sizes
+//   the accessor checks; `ctl_SetDDMValue` answers -1 when a write is refused.
+// - **Test support**: `settings/testsupport/settings_records.h` builds a
+//   zero-filled DEVMODE and printer-data block and sets values by identifier;
+//   `accessor_cases.h` is the accessor's contract as a parameterised suite, run
+//   on the linked accessor and on `libombrmon.so` loaded with `dlopen`.
 #pragma once
 #include "plat/win.h"
 #include "settings/ddm_layout.h"

@@ -5,6 +5,21 @@
 // files.
 //
 // The state is process-wide and per DLL: each deliverable links its own copy.
+//
+// ---- Module start-up ----
+// `common/startup/` is linked into every deliverable; each has its own state.
+// At process attach the entry point of `ombrui`, `ombrui4`, `ombrgr` and
+// `ombrsp4` calls `resource_startToUse` with its module handle: the DLL's path
+// (its `GetModuleFileNameW`), the driver directory (that path up to its last
+// backslash) and the resource file's path (driver directory + own string
+// 32767) are recorded. The resource file is loaded as a data-only module on the
+// first `resource_get_hInstance`, under a lock so that it is loaded once, and
+// kept while the start-up count is above zero; process detach
+// (`resource_finishToUse`) releases it whatever the count. Default folders
+// (`qmLib_GetDefaultDirectory`) hang from the shared documents folder ("C:"
+// when it cannot be had) in the 2000/XP build and from the drive of the Windows
+// directory in the NT 4.0 build; the NT 4.0 DLLs select theirs with
+// `startup_SetBuild` before their start-up.
 #pragma once
 #include "plat/win.h"
 

@@ -4,6 +4,38 @@
 // is stored as the chunked printer-data value "FontSubTable"; without one,
 // the device data's font records give the default. Every table handed out is
 // a new global block that the caller frees with ttsb_FreeTrueTypeSubstTable.
+//
+// ---- TrueType substitution, watermark placement, binding edge, direct-fax list ----
+// - `common/ttsubst/`: the TrueType substitution table, pairs of terminated
+//   UTF-16 names {face, device font} ended by an empty string, in new global
+//   blocks (`ttsb_FreeTrueTypeSubstTable`). Stored as the chunked printer-data
+//   value "FontSubTable" (kind 0) with its final empty string; a stored value
+//   of length 0 counts as none and the device data's default is built instead
+//   (category-11 records in order, each substitute with the record's name, in
+//   a buffer of 1279 bytes growing by 1280). Stored bytes are not trusted to
+//   end: the copy handed out is padded with empty strings. An appended pair is
+//   at most 132 bytes; a longer one is refused. `UpgradeTrueTypeSubstTable`
+//   stores the default only when no table is stored.
+// - `common/watermark/`: `wml_create_wmc` places a box rotated by a whole
+//   number of degrees (32-bit float trigonometry) once at an aligned position
+//   or as tiles of its bounding box (counts at most 0xFFFF each and 2^27 - 1 in
+//   all; a box without extent gives 0 tiles); `wml_transPos` maps a box point
+//   for one copy (an aligned placement has copy 0 only).
+// - `common/settings/transedge.cpp`: besides the forward translation, the
+//   reverse one (`TransEdge_TranslateOtherToPos`, `..._OtherToMargin`), on the
+//   same two tables with the inverse row re-mapping; forward after reverse
+//   gives the code back in every orientation and binding side.
+// - `common/regfile/`: the per-user list of temporary direct-fax files
+//   (`DFaxInfo_<n>` REG_BINARY entries of 532 bytes: path, top-level window,
+//   its instance). An entry lives while its file exists and its window still
+//   reports the recorded instance. The list is writable by the user, so
+//   cleaning deletes a file only when it is one of the driver's own: directly
+//   in the temporary folder and named "QMF", 1-4 hexadecimal digits, ".tmp";
+//   any other path only loses its entry. Entries are read with their own size.
+// - `plat/window.h`: `IsWindow`, `GetAncestor`, `GetWindowLongW`
+//   (`GWL_HINSTANCE`) over windows that tests make with `plat_CreateWindow` and
+//   `plat_DestroyWindow` (children go with their parent; freed handles are
+//   reused lowest first, as on a desktop).
 #pragma once
 #include "cddd/cddd.h"
 #include "plat/win.h"

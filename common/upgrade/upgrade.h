@@ -12,6 +12,47 @@
 // every read of a stored record stays inside its real length, and a record
 // that does not hold what its own sizes and versions promise gets the
 // defaults.
+//
+// ---- Upgrade of stored settings (common/upgrade) ----
+// `upgrade/upgrade.h`. A stored driver DEVMODE or printer-data block is taken
+// as it is, upgraded, or replaced by the model's defaults, decided by its
+// version key against the current one (DEVMODE: sizes, dmSpecVersion,
+// structure and driver version, model name; printer data: structure and
+// driver version, size, model identifier). A conversion never returns a
+// partly converted record.
+//
+// - `UpgradeDefaultDevmode` (whole records) and `upg_UpgradeDevmodeBounded`
+//   (a stored record of known length) convert DEVMODEs; `CommonConvertPrinterData`
+//   converts printer-data blocks for the printer-data reader.
+// - Stored records are outside input. Every read of one is bounded by its real
+//   length (`upg::StoredView`): the key is read only when the record's own
+//   dmSize leaves room for it, and a field outside the record fails its step,
+//   which gives the defaults. An application's DEVMODE is dmSize +
+//   dmDriverExtra bytes long; the spooler's DEVMODE is read no further than the
+//   printer description that carries it. A copied record gets the current
+//   dmSize and dmDriverExtra, so no reader is sent beyond the 1580 bytes.
+// - Legacy translation (structure versions below 0x5003 for DEVMODEs, 0x5000
+//   for printer data): `TransDM_*` tables map the fields of the two earlier
+//   generations, in version order, onto settings of a work record holding the
+//   defaults; a number whose old type the setting no longer has is written
+//   under the setting's own type. A text must fit its current field whole.
+//   Printer-data layouts are prefixes of the current block; only the
+//   user-defined papers moved.
+// - The printer's non-device data are written from a translated DEVMODE only
+//   when the caller may administer the printer; reading printer data for a
+//   conversion opens the printer for use only.
+// - A model whose device data name no model identifier (0x1411) belongs to no
+//   model family: the family steps pass it by.
+// - `CommonConvertDevmode` (modes `CDM_CONVERT` and `CDM_DRIVER_DEFAULT`) works
+//   on a whole record of its own and hands out 1580 bytes;
+//   `wNTc_MakeEnvironment` (common/devmode) builds the printer description
+//   around the converted printer DEVMODE and applies the enforced presets
+//   (through a whole copy when the caller's buffer holds only 1580 bytes).
+// - `DrvUpgradePrinter` (exported by ombrui and ombrui4) ensures the printer
+//   identifier, registers the model's papers as printer forms
+//   (`AddPrinterForms`: papers that are not built-in forms; a user-defined
+//   paper at A4 under its default name unless that form exists) and stores the
+//   printer data again in the current layout (`UpgradePrinterProperties`).
 #pragma once
 #include "cddd/cddd.h"
 #include "plat/win.h"

@@ -6,6 +6,44 @@
 // Per-user key: HKEY_CURRENT_USER\<printer-info item 36><32 hex digits of
 // the PRNID>[\subkey]. Results are 1 for success and 0 for failure unless a
 // function says otherwise.
+//
+// ---- Per-user store, paper margins and data protection ----
+// - `common/userstore/`: the printer identifier (16 bytes, printer data "PRNID",
+//   MD5 through libcrypto of the 32-bit seconds since 1970 and the UTF-16
+//   printer name; written once, never replaced) and the per-user key
+//   `HKEY_CURRENT_USER\<printer-info item 36><32 hex digits>` (a backslash is
+//   put between them when item 36 lacks its closing one). Readers never create
+//   the identifier; writers do. `UserSettingInfo` (972 bytes, version 1 of 900
+//   bytes re-laid field by field) is described by three row tables; the
+//   per-user value is sealed with the user's data protection and the
+//   printer-data copy with the machine's; a plain stored record still reads.
+//   Values are read with the caller's capacity; a larger one is refused. A
+//   setting value that does not fit its record field is refused, not cut.
+// - Favourites (`userstore/favorite.cpp`): "Favorite\UserSel%02d" per slot
+//   (1-28) with "DEVMODE", "Name", "Comment", "Flag", the slot list
+//   "Favorite\UserIndex", and the favourite's own margins (only those that
+//   differ from the built-in default) under "...\PaperMargin". Base favourites
+//   come from the device data's favourite list, option 0x9018, whose items 1..
+//   refer to favourite records (category 21); a model without that list has
+//   none. Names (32 characters) and comments (256) that the readers' buffers
+//   could not take are refused on writing and on reading. A loaded DEVMODE is
+//   brought to the current layout (`UpgradeDefaultDevmode`) before use.
+// - `common/margins/`: user margins under "Paper Margin" (seeded once from the
+//   machine key), the administrator set "PaperMarginArray", the built-in 46s,
+//   and the stored/UI order per orientation.
+// - `plat/security.h`: `CryptProtectData`/`CryptUnprotectData` seal with
+//   AES-256-GCM under a key derived (HMAC-SHA256) from a random secret in the
+//   machine root and the user's or the computer's name.
+// - `common/stamp/`: the stamp store, one 832-byte `StampInfo` per stamp in
+//   the per-user key "Stamps" (value named by the stamp), at most 32. The first
+//   use copies the administrator's machine key `<item 33>Stamps` or, without
+//   one, writes the six built-in stamps and "Stamps\Others"/"Stamp Version";
+//   a half-made key is removed again so that the next use retries. Names,
+//   texts and the language-dependent font numbers of the built-in stamps are
+//   resource strings (1790-1812, 5149-5173). Only REG_BINARY values of exactly
+//   832 bytes count as stamps; a value whose name or data are too large for
+//   the enumeration buffers is passed over too. Registration refuses a name that differs only in case
+//   from a stored one, as value names are compared without case.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -135,7 +135,7 @@ Module* findHandle(HMODULE h) {
   return it == l.mods.end() ? nullptr : it->second.get();
 }
 
-// Finds the file a module name stands for (see docs/ARCHITECTURE.md):
+// Finds the file a module name stands for (the rule is in plat/module.h):
 // a rooted path maps into the machine root; a bare name is looked for in
 // the loading module's folder, then in the system directory.
 bool resolve(const std::u16string& name, const void* caller, std::u16string& winPath, std::string& host) {

@@ -4,6 +4,34 @@
 //
 // Pixels are 3 bytes in the order blue, green, red; grey pixels 1 byte.
 // All per-pixel arithmetic is integer and reproducible to the value.
+//
+// Details:
+//
+// - `CST_Param`: a colour-space transform. Three 256-entry input curves take
+//   8-bit device RGB to 16-bit linear values, then either a 16.16 matrix (mode 0)
+//   or a 17 x 17 x 17 grid of linear sRGB (mode 1, one block from `cil_MAlloc`)
+//   gives 12-bit linear sRGB, encoded to bytes through a 4096-entry table. Mode
+//   -1 means unusable; the pixel functions then copy.
+// - Built from a white point and gamma (`cil_Create_CST_Param_WpGm`) or from an
+//   ICC profile (`cil_Create_CST_Param_Prof`): an input-device profile with an
+//   `A2B0` table and a white becomes a grid, any other acceptable profile a
+//   matrix from its primaries, curves and white, adapted to D65 with the
+//   engine's own adaptation primaries.
+// - Profile names are Windows paths (ANSI code page) read through the
+//   system's file calls (`CreateFileW`, `ReadFile`, `SetFilePointerEx`), so
+//   they stay inside the machine root. Every tag's offset and size are checked
+//   against the file, and its type, counts and size against each other, before
+//   anything is read; a wrong type leaves the tag unread.
+// - `LCC_Param`: a picture adjustment (brightness, saturation, contrast), one
+//   union for the BGR form (3 x 3 coefficients and offsets) and the grey form
+//   (gain and offset), 16.16 fixed point.
+// - Per-pixel work is integer only: coefficients pre-shifted by 2 as in 32-bit
+//   arithmetic, sums kept in 64 bits so a wide-gamut matrix cannot overflow
+//   (identical results wherever 32 bits suffice).
+// - Tests: `render/colour/tests/icc_builder.h` writes ICC version 2 profiles
+//   (good and broken); an independent colour-management library (lcms2) is
+//   linked into that test program only. Fuzzer: `render/colour/fuzz/`
+//   (`make fuzz FUZZ_TARGET=render_icc_profile_fuzz`).
 #pragma once
 #include "plat/win.h"
 

@@ -7,6 +7,42 @@
 // four bytes of the block). Every DDI handler tests it first
 // (bValidatePDEV); a pointer that is not one of this DLL's live PDEVs is
 // refused before anything behind it is read.
+//
+// The PDEV life cycle and the helpers of this folder:
+//
+// - The PDEV is one zero-filled block from a private heap: the record, then
+//   the end signature as the block's last double word. It embeds the job's
+//   `JobState` (render/job) and fills its settings members (DEVMODE, printer
+//   data, device-data handle, forms, device name). `bValidatePDEV` looks
+//   at a pointer only when it is one of the DLL's live PDEVs, then at both
+//   signatures; every handler refuses a failing PDEV with error 87.
+// - `DrvEnablePDEV`: value accessor (`ddm_AccessInit`), application margins
+//   (a private part of 1370 bytes gives back 1360 and its 10 bytes of margins),
+//   the device-data files under `hDddSemaphore`, `FillPsDevData` (printer data,
+//   DEVMODE, forms, copies, TrueType substitution, logical resolution, fax
+//   flag), GDIINFO and DEVINFO. Any failure frees everything.
+// - `DrvResetPDEV` moves the job (the whole `JobState` but the new PDEV's
+//   own settings members) from a PDEV in a document to its successor;
+//   copies of both PDEVs are kept first, so a failing step puts both back
+//   whole (the new PDEV's own output-paper record is freed only on success).
+// - `forms.cpp`: document and output form from the DEVMODE, the forms
+//   database and the device data's papers; user-defined papers (262-266,
+//   287-301) take no part in the search by size; a user-sized sheet needs the
+//   model's step (printer-info item 10).
+// - `devcaps.cpp`: GDIINFO (304 bytes) and DEVINFO (300 bytes), copied no
+//   further than the engine's buffers.
+// - `brush.cpp`: `DrvRealizeBrush` into a 36-byte header (`brush.h`), rows of
+//   whole 32-bit words, the colour table behind them.
+// - `document.cpp`: `DrvStartDoc`, `DrvStartPage`, `DrvSendPage`,
+//   `DrvEndDoc` drive job control through the PDEV's job state and keep the
+//   PDEV's state flags; a failing step sets the error flag, after which page
+//   starts fail at once; `DrvEndDoc` always releases the job (an aborted
+//   document is aborted in job control first, so its output closes as
+//   failed). Beside them the duplex test (`queryDup_isEnableDuplex`, which
+//   job control calls with the job state), the device-function test and the
+//   copy of the fax settings.
+// - `standins.cpp` answers for the device-font, font-cache, clip and
+//   deferred-image functions these call until their modules are in.
 #pragma once
 #include "ddd/ddd.h"
 #include "cddd/cddd.h"

@@ -10,6 +10,47 @@
 //
 // JobState itself is in-memory only: it holds pointers and is never stored.
 // Its shape stays stable; members are added, never renamed.
+//
+// The library (ombr_job) and its modules:
+//
+// - `JobState`: what each build's PDEV embeds: `JobInfo` (1324 bytes),
+//   `LayoutInfo` (172) and `PageCtrl` (144) one behind the other, checked by
+//   offset, plus pointers to the PDEV's DEVMODE, printer data, device data,
+//   forms and PCL XL writer (set up on the job's sink) and the job's objects
+//   (sink, printer object, colour and image objects, fax and escape state).
+//   Job control creates the printer object on the PDEV's writer at the
+//   document start and deletes it with the job's other objects.
+// - `job_records`: the derivations of the records from the DEVMODE and the
+//   device data; a value a derivation cannot take (pages per sheet, zoom,
+//   poster size, ...) fails it before anything divides by it.
+// - `job_ctrl`: the document and page state machine, taking the job state in
+//   place of the PDEV. Services of parts not built yet (output and page store, layout, colour and image objects, fax, escapes)
+//   answer from `render/job/standins.cpp`, which also notes the calls for the
+//   tests; each is deleted when its real function lands.
+// - `job_output_sink`: the job-control side of the output sink
+//   (`jobOutput_*`): the sink and a PCL XL writer on it
+//   (`JobState::xlWriter`, through an `XlSink` adapter) are made at
+//   `jobOutput_enable` and freed at `jobOutput_disable`.
+// - `job_startend`: job start and end output. Header head (built by the
+//   common header writer, or a received block checked for counts, sizes and
+//   offsets first), stream header line, BeginSession/OpenDataSource, the
+//   job-start comment; at the end the "EndJob" mark, CloseDataSource/
+//   EndSession, the job-information list and the tail (PJL dialect: universal
+//   exit, the whole comment in 513-byte pieces, end-of-job lines). Time marks
+//   are PCL XL comments. The accounting hand-over file is taken only in its
+//   own name form directly in the accounting or temporary folder, read once,
+//   deleted, its values kept only in the job's printer-data block.
+// - `pagemat`: page matrices. The job's `LayoutInfo` becomes the 144-byte
+//   layout record (`PageInfoStruct`, `job/page_layout.h`, lengths in pixels),
+//   the layout (`comm_Page_Layout`) gives the page's matrix on the sheet with
+//   y upward, and the device matrix wraps it as T x O x M x S (surface origin
+//   to the imageable origin, logical y up, layout, sheet y down). Variants for
+//   the whole output sheet, sheet stamps (with the half turns) and N-up
+//   frames work on a copy of `LayoutInfo` with the output paper as the
+//   logical paper.
+// - `kovlcmnt`: the job-information feed: a page entry per printed page
+//   (paper size text, colour code, colour count, tray code) and the job
+//   values at the end, into the comment writer of `common/jobinfo`.
 #pragma once
 #include <cstddef>
 

@@ -1,5 +1,5 @@
-// resbuild: makes a resource container (docs/ARCHITECTURE.md, "Resource
-// container") from a readable YAML source.
+// resbuild: makes a resource container (layout in
+// platform/src/resource_container.h) from a readable YAML source.
 //
 //   resbuild -o <container> <source.yaml>
 //   resbuild --section-source <file.cpp> <source.yaml>

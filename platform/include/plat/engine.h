@@ -10,6 +10,24 @@
 // fills keep the engine's 32-bit layout, so GDIINFO is 304 bytes and DEVINFO
 // 300; pointer and handle slots the engine never reads back as pointers are
 // 32-bit (handles fit in 32 bits).
+//
+// Behaviour of the stand-in:
+//
+// - Records the driver fills keep the engine's 32-bit layout: GDIINFO 304
+//   bytes, DEVINFO 300 (its palette handle in a 32-bit slot).
+// - Surfaces, palettes and engine devices are handles from 0x00C00004 (steps
+//   of 4). A bitmap (1, 4, 8, 16, 24, 32 bits per pixel, top-down or
+//   bottom-up) has bits and rows padded to 32 bits; `EngBitBlt`,
+//   `EngCopyBits`, `EngStretchBlt` (nearest pixel) and `EngEraseSurface` are
+//   performed on bitmaps row by row with any ROP4, clip and translation, and
+//   only recorded on device surfaces (`plat_EngRecordedCalls`).
+// - An engine device holds a copy of the driver's hooked-function table; a
+//   pattern or hatch brush is realized on its first `BRUSHOBJ_pvGetRbrush` by
+//   the `DrvRealizeBrush` of the device that owns the brush's target surface.
+// - Paths hand out one record per run of lines or Bezier curves of a figure,
+//   split at a record limit when one is set (`plat_EngPathSetRecordLimit`);
+//   clips enumerate their rectangles in the asked direction, in batches the
+//   caller's buffer holds. `plat_EngLiveObjects` counts what is alive.
 #pragma once
 #include "plat/font.h"
 #include "plat/gdi.h"

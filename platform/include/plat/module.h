@@ -1,8 +1,45 @@
 // Loading modules by their Windows names: the driver's own shared objects,
 // resource containers mapped as data-only modules, in-process stand-ins for
 // outside libraries, and the built-in system modules "compstui.dll" (the
-// common property-sheet library) and "KERNEL32" (the loader functions). The
-// name rule is in docs/ARCHITECTURE.md.
+// common property-sheet library) and "KERNEL32" (the loader functions).
+//
+// How a name resolves and how a file loads:
+//
+// One rule finds the file behind a name:
+//
+// 1. A name registered with `plat_RegisterFakeModule` (matched by its file
+//    name in any folder, without regard to case, ".dll" assumed when the name
+//    has no extension) is that in-process fake: its `GetProcAddress` answers
+//    from the registered table. Tests use fakes for the outside libraries
+//    (image/colour engine, document monitor, document-handling library,
+//    device-configuration library).
+// 2. A path with a drive (`C:\...`, also `\\?\C:\...`) maps into the machine
+//    root like every other Windows path (`plat_HostPath`).
+// 3. A name without a drive is looked for in the folder of the module whose
+//    code asks for it, then in the system directory `C:\Windows\system32`.
+//
+// Names of 260 characters or more are refused (`ERROR_FILENAME_EXCED_RANGE`).
+// An installed printer's driver directory is a folder of the machine root that
+// holds the deliverables and data files under the names the driver uses:
+// `plat_InstallDriverFiles(driverDir, buildDir)` (control interface) copies
+// `build/lib/libombrX.so` to `<driverDir>\ombrX.dll` for the six deliverables
+// and `build/share/ombrres.vzk`, `ombrres4.vzk` beside them, so
+// `LoadLibraryW("<driver directory>\ombrmon.dll")` loads `libombrmon.so`.
+//
+// What a file is decides how it loads:
+//
+// - an ELF shared object is opened with `dlopen` (local symbols); the loader
+//   calls its own `DllInitialize`, or else `DllEntryPoint`, with reason 1 at the
+//   first load and 0 at the last release (loads are counted per file); an entry
+//   point answering FALSE fails the load (`ERROR_DLL_INIT_FAILED`).
+//   `GetProcAddress` answers only symbols the object itself exports;
+// - with `DONT_RESOLVE_DLL_REFERENCES` or `LOAD_LIBRARY_AS_DATAFILE`, or when
+//   the file is not an ELF object, the file is a data-only module: nothing runs,
+//   only its resources are read. A data-only load of a file that is neither an
+//   ELF object nor a sound resource container fails (`ERROR_BAD_EXE_FORMAT`).
+//
+// The loader lock is recursive: entry points may load and free modules.
+// `plat_TakeEntryCalls` lists the entry-point calls made, for tests.
 #pragma once
 #include "plat/types.h"
 

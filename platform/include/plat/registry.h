@@ -1,5 +1,23 @@
 // Registry: HKEY_LOCAL_MACHINE (one per machine root) and HKEY_CURRENT_USER
 // (one per simulated user), kept as files in the machine root.
+//
+// Behaviour:
+//
+// - Registry: `HKEY_LOCAL_MACHINE` is one hive per machine root
+//   (`<root>/registry/machine.reg`), `HKEY_CURRENT_USER` one hive per simulated
+//   user (`<root>/registry/users/<user>.reg`). A hive is a small text file
+//   (keys in brackets, one value per line with its type and hex data), read
+//   again whenever its file changes and written back after every change, so
+//   several processes sharing a machine root see each other's writes. Names
+//   compare without regard to case; values enumerate in the order first set,
+//   subkeys alphabetically. The registry's limits hold: key names of at most
+//   255 characters, at most 512 levels; a hive line beyond them is a damaged
+//   line, passed over with its values like any other (so is a key name holding
+//   a backslash or NUL), and hives are written without recursion. Fuzzer:
+//   `platform_registry_hive_fuzz` (a hive read, changed, written and read
+//   again). Every change under `HKEY_LOCAL_MACHINE` (its root
+//   included) is refused with `ERROR_ACCESS_DENIED` while the simulated user is
+//   not an administrator, as is opening one of its keys for writing.
 #pragma once
 #include "plat/types.h"
 

@@ -1,8 +1,20 @@
 // Resources of a module, asked by type and number: string tables, dialog
 // templates, bitmaps, icons and typed blobs. A module's resources come from
-// the project's resource container (docs/ARCHITECTURE.md): the whole file
+// the project's resource container (platform/src/resource_container.h): the whole file
 // for a data-only module, the ".rsrc" section for one of the driver's
 // shared objects.
+//
+// Where the resources come from:
+//
+// `plat/resource.h` (`platform/src/resource.cpp`) answers `LoadStringW`,
+// `FindResourceW`, `FindResourceExW`, `LoadResource`, `LockResource` and
+// `SizeofResource` from a module's resource container: the whole file for a
+// data-only module, the ELF section `.rsrc` for one of the driver's shared
+// objects. Each deliverable carries its own strings 32766 (the value-access
+// library's name) and 32767 (the resource file's name) that way: `resbuild
+// --section-source` turns `resources/modules/<deliverable>.yaml` into a C++
+// source holding the container as a non-loaded section, linked in by
+// `ombr_add_deliverable`; the section adds no symbol.
 #pragma once
 #include "plat/types.h"
 

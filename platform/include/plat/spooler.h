@@ -3,6 +3,30 @@
 // plat/control.h; they, their printer data and the added forms live in the
 // machine hive of the registry, and every job is kept as a file in the
 // machine root.
+//
+// Behaviour:
+//
+// - Spooler: printers, drivers, their printer data and added forms live in the
+//   machine hive below `SYSTEM\CurrentControlSet\Control\Print`, written with
+//   the spooler's own rights. `plat_InstallPrinter` (control interface) creates
+//   a printer and its driver record and copies files into the driver directory
+//   `C:\WINDOWS\system32\spool\drivers\w32x86\<version>\`; driver information
+//   names the files there, so the device-data path of level 2 is an ordinary
+//   Windows path of the machine root. With `installDeliverables` the built
+//   deliverables and resource files are put there as well
+//   (`plat_InstallDriverFiles`), so the driver's modules load from the
+//   directory its driver record names. Printer handles carry the access asked
+//   for: administering access (and so `PRINTER_ALL_ACCESS`) is refused for a
+//   non-administrator, and printer-data changes need it. The forms database
+//   lists the standard forms first, position n being paper number n, then the
+//   added forms. Each RAW job is `<root>/spool/jobs/<id>.prn` (the bytes taken)
+//   with `<id>.job` (a line per page start and per `WritePrinter` call:
+//   bytes offered, bytes taken, result); `plat_GetJobs` reads them back and
+//   `plat_FailPrinterWriteAfter` makes the n-th write fail or write short.
+// - Handles: opened registry keys and printer handles are entries of the
+//   stand-in's handle table (`platform/src/handles.h`), closed by
+//   `RegCloseKey` and `ClosePrinter`; the predefined keys keep their
+//   well-known values.
 #pragma once
 #include "plat/registry.h"
 #include "plat/types.h"

@@ -6,6 +6,51 @@
 // (plat/dialog.h, plat/controls.h, plat/prsht.h, plat/commdlg.h). Tests make
 // bare windows with plat_CreateWindow and drive everything as a user would
 // through plat/script.h.
+//
+// Behaviour of the desktop, dialogs, controls and sheets:
+//
+// - A window is a record (`platform/src/wnd.h`): class, style, id, text,
+//   rectangle, parent or owner, procedure, dialog slots and the state of its
+//   control class. Handles start at 0x00010010, step 2, and the lowest free one
+//   is reused. The table lock is never held across a window procedure; a
+//   destroyed window answers every message with 0.
+// - Messages are procedure calls (`SendMessageW`); `PostMessageW` queues, and
+//   the queue is emptied by every modal wait and after every scripted action.
+//   A dialog procedure that answers non-zero hands over `DWLP_MSGRESULT`
+//   (pointer-sized, as the other `DWLP_` slots). `SetFocus` records the new
+//   focus before `WM_KILLFOCUS` goes out, so a focus-loss handler asking
+//   `GetFocus` sees the new control. Dialog units map with fixed 6 x 13 base
+//   units.
+// - Dialogs come from type-5 templates: controls in template order, then
+//   `WM_INITDIALOG`, then the focus on the first tab stop. A modal dialog,
+//   sheet or common dialog disables its owner and waits by calling the test's
+//   handler once (nested modals stack); one the handler leaves open is closed
+//   with Cancel and reported, and the same modal opened more than 20 times in a
+//   row is refused and reported, so a loop in driver code ends.
+// - Controls keep their state in the record and notify as a desktop does:
+//   buttons, edits (limit, password, read-only, undo, `EN_` notifications),
+//   statics (`SS_ICON` keeps its template icon number), list and combo boxes
+//   (sort, owner draw with `WM_MEASUREITEM` at creation, item data, top line,
+//   tab stops, `WM_VKEYTOITEM`, drop-downs), scroll bars, up-down controls
+//   (buddy, `UDN_DELTAPOS`), trackbars, tree views and tooltips.
+// - Property sheets: a `#32770` frame with OK, Cancel, Apply (lit by
+//   `PSM_CHANGED`) and Help; pages are made at their first showing and hear
+//   `PSN_SETACTIVE`, `PSN_KILLACTIVE` (non-zero keeps the page), `PSN_APPLY`
+//   (lParam 1 for OK, 0 for Apply; `PSNRET_INVALID` keeps the sheet; the page
+//   shown hears `PSN_SETACTIVE` again after Apply), `PSN_RESET` and `PSN_HELP`.
+//   The built-in "compstui.dll" runs INIT, GET_INFO_HEADER, the sheet of the
+//   pages added with `CPSFUNC_ADD_HPROPSHEETPAGE`, SET_RESULT with what
+//   `CPSFUNC_SET_RESULT` reported, and DESTROY. "KERNEL32" exports the loader
+//   functions. Tests can make either missing.
+// - Size fields of the records are version marks with the 32-bit sizes
+//   (`PROPSHEETPAGEW` 48/40, `PROPSHEETHEADERW` 52/40, `TOOLINFOW` 44/40,
+//   `OPENFILENAMEW` 88/76, `DOCUMENTPROPERTYHEADER` 28, `DEVICEPROPERTYHEADER`
+//   12); the records hold native pointers; any other size is refused.
+// - The file and colour dialogs answer from a script queue (empty: cancel);
+//   their requests, `ShellExecuteW` and `WinHelpW` calls are recorded.
+// - `plat_DumpWindow` writes one line per window (id, class, text with
+//   passwords as `*`, state, value), children indented in creation order.
+//   `plat_CreateWindow` makes bare windows for tests.
 #pragma once
 #include "plat/types.h"
 
