@@ -126,6 +126,7 @@ void DDI_DrvDisablePDEV(DHPDEV dhpdev) {
   auto* pdev = (PDEV*)dhpdev;
   if (!pdev_Check(pdev)) return;
   km_ImageLinkFree(pdev);
+  init_cgs(pdev);  // frees a kept clip path
   if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
   pdev->hDefaultPalette = nullptr;
   psinitbuf(pdev);

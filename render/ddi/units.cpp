@@ -1,4 +1,6 @@
-// Setting readers of the PDEV and the unit conversions of the rendering core.
+// Setting readers of the PDEV and the integer helpers of the rendering core.
+// The PS-real conversions are each build's own: units_float.cpp in ombrgr,
+// the FLOATOBJ forms in the kernel build.
 #include <cstdint>
 
 #include "pdev.h"
@@ -16,36 +18,11 @@ DWORD_PTR readSetting(PDEV* pdev, WORD id) {
   return value;
 }
 
-// A length out of the 32-bit range (from a form the DEVMODE made
-// nonsensical) saturates instead of wrapping.
-LONG toLong(long double v) {
-  if (!(v > -2147483648.0L)) return INT32_MIN;
-  if (v >= 2147483647.0L) return INT32_MAX;
-  return (LONG)v;
-}
-
 }  // namespace
 
 DWORD DDMS_GetBool(PDEV* pdev, WORD id) { return (DWORD)readSetting(pdev, id); }
 WORD DDMS_GetWord(PDEV* pdev, WORD id) { return (WORD)readSetting(pdev, id); }
 LPVOID DDMS_GetPStr(PDEV* pdev, WORD id) { return (LPVOID)readSetting(pdev, id); }
-
-// The factors are single-precision constants; the products are formed in
-// extended precision, as the engine's floating-point unit would.
-LONG PSRealToPixel(DWORD psReal, LONG resolution) {
-  const float k = 1.0f / 18432.0f;
-  return toLong((long double)psReal * (long double)resolution * (long double)k);
-}
-
-LONG PSRealToMicron(DWORD psReal) {
-  const float k = 1.0f / 18432.0f;
-  return toLong((long double)psReal * 25400.0L * (long double)k);
-}
-
-LONG MicronToPSReal(LONG micron) {
-  const float k = 1.0f / 25400.0f;
-  return toLong((long double)micron * 18432.0L * (long double)k);
-}
 
 LONG w40c_Round(LONG a, LONG b, LONG c) {
   if (c == 0) return 0;

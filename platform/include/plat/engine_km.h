@@ -83,3 +83,42 @@ PLATAPI INT EngWideCharToMultiByte(UINT CodePage, LPWSTR WideCharString, INT Byt
 // a * b / c rounded to nearest with a 64-bit product; -1 for c = 0 or a
 // result outside the 32-bit range.
 PLATAPI INT EngMulDiv(INT a, INT b, INT c);
+
+// ---- Floating-point objects --------------------------------------------------------
+
+// The engine's software floating-point number: 8 bytes, made and changed
+// only through the FLOATOBJ_ services. In this engine it holds an IEEE
+// binary64 value and every service rounds its result to binary64 (to
+// nearest, ties to even), so results do not depend on the host. Division
+// by zero gives an infinity; FLOATOBJ_GetLong truncates toward zero and
+// clamps to the 32-bit range (NaN gives 0).
+typedef struct _FLOATOBJ {
+  ULONG ul1;
+  ULONG ul2;
+} FLOATOBJ, *PFLOATOBJ;
+static_assert(sizeof(FLOATOBJ) == 8);
+
+PLATAPI void FLOATOBJ_SetFloat(PFLOATOBJ pf, FLOATL f);
+PLATAPI void FLOATOBJ_SetLong(PFLOATOBJ pf, LONG l);
+PLATAPI LONG FLOATOBJ_GetLong(PFLOATOBJ pf);
+// The value rounded to a 32-bit IEEE float.
+PLATAPI FLOATL FLOATOBJ_GetFloat(PFLOATOBJ pf);
+PLATAPI void FLOATOBJ_Add(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLATAPI void FLOATOBJ_AddFloat(PFLOATOBJ pf, FLOATL f);
+PLATAPI void FLOATOBJ_AddLong(PFLOATOBJ pf, LONG l);
+PLATAPI void FLOATOBJ_Sub(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLATAPI void FLOATOBJ_SubFloat(PFLOATOBJ pf, FLOATL f);
+PLATAPI void FLOATOBJ_SubLong(PFLOATOBJ pf, LONG l);
+PLATAPI void FLOATOBJ_Mul(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLATAPI void FLOATOBJ_MulFloat(PFLOATOBJ pf, FLOATL f);
+PLATAPI void FLOATOBJ_MulLong(PFLOATOBJ pf, LONG l);
+PLATAPI void FLOATOBJ_Div(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLATAPI void FLOATOBJ_DivFloat(PFLOATOBJ pf, FLOATL f);
+PLATAPI void FLOATOBJ_DivLong(PFLOATOBJ pf, LONG l);
+PLATAPI void FLOATOBJ_Neg(PFLOATOBJ pf);
+PLATAPI BOOL FLOATOBJ_Equal(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLATAPI BOOL FLOATOBJ_EqualLong(PFLOATOBJ pf, LONG l);
+PLATAPI BOOL FLOATOBJ_GreaterThan(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLATAPI BOOL FLOATOBJ_GreaterThanLong(PFLOATOBJ pf, LONG l);
+PLATAPI BOOL FLOATOBJ_LessThan(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLATAPI BOOL FLOATOBJ_LessThanLong(PFLOATOBJ pf, LONG l);
