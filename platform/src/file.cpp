@@ -267,6 +267,10 @@ DWORD attributesLocked(const std::string& host, Kind kind) {
   auto it = f.attributes.find(host);
   DWORD a = it != f.attributes.end() ? it->second : kind == Kind::Dir ? 0 : FILE_ATTRIBUTE_ARCHIVE;
   if (kind == Kind::Dir) a |= FILE_ATTRIBUTE_DIRECTORY;
+  // A symbolic link on the host disk shows as a link (a reparse point).
+  constexpr DWORD kReparsePoint = 0x400;
+  struct stat st;
+  if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) a |= kReparsePoint;
   return a ? a : FILE_ATTRIBUTE_NORMAL;
 }
 

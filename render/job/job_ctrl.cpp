@@ -41,9 +41,11 @@ void copyName(WCHAR* to, LPCWSTR from) {
   std::memset(to + n, 0, (261 - n) * sizeof(WCHAR));
 }
 
+}  // namespace
+
 // The PCL XL media source of a tray value, from its tray record; automatic
 // when the device data have no record for it.
-WORD mediaSourceOf(JobState* job, SHORT tray) {
+WORD _getInputBinArg(JobState* job, SHORT tray) {
   if (!job->ddd || !job->ddd->pPrimary) return (WORD)kTrayAuto;
   WORD kind = 0;
   void* record = nullptr;
@@ -58,6 +60,8 @@ WORD mediaSourceOf(JobState* job, SHORT tray) {
   }
   return arg;
 }
+
+namespace {
 
 // The physical counters after a side was finished; `counted` is false for a
 // skipped side, which gets no printed page number.
@@ -282,7 +286,7 @@ INT outputStartPageCurrent(JobState* job, BOOL blankPage, SHORT tray) {
   INT rc = 0;
   if (job->jobInfo.orientationComment) rc |= xl_comment(job->writer, "InformOrientation");
   const INT colour = _getColorModeArg(job, blankPage);
-  const WORD source = mediaSourceOf(job, tray);
+  const WORD source = _getInputBinArg(job, tray);
   if (!blankPage) job->pageCtrl.tray = source;
   WORD media = 0;
   FLOAT w = 0, l = 0;

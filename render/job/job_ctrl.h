@@ -112,6 +112,8 @@ INT _output_WhitePage(JobState* job, SHORT tray);
 INT _releaseAllocatedResourceAtJob(JobState* job);
 // The colour-mode argument of a page start.
 INT _getColorModeArg(JobState* job, BOOL blankPage);
+// The PCL XL media source of a tray value (automatic without a tray record).
+WORD _getInputBinArg(JobState* job, SHORT tray);
 // The media-size argument of the output paper and its custom size in mm;
 // -1 when the paper record cannot be used.
 INT _getPaperArg(JobState* job, WORD* mediaSize, FLOAT* customWidth, FLOAT* customLength);

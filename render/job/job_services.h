@@ -52,11 +52,20 @@ INT _booklet_endPage(JobState* job);
 INT _booklet_finishBook(JobState* job);
 INT _autoColor_start(JobState* job);
 INT _autoColor_endPage(JobState* job);
+INT _storeAllPage_start(JobState* job);
 INT _storeAllPage_startPage(JobState* job);
 INT _storeAllPage_endPage(JobState* job);
 INT _storeAllPage_finish(JobState* job);
 INT _formRegister_finish(JobState* job);
 INT _pageStoring_dispose(JobState* job);
+
+// Few-colour record of a page (colour module): init fails for a limit above
+// 15; addColorCountBits turns an argument of 2 into count x 16 + 2 while
+// counting is on.
+INT fewColor_init(FewColorInfo* record, DWORD enable, DWORD limit, DWORD extra);
+INT fewColor_giveup(FewColorInfo* record);
+INT fewColor_margeInfo(FewColorInfo* record, const FewColorInfo* other);
+INT fewColor_addColorCountBits(FewColorInfo* record, BYTE* colorArg);
 
 // Page layout: paper direction, image rotation, frames (the page matrices:
 // job/pagemat.h).

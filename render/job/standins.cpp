@@ -54,6 +54,32 @@ std::vector<std::string>& jobStandins_Log() {
 
 void jobStandins_FailNext(const char* name) { failing().push_back(name); }
 
+// ---- Few-colour records of pages ------------------------------------------------------
+INT fewColor_init(FewColorInfo* record, DWORD enable, DWORD limit, DWORD extra) {
+  if (!record || limit > 15) return -1;
+  record->enable = enable ? 1 : 0;
+  record->count = 0;
+  record->limit = (WORD)limit;
+  record->whiteMode = extra;
+  for (DWORD& c : record->colors) c = 0xFFFFFF;
+  return 0;
+}
+INT fewColor_giveup(FewColorInfo* record) {
+  if (!record) return -1;
+  record->enable = 0;
+  return 0;
+}
+INT fewColor_margeInfo(FewColorInfo* record, const FewColorInfo* other) {
+  if (!record || !other) return -1;
+  if (!other->enable) record->enable = 0;
+  return 0;
+}
+INT fewColor_addColorCountBits(FewColorInfo* record, BYTE* colorArg) {
+  if (!record || !colorArg) return -1;
+  if (record->enable && *colorArg == 2) *colorArg = (BYTE)(record->count * 16 + 2);
+  return 0;
+}
+
 // ---- Colour, images, compression, fonts -----------------------------------------
 INT ColorConv_CreateParam(void** param, LPVOID, HMODULE, HANDLE) {
   if (!param || !note("ColorConv_CreateParam", "ColorConv_CreateParam")) return -1;
@@ -72,18 +98,6 @@ void ColorJudge_DisposeColorJudgeInfo(void*) {}
 void Compress_FreeCompress32(void*) {}
 void common_set_Fontset(INT) {}
 
-// ---- Job output ------------------------------------------------------------------
-INT jobOutput_redirect_startpage(JobState*, INT colorArg, INT inputBin, INT mediaSize, FLOAT w, FLOAT l) {
-  char text[96];
-  std::snprintf(text, sizeof text, "startpage colour %d bin %d size %d custom %.1fx%.1f", colorArg, inputBin,
-                mediaSize, (double)w, (double)l);
-  return note(text, "jobOutput_redirect_startpage") ? 0 : -1;
-}
-INT jobOutput_redirect_showpage(JobState*) { return step("jobOutput_redirect_showpage"); }
-INT jobOutput_redirect_endpage(JobState*) { return step("jobOutput_redirect_endpage"); }
-INT jobOutput_redirect_setcoordinate(JobState*, const ynlxform*) { return 0; }
-INT jobOutput_informEndDDI(JobState*) { return 0; }
-
 // ---- Job start and end output -------------------------------------------------------
 INT zqdm_Reset(HANDLE) { return 1; }
 // The document-monitor client is not present: no job is registered.
@@ -100,24 +114,6 @@ INT booklet_getNumOfPaperSurfaces(WORD first, WORD last, BOOL oneSidedCover) {
   return ((last - first + 4) / 4) * 2;
 }
 
-// ---- Page-storing modes: the page goes straight to the printer ----------------------
-INT _poster_start(JobState*) { return 0; }
-INT _poster_endPage(JobState*) { return 0; }
-INT _booklet_startBook(JobState*) { return 0; }
-INT _booklet_startPage(JobState*) { return 0; }
-INT _booklet_endPage(JobState*) { return 0; }
-INT _booklet_finishBook(JobState*) { return 0; }
-INT _autoColor_start(JobState*) { return 0; }
-INT _autoColor_endPage(JobState*) { return 0; }
-INT _storeAllPage_startPage(JobState*) { return 0; }
-INT _storeAllPage_endPage(JobState*) { return 0; }
-INT _storeAllPage_finish(JobState*) { return 0; }
-INT _formRegister_finish(JobState*) { return 0; }
-INT _pageStoring_dispose(JobState* job) {
-  if (job) job->pageCtrl.storing = 0;
-  return 0;
-}
-
 // ---- Page layout --------------------------------------------------------------------
 // One page a sheet, the page's imageable area on the output's.
 INT comm_Page_Layout(ynlxform* matrix, const PageInfoStruct* info, INT, INT, FLOAT* area) {
@@ -132,6 +128,80 @@ INT comm_Page_Layout(ynlxform* matrix, const PageInfoStruct* info, INT, INT, FLO
   return 0;
 }
 DWORD _get_PaperDirection(JobState*) { return 0; }
+
+// Poster: the page enlarged by the column count, tiles of the output paper's
+// size walked row by row.
+INT pstrJob_getLayoutParam(const LayoutInfo* layout, PosterLayoutParam* param) {
+  if (!layout || !param) return -1;
+  const SHORT n = layout->posterColumns ? (SHORT)layout->posterColumns : 1;
+  *param = PosterLayoutParam{};
+  param->pageXform = ynlxform{(FLOAT)n, 0, 0, (FLOAT)n, 0, 0};
+  param->tileWidth = layout->outputPaper.width * (FLOAT)layout->resolutionX / 254.0f;
+  param->tileHeight = layout->outputPaper.length * (FLOAT)layout->resolutionY / 254.0f;
+  param->columns = param->rows = n;
+  param->notTurned = 1;
+  param->lastColumn = param->lastRow = (SHORT)(n - 1);
+  param->columnStep = param->rowStep = 1;
+  return 0;
+}
+INT pstrJob_getPageXform(ynlxform* matrix, const PosterLayoutParam* param, INT tile) {
+  if (!matrix || !param || tile < 0 || tile >= param->columns * param->rows) return -1;
+  *matrix = param->pageXform;
+  matrix->dx -= param->tileWidth * (FLOAT)(tile % param->columns);
+  matrix->dy -= param->tileHeight * (FLOAT)(tile / param->columns);
+  return 0;
+}
+
+// Booklet: the section and side arithmetic; each half of a side takes the
+// page unscaled, the right half shifted by half the output paper.
+INT booklet_checkSession(WORD first, WORD last, WORD sheets, BOOL oneSidedCover) {
+  if (sheets == 0) return 2;
+  const DWORD limit = 4u * sheets - (oneSidedCover && first == 0 ? 2 : 0);
+  return (DWORD)(last + 1 - first) >= limit ? 1 : 2;
+}
+INT booklet_getBookletPartitionList(WORD pages, BOOL reverse, WORD sheets, BookletSection* list,
+                                    INT listCount) {
+  if (sheets == 0 || pages == 0) return -1;
+  const DWORD f = (pages + 3u) / 4, k = (sheets + f - 1) / sheets;
+  if (list && listCount < (INT)k) return -1;
+  DWORD next = 0;
+  for (DWORD i = 0; i < k && list; ++i) {
+    const DWORD n = (f / k) * 4 + (i < f % k ? 4 : 0);
+    const DWORD last = next + n - 1 < pages ? next + n - 1 : pages - 1u;
+    list[reverse ? k - 1 - i : i] = BookletSection{(WORD)next, (WORD)last};
+    next += n;
+  }
+  return (INT)k;
+}
+INT booklet_getLogicalPage(WORD first, WORD last, WORD side, DWORD binding, INT position, BOOL mirrored,
+                           BOOL cover) {
+  if (last < first) return -1;
+  const LONG n = booklet_getNumOfPaperSurfaces(first, last, cover);
+  const LONG s = side;
+  if (s >= n) return -1;
+  LONG page;
+  if (mirrored) {
+    const bool left = ((first == 0 && cover && s != 0) != (s % 2 == 1)) != (binding == 1);
+    page = left == (position == 1) ? first + s : first + 2 * n - s - 1;
+  } else {
+    const LONG t = first == 0 && cover && n == s + 1 ? s + 1 : s;
+    page = ((t % 2 == 1) != (binding == 1)) != (position == 1) ? first + n - s - 1 : first + n + s;
+  }
+  return page > last ? BOOKLET_BLANK_PAGE : (INT)page;
+}
+INT _set_bookletParams(BookletParams* params, const LayoutInfo* layout, INT position, INT bindingSide2, INT) {
+  if (!params || !layout) return -1;
+  *params = BookletParams{};
+  params->outWidth = layout->outputPaper.width * (FLOAT)layout->resolutionX / 254.0f;
+  params->position = position;
+  params->bindingSide2 = bindingSide2;
+  return 0;
+}
+INT booklet_getLayoutMatrics(ynlxform* matrix, const BookletParams* params) {
+  if (!matrix || !params) return -1;
+  *matrix = ynlxform{1, 0, 0, 1, params->position == 1 ? params->outWidth / 2.0f : 0.0f, 0};
+  return 0;
+}
 DWORD _get_ImageRotation_Flag(JobState*) { return 0; }
 INT pstrJob_drawPosterTonbo(JobState*) { return 0; }
 INT nupFrame_drawNupFrame(JobState*, WORD) { return 0; }

@@ -30,6 +30,16 @@ inline constexpr DWORD IDS_FORMFILE_WRITE_ERROR = 4;
 // drvio_file_open mode of the printer-and-file output: always created, read and write.
 inline constexpr DWORD JOBDATA_OUTFILE_CREATE = 0x1;
 
+// The page store's command-block cursor (render/output/pagestore.h).
+struct CmdBlock {
+  WORD mode;          // 0 idle, 1 reading, 2 writing
+  DWORD firstHeader;  // offset of the page's first header, 0xFFFFFFFF none
+  DWORD lastHeader;   // offset of the last header written, 0xFFFFFFFF none
+  DWORD nextHeader;   // reading: offset of the next header (the page end when none)
+  DWORD end;          // writing: end of what was written; reading: end of the page
+  DWORD position;     // reading position
+};
+
 struct JobData {
   SHORT sDirection;
   HANDLE hPrinter;        // the job's own spooler handle or a second RAW job's
@@ -43,7 +53,7 @@ struct JobData {
   HANDLE hOutFile;            // INVALID_HANDLE_VALUE when none
   DWORD dwWriteErrorMessage;  // resource string of the output file's write-error text
   VariableArray pageIndex;    // PageIndexEntry items of the page store
-  // The page store's command-block cursor joins here with the page store.
+  CmdBlock cmdBlock;          // the page store's cursor
 };
 
 // A zero-filled sink: closed, no handle, no output file, the page store reset;
@@ -79,8 +89,10 @@ INT jobData_isOpened(const JobData* sink);
 INT _jobData_spool_setDirection(JobData* sink, SHORT direction);
 INT _jobData_spool_flush(JobData* sink);
 
-// ---- The page store (its own module) ---------------------------------------------
+// ---- The page store (pagestore.h) -------------------------------------------------
+// Resets the store: no first page, count 0, empty arrays, the file record
+// reset without clean-up (disable also closes and deletes a file left open).
 INT jobData_page_enable(JobData* sink);
 INT jobData_page_disable(JobData* sink);
-// Appends bytes to the page-store file: 0 or -1.
+// Appends bytes to the page being stored: 0 or -1.
 INT jobData_page_writeStream(JobData* sink, DWORD count, const void* bytes);

@@ -12,6 +12,7 @@
 #include "job/job_records.h"
 #include "job_fixture.h"
 #include "jobdata.h"
+#include "pxl_decoder.h"
 
 namespace jobtest {
 namespace {
@@ -57,18 +58,42 @@ class JobCtrlTest : public JobTest {
     ASSERT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), 0);
   }
 
-  size_t count(const std::string& what) const {
-    const auto& log = jobStandins_Log();
-    return (size_t)std::count(log.begin(), log.end(), what);
-  }
   // The job's sink exists and has been closed (its handle given up).
   bool sinkClosed() const {
     return job_.jobData && job_.jobData->sDirection == JOBDATA_CLOSED && !jobData_isOpened(job_.jobData);
   }
-  size_t countPrefix(const std::string& prefix) const {
-    size_t n = 0;
-    for (const auto& l : jobStandins_Log()) n += l.rfind(prefix, 0) == 0;
-    return n;
+  // The page starts the PDEV's writer wrote, decoded: "QMPC=nn " when a
+  // colour marker goes before the BeginPage, then its media source and size
+  // ("bin 7 size 2"); "page end" for each EndPage.
+  std::vector<std::string> pageStarts(bool withEnds = false) const {
+    pxl::Result r = pxl::decodeFragment(sink_.bytes, pxl::Start::SessionWithSource);
+    EXPECT_TRUE(r.ok) << r.describe();
+    std::vector<std::string> out;
+    std::string marker;
+    for (const auto& op : r.job.ops) {
+      if (op.name == "Comment") {
+        const std::string text = op.attributes.empty() ? "" : op.attributes[0].value.text();
+        if (text.rfind("QMPC=", 0) == 0) marker = text + " ";
+      } else if (op.name == "BeginPage") {
+        const pxl::Attribute* source = nullptr;
+        const pxl::Attribute* size = nullptr;
+        for (const auto& a : op.attributes) {
+          if (a.name == "MediaSource") source = &a;
+          if (a.name == "MediaSize") size = &a;
+        }
+        out.push_back(marker + "bin " + std::to_string(source ? (int)source->value.at(0) : -1) + " size " +
+                      std::to_string(size ? (int)size->value.at(0) : -1));
+        marker.clear();
+      } else if (op.name == "EndPage" && withEnds) {
+        out.push_back("page end");
+      }
+    }
+    return out;
+  }
+  size_t countPrefix(const std::string&) const { return pageStarts().size(); }
+  size_t count(const std::string& what) const {
+    const auto starts = pageStarts(what == "page end");
+    return (size_t)std::count(starts.begin(), starts.end(), what);
   }
 
   JobState job_;
@@ -97,11 +122,10 @@ TEST_F(JobCtrlTest, FirstDrawingCallStartsTheJob) {
   EXPECT_EQ(job_.pageCtrl.state, 0xFu);
   EXPECT_EQ(jobCtrl_isJobOpened(&job_), 1);
   EXPECT_EQ(headers(), 1u);
-  // A4 from the tray of setting 13 (7), colour argument 2 of a fixed colour job.
-  EXPECT_EQ(count("startpage colour 2 bin 7 size 2 custom 0.0x0.0"), 1u);
   EXPECT_EQ(jobCtrl_informStartDDI(&job_), 0);  // the page is open: nothing more
-  EXPECT_EQ(countPrefix("startpage"), 1u);
   EXPECT_EQ(jobCtrl_EndPage(&job_), 0);
+  // A4 from the tray of setting 13 (7), the colour marker 3 of a fixed colour job.
+  EXPECT_EQ(pageStarts(), std::vector<std::string>{"QMPC=03 bin 7 size 2"});
   EXPECT_EQ(job_.pageCtrl.state, 0x3u);
   EXPECT_EQ(jobCtrl_EndDoc(&job_), 0);
   EXPECT_EQ(job_.pageCtrl.state, 0u);
@@ -115,7 +139,7 @@ TEST_F(JobCtrlTest, EmptyPageIsPrintedAndStartsTheJob) {
   EXPECT_EQ(jobCtrl_EndPage(&job_), 0);
   EXPECT_EQ(headers(), 1u);
   EXPECT_EQ(countPrefix("startpage"), 1u);
-  EXPECT_EQ(count("jobOutput_redirect_showpage"), 1u);
+  EXPECT_EQ(count("page end"), 1u);
   EXPECT_EQ(job_.pageCtrl.logicalPages, 1);
   EXPECT_EQ(job_.pageCtrl.physicalPages, 1);
   EXPECT_EQ(job_.pageCtrl.printedPage, 2);
@@ -217,8 +241,8 @@ TEST_F(JobCtrlTest, ResetBetweenPagesChangesBothPapers) {
   EXPECT_EQ(next.layoutInfo.inputPaper.length, 4200);
   EXPECT_EQ(next.layoutInfo.outputPaper.width, 2970);
   EXPECT_EQ(next.layoutInfo.outputPaper.length, 4200);
-  EXPECT_EQ(count("startpage colour 2 bin 7 size 5 custom 0.0x0.0"), 1u);  // A3
   ASSERT_EQ(jobCtrl_EndPage(&next), 0);
+  EXPECT_EQ(count("QMPC=03 bin 7 size 5"), 1u);  // A3
   EXPECT_FALSE(next.pageCtrl.state & PAGECTRL_RESET);
   ASSERT_EQ(jobCtrl_EndDoc(&next), 0);
   jobCtrl_Disable(&next);
@@ -239,7 +263,7 @@ TEST_F(JobCtrlTest, ResetIsRefusedWithAPageOpenOrAnAbortedJob) {
 TEST_F(JobCtrlTest, FailingPageEndAbortsAtThatPage) {
   start();
   ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
-  jobStandins_FailNext("jobOutput_redirect_showpage");
+  writer_.failed = true;  // the page end cannot be written
   EXPECT_NE(jobCtrl_EndPage(&job_), 0);
   EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
   EXPECT_TRUE(sinkClosed());
@@ -385,7 +409,8 @@ TEST_F(JobCtrlTest, PageTrayGivesItsMediaSource) {
   apply({{265, 1}});  // Tray 1, media source 4
   start();
   ASSERT_EQ(jobCtrl_informStartDDI(&job_), 0);
-  EXPECT_EQ(count("startpage colour 2 bin 4 size 2 custom 0.0x0.0"), 1u);
+  ASSERT_EQ(jobCtrl_EndPage(&job_), 0);
+  EXPECT_EQ(count("QMPC=03 bin 4 size 2"), 1u);
   EXPECT_EQ(job_.layoutInfo.tray, 1);
   EXPECT_EQ(job_.pageCtrl.tray, 4);
   EXPECT_EQ(job_.jobInfo.firstPageTray, 1);
@@ -400,7 +425,7 @@ TEST_F(JobCtrlTest, CoverFromAnotherTrayTakesTheFirstSheetOnly) {
     std::vector<std::string> bins;
   } cases[] = {{1, {"bin 5", "bin 4", "bin 4"}}, {2, {"bin 5", "bin 5", "bin 4"}}};
   for (const Case& c : cases) {
-    jobStandins_Log().clear();
+    sink_.bytes.clear();
     apply({{265, 1}, {332, 1}, {333, 2}, {16, c.duplex}});
     start();
     for (int page = 0; page < 3; ++page) {
@@ -408,8 +433,7 @@ TEST_F(JobCtrlTest, CoverFromAnotherTrayTakesTheFirstSheetOnly) {
       ASSERT_EQ(jobCtrl_EndPage(&job_), 0);
     }
     std::vector<std::string> bins;
-    for (const auto& l : jobStandins_Log())
-      if (l.rfind("startpage", 0) == 0) bins.push_back(l.substr(l.find("bin"), 5));
+    for (const auto& l : pageStarts()) bins.push_back(l.substr(l.find("bin"), 5));
     EXPECT_EQ(bins, c.bins) << "duplex setting " << c.duplex;
     EXPECT_EQ(job_.jobInfo.coverSheet, 0u);  // the cover mode ended after the first sheet
     ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
@@ -427,13 +451,12 @@ TEST_F(JobCtrlTest, BlankSheetsBeforeAListedSheetAndAtTheEnd) {
   }
   ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
   std::vector<std::string> starts;
-  for (const auto& l : jobStandins_Log())
-    if (l.rfind("startpage", 0) == 0) starts.push_back(l.substr(0, 24));
-  const std::vector<std::string> expected = {"startpage colour 2 bin 7", "startpage colour 3 bin 4",
-                                             "startpage colour 2 bin 7", "startpage colour 2 bin 7",
-                                             "startpage colour 3 bin 5"};
+  for (const auto& l : pageStarts()) starts.push_back(l.substr(0, l.find(" size")));
+  // Blank pages of a fixed-colour job carry no colour marker.
+  const std::vector<std::string> expected = {"QMPC=03 bin 7", "bin 4", "QMPC=03 bin 7", "QMPC=03 bin 7",
+                                             "bin 5"};
   EXPECT_EQ(starts, expected);
-  EXPECT_EQ(marks("EndJob"), 1u);  // the job end follows
+  EXPECT_EQ(marks("EndJob"), 1u);                   // the job end follows
   EXPECT_EQ(job_.jobInfo.blankSheetNumbers[0], 0);  // used once
   EXPECT_EQ(job_.pageCtrl.physicalPages, 3);        // blank sheets are not pages of the job
 }
