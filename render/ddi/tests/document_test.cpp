@@ -90,10 +90,10 @@ class Document : public dditest::HostTest {
 
 struct JobCase {
   const char* model;
-  WORD paper;        // dmPaperSize
-  WORD orientation;  // dmOrientation
-  int mediaSize;     // PCL XL media size of the paper
-  int xlOrientation;
+  WORD paper;         // dmPaperSize
+  WORD orientation;   // dmOrientation
+  int mediaSize;      // PCL XL media size of the paper
+  int xlOrientation;  // BeginPage stays portrait: the page matrix turns a landscape page
 };
 
 class WholeJob : public Document, public ::testing::WithParamInterface<JobCase> {};
@@ -147,8 +147,8 @@ TEST_P(WholeJob, ThreeBlankPagesRunFromStartDocToEndDoc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, WholeJob,
-                         ::testing::Values(JobCase{"c35", 9, 1, 2, 0}, JobCase{"c35", 8, 2, 5, 1},
-                                           JobCase{"m28", 9, 1, 2, 0}, JobCase{"m28", 1, 2, 0, 1}),
+                         ::testing::Values(JobCase{"c35", 9, 1, 2, 0}, JobCase{"c35", 8, 2, 5, 0},
+                                           JobCase{"m28", 9, 1, 2, 0}, JobCase{"m28", 1, 2, 0, 0}),
                          [](const auto& info) {
                            return std::string(info.param.model) +
                                   (info.param.orientation == 2 ? "Landscape" : "Portrait");
@@ -273,11 +273,11 @@ TEST_F(Document, AJobMovedByAResetGoesOnWithoutAStartOfItsOwn) {
   pxl::Result r = pxl::decode(all[0].data);
   ASSERT_TRUE(r.ok) << r.describe() << "\n" << pxl::listing(r.job);
   EXPECT_EQ(physicalPageEnds(r.job), 2u) << pxl::listing(r.job);
+  // Both pages start portrait: the page matrix turns a landscape page.
   auto begins = r.job.all(kBeginPage);
-  if (begins.size() == 2) {
-    EXPECT_EQ(begins[0]->num(kOrientation), 0);
-    EXPECT_EQ(begins[1]->num(kOrientation), 1);
-  }
+  ASSERT_EQ(begins.size(), 2u);
+  EXPECT_EQ(begins[0]->num(kOrientation), 0);
+  EXPECT_EQ(begins[1]->num(kOrientation), 0);
 }
 
 // Every allocation of a device's life with a document fails in turn: a

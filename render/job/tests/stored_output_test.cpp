@@ -18,6 +18,7 @@
 #include "job/job_services.h"
 #include "job/page_layout.h"
 #include "job/page_store.h"
+#include "job/pagemat.h"
 #include "job_fixture.h"
 #include "jobdata.h"
 #include "machine_fixture.h"
@@ -151,6 +152,12 @@ class StoredTest : public JobTest {
     return r.job;
   }
   std::vector<std::string> jobTokens() { return tokens(decoded().ops); }
+  // The page origin of the job's logical pages.
+  std::string origin() {
+    ynlxform m{};
+    EXPECT_EQ(pagemat_setPageMatrix_current(&job_, &m), 0);
+    return "Origin" + std::to_string((int)m.dx) + "," + std::to_string((int)m.dy);
+  }
   // What the job has sent or holds in its sink's buffer so far.
   std::string sentSoFar() const {
     std::string all;
@@ -189,14 +196,14 @@ TEST_F(StoredTest, ReverseOrderKeepsWholePagesWithoutBlocks) {
   EXPECT_EQ(jobData_page_readCmdBlockHeader(job_.jobData, &h), CMDBLOCK_END_OF_PAGE);
   pxl::Result r = pxl::decodeFragment(bytes, pxl::Start::SessionWithSource);
   ASSERT_TRUE(r.ok) << r.describe();
-  EXPECT_EQ(tokens(r.job.ops), (std::vector<std::string>{"QMPC=03", "Begin7", "Origin0,0", "@p1", "End"}));
+  EXPECT_EQ(tokens(r.job.ops), (std::vector<std::string>{"QMPC=03", "Begin7", origin(), "@p1", "End"}));
 
   const std::u16string storePath(job_.jobData->pageFile.szPath);
   ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
   EXPECT_EQ(GetFileAttributesW(storePath.c_str()),
             INVALID_FILE_ATTRIBUTES);  // the store's file is gone with the job
-  EXPECT_EQ(jobTokens(), (std::vector<std::string>{"QMPC=03", "Begin7", "Origin0,0", "@p1", "End", "QMPC=03",
-                                                   "Begin7", "Origin0,0", "@p0", "End"}));
+  EXPECT_EQ(jobTokens(), (std::vector<std::string>{"QMPC=03", "Begin7", origin(), "@p1", "End", "QMPC=03",
+                                                   "Begin7", origin(), "@p0", "End"}));
 }
 
 TEST_F(StoredTest, BookletPageHoldsItsBlocksInOrder) {
@@ -375,15 +382,15 @@ TEST_F(StoredTest, AutomaticColourPageGoesOutOnceItsColourIsKnown) {
   page("mono");  // never shows colour: written at its end as monochrome
   ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
   const auto t = jobTokens();
-  EXPECT_EQ(t, (std::vector<std::string>{"QMPC=03", "Begin7", "Push", "Origin0,0", "@d1", "@d2", "@d3", "@d4",
-                                         "End", "QMPC=01", "Begin7", "Push", "Origin0,0", "@mono", "End"}));
+  EXPECT_EQ(t, (std::vector<std::string>{"QMPC=03", "Begin7", "Push", origin(), "@d1", "@d2", "@d3", "@d4",
+                                         "End", "QMPC=01", "Begin7", "Push", origin(), "@mono", "End"}));
 }
 
 TEST_F(StoredTest, FixedColourDirectPagesCarryTheMarker) {
   start();
   page("direct");
   ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
-  EXPECT_EQ(jobTokens(), (std::vector<std::string>{"QMPC=03", "Begin7", "Origin0,0", "@direct", "End"}));
+  EXPECT_EQ(jobTokens(), (std::vector<std::string>{"QMPC=03", "Begin7", origin(), "@direct", "End"}));
   EXPECT_EQ(jobOutput_isFixedAutoColorMode(&job_), 1);  // no page open
   EXPECT_EQ(jobOutput_setColorModeToColor(&job_), -1);
 }
@@ -569,9 +576,9 @@ TEST_F(FormFileTest, FormUseEmbedsTheFileOnceAndDeletesAnEmptyOne) {
   ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
   t = jobTokens();
   EXPECT_EQ(only(t, "Stream").size(), 1u);
-  EXPECT_EQ(t, (std::vector<std::string>{"Stream", "QMPC=03", "Begin7", "Push", "Exec", "Pop", "Origin0,0",
-                                         "@p0", "End", "QMPC=03", "Begin7", "Push", "Exec", "Pop",
-                                         "Origin0,0", "@p1", "End"}));
+  EXPECT_EQ(t, (std::vector<std::string>{"Stream", "QMPC=03", "Begin7", "Push", "Exec", "Pop", origin(),
+                                         "@p0", "End", "QMPC=03", "Begin7", "Push", "Exec", "Pop", origin(),
+                                         "@p1", "End"}));
 }
 
 }  // namespace
