@@ -1,7 +1,8 @@
 // The document calls through the driver host: whole jobs of blank pages on
 // both sample models read back with the strict PCL XL reader, the state
 // rules of the calls, a job moved by a reset, failing steps at every
-// allocation; and the duplex and device-function tests on a hand-made PDEV.
+// allocation; and the duplex and device-function tests on a hand-made PDEV;
+// documents printed in the page-storing modes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,9 +13,12 @@
 #include "ddi/pdev.h"
 #include "fault_driver.h"
 #include "host_fixture.h"
+#include "job/job_ctrl.h"
 #include "job/job_settings.h"
 #include "pxl_decoder.h"
+#include "settings/ddm_layout.h"
 #include "settings/setting_ids.h"
+#include "xl_ops.h"
 
 namespace {
 
@@ -373,6 +377,121 @@ TEST_F(Queries, DeviceFunctionsFollowTheDeviceVersion) {
     EXPECT_EQ(Qf_IsSupportFunction(pdev_, c.function), c.expected) << std::hex << c.version;
   }
   EXPECT_EQ(Qf_IsSupportFunction(nullptr, 0x01020000), 0);
+}
+
+// ---- documents in the page-storing modes -----------------------------------------------
+// A 6-page document whose page n carries the drawing "@pn" printed on the
+// colour model 4-up duplex, as a 2 x 2 poster, as a booklet and in 2
+// collated copies. Drawing calls are not hooked yet: each page's drawing is
+// the job-control step a drawing call makes, then a comment through the
+// PDEV's writer.
+
+// The type under which a setting is written.
+WORD typeOf(WORD id) {
+  for (const DdmGroupRow* g = aId_FuncTbl; g->rows; ++g) {
+    if (id < g->first || id > g->last) continue;
+    for (const DdmTableRow* r = g->rows; r->id; ++r)
+      if (r->id == id) return r->presented ? r->presented : r->type;
+  }
+  return DDMT_SHORT;
+}
+
+class StoredPages : public Document {
+ protected:
+  void SetUp() override {
+    Document::SetUp();
+    load("c35");
+  }
+
+  // Prints the 6-page document with the settings given; the sheet sides as
+  // the drawings each carries ("p4 p3"), "blank" for a side without any.
+  std::vector<std::string> print(const std::vector<std::pair<WORD, WORD>>& settings,
+                                 JobInfo* info = nullptr) {
+    std::vector<BYTE> dm = dm_;
+    for (const auto& [id, value] : settings) set(dm, id, value, typeOf(id));
+    DrvHostDevice* dev = drvhost_EnableDevice(host_, dm.data(), name_.data());
+    EXPECT_NE(dev, nullptr) << GetLastError();
+    if (!dev) return {};
+    EXPECT_TRUE(drvhost_StartDoc(host_, dev, u"Report"));
+    PDEV* pdev = (PDEV*)dev->dhpdev;
+    for (int n = 0; n < 6; ++n) {
+      EXPECT_TRUE(drvhost_StartPage(host_, dev));
+      // What a drawing call of the page does first, then the page's drawing.
+      EXPECT_EQ(jobCtrl_informStartDDI(&pdev->job), 0) << n;
+      EXPECT_EQ(xl_comment(pdev->job.writer, ("@p" + std::to_string(n)).c_str()), 0);
+      EXPECT_TRUE(drvhost_SendPage(host_, dev)) << n;
+    }
+    if (info) *info = pdev->job.jobInfo;
+    EXPECT_TRUE(drvhost_EndDoc(host_, dev, 0));
+    drvhost_DisableDevice(host_, dev);
+
+    auto all = plat_GetJobs("C35");
+    EXPECT_EQ(all.size(), 1u);
+    if (all.empty()) return {};
+    pxl::Result r = pxl::decode(all.back().data);
+    EXPECT_TRUE(r.ok) << r.describe() << "\n" << pxl::listing(r.job);
+    plat_ClearJobs();
+    std::vector<std::string> sides;
+    std::string side;
+    bool open = false;
+    for (const pxl::Operator& op : r.job.ops) {
+      if (op.tag == kBeginPage) {
+        EXPECT_FALSE(open) << "a page inside a page";
+        open = true;
+        side.clear();
+      } else if (op.tag == kEndPage) {
+        EXPECT_TRUE(open) << "a page end without a page";
+        open = false;
+        sides.push_back(side.empty() ? "blank" : side);
+      } else if (op.tag == kComment) {
+        const pxl::Attribute* a = op.find(kCommentData);
+        const std::string text = a ? a->value.text() : "";
+        if (text.rfind("@p", 0) == 0) {
+          EXPECT_TRUE(open) << text << " outside a page";
+          side += (side.empty() ? "" : " ") + text.substr(1);
+        }
+      }
+    }
+    return sides;
+  }
+};
+
+TEST_F(StoredPages, FourUpDuplex) {
+  const auto sides = print({{295, 4}, {16, 2}});
+  EXPECT_EQ(sides, (std::vector<std::string>{"p0 p1 p2 p3", "p4 p5"}));
+}
+
+TEST_F(StoredPages, TwoByTwoPosterWritesEachPageAsFourTiles) {
+  const auto sides = print({{321, 1}, {296, 514}});
+  std::vector<std::string> expected;
+  for (int n = 0; n < 6; ++n)
+    for (int tile = 0; tile < 4; ++tile) expected.push_back("p" + std::to_string(n));
+  EXPECT_EQ(sides, expected);
+}
+
+TEST_F(StoredPages, BookletImposesTheSixPagesOnFourSides) {
+  JobInfo info{};
+  const auto sides = print({{321, 2}, {322, 1}}, &info);
+  ASSERT_EQ(info.booklet, 1u);
+  // Bound on side 2: the larger page of a side comes first. Without
+  // mirroring the sides carry (4, 3), (2, 5), (-, 1), (0, -); mirrored
+  // (0, -), (-, 1), (2, 5), (4, 3).
+  const std::vector<std::string> plain = {"p4 p3", "p5 p2", "p1", "p0"};
+  const std::vector<std::string> mirrored = {"p0", "p1", "p5 p2", "p4 p3"};
+  EXPECT_EQ(sides, info.bookletMirrored ? mirrored : plain);
+}
+
+TEST_F(StoredPages, TwoCollatedCopies) {
+  JobInfo info{};
+  const auto sides = print({{12, 2}, {18, 1}}, &info);
+  std::vector<std::string> once = {"p0", "p1", "p2", "p3", "p4", "p5"};
+  std::vector<std::string> expected = once;
+  // The driver makes the copies when the device lets it; the colour model
+  // leaves collated copies to the printer (printer-information item 26
+  // without 0x30000), which makes them from the job's one copy of each page.
+  EXPECT_EQ(info.collate, 1u);
+  if (info.driverCopies) expected.insert(expected.end(), once.begin(), once.end());
+  EXPECT_EQ(sides, expected) << "driver copies " << info.driverCopies;
 }
 
 }  // namespace
