@@ -9,6 +9,7 @@
 // once a document or page step failed, until the PDEV ends: later page
 // starts fail at once and write nothing.
 #include "dddquery/ddd_query.h"
+#include "font/xlfont_cache.h"
 #include "job/job_ctrl.h"
 #include "job/job_settings.h"
 #include "pdev.h"

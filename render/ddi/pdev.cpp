@@ -157,6 +157,7 @@ void FreePdevMemory(PDEV* pdev) {
 
 BOOL PDL_CopyDEVDATA(PDEV* oldPdev, PDEV* newPdev) {
   if (oldPdev->dwStateFlags & PDEVF_INDOC) {
+    newPdev->wFontCount = oldPdev->wFontCount;
     newPdev->pFontCache = oldPdev->pFontCache;
     // The printer object holds no PDEV of its own (the stream writer knows
     // none): handing it over is moving it.

@@ -112,7 +112,10 @@ struct PDEV {
   // image objects, fax and escape state, header blocks) and the DEVMODE of
   // its job header. DrvResetPDEV moves it from PDEV to PDEV.
   JobState job;
-  LPVOID pFontCache;  // head of the downloaded-font cache
+  // The downloaded-font cache (render/font/xlfont_cache.h): its font count
+  // and its most recently used font.
+  WORD wFontCount;
+  struct XlFontEntry* pFontCache;
   PdevBuildPart* pBuild;
   // The last double word of the block holds the end signature
   // (pdev_EndSignature); it is not a member, so no padding can follow it.

@@ -1,7 +1,6 @@
 // What the DDI entry and PDEV code calls in modules of the rendering core
-// that are built elsewhere (device fonts, the downloaded-font cache, the
-// clip state of the graphics code, deferred images), declared here until
-// their modules are in. Until then standins.cpp answers for them.
+// that are built elsewhere (device fonts, the clip state of the graphics
+// code, deferred images), declared here until their modules are in. Until then standins.cpp answers for them.
 #pragma once
 #include "job/job_ctrl.h"
 #include "pdev.h"
@@ -17,10 +16,6 @@ INT FontID2FontIndex(PDEV* pdev, DWORD fontId);
 // (document.cpp).
 void copyFAXDATA(LPVOID targetDevmode, LPVOID sourceDevmode);
 
-// Downloaded-font cache: made empty at the job's first page start; emptied
-// (fonts removed on the printer) at every page end and at the document end.
-void xlfont_InitCache(PDEV* pdev);
-INT xlfont_DeleteCache(PDEV* pdev);
 // The clip state of the graphics code, reset at every page start.
 void Graph_vInitClipCgs(PDEV* pdev);
 // Writes the images held back for the page; keepEngine 1 keeps the image

@@ -1,6 +1,5 @@
 // Stand-ins for the functions of the rendering core that are built
-// elsewhere and not in yet (device fonts, the font cache, clipping, deferred
-// images).
+// elsewhere and not in yet (device fonts, clipping, deferred images).
 // Each keeps its module's contract with a neutral answer; the change that
 // builds the real function deletes its stand-in here.
 #include "services.h"
@@ -20,12 +19,6 @@ INT FontID2FontIndex(PDEV* pdev, DWORD fontId) {
   return -1;
 }
 
-// No font has been downloaded: the cache is empty from the start.
-void xlfont_InitCache(PDEV* pdev) { (void)pdev; }
-INT xlfont_DeleteCache(PDEV* pdev) {
-  (void)pdev;
-  return 0;
-}
 // No clip has been set on the page yet.
 void Graph_vInitClipCgs(PDEV* pdev) { (void)pdev; }
 // No image is ever held back.

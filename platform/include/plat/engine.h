@@ -3,7 +3,7 @@
 // transforms, line attributes), the records a driver fills for the engine
 // (GDIINFO, DEVINFO, DRVENABLEDATA) and the engine services (Eng*, *OBJ_*)
 // it calls. Text objects (STROBJ, FONTOBJ, glyphs, IFIMETRICS) are declared
-// here as they are needed.
+// in plat/engine_text.h, which this header includes.
 //
 // Engine objects the driver receives are always made by the engine: the
 // driver host makes them through plat/engine_build.h. Records the driver
@@ -282,16 +282,9 @@ static_assert(sizeof(COLORADJUSTMENT) == 24);
 #define COLORONCOLOR 3
 #define HALFTONE 4
 
-// ---- Text objects (completed with the text code) ---------------------------
+// ---- Text objects -----------------------------------------------------------
 
-struct _STROBJ;
-typedef struct _STROBJ STROBJ;
-struct _FONTOBJ;
-typedef struct _FONTOBJ FONTOBJ;
-struct _GLYPHDATA;
-typedef struct _GLYPHDATA GLYPHDATA;
-struct _IFIMETRICS;
-typedef struct _IFIMETRICS IFIMETRICS;
+#include "plat/engine_text.h"
 
 // ---- What the driver reports ----------------------------------------------
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <map>
+#include <set>
 
 namespace pxl {
 namespace {
@@ -177,6 +179,7 @@ struct OpDef {
 #define BRUSH_GROUP(NULLID) {{NULLID, 0x09, 0x0B, 0x08, 0x0E}}
 #define BRUSH_NEEDS {{0x0C, 0x08}, {0x0D, 0x08}, {0x0F, 0x0E}}
 
+
 const OpDef kOps[] = {
     {0x41, "BeginSession", Where::NoSession, {0x89, 0x86, 0x8F}, {{0x89}, {0x86}}, {}},
     {0x42, "EndSession", Where::Session, {}, {}, {}},
@@ -317,6 +320,7 @@ class Reader {
   }
 
   bool fragment(Start start) {
+    fragment_ = true;
     session_ = true;
     source_ = start != Start::Session;
     page_ = start == Start::Page;
@@ -339,6 +343,231 @@ class Reader {
   // Colour space of the graphics state (0: not known) and its saved copies.
   uint32_t colorSpace_ = 0;
   std::vector<uint32_t> savedSpaces_;
+  // Downloaded fonts: those defined, the names defined in this stream, the
+  // header being gathered, the font of the open character block.
+  struct FontState {
+    uint8_t technology = 0;
+    uint16_t numChars = 0;
+    uint16_t numGlyphs = 0;
+    bool metrics = false;  // TrueType: 'hmtx' and 'hhea' in the header
+  };
+  bool fragment_ = false;
+  std::map<std::string, FontState> fonts_;
+  std::set<std::string> seen_;
+  std::string headerName_;
+  size_t headerAt_ = 0;
+  std::vector<uint8_t> headerData_;
+  bool charChecked_ = false;
+  std::string charName_;
+  FontState charFont_;
+
+  static uint32_t be(const uint8_t* p, size_t size) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < size; ++i) v = (v << 8) | p[i];
+    return v;
+  }
+
+  // A font name attribute (FontName) as text.
+  static std::string fontName(const Operator& op) {
+    const Attribute* a = op.find(0xA8);
+    return a ? a->value.text() : std::string();
+  }
+
+  // Reads the gathered font header at EndFontHeader.
+  bool fontHeader(size_t at) {
+    const std::vector<uint8_t>& h = headerData_;
+    std::string who = "font header of \"" + headerName_ + "\": ";
+    auto bad = [&](const std::string& m) { return fail(at, who + m); };
+    if (h.size() < 8) return bad(std::to_string(h.size()) + " bytes, shorter than the 8-byte header");
+    FontHeader f;
+    f.name = headerName_;
+    f.offset = headerAt_;
+    f.bytes = h;
+    if (h[0] != 0) return bad("format " + std::to_string(h[0]) + " is not 0");
+    f.orientation = h[1];
+    if (f.orientation > 3) return bad("orientation " + std::to_string(f.orientation) + " is not 0..3");
+    f.symbolSet = static_cast<uint16_t>(be(&h[2], 2));
+    f.technology = h[4];
+    if (f.technology != 1 && f.technology != 254)
+      return bad("font scaling technology " + std::to_string(f.technology) + " is neither 1 nor 254");
+    if (h[5] != 0) return bad("variety " + std::to_string(h[5]) + " is not 0");
+    f.numChars = static_cast<uint16_t>(be(&h[6], 2));
+    if (f.numChars == 0) return bad("number of characters 0");
+    size_t pos = 8;
+    bool ended = false;
+    std::set<std::string> ids;
+    while (pos < h.size()) {
+      if (h.size() - pos < 6) return bad("truncated segment header at byte " + std::to_string(pos));
+      std::string id(reinterpret_cast<const char*>(&h[pos]), 2);
+      uint32_t size = be(&h[pos + 2], 4);
+      if (h.size() - pos - 6 < size)
+        return bad("segment at byte " + std::to_string(pos) + " of " + std::to_string(size) +
+                   " bytes runs past the header's end");
+      if (!ids.insert(id).second) return bad("segment \"" + printableId(id) + "\" given twice");
+      f.segments.push_back({id, std::vector<uint8_t>(h.begin() + pos + 6, h.begin() + pos + 6 + size)});
+      pos += 6 + size;
+      if (id == "\xFF\xFF") {
+        if (size != 0) return bad("null segment of " + std::to_string(size) + " bytes");
+        ended = true;
+        break;
+      }
+    }
+    if (!ended) return bad("no null segment ends the segments");
+    if (pos != h.size()) return bad(std::to_string(h.size() - pos) + " bytes after the null segment");
+    FontState st;
+    st.technology = f.technology;
+    st.numChars = f.numChars;
+    const FontHeader::Segment* gt = nullptr;
+    const FontHeader::Segment* br = nullptr;
+    for (const auto& sg : f.segments) {
+      if (sg.id == "GT") gt = &sg;
+      if (sg.id == "BR") br = &sg;
+    }
+    if (f.technology == 254) {
+      if (gt) return bad("a bitmap font carries a \"GT\" segment");
+      if (!br) return bad("a bitmap font without a \"BR\" segment");
+      if (br->data.size() != 4)
+        return bad("\"BR\" segment of " + std::to_string(br->data.size()) + " bytes, not 4");
+      f.xRes = static_cast<uint16_t>(be(&br->data[0], 2));
+      f.yRes = static_cast<uint16_t>(be(&br->data[2], 2));
+      if (!f.xRes || !f.yRes) return bad("\"BR\" resolution of 0");
+    } else {
+      if (!gt) return bad("a TrueType font without a \"GT\" segment");
+      if (!tableDirectory(gt->data, f, st, bad)) return false;
+    }
+    out.fonts.push_back(std::move(f));
+    fonts_[headerName_] = st;
+    seen_.insert(headerName_);
+    return true;
+  }
+
+  static std::string printableId(const std::string& id) {
+    std::string o;
+    for (unsigned char c : id) {
+      if (c < 0x20 || c >= 0x7F)
+        o += "\\x" + hex(c).substr(2);
+      else
+        o += static_cast<char>(c);
+    }
+    return o;
+  }
+
+  // The "GT" segment: a TrueType table directory and the tables it points
+  // at, offsets counted from the segment's start.
+  template <class Bad>
+  bool tableDirectory(const std::vector<uint8_t>& g, FontHeader& f, FontState& st, Bad& bad) {
+    if (g.size() < 12)
+      return bad("\"GT\" segment of " + std::to_string(g.size()) + " bytes has no table directory");
+    f.sfntVersion = be(&g[0], 4);
+    uint32_t n = be(&g[4], 2);
+    f.numTables = static_cast<uint16_t>(n);
+    if (n == 0) return bad("\"GT\" table directory of no tables");
+    uint32_t p = 1, e = 0;
+    while (p * 2 <= n) {
+      p *= 2;
+      ++e;
+    }
+    if (be(&g[6], 2) != 16 * p || be(&g[8], 2) != e || be(&g[10], 2) != 16 * n - 16 * p)
+      return bad("\"GT\" searchRange, entrySelector or rangeShift do not follow from numTables " +
+                 std::to_string(n));
+    uint64_t dirEnd = 12 + 16ull * n;
+    if (dirEnd > g.size())
+      return bad("\"GT\" directory of " + std::to_string(n) + " entries runs past the segment");
+    bool zeros = false;
+    std::string last;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* d = &g[12 + 16 * i];
+      FontHeader::Table t;
+      bool allZero = std::all_of(d, d + 16, [](uint8_t b) { return b == 0; });
+      if (allZero) {
+        // Unused entries stand at the end of the directory.
+        zeros = true;
+        f.tables.push_back(t);
+        continue;
+      }
+      if (zeros) return bad("\"GT\" directory entry " + std::to_string(i) + " follows an empty entry");
+      t.tag.assign(reinterpret_cast<const char*>(d), 4);
+      t.checksum = be(d + 4, 4);
+      t.offset = be(d + 8, 4);
+      t.length = be(d + 12, 4);
+      if (!last.empty() && !(last < t.tag))
+        return bad("\"GT\" table \"" + printableId(t.tag) + "\" out of order or repeated");
+      last = t.tag;
+      f.tables.push_back(t);
+      if (t.tag == "gdir") {
+        if (t.length != 0) return bad("\"gdir\" table is not empty");
+        continue;
+      }
+      uint64_t padded = (static_cast<uint64_t>(t.length) + 3) / 4 * 4;
+      if (t.offset % 4 != 0 || t.offset < dirEnd || t.offset + padded > g.size())
+        return bad("\"GT\" table \"" + printableId(t.tag) + "\" at " + std::to_string(t.offset) + ", " +
+                   std::to_string(t.length) + " bytes, lies outside the segment's table data");
+      uint32_t sum = 0;
+      for (uint64_t k = 0; k < padded; k += 4) sum += be(&g[t.offset + k], 4);
+      if (sum != t.checksum)
+        return bad("\"GT\" table \"" + printableId(t.tag) + "\" checksum " + hex(t.checksum, 8) +
+                   " where its data sums to " + hex(sum, 8));
+    }
+    for (const char* need : {"gdir", "head", "maxp"})
+      if (!f.hasTable(need)) return bad(std::string("\"GT\" directory without \"") + need + "\"");
+    for (const auto& t : f.tables) {
+      const uint8_t* d = t.tag.empty() ? nullptr : &g[t.offset];
+      if (t.tag == "head") {
+        if (t.length < 54 || be(d + 12, 4) != 0x5F0F3CF5u) return bad("\"head\" table malformed");
+        if (be(d + 50, 2) > 1) return bad("\"head\" indexToLocFormat is not 0 or 1");
+      }
+      if (t.tag == "maxp") {
+        if (t.length < 6) return bad("\"maxp\" table malformed");
+        f.numGlyphs = static_cast<uint16_t>(be(d + 4, 2));
+      }
+    }
+    st.numGlyphs = f.numGlyphs;
+    st.metrics = f.hasTable("hmtx") && f.hasTable("hhea");
+    if (f.hasTable("hmtx") != f.hasTable("hhea"))
+      return bad("\"GT\" carries only one of \"hmtx\" and \"hhea\"");
+    return true;
+  }
+
+  // A character of the open BeginChar against its font.
+  bool character(const Operator& op) {
+    const std::vector<uint8_t>& c = op.data;
+    uint32_t code = static_cast<uint32_t>(op.num(0xA2));
+    std::string who = "character " + std::to_string(code) + " of \"" + charName_ + "\": ";
+    auto bad = [&](const std::string& m) { return fail(op.dataOffset, who + m); };
+    bool tt = charFont_.technology == 1;
+    if (code >= charFont_.numChars && !(tt && code == 0xFFFF))
+      return bad("code beyond the font's " + std::to_string(charFont_.numChars) + " characters");
+    if (c.size() < 2) return bad("shorter than its format and class");
+    if (!tt) {
+      if (c[0] != 0 || c[1] != 0)
+        return bad("format " + std::to_string(c[0]) + " class " + std::to_string(c[1]) +
+                   " in a bitmap font (format 0 class 0)");
+      if (c.size() < 10) return bad("bitmap character shorter than its 10-byte header");
+      uint64_t w = be(&c[6], 2), hgt = be(&c[8], 2);
+      uint64_t want = 10 + hgt * ((w + 7) / 8);
+      if (c.size() != want)
+        return bad(std::to_string(c.size()) + " bytes where " + std::to_string(w) + " x " +
+                   std::to_string(hgt) + " pixels take " + std::to_string(want));
+      return true;
+    }
+    if (c[0] != 1) return bad("format " + std::to_string(c[0]) + " in a TrueType font (format 1)");
+    if (c[1] > 2) return bad("class " + std::to_string(c[1]) + " is not 0, 1 or 2");
+    size_t head = c[1] == 0 ? 6 : c[1] == 1 ? 10 : 12;
+    if (c.size() < head) return bad("shorter than its " + std::to_string(head) + "-byte header");
+    if (be(&c[2], 2) != c.size() - 2)
+      return bad("size field " + std::to_string(be(&c[2], 2)) + " where the character holds " +
+                 std::to_string(c.size() - 2) + " bytes after it");
+    if (c[1] == 0 && !charFont_.metrics)
+      return bad(
+          "class 0 in a font without \"hmtx\" and \"hhea\" (its metrics must come with the character)");
+    uint32_t glyph = be(&c[head - 2], 2);
+    if (glyph >= charFont_.numGlyphs)
+      return bad("glyph index " + std::to_string(glyph) + " beyond the font's " +
+                 std::to_string(charFont_.numGlyphs) + " glyphs");
+    size_t glyf = c.size() - head;
+    if (glyf != 0 && glyf < 10) return bad("glyph data of " + std::to_string(glyf) + " bytes");
+    return true;
+  }
 
   bool fail(size_t at, std::string msg) {
     fault = {at, std::move(msg)};
@@ -554,6 +783,43 @@ class Reader {
         if (!source_) return fail(op.offset, "CloseDataSource without an open data source");
         source_ = false;
         break;
+      case 0x4F: {
+        std::string name = fontName(op);
+        if (name.empty()) return fail(op.offset, "BeginFontHeader with an empty font name");
+        if (op.num(0xA9) != 0) return fail(op.offset, "BeginFontHeader: FontFormat is not 0");
+        if (fonts_.count(name))
+          return fail(op.offset, "BeginFontHeader: font \"" + name + "\" is already defined");
+        headerName_ = name;
+        headerAt_ = op.offset;
+        headerData_.clear();
+        break;
+      }
+      case 0x50:
+        headerData_.insert(headerData_.end(), op.data.begin(), op.data.end());
+        break;
+      case 0x51:
+        if (!fontHeader(op.offset)) return false;
+        break;
+      case 0x52:
+      case 0x55: {
+        std::string name = fontName(op);
+        auto it = fonts_.find(name);
+        // In a fragment, a font it never defined was downloaded before it.
+        bool before = fragment_ && !seen_.count(name);
+        if (it == fonts_.end() && !before)
+          return fail(op.offset, op.name + ": font \"" + name + "\" is not defined");
+        if (d.tag == 0x55) {
+          if (it != fonts_.end()) fonts_.erase(it);
+          break;
+        }
+        charChecked_ = it != fonts_.end();
+        charName_ = name;
+        if (charChecked_) charFont_ = it->second;
+        break;
+      }
+      case 0x53:
+        if (charChecked_ && !character(op)) return false;
+        break;
       case 0x6A: colorSpace_ = static_cast<uint32_t>(op.num(0x03)); break;
       case 0x61: savedSpaces_.push_back(colorSpace_); break;
       case 0x60:
@@ -727,6 +993,12 @@ std::vector<uint8_t> Value::bytes() const {
 std::string Value::text() const {
   auto b = bytes();
   return std::string(b.begin(), b.end());
+}
+
+bool FontHeader::hasTable(const std::string& tag) const {
+  for (const auto& t : tables)
+    if (t.tag == tag) return true;
+  return false;
 }
 
 const Attribute* Operator::find(uint16_t id) const {

@@ -22,11 +22,24 @@
 //   data source open, of the length the attributes announce where they do
 //   (uncompressed image and pattern rows: width, depth and colour space,
 //   padded to PadBytesMultiple);
+// - downloaded fonts: the font header gathered from its ReadFontHeader
+//   blocks is read at EndFontHeader (format 0; TrueType with a "GT" table
+//   directory whose entries lie in the segment, sorted, with matching
+//   checksums, 'head', 'maxp' and 'gdir' present; bitmap with a "BR"
+//   resolution segment; the null segment last). A font name is defined once
+//   until RemoveFont; BeginChar and RemoveFont name a defined font; each
+//   character matches its font (TrueType format 1 of class 0, 1 or 2 with
+//   its size field and a glyph index of the font, class 0 only when the font
+//   carries 'hmtx' and 'hhea'; bitmap format 0 class 0 with exactly its
+//   rows) and has a code below the font's number of characters (TrueType
+//   components may take 0xFFFF);
 // - the stream must end outside any session.
 // The first fault stops the reading with its byte offset and a message.
 //
 // decodeFragment reads a bare operator stream (no header line) in a given
-// starting state, for unit tests of the writer.
+// starting state, for unit tests of the writer. A font the fragment names
+// without downloading it counts as downloaded before the fragment; its
+// characters are not checked.
 #pragma once
 
 #include <cstddef>
@@ -82,9 +95,39 @@ struct TextLine {
   std::string text;
 };
 
+// A downloaded font header as read at EndFontHeader (numbers big-endian in
+// the header, host order here).
+struct FontHeader {
+  std::string name;
+  size_t offset = 0;  // offset of its BeginFontHeader
+  uint8_t orientation = 0;
+  uint16_t symbolSet = 0;
+  uint8_t technology = 0;  // 1 TrueType, 254 bitmap
+  uint16_t numChars = 0;
+  std::vector<uint8_t> bytes;  // the whole header
+  struct Segment {
+    std::string id;  // two characters, or "\xFF\xFF" for the null segment
+    std::vector<uint8_t> data;
+  };
+  std::vector<Segment> segments;
+  // TrueType: the "GT" table directory.
+  struct Table {
+    std::string tag;  // four characters; empty for an all-zero entry
+    uint32_t checksum = 0, offset = 0, length = 0;
+  };
+  uint32_t sfntVersion = 0;
+  uint16_t numTables = 0;
+  std::vector<Table> tables;  // numTables entries in directory order
+  uint16_t numGlyphs = 0;     // from 'maxp'
+  bool hasTable(const std::string& tag) const;
+  // Bitmap: the "BR" resolutions.
+  uint16_t xRes = 0, yRes = 0;
+};
+
 struct Job {
   std::vector<TextLine> lines;
   std::vector<Operator> ops;
+  std::vector<FontHeader> fonts;  // every font header read, in order
 
   // Operators with that tag, in order.
   std::vector<const Operator*> all(uint8_t tag) const;

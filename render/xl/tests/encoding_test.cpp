@@ -53,13 +53,19 @@ TEST(XlEncoding, EmbeddedDataLengthForms) {
   EXPECT_EQ(xl_embeddeddata_hdr(&c.w, 0x100000000ull), -1);
   EXPECT_TRUE(c.sink.bytes.empty());
 
-  // Through the reader: ReadFontHeader with 256 bytes.
+  // Through the reader: ReadFontHeader with 256 bytes, a bitmap font header
+  // whose vendor segment fills it up.
+  Bytes h256 = {0, 0, 0x01, 0x35, 254, 0, 0x04, 0x00, 'B', 'R', 0, 0, 0, 4, 0x02, 0x58, 0x02, 0x58,
+                'V', 'I', 0, 0, 0, 226};
+  h256.insert(h256.end(), d256.begin(), d256.begin() + 226);
+  h256.insert(h256.end(), {0xFF, 0xFF, 0, 0, 0, 0});
+  ASSERT_EQ(h256.size(), 256u);
   EXPECT_EQ(xl_BeginFontHeader(&c.w, 1, reinterpret_cast<const uint8_t*>("F")), 0);
-  EXPECT_EQ(xl_ReadFontHeader(&c.w, 256, d256.data()), 0);
+  EXPECT_EQ(xl_ReadFontHeader(&c.w, 256, h256.data()), 0);
   EXPECT_EQ(xl_EndFontHeader(&c.w), 0);
   pxl::Job j = decodeOk(c.take());
   ASSERT_EQ(j.ops.size(), 3u);
-  EXPECT_EQ(j.ops[1].data, d256);
+  EXPECT_EQ(j.ops[1].data, h256);
 }
 
 TEST(XlEncoding, ArrayLengthForms) {

@@ -1,0 +1,55 @@
+// Making the engine's text objects the way the engine would, for the driver
+// host and tests: the machine's font table, fonts realized from a logical
+// font on a device, and strings laid out in them. Not an engine service:
+// driver code never includes this header.
+//
+// The font table holds the machine's TrueType families (the DejaVu faces
+// that Debian's fonts-dejavu packages install, each family with the styles
+// whose files are there). A logical font picks its family by face name
+// (case-insensitive; an unknown face gets "DejaVu Sans"; a leading "@" asks
+// for the vertical form of the face), the bold file for weights of 600 and
+// more and the oblique file for italics; a style without a file of its own
+// is simulated (FO_SIM_BOLD, FO_SIM_ITALIC on the regular file).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "plat/engine.h"
+#include "plat/font.h"
+
+// The installed TrueType families, in table order.
+std::vector<std::u16string> plat_EngTrueTypeFamilies() __attribute__((visibility("default")));
+
+// A font for `lf` on a device of dpiX x dpiY: lfHeight < 0 is the em height
+// in device pixels, > 0 the cell height (ascent plus descent), 0 twelve
+// points; lfWidth the average character width (0: in proportion);
+// lfEscapement the baseline's angle in tenths of a degree, counter-clockwise.
+// Null when no font file can be read.
+PLATAPI FONTOBJ* plat_EngCreateFont(const LOGFONTW* lf, ULONG dpiX, ULONG dpiY);
+PLATAPI void plat_EngDeleteFont(FONTOBJ* pfo);
+
+struct PlatStringOptions {
+  // SO_GLYPHINDEX_TEXTOUT: the text holds glyph indexes, not characters;
+  // SO_DO_NOT_SUBSTITUTE_DEVICE_FONT and the like pass through. The
+  // direction flags (SO_HORIZONTAL, SO_VERTICAL, SO_REVERSED) and the fixed
+  // pitch are worked out from the layout.
+  FLONG flags = 0;
+  // Positions only through STROBJ_bEnum (pgp null), in batches of `batch`.
+  bool enumerate = false;
+  ULONG batch = 0;
+  // Advances in device pixels between glyph origins along the baseline
+  // instead of the font's (count entries, the last unused).
+  const LONG* dx = nullptr;
+  // Lays the glyphs out against the baseline's direction (right to left).
+  bool reversed = false;
+};
+
+// A string of `count` characters (or glyph indexes) in `pfo`, the first
+// glyph's origin at `origin`, each next one an advance further along the
+// font's baseline. Null for a bad font or count.
+PLATAPI STROBJ* plat_EngCreateString(FONTOBJ* pfo, const WCHAR* text, ULONG count, POINTL origin,
+                                     const PlatStringOptions* options);
+PLATAPI void plat_EngDeleteString(STROBJ* pstro);
+
+// Fonts and strings still alive, for leak checks.
+PLATAPI size_t plat_EngLiveTextObjects(void);
