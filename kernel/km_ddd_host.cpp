@@ -47,7 +47,8 @@ WORD ansiToWide(const CHAR* text, LPWSTR* out, DWORD* bytes) {
   if (!w) return DDD_NO_MEMORY;
   USHORT oem = 0, ansi = 0;
   EngGetCurrentCodePage(&oem, &ansi);
-  INT got = len ? EngMultiByteToWideChar(ansi, w, (INT)((len + 1) * sizeof(WCHAR)), (LPSTR)text, (INT)len) : 0;
+  INT got =
+      len ? EngMultiByteToWideChar(ansi, w, (INT)((len + 1) * sizeof(WCHAR)), (LPSTR)text, (INT)len) : 0;
   // An unconvertible text reads as empty.
   size_t n = got > 0 ? (size_t)got / sizeof(WCHAR) : 0;
   w[n] = 0;

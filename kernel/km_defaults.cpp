@@ -23,7 +23,8 @@ constexpr WORD kFormFolderSetting = 1829;
 
 }  // namespace
 
-WORD ddma_GetDefaultPDEV(DddFile* primary, DddFile* companion, WORD settingId, void** value, WORD* valueType) {
+WORD ddma_GetDefaultPDEV(DddFile* primary, DddFile* companion, WORD settingId, void** value,
+                         WORD* valueType) {
   WORD st = local_GetDefaultPDEV_from_DDD(primary, companion, settingId, value, valueType);
   if (st != DDD_SUCCESS) return st;
   auto* bytes = (BYTE*)*value;

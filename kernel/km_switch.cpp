@@ -2,11 +2,12 @@
 // "<driver directory>\.cfg" (the file has no base name), searched for
 // "LOG=0x" followed by at most eight hexadecimal digits and nothing else.
 // Nothing else in the driver depends on the status.
+#include "km_switch.h"
+
 #include <cstdlib>
 #include <cstring>
 
 #include "km_platform.h"
-#include "km_switch.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 // Error word of the facade.
 #define CDDD_ERR_NONE 0
-#define CDDD_ERR_ERROR 1      // bad argument, not found, wrong kind, read error
-#define CDDD_ERR_NO_ITEM 2    // no such item, or no default
+#define CDDD_ERR_ERROR 1    // bad argument, not found, wrong kind, read error
+#define CDDD_ERR_NO_ITEM 2  // no such item, or no default
 #define CDDD_ERR_NO_MEMORY 3
 
 // The handle (one zero-filled global block).
@@ -95,8 +95,8 @@ LPWSTR cdddGetDefaultPaperName(CdddHandle* handle, WORD settingId, WORD* err);
 #define CDDD_SAME_PAPER_NAME 3
 // The first of the setting's choices whose paper matches the key; the
 // answer's name is a new string (cdddSamePaperFree).
-BOOL cdddSamePaper(CdddHandle* handle, WORD settingId, WORD mode, const CdddPaperKey* key, CdddPaperKey* answer,
-                   WORD* err);
+BOOL cdddSamePaper(CdddHandle* handle, WORD settingId, WORD mode, const CdddPaperKey* key,
+                   CdddPaperKey* answer, WORD* err);
 BOOL cdddSamePaperFree(CdddPaperKey* answer);
 // 1 when two sizes agree within 1 mm in both dimensions, in either
 // orientation.

@@ -171,7 +171,8 @@ BOOL cdddSearchItemData(CdddHandle* handle, WORD settingId, const void* value) {
   DDMIDtoCategory(settingId, value, &category, nullptr);
   WORD kind = 0;
   void* record = nullptr;
-  if (ddma_GetDataX(FALSE, handle->pPrimary, handle->pCompanion, settingId, value, &kind, &record) != DDD_SUCCESS)
+  if (ddma_GetDataX(FALSE, handle->pPrimary, handle->pCompanion, settingId, value, &kind, &record) !=
+      DDD_SUCCESS)
     return FALSE;
   ddd_Free(&record, category == DDD_CAT_FILEINFO ? 0 : DDD_KIND_OWN);
   return TRUE;
@@ -203,7 +204,9 @@ void* cdddGetPaperSizeInfo(CdddHandle* handle, WORD settingId, const void* value
   return record;
 }
 
-BOOL cdddGetPaperSizeInfoFree(void* record) { return record && ddd_Free(&record, DDD_KIND_OWN) == DDD_SUCCESS; }
+BOOL cdddGetPaperSizeInfoFree(void* record) {
+  return record && ddd_Free(&record, DDD_KIND_OWN) == DDD_SUCCESS;
+}
 
 BOOL cdddGetPaperSize(CdddHandle* handle, WORD settingId, const void* value, WORD* minWidth, WORD* minLength,
                       WORD* maxWidth, WORD* maxLength, WORD* err) {
@@ -257,8 +260,8 @@ LPWSTR cdddGetDefaultPaperName(CdddHandle* handle, WORD settingId, WORD* err) {
   return name;
 }
 
-BOOL cdddSamePaper(CdddHandle* handle, WORD settingId, WORD mode, const CdddPaperKey* key, CdddPaperKey* answer,
-                   WORD* err) {
+BOOL cdddSamePaper(CdddHandle* handle, WORD settingId, WORD mode, const CdddPaperKey* key,
+                   CdddPaperKey* answer, WORD* err) {
   if (answer) std::memset(answer, 0, sizeof *answer);
   if (!usable(handle) || !key || !answer || (mode == CDDD_SAME_PAPER_NAME && !key->pName)) {
     setErr(err, CDDD_ERR_ERROR);
@@ -274,19 +277,25 @@ BOOL cdddSamePaper(CdddHandle* handle, WORD settingId, WORD mode, const CdddPape
     WORD kind = 0;
     // A choice without a paper behind it (e.g. "same as the input paper")
     // is no candidate.
-    void* record = gui->pValue ? cdddGetPaperSizeInfo(handle, settingId, gui->pValue, &kind, nullptr) : nullptr;
+    void* record =
+        gui->pValue ? cdddGetPaperSizeInfo(handle, settingId, gui->pValue, &kind, nullptr) : nullptr;
     cdddSelectItemDataFree(gui);
     if (!record) continue;
     auto* paper = (DddPaper*)record;
     bool match = false;
     if (kind == DDD_CAT_PAPER) {
       switch (mode) {
-        case CDDD_SAME_PAPER_ID: match = paper->hdr.wID == key->wPaperID; break;
+        case CDDD_SAME_PAPER_ID:
+          match = paper->hdr.wID == key->wPaperID;
+          break;
         case CDDD_SAME_PAPER_SIZE:
           match = cdddIsSamePaperSize(paper->paperLower.x, paper->paperLower.y, key->wWidth, key->wLength);
           break;
-        case CDDD_SAME_PAPER_NAME: match = wideEqual(paper->pName, key->pName); break;
-        default: break;
+        case CDDD_SAME_PAPER_NAME:
+          match = wideEqual(paper->pName, key->pName);
+          break;
+        default:
+          break;
       }
     }
     if (match) {
@@ -340,7 +349,8 @@ LPWSTR cdddGetModelName(CdddHandle* handle, WORD* err) {
 INT cdddGetMaxCopies(CdddHandle* handle) {
   if (!usable(handle)) return 0;
   WORD copies = 0;
-  if (ddd_GetPrinterInfo_orderedItem(handle->pPrimary, kMaxCopiesItem, 2, 0, &copies) != DDD_SUCCESS) return 0;
+  if (ddd_GetPrinterInfo_orderedItem(handle->pPrimary, kMaxCopiesItem, 2, 0, &copies) != DDD_SUCCESS)
+    return 0;
   return copies;
 }
 
@@ -355,6 +365,7 @@ INT cdddGetPrinterColor(CdddHandle* handle) {
 INT cdddGetICMVersion(CdddHandle* handle) {
   if (!usable(handle)) return -1;
   BYTE version = 0;
-  if (ddd_GetPrinterInfo_orderedItem(handle->pPrimary, kIcmVersionItem, 1, 0, &version) != DDD_SUCCESS) return -1;
+  if (ddd_GetPrinterInfo_orderedItem(handle->pPrimary, kIcmVersionItem, 1, 0, &version) != DDD_SUCCESS)
+    return -1;
   return version;
 }

@@ -53,9 +53,13 @@ CdddHandle* cddd_ConvertHandle(DddFile* primary, DddFile* companion) {
 
 WORD cdddErrSet(WORD status) {
   switch (status) {
-    case DDD_SUCCESS: return CDDD_ERR_NONE;
-    case DDD_NO_ITEM: return CDDD_ERR_NO_ITEM;
-    case DDD_NO_MEMORY: return CDDD_ERR_NO_MEMORY;
-    default: return CDDD_ERR_ERROR;
+    case DDD_SUCCESS:
+      return CDDD_ERR_NONE;
+    case DDD_NO_ITEM:
+      return CDDD_ERR_NO_ITEM;
+    case DDD_NO_MEMORY:
+      return CDDD_ERR_NO_MEMORY;
+    default:
+      return CDDD_ERR_ERROR;
   }
 }

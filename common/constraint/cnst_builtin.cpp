@@ -60,7 +60,6 @@ DWORD typeWidth(WORD type) {
   return width ? width : 4;
 }
 
-
 // A setting's current scalar value, zero-extended.
 bool readCurrent(CnstSettings* s, WORD id, DWORD* out) {
   WORD type = 0;
@@ -77,7 +76,8 @@ LPCWSTR readText(CnstSettings* s, WORD id) {
   WORD type = 0;
   DWORD size = 0;
   DWORD_PTR value = 0;
-  if (ddm_GetValue(id, s->pDevmode, s->pPrinterData, &type, &size, &value) || type != DDMT_STRING) return nullptr;
+  if (ddm_GetValue(id, s->pDevmode, s->pPrinterData, &type, &size, &value) || type != DDMT_STRING)
+    return nullptr;
   return value ? (LPCWSTR)value : u"";
 }
 
@@ -120,14 +120,15 @@ WORD local_AddRelationID(WORD settingId, ConstInfo* info) {
   if (!info) return CNST_ERROR;
   for (const Related& r : kRelated) {
     if (settingId < r.first || settingId > r.last) continue;
-    return cnstUtil_MergeWordArray(CNST_RELATION_INLINE, &info->relations.pEntries, &info->relations.wCount, r.ids,
-                                   r.count);
+    return cnstUtil_MergeWordArray(CNST_RELATION_INLINE, &info->relations.pEntries, &info->relations.wCount,
+                                   r.ids, r.count);
   }
   return CNST_OK;
 }
 
-WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value, const ConstInfo* previous,
-                               ConstInfo* info, WORD** involved, WORD* involvedCount) {
+WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
+                               const ConstInfo* previous, ConstInfo* info, WORD** involved,
+                               WORD* involvedCount) {
   if (!settings || !value || !previous || !info) return CNST_ERROR;
   if (involved && !involvedCount) return CNST_ERROR;
 
@@ -300,8 +301,8 @@ WORD const_MakeHardSolution(HANDLE, CnstSettings* settings, DevmodeValue* value,
 
 // ---- Poster size -------------------------------------------------------------------------
 
-WORD local_GetCurrentValue(void* devmode, void* printerData, WORD checkedId, WORD wantedId, const void* proposedValue,
-                           void* out, DWORD size) {
+WORD local_GetCurrentValue(void* devmode, void* printerData, WORD checkedId, WORD wantedId,
+                           const void* proposedValue, void* out, DWORD size) {
   if (!out) return 0;
   if (wantedId == checkedId) {
     if (!proposedValue) return 0;
@@ -319,8 +320,8 @@ WORD local_GetCurrentValue(void* devmode, void* printerData, WORD checkedId, WOR
 WORD cnstUtil_GetRealImageableArea(CnstSettings* settings, WORD paperId, WORD* width, WORD* length) {
   if (!settings || !settings->hCddd || !width || !length) return CNST_ERROR;
   void* record = nullptr;
-  if (ddd_GetDataByIDX(TRUE, settings->hCddd->pPrimary, settings->hCddd->pCompanion, DDD_CAT_PAPER, paperId, 0,
-                       &record) != DDD_SUCCESS)
+  if (ddd_GetDataByIDX(TRUE, settings->hCddd->pPrimary, settings->hCddd->pCompanion, DDD_CAT_PAPER, paperId,
+                       0, &record) != DDD_SUCCESS)
     return CNST_ERROR;
   WORD result = CNST_ERROR;
   DddPOINT* lower = ddd_GetImageableSizeLower(record);
@@ -364,7 +365,8 @@ WORD cnst_HardCheckPOSTERCheck(CnstSettings* settings, DevmodeValue* value, WORD
   // being changed, else its current value.
   auto take = [&](WORD id, DWORD* out) {
     *out = 0;
-    return local_GetCurrentValue(dm, pd, value->wID, id, value->pValue, out, id == value->wID ? width : 4) != 0;
+    return local_GetCurrentValue(dm, pd, value->wID, id, value->pValue, out, id == value->wID ? width : 4) !=
+           0;
   };
   DWORD poster = 0, layout = 0;
   if (!take(DDMID_POSTER_SIZE, &poster) || !take(DDMID_COMPOSITION, &layout)) return CNST_ERROR;
@@ -376,7 +378,9 @@ WORD cnst_HardCheckPOSTERCheck(CnstSettings* settings, DevmodeValue* value, WORD
   if (!overlapOn) return CNST_OK;
 
   DWORD paper8 = 0, paper = 0, overlap = 0;
-  if (!take(DDMID_PAPER_SIZE, &paper8) || !take(DDMID_OUTPUT_PAPER, &paper) || !take(DDMID_POSTER_OVERLAP, &overlap)) return CNST_ERROR;
+  if (!take(DDMID_PAPER_SIZE, &paper8) || !take(DDMID_OUTPUT_PAPER, &paper) ||
+      !take(DDMID_POSTER_OVERLAP, &overlap))
+    return CNST_ERROR;
   if ((WORD)paper == kSameAsPaperSize) paper = paper8;
   WORD w8 = 0, l8 = 0, w = 0, l = 0;
   if (cnstUtil_GetRealImageableArea(settings, (WORD)paper8, &w8, &l8) ||
@@ -393,7 +397,8 @@ WORD cnst_HardCheckPOSTERCheck(CnstSettings* settings, DevmodeValue* value, WORD
   if (x >= (int64_t)w * 100 && y >= (int64_t)l * 100) result = CNST_POSTER_FAULT_SHEET;
   if (result == CNST_OK) return CNST_OK;
 
-  static constexpr WORD kInvolved[] = {DDMID_PAPER_SIZE, DDMID_OUTPUT_PAPER, DDMID_POSTER_SIZE, DDMID_OVERLAP_ON, DDMID_POSTER_OVERLAP};
+  static constexpr WORD kInvolved[] = {DDMID_PAPER_SIZE, DDMID_OUTPUT_PAPER, DDMID_POSTER_SIZE,
+                                       DDMID_OVERLAP_ON, DDMID_POSTER_OVERLAP};
   auto* list = (WORD*)GlobalAlloc(GPTR, (std::size(kInvolved) + 1) * sizeof(WORD));
   if (!list) return CNST_ERROR;
   WORD n = 0;

@@ -122,13 +122,26 @@ template <typename T>
 WORD compareValues(WORD op, T a, T b) {
   bool holds;
   switch (normalise(op)) {
-    case 1: holds = b == a; break;
-    case 2: holds = b != a; break;
-    case 3: holds = b < a; break;
-    case 4: holds = b <= a; break;
-    case 5: holds = b > a; break;
-    case 6: holds = b >= a; break;
-    default: return CNST_CMP_BAD_OPERATOR;
+    case 1:
+      holds = b == a;
+      break;
+    case 2:
+      holds = b != a;
+      break;
+    case 3:
+      holds = b < a;
+      break;
+    case 4:
+      holds = b <= a;
+      break;
+    case 5:
+      holds = b > a;
+      break;
+    case 6:
+      holds = b >= a;
+      break;
+    default:
+      return CNST_CMP_BAD_OPERATOR;
   }
   return holds ? CNST_CMP_HOLDS : CNST_CMP_FAILS;
 }
@@ -156,7 +169,8 @@ WORD cnstUtil_CompareDevmodeValue(WORD op, WORD typeA, const void* a, WORD typeB
     return cnstUtil_CompareUnSignedValue(eq, loadUnsigned(typeA, a), loadUnsigned(typeB, b));
   }
   if (isSigned(typeA)) return cnstUtil_CompareSignedValue(op, loadSigned(typeA, a), loadSigned(typeB, b));
-  if (isUnsigned(typeA)) return cnstUtil_CompareUnSignedValue(op, loadUnsigned(typeA, a), loadUnsigned(typeB, b));
+  if (isUnsigned(typeA))
+    return cnstUtil_CompareUnSignedValue(op, loadUnsigned(typeA, a), loadUnsigned(typeB, b));
   return CNST_CMP_BAD_TYPE;
 }
 
@@ -172,7 +186,8 @@ WORD cnstUtil_SetDevmodeValue(CnstSettings* settings, DevmodeValue* value) {
   } else if (!size) {
     return CNST_ERROR;
   }
-  WORD rc = ddm_SetValue(value->wID, settings->pDevmode, settings->pPrinterData, value->wType, size, value->pValue);
+  WORD rc =
+      ddm_SetValue(value->wID, settings->pDevmode, settings->pPrinterData, value->wType, size, value->pValue);
   return rc ? CNST_ERROR : CNST_OK;
 }
 
@@ -225,7 +240,8 @@ WORD cnstUtil_ApplySolution(CnstSettings* settings, DddConstraint* rule, WORD** 
     GlobalFree(buffer);
     if (st) return st;
     if (changed && changedCount) {
-      if (WORD ls = cnstUtil_AddWordArray(sol.wSettingID, CNST_INVOLVED_INLINE, changed, changedCount)) return ls;
+      if (WORD ls = cnstUtil_AddWordArray(sol.wSettingID, CNST_INVOLVED_INLINE, changed, changedCount))
+        return ls;
     }
   }
   return CNST_CHANGED;
@@ -277,7 +293,8 @@ WORD cnstUtil_CheckConstAcceptCondition(CnstSettings* settings, DevmodeValue* va
       WORD kind = ((DddRecordHeader*)itemRecord)->wKind;
       if (isOptionKind(kind) && !hasValue) fromItem = true;
       if (isItemKind(kind) && hasValue && value->pValue &&
-          cnstUtil_CompareDevmodeValue(1, cv.wType, valueAt(cv, 0), value->wType, value->pValue) == CNST_CMP_HOLDS)
+          cnstUtil_CompareDevmodeValue(1, cv.wType, valueAt(cv, 0), value->wType, value->pValue) ==
+              CNST_CMP_HOLDS)
         fromItem = true;
     }
     if (fromItem) {
@@ -286,7 +303,8 @@ WORD cnstUtil_CheckConstAcceptCondition(CnstSettings* settings, DevmodeValue* va
       void* record = nullptr;
       WORD kind = 0;
       if (ddma_GetDataX(TRUE, settings->hCddd->pPrimary, settings->hCddd->pCompanion, condition->wSettingID,
-                        hasValue ? selectorOf(cv.wType, valueAt(cv, 0)) : nullptr, &kind, &record) != DDD_SUCCESS)
+                        hasValue ? selectorOf(cv.wType, valueAt(cv, 0)) : nullptr, &kind,
+                        &record) != DDD_SUCCESS)
         return 0;
       if (isOptionKind(kind) || isItemKind(kind)) sizeID = sizeRefOf(record);
       ddd_Free(&record, kind ? DDD_KIND_OWN : 0);
@@ -365,8 +383,8 @@ WORD cnstUtil_CheckConstRelationID(BOOL categoryB, ConstInfo* info, DddConstrain
     return CNST_OK;
   }
   for (WORD i = 0; i < rule->conditions.wCount; ++i)
-    if (cnstUtil_AddWordArray(rule->conditions.pEntries[i].item.wSettingID, CNST_RELATION_INLINE, &rel.pEntries,
-                              &rel.wCount))
+    if (cnstUtil_AddWordArray(rule->conditions.pEntries[i].item.wSettingID, CNST_RELATION_INLINE,
+                              &rel.pEntries, &rel.wCount))
       return CNST_OK;
   local_AddRelationID_Tray_Paper(rule->wAction, &rel.pEntries, &rel.wCount);
   return CNST_OK;
@@ -403,8 +421,8 @@ WORD cnstUtil_CheckConstAccept(WORD mode, BOOL categoryB, HANDLE hPrinter, CnstS
   WORD i = 0;
   while (i < n) {
     WORD condBits = 0;
-    WORD r = cnstUtil_CheckConstAcceptCondition(settings, value, &rule->conditions.pEntries[i].item, itemRecord,
-                                                &condBits);
+    WORD r = cnstUtil_CheckConstAcceptCondition(settings, value, &rule->conditions.pEntries[i].item,
+                                                itemRecord, &condBits);
     if (r == 2) return 2;
     WORD chainEnd = 0xFFFF;  // position of a condition that completes a holding chain
     if (r == 1) {
@@ -466,8 +484,8 @@ WORD cnstUtil_CheckConstAccept(WORD mode, BOOL categoryB, HANDLE hPrinter, CnstS
 
 WORD local_Check_ConstCondition_Normal(WORD mode, BOOL checkForm, BOOL categoryB, HANDLE hPrinter,
                                        CnstSettings* settings, DevmodeValue* value, ConstInfo* info,
-                                       void* itemRecord, DddConstraint* rule, WORD** involved, WORD* involvedCount,
-                                       WORD* sizeBits) {
+                                       void* itemRecord, DddConstraint* rule, WORD** involved,
+                                       WORD* involvedCount, WORD* sizeBits) {
   if (!settings || !value || !rule) return 2;
   if (rule->conditions.wCount == 0) return 3;
   if (checkForm && info) cnstUtil_CheckConstRelationID(categoryB, info, rule);
@@ -489,9 +507,10 @@ WORD local_Check_ConstCondition_Normal(WORD mode, BOOL checkForm, BOOL categoryB
                                    involvedCount, sizeBits);
 }
 
-WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDLE hPrinter, CnstSettings* settings,
-                                DevmodeValue* value, ConstInfo* info, void* itemRecord, WORD** changed,
-                                WORD* changedCount, WORD** involved, WORD* involvedCount) {
+WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDLE hPrinter,
+                                CnstSettings* settings, DevmodeValue* value, ConstInfo* info,
+                                void* itemRecord, WORD** changed, WORD* changedCount, WORD** involved,
+                                WORD* involvedCount) {
   if (!settings || !value || !itemRecord || !settings->hCddd) return CNST_ERROR;
   if (checkForm && !info) return CNST_ERROR;
   if (!checkForm && (!changed || !changedCount)) return CNST_ERROR;
@@ -509,7 +528,8 @@ WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDL
     // Grouped values of the rule item and the conditions are found in the
     // rule's own file.
     rule->item.hdr.pFile = rule->hdr.pFile;
-    for (WORD c = 0; c < rule->conditions.wCount; ++c) rule->conditions.pEntries[c].item.hdr.pFile = rule->hdr.pFile;
+    for (WORD c = 0; c < rule->conditions.wCount; ++c)
+      rule->conditions.pEntries[c].item.hdr.pFile = rule->hdr.pFile;
     DddDevValue& iv = rule->item.value;
     if (iv.wType == DDD_VALUE_GROUPED &&
         (!rule->hdr.pFile || DFILE_ExpandGroupedDevmodeValues(rule->hdr.pFile, &iv) != DDD_SUCCESS))
@@ -519,7 +539,8 @@ WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDL
     // candidate.
     const DWORD all = (iv.pValue && iv.dwCount) ? iv.dwCount : 0;
     std::vector<DWORD> candidates;
-    if (all > 1 && (iv.wType == DDMT_SHORT || iv.wType == DDMT_WORD) && rule->item.bOperator == 1 && value->pValue) {
+    if (all > 1 && (iv.wType == DDMT_SHORT || iv.wType == DDMT_WORD) && rule->item.bOperator == 1 &&
+        value->pValue) {
       for (DWORD k = 0; k < all; ++k)
         if (cnstUtil_CompareDevmodeValue(1, iv.wType, valueAt(iv, k), value->wType, value->pValue) ==
             CNST_CMP_HOLDS) {
@@ -542,8 +563,8 @@ WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDL
         if (iv.wType == DDMT_STRING) iv.pValue = whole.pValue;
         iv.dwCount = 1;
       }
-      WORD res = local_Check_ConstCondition_Normal(mode, checkForm, categoryB, hPrinter, settings, value, info,
-                                                   itemRecord, rule, involved, involvedCount, bits);
+      WORD res = local_Check_ConstCondition_Normal(mode, checkForm, categoryB, hPrinter, settings, value,
+                                                   info, itemRecord, rule, involved, involvedCount, bits);
       iv.pValue = whole.pValue;
       iv.dwCount = whole.dwCount;
       if (res == 1 || res == 3) {
@@ -551,8 +572,8 @@ WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDL
         if (kind == 4) {
           res = local_Check_UserDefRange(mode, settings, value, rule);
         } else if ((kind >= 1 && kind <= 3) || (kind >= 5 && kind <= 9)) {
-          res = local_Check_PaperTraySize(mode, settings, value, rule, info, itemRecord, involved, involvedCount,
-                                          bits);
+          res = local_Check_PaperTraySize(mode, settings, value, rule, info, itemRecord, involved,
+                                          involvedCount, bits);
         }
       }
       if (res == 1 || res == 3) {
@@ -596,11 +617,11 @@ WORD const_DDDUpdateConstData(WORD mode, HANDLE hPrinter, CnstSettings* settings
   const bool rules = isOptionKind(kind) || isItemKind(kind);
   WORD st = CNST_OK;
   if (rules) {
-    st = cnstUtil_CheckConstAcceptX(mode, TRUE, FALSE, hPrinter, settings, value, info, record, nullptr, nullptr,
-                                    involved, involvedCount);
+    st = cnstUtil_CheckConstAcceptX(mode, TRUE, FALSE, hPrinter, settings, value, info, record, nullptr,
+                                    nullptr, involved, involvedCount);
     if (!st)
-      st = cnstUtil_CheckConstAcceptX(mode, TRUE, TRUE, hPrinter, settings, value, info, record, nullptr, nullptr,
-                                      involved, involvedCount);
+      st = cnstUtil_CheckConstAcceptX(mode, TRUE, TRUE, hPrinter, settings, value, info, record, nullptr,
+                                      nullptr, involved, involvedCount);
   }
   ddd_Free(&record, rules || kind ? DDD_KIND_OWN : 0);
   return st;

@@ -53,7 +53,9 @@ struct Record {
   }
 };
 
-WORD typeWidth(WORD type) { return (type == DDMT_SHORT || type == DDMT_WORD) ? 2 : type == DDMT_BYTE ? 1 : 4; }
+WORD typeWidth(WORD type) {
+  return (type == DDMT_SHORT || type == DDMT_WORD) ? 2 : type == DDMT_BYTE ? 1 : 4;
+}
 
 bool readValue(CnstSettings* s, WORD id, WORD* type, DWORD_PTR* value) {
   DWORD size = 0;
@@ -82,8 +84,8 @@ WORD addChanged(WORD id, WORD** changed, WORD* count) {
 // setting when it differs, and lists the target. false on any failure.
 bool alignEdge(CnstSettings* s, WORD positionId, WORD targetId, WORD** changed, WORD* count) {
   TransEdgeRecord record{};
-  if (!readWord(s, DDMID_ORIENTATION, &record.orientation) || !readWord(s, DDMID_BINDING_SIDE, &record.side) ||
-      !readWord(s, positionId, &record.value))
+  if (!readWord(s, DDMID_ORIENTATION, &record.orientation) ||
+      !readWord(s, DDMID_BINDING_SIDE, &record.side) || !readWord(s, positionId, &record.value))
     return false;
   WORD wanted = 0;
   const WORD translated = targetId == DDMID_MARGIN
@@ -130,9 +132,10 @@ WORD cnstDev_ChangeFormIdToPaperId(HANDLE hPrinter, CnstSettings* settings) {
       break;
     }
     std::memcpy(&paperId, it->pValue, 2);
-    result = ddm_SetValue(DDMID_PAPER_SIZE, settings->pDevmode, settings->pPrinterData, DDMT_SHORT, 2, &paperId)
-                 ? CNST_ERROR
-                 : CNST_OK;
+    result =
+        ddm_SetValue(DDMID_PAPER_SIZE, settings->pDevmode, settings->pPrinterData, DDMT_SHORT, 2, &paperId)
+            ? CNST_ERROR
+            : CNST_OK;
     break;
   }
   GlobalFree(formName);
@@ -169,7 +172,8 @@ WORD cnstDev_CheckPaperSize(BOOL formConversion, HANDLE hPrinter, CnstSettings* 
   WORD paper = 0;
   std::memcpy(&paper, def, 2);
   ddd_Free(&def, 0);
-  if (ddm_SetValue(DDMID_PAPER_SIZE, settings->pDevmode, settings->pPrinterData, DDMT_SHORT, 2, &paper)) return CNST_ERROR;
+  if (ddm_SetValue(DDMID_PAPER_SIZE, settings->pDevmode, settings->pPrinterData, DDMT_SHORT, 2, &paper))
+    return CNST_ERROR;
   return addChanged(DDMID_PAPER_SIZE, changed, changedCount) == CNST_OK ? CNST_OK : CNST_ERROR;
 }
 
@@ -275,7 +279,8 @@ WORD const_CheckAndSolveDEVMODE(BOOL formConversion, HINSTANCE resources, HANDLE
   if (changed.count == 0) return CNST_NO_CHANGE;
 
   LPWSTR text = nullptr;
-  if (!cnsMkMsg_ConfirmUpdatedDEVMODE(&text, resources, &settings, changed.entries, changed.count, messageOption))
+  if (!cnsMkMsg_ConfirmUpdatedDEVMODE(&text, resources, &settings, changed.entries, changed.count,
+                                      messageOption))
     return CNST_ERROR;
   if (!text) return CNST_ERROR;
   if (!text[0]) {
@@ -301,8 +306,8 @@ WORD const_CheckDEVMODE_POSTER(HINSTANCE resources, HANDLE hPrinter, CdddHandle*
 
   const WORD message = check == CNST_POSTER_FAULT_OVERLAP ? 19 : 18;
   LPWSTR text = nullptr;
-  const BOOL built =
-      cnsMkMsg_MakePOSTERMessage(&text, message, resources, &settings, &none, nullptr, nullptr, nullptr, list);
+  const BOOL built = cnsMkMsg_MakePOSTERMessage(&text, message, resources, &settings, &none, nullptr, nullptr,
+                                                nullptr, list);
   GlobalFree(list);
   if (!built || !text) {
     if (text) GlobalFree(text);

@@ -102,7 +102,8 @@ bool userPaperName(HINSTANCE resources, CnstSettings* s, WORD paper, Text& out) 
   if (slot >= QMLIB_USRDEFPAP_SLOTS) return false;
   WORD type = 0;
   DWORD_PTR buffer = 0;
-  if (!readCurrent(s, (WORD)(DDMID_USER_PAPER_NAME + slot), &type, &buffer) || type != DDMT_STRING) return false;
+  if (!readCurrent(s, (WORD)(DDMID_USER_PAPER_NAME + slot), &type, &buffer) || type != DDMT_STRING)
+    return false;
   out = buffer ? (LPCWSTR)buffer : u"";
   if (out.empty()) {
     // A paper never named by the user is shown under its default name.

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // String resources heading the built-in ranges.
 constexpr UINT kIdsRangeOffset = 300;
 constexpr UINT kIdsRangeSize = 301;
@@ -23,20 +22,22 @@ constexpr UINT kIdsRangeSize = 301;
 struct BuiltinRange {
   WORD id;
   bool isSigned;
-  LONG low, high;  // as stored
+  LONG low, high;     // as stored
   WORD shownDivisor;  // the range as shown is low / shownDivisor .. high / shownDivisor
   UINT text;
   WORD divisor;  // divisor of the message's value texts
 };
 
 constexpr BuiltinRange kBuiltin[] = {
-    {306, false, 7, 600, 1, kIdsRangeSize, 1},         {359, false, 5, 24, 1, kIdsRangeSize, 1},
-    {385, false, 50, 240, 10, kIdsRangeSize, 1},       {309, true, -900, 900, 1, kIdsRangeOffset, 10},
-    {310, true, -900, 900, 1, kIdsRangeOffset, 10},    {311, true, -900, 900, 1, kIdsRangeOffset, 10},
+    {306, false, 7, 600, 1, kIdsRangeSize, 1},      {359, false, 5, 24, 1, kIdsRangeSize, 1},
+    {385, false, 50, 240, 10, kIdsRangeSize, 1},    {309, true, -900, 900, 1, kIdsRangeOffset, 10},
+    {310, true, -900, 900, 1, kIdsRangeOffset, 10}, {311, true, -900, 900, 1, kIdsRangeOffset, 10},
     {1856, true, 0, 10000, 1, kIdsRangeOffset, 10},
 };
 
-WORD typeWidth(WORD type) { return (type == DDMT_SHORT || type == DDMT_WORD) ? 2 : type == DDMT_BYTE ? 1 : 4; }
+WORD typeWidth(WORD type) {
+  return (type == DDMT_SHORT || type == DDMT_WORD) ? 2 : type == DDMT_BYTE ? 1 : 4;
+}
 
 // The value as a number: signed types sign-extended, the others
 // zero-extended; a 32-bit value is taken whole.
@@ -87,7 +88,8 @@ bool itemValue(void* record, DWORD* out) {
 bool deviceRange(CdddHandle* h, WORD id, DWORD* minimum, DWORD* maximum) {
   void* option = nullptr;
   WORD kind = 0;
-  if (ddma_GetDataX(TRUE, h->pPrimary, h->pCompanion, id, nullptr, &kind, &option) != DDD_SUCCESS) return false;
+  if (ddma_GetDataX(TRUE, h->pPrimary, h->pCompanion, id, nullptr, &kind, &option) != DDD_SUCCESS)
+    return false;
   bool ok = kind == DDD_CAT_OPTION_PD || kind == DDD_CAT_OPTION_DM;
   for (WORD index = 1; ok && index <= 2; ++index) {
     void* item = nullptr;
@@ -121,8 +123,8 @@ LONG calcForDisplay(WORD id, WORD type, LONG bound) {
 
 }  // namespace
 
-WORD const_RangeCheckConstraints(CnstSettings* settings, DevmodeValue* value, ConstInfo* info, WORD* messageKind,
-                                 CnstRangeInfo* range) {
+WORD const_RangeCheckConstraints(CnstSettings* settings, DevmodeValue* value, ConstInfo* info,
+                                 WORD* messageKind, CnstRangeInfo* range) {
   if (!settings || !value || !info || !range || !messageKind) return CNST_ERROR;
   if (!value->pValue) return CNST_NO_CHANGE;
   if (range->wFlags & CNST_RANGE_BUILTIN) return builtinRange(value, messageKind, range);

@@ -69,7 +69,7 @@
 
 // ---- Status (ConstStatus) ---------------------------------------------------------
 inline constexpr WORD CNST_OK = 0;
-inline constexpr WORD CNST_ERROR = 1;      // bad argument, failed read or write
+inline constexpr WORD CNST_ERROR = 1;  // bad argument, failed read or write
 inline constexpr WORD CNST_NO_MEMORY = 2;
 inline constexpr WORD CNST_NO_CHANGE = 3;  // nothing to change, or refused by the user
 inline constexpr WORD CNST_CHANGED = 4;    // settings were changed by a solution
@@ -127,7 +127,7 @@ struct ConstWordList {
 
 struct ConstInfo {
   WORD wAction;
-  WORD wSizeBits;  // paper and tray settings in a size conflict
+  WORD wSizeBits;                                 // paper and tray settings in a size conflict
   ConstWordList<CNST_RULES_INLINE> rulesA;        // holding rules of category 7
   ConstWordList<CNST_RULES_INLINE> rulesB;        // holding rules of category 8
   ConstWordList<CNST_RELATION_INLINE> relations;  // settings whose change can alter the result
@@ -160,12 +160,12 @@ struct CnstRangeInfo {
   WCHAR text[128];  // head of the message; empty for ranges of the device data
   LONG lMinimum;    // the range as shown
   LONG lMaximum;
-  WORD wValueType;  // the setting's type
-  INT iWholeNumber; // 1 whole numbers; 0 the decimals of the divisor
-  WORD wDivisor;    // the shown value is the stored one divided by it
-  WORD wFlags;      // CNST_RANGE_*
+  WORD wValueType;   // the setting's type
+  INT iWholeNumber;  // 1 whole numbers; 0 the decimals of the divisor
+  WORD wDivisor;     // the shown value is the stored one divided by it
+  WORD wFlags;       // CNST_RANGE_*
   DWORD dwUnit;
-  INT iDecimals;    // decimal places the control shows
+  INT iDecimals;  // decimal places the control shows
 };
 
 // ---- Record and lists ---------------------------------------------------------------------
@@ -185,20 +185,23 @@ WORD const_UpdateConstDataX(WORD mode, HANDLE hPrinter, CdddHandle* hCddd, void*
                             const WORD* filter, WORD settingId, WORD valueType, void* value, ConstInfo* info,
                             WORD** involved, WORD itemRecordFlag);
 WORD const_CheckConstToChangeDevValue(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
-                                      ConstInfo* info, WORD checkKind, WORD* messageKind, CnstRangeInfo* range);
+                                      ConstInfo* info, WORD checkKind, WORD* messageKind,
+                                      CnstRangeInfo* range);
 
 // ---- Built-in rules and range checks (cnst_builtin.cpp, cnst_range.cpp) ----------------------
 // Results of the poster check.
 inline constexpr WORD CNST_POSTER_FITS = 12;
 inline constexpr WORD CNST_POSTER_FAULT_OVERLAP = 13;  // the overlap takes more than the tiles give
-inline constexpr WORD CNST_POSTER_FAULT_SHEET = 14;    // the tiles less the overlap still cover a sheet each way
+inline constexpr WORD CNST_POSTER_FAULT_SHEET =
+    14;  // the tiles less the overlap still cover a sheet each way
 
 // Rules built into the driver (colour management, poster and stamps, stamp
 // buttons). 0 a rule concerns the setting (action written), 6 none does, 1
 // bad arguments or a failed read, 2 out of memory. The related settings of
 // the checked setting go into the relation list in either case.
 WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
-                               const ConstInfo* previous, ConstInfo* info, WORD** involved, WORD* involvedCount);
+                               const ConstInfo* previous, ConstInfo* info, WORD** involved,
+                               WORD* involvedCount);
 // The built-in check of a button press (check kind 16): 9, 3, 11 with
 // message kind 3 (the stamp store is full), or 1.
 WORD const_HardCheckConstraints(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value, ConstInfo* info,
@@ -206,8 +209,8 @@ WORD const_HardCheckConstraints(HANDLE hPrinter, CnstSettings* settings, Devmode
 // Range check of an entered value: 9 in range, 11 out of range (message kind
 // 2 and the range record filled; setting 323 over its limit gives 11 with the
 // message kind untouched), 3 no value, 1 error or no range known.
-WORD const_RangeCheckConstraints(CnstSettings* settings, DevmodeValue* value, ConstInfo* info, WORD* messageKind,
-                                 CnstRangeInfo* range);
+WORD const_RangeCheckConstraints(CnstSettings* settings, DevmodeValue* value, ConstInfo* info,
+                                 WORD* messageKind, CnstRangeInfo* range);
 
 struct CnstSolutionItem;
 // A solution built by the driver rather than read from the device data: two
@@ -222,8 +225,8 @@ struct CnstSolutionData {
 // The solution that removes the stamp when poster layout is chosen: 0 built
 // or nothing to do (the pack stays empty), 1 another setting or a failed
 // read, 2 out of memory.
-WORD const_MakeHardSolution(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value, CnstSolutionData* data,
-                            ConstInfo* info);
+WORD const_MakeHardSolution(HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
+                            CnstSolutionData* data, ConstInfo* info);
 // Fills the pack that clears the stamp settings 297 and 299: 0, 1 on a failed
 // read, 2 out of memory (all outputs emptied).
 WORD const_SetSolution_StampNone(void* devmode, void* printerData, LPWSTR* lineBefore, LPWSTR* lineAfter,
@@ -294,9 +297,10 @@ struct CnstSolutionItem {
 WORD const_DDDUpdateConstData(WORD mode, HANDLE hPrinter, CnstSettings* settings, DevmodeValue* value,
                               const WORD* filter, const ConstInfo* previous, ConstInfo* info, WORD** involved,
                               WORD* involvedCount, WORD itemRecordFlag);
-WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDLE hPrinter, CnstSettings* settings,
-                                DevmodeValue* value, ConstInfo* info, void* itemRecord, WORD** changed,
-                                WORD* changedCount, WORD** involved, WORD* involvedCount);
+WORD cnstUtil_CheckConstAcceptX(WORD mode, BOOL checkForm, BOOL categoryB, HANDLE hPrinter,
+                                CnstSettings* settings, DevmodeValue* value, ConstInfo* info,
+                                void* itemRecord, WORD** changed, WORD* changedCount, WORD** involved,
+                                WORD* involvedCount);
 WORD cnstUtil_CheckConstAccept(WORD mode, BOOL categoryB, HANDLE hPrinter, CnstSettings* settings,
                                DevmodeValue* value, void* itemRecord, DddConstraint* rule, WORD** involved,
                                WORD* involvedCount, WORD* sizeBits);
@@ -330,5 +334,5 @@ WORD cnstUtil_getUserPaperSize(CnstSettings* settings, WORD paperId, WORD* width
 WORD cnstUtil_GetPaperSize(CnstSettings* settings, WORD paperId, DddPOINT* size);
 // User-defined size range of a tray (category 5 or 6): 0, 7 when the tray
 // takes no user-defined paper, 1 on error. Each output optional.
-WORD cnstUtil_getTrayAcceptableSize(CdddHandle* h, WORD category, WORD trayId, WORD* minW, WORD* minL, WORD* maxW,
-                                    WORD* maxL);
+WORD cnstUtil_getTrayAcceptableSize(CdddHandle* h, WORD category, WORD trayId, WORD* minW, WORD* minL,
+                                    WORD* maxW, WORD* maxL);

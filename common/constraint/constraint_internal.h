@@ -8,12 +8,12 @@ WORD local_AddRelationID(WORD settingId, ConstInfo* info);
 // bytes copied: the caller gives the width of the proposed value's type),
 // else the current value (at most `size` bytes of it). 1, or 0 for a missing
 // proposed value or a failed read.
-WORD local_GetCurrentValue(void* devmode, void* printerData, WORD checkedId, WORD wantedId, const void* proposed,
-                           void* out, DWORD size);
+WORD local_GetCurrentValue(void* devmode, void* printerData, WORD checkedId, WORD wantedId,
+                           const void* proposed, void* out, DWORD size);
 WORD local_Check_ConstCondition_Normal(WORD mode, BOOL checkForm, BOOL categoryB, HANDLE hPrinter,
                                        CnstSettings* settings, DevmodeValue* value, ConstInfo* info,
-                                       void* itemRecord, DddConstraint* rule, WORD** involved, WORD* involvedCount,
-                                       WORD* sizeBits);
+                                       void* itemRecord, DddConstraint* rule, WORD** involved,
+                                       WORD* involvedCount, WORD* sizeBits);
 // Paper and tray test of a holding rule (size-check kinds 1 to 3, 5 to 9): 1
 // conflict, 0 none, 2 error.
 WORD local_Check_PaperTraySize(WORD mode, CnstSettings* settings, DevmodeValue* value, DddConstraint* rule,

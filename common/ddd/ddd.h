@@ -51,8 +51,8 @@
 
 // Status codes (16-bit) of every reader and query function.
 #define DDD_SUCCESS 0
-#define DDD_ERROR 1        // bad argument, not found, wrong kind, not loaded, read error
-#define DDD_NO_ITEM 2      // no such item, or an index beyond a count
+#define DDD_ERROR 1    // bad argument, not found, wrong kind, not loaded, read error
+#define DDD_NO_ITEM 2  // no such item, or an index beyond a count
 #define DDD_NO_MEMORY 4
 #define DDD_BAD_VERSION 8  // file version out of range
 
@@ -497,17 +497,17 @@ WORD DFILE_GotoDataOffsetTable(DddFile* file, WORD category, DWORD extra);
 WORD DFILE_GotoDataOffsetByID(DddFile* file, WORD category, WORD id);
 WORD DFILE_GotoDataOffsetByIndex(DddFile* file, WORD category, WORD index);
 // mode 1: key is a 1-based index; any other mode: key is a record ID.
-WORD DFILE_GotoData(WORD mode, DddFile* primary, DddFile* companion, WORD tableFileNumber,
-                    WORD category, WORD key, WORD* holder);
-WORD DFILE_GotoDataByID(DddFile* primary, DddFile* companion, WORD tableFileNumber,
-                        WORD category, WORD id, WORD itemIndex, WORD* holder);
+WORD DFILE_GotoData(WORD mode, DddFile* primary, DddFile* companion, WORD tableFileNumber, WORD category,
+                    WORD key, WORD* holder);
+WORD DFILE_GotoDataByID(DddFile* primary, DddFile* companion, WORD tableFileNumber, WORD category, WORD id,
+                        WORD itemIndex, WORD* holder);
 
 // ---- Parsing ----------------------------------------------------------------
 
-WORD DFILE_GetData(BOOL fullRead, DddFile* readFile, DddFile* primary, DddFile* companion,
-                   WORD category, void** record);
-WORD DFILE_GetDataByIDX(BOOL fullRead, DddFile* primary, DddFile* companion, WORD category,
-                        WORD id, WORD itemIndex, void** record);
+WORD DFILE_GetData(BOOL fullRead, DddFile* readFile, DddFile* primary, DddFile* companion, WORD category,
+                   void** record);
+WORD DFILE_GetDataByIDX(BOOL fullRead, DddFile* primary, DddFile* companion, WORD category, WORD id,
+                        WORD itemIndex, void** record);
 WORD DFILE_GetNameFromDDD(DddFile* file, WORD kind, LPWSTR* name);
 WORD DFILE_ExpandGroupedDevmodeValues(DddFile* file, DddDevValue* value);
 
@@ -550,8 +550,7 @@ struct DddPrinterInfoDef {
 const DddPrinterInfoDef* ddd_GotoPrinterInfoDef(DddFile* file, DWORD item);
 WORD ddd_GetPrinterInfo_orderedItem(DddFile* file, DWORD item, DWORD size, DWORD index, void* out);
 DWORD ddd_GetPrinterInfo_orderedItem_Indirect(DddFile* file, DWORD item, DWORD size, DWORD index);
-WORD ddd_GetPrinterInfo_allItems(DddFile* file, DWORD item, DWORD elementSize, DWORD* count,
-                                 void** buffer);
+WORD ddd_GetPrinterInfo_allItems(DddFile* file, DWORD item, DWORD elementSize, DWORD* count, void** buffer);
 WORD ddd_GetPrinterInfo_orderedString(DddFile* file, DWORD item, DWORD index, LPWSTR* text);
 LPWSTR ddd_GetPrinterInfo_orderedString_Indirect(DddFile* file, DWORD item, DWORD index);
 WORD ddd_GetDLLName(DddFile* file, DWORD type, LPWSTR* name);

@@ -155,8 +155,7 @@ WORD DFILE_SeekBack(DddFile* file, DWORD n) {
 }
 
 const BYTE* LOCAL_ReferFile(DddFile* file, DWORD length) {
-  if (!loaded(file) || file->dwPos > file->dwSize || length > file->dwSize - file->dwPos)
-    return nullptr;
+  if (!loaded(file) || file->dwPos > file->dwSize || length > file->dwSize - file->dwPos) return nullptr;
   const BYTE* p = file->pImage + file->dwPos;
   file->dwPos += length;
   return p;
@@ -223,8 +222,8 @@ WORD ddd_GetFileInfo(DddFile* file, DddFileInfo** record) {
   if (st == DDD_SUCCESS)
     st = ansiFieldToWide(h + DDD_HDR_COMPANION_NAME, DDD_HDR_NAME_SIZE, &info->pCompanionName, &bytes);
   if (st == DDD_SUCCESS)
-    st = DFILE_strToVersion((const CHAR*)h + DDD_HDR_VERSION_TEXT, DDD_HDR_VERSION_TEXT_SIZE,
-                            &info->wMajor, &info->wMinor, &info->wBuild);
+    st = DFILE_strToVersion((const CHAR*)h + DDD_HDR_VERSION_TEXT, DDD_HDR_VERSION_TEXT_SIZE, &info->wMajor,
+                            &info->wMinor, &info->wBuild);
   if (st != DDD_SUCCESS) {
     DFREE_FreeFileInfo(info);
     return st;
@@ -284,7 +283,8 @@ WORD ddd_OpenFile(LPCWSTR path, DWORD reserved, DddFile* primary, DddFile* compa
   }
   LPWSTR name = nullptr;
   DWORD bytes = 0;
-  if (primary->dwSize < DDD_HEADER_SIZE) st = DDD_ERROR;
+  if (primary->dwSize < DDD_HEADER_SIZE)
+    st = DDD_ERROR;
   else
     st = ansiFieldToWide(primary->pImage + DDD_HDR_COMPANION_NAME, DDD_HDR_NAME_SIZE, &name, &bytes);
   if (st != DDD_SUCCESS) {

@@ -46,8 +46,7 @@ WORD LOCAL_ReadDEVValue_toAnyType(DddFile* file, DddTypeSizeValue* value);
 // String buffers of a pair's string cache.
 BYTE* local_getStringBuffer(DddAccel* accel, DWORD size);
 void local_releaseStringBuffer(DddAccel* accel, const BYTE* buffer);
-WORD LOCAL_setSizeData(DddFile* primary, DddFile* companion, WORD sizeID, DddPOINT* lower,
-                       DddPOINT* upper);
+WORD LOCAL_setSizeData(DddFile* primary, DddFile* companion, WORD sizeID, DddPOINT* lower, DddPOINT* upper);
 WORD LOCAL_GetOptionData(BOOL fullRead, DddFile* file, WORD kind, void** record);
 // The tray and paper parsers hand their size IDs back: tray {size};
 // paper {paper size, imageable size, margin, duplex size}.

@@ -7,7 +7,7 @@ using namespace ddd_internal;
 namespace {
 
 // Categories in the order of their entries in the category table.
-constexpr WORD kCategoryOrder[] = {3, 4, 5, 6, 17, 7, 8, 9, 10, 11, 12,
+constexpr WORD kCategoryOrder[] = {3,  4,  5,  6,  17, 7,  8,  9,  10, 11, 12,
                                    13, 14, 15, 16, 18, 19, 20, 21, 22, 23};
 
 int categoryPosition(WORD category) {
@@ -66,8 +66,8 @@ WORD DFILE_GotoDataOffsetByIndex(DddFile* file, WORD category, WORD index) {
   return skip(file, (DWORD)(index - 1) * kEntrySize);
 }
 
-WORD DFILE_GotoData(WORD mode, DddFile* primary, DddFile* companion, WORD tableFileNumber,
-                    WORD category, WORD key, WORD* holder) {
+WORD DFILE_GotoData(WORD mode, DddFile* primary, DddFile* companion, WORD tableFileNumber, WORD category,
+                    WORD key, WORD* holder) {
   if (!holder) return DDD_ERROR;
   DddFile* table = tableFileNumber == DDD_FILE_PRIMARY ? primary : companion;
   if (!loaded(table)) return DDD_ERROR;
@@ -87,8 +87,8 @@ WORD DFILE_GotoData(WORD mode, DddFile* primary, DddFile* companion, WORD tableF
   return DDD_SUCCESS;
 }
 
-WORD DFILE_GotoDataByID(DddFile* primary, DddFile* companion, WORD tableFileNumber, WORD category,
-                        WORD id, WORD itemIndex, WORD* holder) {
+WORD DFILE_GotoDataByID(DddFile* primary, DddFile* companion, WORD tableFileNumber, WORD category, WORD id,
+                        WORD itemIndex, WORD* holder) {
   if (!holder) return DDD_ERROR;
   if (itemIndex == 0) return DFILE_GotoData(0, primary, companion, tableFileNumber, category, id, holder);
   if (category != DDD_CAT_OPTION_PD && category != DDD_CAT_OPTION_DM) return DDD_ERROR;

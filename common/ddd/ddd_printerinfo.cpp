@@ -13,13 +13,12 @@ namespace {
 
 // {item, count (0: stored in the file), element size (0: 16-bit length + bytes)}
 const DddPrinterInfoDef _def_PrinterInfo[] = {
-    {0, 1, 4},  {1, 1, 2},  {2, 1, 4},  {3, 0, 2},  {4, 1, 2},  {5, 1, 1},  {6, 1, 4},
-    {7, 1, 1},  {8, 1, 4},  {9, 1, 4},  {10, 1, 2}, {11, 1, 4}, {12, 1, 4}, {13, 1, 0},
-    {14, 0, 1}, {15, 1, 4}, {16, 1, 2}, {17, 1, 0}, {18, 1, 0}, {19, 1, 0}, {20, 1, 0},
-    {21, 1, 0}, {22, 1, 0}, {23, 1, 1}, {24, 1, 2}, {25, 1, 2}, {26, 1, 4}, {27, 1, 4},
-    {28, 1, 4}, {29, 1, 4}, {30, 0, 2}, {31, 0, 0}, {32, 1, 0}, {33, 1, 0}, {34, 1, 0},
-    {35, 1, 0}, {36, 1, 0}, {37, 0, 2}, {38, 0, 0}, {39, 0, 0}, {40, 1, 0}, {41, 1, 0},
-    {42, 0, 4}, {43, 0, 0},
+    {0, 1, 4},  {1, 1, 2},  {2, 1, 4},  {3, 0, 2},  {4, 1, 2},  {5, 1, 1},  {6, 1, 4},  {7, 1, 1},
+    {8, 1, 4},  {9, 1, 4},  {10, 1, 2}, {11, 1, 4}, {12, 1, 4}, {13, 1, 0}, {14, 0, 1}, {15, 1, 4},
+    {16, 1, 2}, {17, 1, 0}, {18, 1, 0}, {19, 1, 0}, {20, 1, 0}, {21, 1, 0}, {22, 1, 0}, {23, 1, 1},
+    {24, 1, 2}, {25, 1, 2}, {26, 1, 4}, {27, 1, 4}, {28, 1, 4}, {29, 1, 4}, {30, 0, 2}, {31, 0, 0},
+    {32, 1, 0}, {33, 1, 0}, {34, 1, 0}, {35, 1, 0}, {36, 1, 0}, {37, 0, 2}, {38, 0, 0}, {39, 0, 0},
+    {40, 1, 0}, {41, 1, 0}, {42, 0, 4}, {43, 0, 0},
 };
 constexpr DWORD kEndItem = 43;
 
@@ -82,8 +81,7 @@ DWORD ddd_GetPrinterInfo_orderedItem_Indirect(DddFile* file, DWORD item, DWORD s
   return le_Load32(b);
 }
 
-WORD ddd_GetPrinterInfo_allItems(DddFile* file, DWORD item, DWORD elementSize, DWORD* count,
-                                 void** buffer) {
+WORD ddd_GetPrinterInfo_allItems(DddFile* file, DWORD item, DWORD elementSize, DWORD* count, void** buffer) {
   if (!count || !buffer || elementSize == 0) return DDD_ERROR;
   *count = 0;
   *buffer = nullptr;

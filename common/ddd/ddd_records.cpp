@@ -10,9 +10,9 @@
 using namespace ddd_internal;
 
 // Returns the status of a failing step from the enclosing function.
-#define DDD_TRY(expr)            \
-  do {                           \
-    WORD st_ = (expr);           \
+#define DDD_TRY(expr)                   \
+  do {                                  \
+    WORD st_ = (expr);                  \
     if (st_ != DDD_SUCCESS) return st_; \
   } while (0)
 
@@ -20,36 +20,70 @@ namespace {
 
 size_t recordSize(WORD kind) {
   switch (kind) {
-    case 1: return sizeof(DddFileInfo);
-    case 2: return sizeof(DddPrinterInfo);
-    case 3: case 4: return sizeof(DddOption);
-    case 5: case 6: return sizeof(DddTray);
-    case 7: case 8: return sizeof(DddConstraint);
-    case 9: return sizeof(DddImCondition);
-    case 10: return sizeof(DddPaper);
-    case 11: return sizeof(DddFont);
-    case 12: return sizeof(DddImage);
-    case 13: case 14: return sizeof(DddOptionItem);
-    case 15: return sizeof(DddKovlCommand);
-    case 16: return sizeof(DddYnlData);
-    case 17: return sizeof(DddSize);
-    case 18: return sizeof(DddIcon);
-    case 19: return sizeof(DddPaperType);
-    case 20: return sizeof(DddGroupedDevmodeValues);
-    case 21: return sizeof(DddFavorite);
-    case 22: return sizeof(DddDvqQuery);
-    case 23: return sizeof(DddTrayIndex);
-    case DDD_KIND_ID: return sizeof(DddID);
-    case DDD_KIND_ITEM: return sizeof(DddItem);
-    case DDD_KIND_IMSTRUCT: return sizeof(DddImStruct);
-    case DDD_KIND_POINT: return sizeof(DddPOINT);
-    case DDD_KIND_STRDATA: return sizeof(DddStrData);
-    case DDD_KIND_CONDITION: return sizeof(DddConditionItem);
-    case DDD_KIND_ICONRAW: return sizeof(DddIconRawData);
-    case DDD_KIND_GUIDATA: return sizeof(DddGUIData);
-    case DDD_KIND_INDEXEDTRAY: return sizeof(DddIndexedTray);
-    case DDD_KIND_TYPESIZEVALUE: return sizeof(DddTypeSizeValue);
-    default: return 0;
+    case 1:
+      return sizeof(DddFileInfo);
+    case 2:
+      return sizeof(DddPrinterInfo);
+    case 3:
+    case 4:
+      return sizeof(DddOption);
+    case 5:
+    case 6:
+      return sizeof(DddTray);
+    case 7:
+    case 8:
+      return sizeof(DddConstraint);
+    case 9:
+      return sizeof(DddImCondition);
+    case 10:
+      return sizeof(DddPaper);
+    case 11:
+      return sizeof(DddFont);
+    case 12:
+      return sizeof(DddImage);
+    case 13:
+    case 14:
+      return sizeof(DddOptionItem);
+    case 15:
+      return sizeof(DddKovlCommand);
+    case 16:
+      return sizeof(DddYnlData);
+    case 17:
+      return sizeof(DddSize);
+    case 18:
+      return sizeof(DddIcon);
+    case 19:
+      return sizeof(DddPaperType);
+    case 20:
+      return sizeof(DddGroupedDevmodeValues);
+    case 21:
+      return sizeof(DddFavorite);
+    case 22:
+      return sizeof(DddDvqQuery);
+    case 23:
+      return sizeof(DddTrayIndex);
+    case DDD_KIND_ID:
+      return sizeof(DddID);
+    case DDD_KIND_ITEM:
+      return sizeof(DddItem);
+    case DDD_KIND_IMSTRUCT:
+      return sizeof(DddImStruct);
+    case DDD_KIND_POINT:
+      return sizeof(DddPOINT);
+    case DDD_KIND_STRDATA:
+      return sizeof(DddStrData);
+    case DDD_KIND_CONDITION:
+      return sizeof(DddConditionItem);
+    case DDD_KIND_ICONRAW:
+      return sizeof(DddIconRawData);
+    case DDD_KIND_GUIDATA:
+      return sizeof(DddGUIData);
+    case DDD_KIND_INDEXEDTRAY:
+      return sizeof(DddIndexedTray);
+    case DDD_KIND_TYPESIZEVALUE:
+      return sizeof(DddTypeSizeValue);
+    default:
+      return 0;
   }
 }
 
@@ -57,14 +91,22 @@ size_t recordSize(WORD kind) {
 // cannot fit in the rest of the image is refused before anything is allocated.
 DWORD minEntryBytes(WORD kind) {
   switch (kind) {
-    case DDD_KIND_ID: return 2;
-    case DDD_KIND_ITEM: return 8;
-    case DDD_KIND_IMSTRUCT: return 6;
-    case DDD_KIND_STRDATA: return 2;
-    case DDD_KIND_CONDITION: return 9;
-    case DDD_KIND_INDEXEDTRAY: return 6;
-    case DDD_KIND_TYPESIZEVALUE: return 3;
-    default: return 0;
+    case DDD_KIND_ID:
+      return 2;
+    case DDD_KIND_ITEM:
+      return 8;
+    case DDD_KIND_IMSTRUCT:
+      return 6;
+    case DDD_KIND_STRDATA:
+      return 2;
+    case DDD_KIND_CONDITION:
+      return 9;
+    case DDD_KIND_INDEXEDTRAY:
+      return 6;
+    case DDD_KIND_TYPESIZEVALUE:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -80,15 +122,22 @@ WORD readFrame(DddFile* file, DddRecordHeader* hdr) {
 // Frees what one list entry owns (not the entry itself).
 void freeEntryContents(WORD kind, void* entry) {
   switch (kind) {
-    case DDD_KIND_ITEM: DFREE_FreeDevmodeValue(&((DddItem*)entry)->value); break;
-    case DDD_KIND_CONDITION: DFREE_FreeDevmodeValue(&((DddConditionItem*)entry)->item.value); break;
-    case DDD_KIND_STRDATA: freeMem(((DddStrData*)entry)->pText); break;
+    case DDD_KIND_ITEM:
+      DFREE_FreeDevmodeValue(&((DddItem*)entry)->value);
+      break;
+    case DDD_KIND_CONDITION:
+      DFREE_FreeDevmodeValue(&((DddConditionItem*)entry)->item.value);
+      break;
+    case DDD_KIND_STRDATA:
+      freeMem(((DddStrData*)entry)->pText);
+      break;
     case DDD_KIND_TYPESIZEVALUE: {
       auto* v = (DddTypeSizeValue*)entry;
       if (v->bStringAllocated) freeMem(v->slot.pString);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -511,9 +560,12 @@ namespace {
 
 WORD readEntry(WORD kind, DddFile* file, void* entry) {
   switch (kind) {
-    case DDD_KIND_ID: return DFILE_ReadID(file, (DddID*)entry);
-    case DDD_KIND_ITEM: return DFILE_ReadITEM(file, (DddItem*)entry);
-    case DDD_KIND_IMSTRUCT: return DFILE_ReadImStruct(file, (DddImStruct*)entry);
+    case DDD_KIND_ID:
+      return DFILE_ReadID(file, (DddID*)entry);
+    case DDD_KIND_ITEM:
+      return DFILE_ReadITEM(file, (DddItem*)entry);
+    case DDD_KIND_IMSTRUCT:
+      return DFILE_ReadImStruct(file, (DddImStruct*)entry);
     case DDD_KIND_STRDATA: {
       auto* e = (DddStrData*)entry;
       return readStringField(file, &e->pText, &e->dwLength);
@@ -530,8 +582,10 @@ WORD readEntry(WORD kind, DddFile* file, void* entry) {
       DDD_TRY(readU16(file, &e->wTrayID));
       return readU16(file, &e->wTrayIndex);
     }
-    case DDD_KIND_TYPESIZEVALUE: return LOCAL_ReadDEVValue_toAnyType(file, (DddTypeSizeValue*)entry);
-    default: return DDD_ERROR;
+    case DDD_KIND_TYPESIZEVALUE:
+      return LOCAL_ReadDEVValue_toAnyType(file, (DddTypeSizeValue*)entry);
+    default:
+      return DDD_ERROR;
   }
 }
 
@@ -567,7 +621,8 @@ WORD LOCAL_ReadList(WORD entryKind, DddFile* file, WORD* count, void** array) {
 
 WORD LOCAL_GetOptionData(BOOL, DddFile* file, WORD kind, void** record) {
   if (!isKind(kind, 3, 4)) return DDD_ERROR;
-  return parseWith<DddOption>(file, kind, record, DFREE_FreeOption, DDD_NO_MEMORY,
+  return parseWith<DddOption>(
+      file, kind, record, DFREE_FreeOption, DDD_NO_MEMORY,
       [](DddFile* f, DddOption* r, void*) -> WORD {
         BYTE method = 0;
         DDD_TRY(readStringField(f, &r->pName, &r->dwNameLength));
@@ -582,12 +637,14 @@ WORD LOCAL_GetOptionData(BOOL, DddFile* file, WORD kind, void** record) {
         if (f->dwFormatVersion >= DDD_FMT_SECOND_TEXT)
           DDD_TRY(readStringField(f, &r->pSecond, &r->dwSecondLength));
         return DDD_SUCCESS;
-      }, nullptr);
+      },
+      nullptr);
 }
 
 WORD LOCAL_GetTrayData(BOOL, DddFile* file, WORD kind, void** record, WORD* sizeIDs) {
   if (!isKind(kind, 5, 6) || !sizeIDs) return DDD_ERROR;
-  return parseWith<DddTray>(file, kind, record, DFREE_FreeTray, DDD_NO_MEMORY,
+  return parseWith<DddTray>(
+      file, kind, record, DFREE_FreeTray, DDD_NO_MEMORY,
       [](DddFile* f, DddTray* r, void* ctx) -> WORD {
         DDD_TRY(readStringField(f, &r->pName, &r->dwNameLength));
         DDD_TRY(readU16(f, (WORD*)ctx));
@@ -598,33 +655,39 @@ WORD LOCAL_GetTrayData(BOOL, DddFile* file, WORD kind, void** record, WORD* size
         if (f->dwFormatVersion >= DDD_FMT_SECOND_TEXT)
           DDD_TRY(readStringField(f, &r->pSecond, &r->dwSecondLength));
         return DDD_SUCCESS;
-      }, sizeIDs);
+      },
+      sizeIDs);
 }
 
 WORD LOCAL_GetConstraintsData(BOOL, DddFile* file, WORD kind, void** record) {
   if (!isKind(kind, 7, 8)) return DDD_ERROR;
-  return parseWith<DddConstraint>(file, kind, record, DFREE_FreeConstraints, DDD_NO_MEMORY,
+  return parseWith<DddConstraint>(
+      file, kind, record, DFREE_FreeConstraints, DDD_NO_MEMORY,
       [](DddFile* f, DddConstraint* r, void*) -> WORD {
         DDD_TRY(DFILE_ReadITEM(f, &r->item));
         DDD_TRY(readU16(f, &r->wAction));
         DDD_TRY(readStringField(f, &r->pMessage, &r->dwMessageLength));
         DDD_TRY(readListOf(DDD_KIND_CONDITION, f, r->conditions));
         return readListOf(DDD_KIND_ITEM, f, r->solutions);
-      }, nullptr);
+      },
+      nullptr);
 }
 
 WORD LOCAL_GetImConditionData(BOOL, DddFile* file, WORD kind, void** record) {
   if (kind != DDD_CAT_IMCONDITION) return DDD_ERROR;
-  return parseWith<DddImCondition>(file, kind, record, DFREE_FreeImCondition, DDD_NO_MEMORY,
+  return parseWith<DddImCondition>(
+      file, kind, record, DFREE_FreeImCondition, DDD_NO_MEMORY,
       [](DddFile* f, DddImCondition* r, void*) -> WORD {
         DDD_TRY(readListOf(DDD_KIND_CONDITION, f, r->conditions));
         return DFILE_ReadImStruct(f, &r->im);
-      }, nullptr);
+      },
+      nullptr);
 }
 
 WORD LOCAL_GetPaperData(BOOL, DddFile* file, WORD kind, void** record, WORD* sizeIDs) {
   if (kind != DDD_CAT_PAPER || !sizeIDs) return DDD_ERROR;
-  return parseWith<DddPaper>(file, kind, record, DFREE_FreePaper, DDD_NO_MEMORY,
+  return parseWith<DddPaper>(
+      file, kind, record, DFREE_FreePaper, DDD_NO_MEMORY,
       [](DddFile* f, DddPaper* r, void* ctx) -> WORD {
         WORD* ids = (WORD*)ctx;  // paper size, imageable size, margin, duplex size
         BYTE b = 0;
@@ -643,7 +706,8 @@ WORD LOCAL_GetPaperData(BOOL, DddFile* file, WORD kind, void** record, WORD* siz
         }
         if (f->dwFormatVersion >= DDD_FMT_FLAGS) DDD_TRY(readU16(f, &r->wFlag));
         return DDD_SUCCESS;
-      }, sizeIDs);
+      },
+      sizeIDs);
 }
 
 namespace {
@@ -670,7 +734,8 @@ WORD readNameList(DddFile* f, WORD* count, LPWSTR** list) {
 
 WORD LOCAL_GetFontData(BOOL fullRead, DddFile* file, WORD kind, void** record) {
   if (kind != DDD_CAT_FONT) return DDD_ERROR;
-  return parseWith<DddFont>(file, kind, record, DFREE_FreeFont, DDD_NO_MEMORY,
+  return parseWith<DddFont>(
+      file, kind, record, DFREE_FreeFont, DDD_NO_MEMORY,
       [](DddFile* f, DddFont* r, void* ctx) -> WORD {
         bool full = ctx != nullptr;
         WORD skipped = 0;
@@ -703,12 +768,14 @@ WORD LOCAL_GetFontData(BOOL fullRead, DddFile* file, WORD kind, void** record) {
           }
         }
         return DDD_SUCCESS;
-      }, fullRead ? (void*)1 : nullptr);
+      },
+      fullRead ? (void*)1 : nullptr);
 }
 
 WORD LOCAL_GetImageData(BOOL fullRead, DddFile* file, WORD kind, void** record) {
   if (kind != DDD_CAT_IMAGE) return DDD_ERROR;
-  return parseWith<DddImage>(file, kind, record, DFREE_FreeImage, DDD_NO_MEMORY,
+  return parseWith<DddImage>(
+      file, kind, record, DFREE_FreeImage, DDD_NO_MEMORY,
       [](DddFile* f, DddImage* r, void* ctx) -> WORD {
         bool full = ctx != nullptr;
         BYTE format = 0;
@@ -730,12 +797,14 @@ WORD LOCAL_GetImageData(BOOL fullRead, DddFile* file, WORD kind, void** record) 
         std::memcpy(r->pPicture, bits + 14, n - 14);
         r->dwPictureSize = n - 14;
         return DDD_SUCCESS;
-      }, fullRead ? (void*)1 : nullptr);
+      },
+      fullRead ? (void*)1 : nullptr);
 }
 
 WORD LOCAL_GetOptionItemData(BOOL fullRead, DddFile* file, WORD kind, void** record) {
   if (!isKind(kind, 13, 14)) return DDD_ERROR;
-  return parseWith<DddOptionItem>(file, kind, record, DFREE_FreeOptionItem, DDD_NO_MEMORY,
+  return parseWith<DddOptionItem>(
+      file, kind, record, DFREE_FreeOptionItem, DDD_NO_MEMORY,
       [](DddFile* f, DddOptionItem* r, void* ctx) -> WORD {
         bool full = ctx != nullptr;
         DDD_TRY(readStringField(f, &r->pName, &r->dwNameLength));
@@ -757,12 +826,14 @@ WORD LOCAL_GetOptionItemData(BOOL fullRead, DddFile* file, WORD kind, void** rec
         r->pValue = v.pValue;
         r->bAllocated = v.bAllocated;
         return DFILE_ReadID(f, &r->iconID);
-      }, fullRead ? (void*)1 : nullptr);
+      },
+      fullRead ? (void*)1 : nullptr);
 }
 
 WORD LOCAL_GetKOVLData(BOOL, DddFile* file, WORD kind, void** record) {
   if (kind != DDD_CAT_KOVL) return DDD_ERROR;
-  return parseWith<DddKovlCommand>(file, kind, record, DFREE_FreeKOVL, DDD_NO_MEMORY,
+  return parseWith<DddKovlCommand>(
+      file, kind, record, DFREE_FreeKOVL, DDD_NO_MEMORY,
       [](DddFile* f, DddKovlCommand* r, void*) -> WORD {
         DDD_TRY(readU16(f, &r->wValueSettingID));
         DDD_TRY(readListOf(DDD_KIND_CONDITION, f, r->conditions));
@@ -770,12 +841,14 @@ WORD LOCAL_GetKOVLData(BOOL, DddFile* file, WORD kind, void** record) {
         DDD_TRY(readStringField(f, &r->pArgument, &r->dwArgumentLength));
         if (f->dwFormatVersion >= DDD_FMT_FLAGS) DDD_TRY(readU16(f, &r->wFlag));
         return DDD_SUCCESS;
-      }, nullptr);
+      },
+      nullptr);
 }
 
 WORD LOCAL_GetYNLData(BOOL, DddFile* file, WORD kind, void** record) {
   if (kind != DDD_CAT_YNL) return DDD_ERROR;
-  return parseWith<DddYnlData>(file, kind, record, DFREE_FreeYNL, DDD_NO_MEMORY,
+  return parseWith<DddYnlData>(
+      file, kind, record, DFREE_FreeYNL, DDD_NO_MEMORY,
       [](DddFile* f, DddYnlData* r, void*) -> WORD {
         WORD n = 0;
         DDD_TRY(readListOf(DDD_KIND_CONDITION, f, r->conditions));
@@ -791,7 +864,8 @@ WORD LOCAL_GetYNLData(BOOL, DddFile* file, WORD kind, void** record) {
           r->wDataCount = n;
         }
         return DDD_SUCCESS;
-      }, nullptr);
+      },
+      nullptr);
 }
 
 WORD LOCAL_GetSizeData(BOOL, DddFile* file, WORD kind, void** record) {
@@ -801,16 +875,19 @@ WORD LOCAL_GetSizeData(BOOL, DddFile* file, WORD kind, void** record) {
     freeMem(r);
     return TRUE;
   };
-  return parseWith<DddSize>(file, kind, record, freeSize, DDD_NO_MEMORY,
+  return parseWith<DddSize>(
+      file, kind, record, freeSize, DDD_NO_MEMORY,
       [](DddFile* f, DddSize* r, void*) -> WORD {
         DDD_TRY(DFILE_ReadPOINT(f, &r->lower));
         return DFILE_ReadPOINT(f, &r->upper);
-      }, nullptr);
+      },
+      nullptr);
 }
 
 WORD LOCAL_GetIconData(BOOL, DddFile* file, WORD kind, void** record) {
   if (kind != DDD_CAT_ICON) return DDD_ERROR;
-  return parseWith<DddIcon>(file, kind, record, DFREE_FreeIcon, DDD_NO_MEMORY,
+  return parseWith<DddIcon>(
+      file, kind, record, DFREE_FreeIcon, DDD_NO_MEMORY,
       [](DddFile* f, DddIcon* r, void*) -> WORD {
         WORD n = 0;
         DDD_TRY(readU16(f, &n));
@@ -825,7 +902,8 @@ WORD LOCAL_GetIconData(BOOL, DddFile* file, WORD kind, void** record) {
           r->pRaw->dwCount = n;
         }
         return DDD_SUCCESS;
-      }, nullptr);
+      },
+      nullptr);
 }
 
 WORD LOCAL_GetPaperTypeData(BOOL, DddFile* file, WORD kind, void** record) {
@@ -834,14 +912,16 @@ WORD LOCAL_GetPaperTypeData(BOOL, DddFile* file, WORD kind, void** record) {
     if (record) *record = nullptr;
     return DDD_ERROR;
   }
-  return parseWith<DddPaperType>(file, kind, record, DFREE_FreePaperType, DDD_NO_MEMORY,
+  return parseWith<DddPaperType>(
+      file, kind, record, DFREE_FreePaperType, DDD_NO_MEMORY,
       [](DddFile* f, DddPaperType* r, void*) -> WORD {
         DDD_TRY(readStringField(f, &r->pName, &r->dwNameLength));
         DDD_TRY(readU8(f, &r->bDuplex));
         if (f->dwFormatVersion >= DDD_FMT_SECOND_TEXT)
           DDD_TRY(readStringField(f, &r->pSecond, &r->dwSecondLength));
         return DDD_SUCCESS;
-      }, nullptr);
+      },
+      nullptr);
 }
 
 WORD LOCAL_GetGroupedDevmodeValues_readOnly(DddFile* file, DddGroupedDevmodeValues* r) {
@@ -881,7 +961,8 @@ WORD LOCAL_GetGroupedDevmodeValues(BOOL, DddFile* file, WORD kind, void** record
 
 WORD LOCAL_GetFavoriteData(BOOL, DddFile* file, WORD kind, void** record) {
   if (kind != DDD_CAT_FAVORITE) return DDD_ERROR;
-  return parseWith<DddFavorite>(file, kind, record, DFREE_FreeFavorite, DDD_NO_MEMORY,
+  return parseWith<DddFavorite>(
+      file, kind, record, DFREE_FreeFavorite, DDD_NO_MEMORY,
       [](DddFile* f, DddFavorite* r, void*) -> WORD {
         WORD n = 0;
         DDD_TRY(readStringField(f, &r->pName, &r->dwNameLength));
@@ -898,12 +979,14 @@ WORD LOCAL_GetFavoriteData(BOOL, DddFile* file, WORD kind, void** record) {
           DDD_TRY(readAnyType(f, &e.wType, &e.dwSize, &e.slot, &e.bStringAllocated));
         }
         return DDD_SUCCESS;
-      }, nullptr);
+      },
+      nullptr);
 }
 
 WORD LOCAL_GetDvqQueryData(BOOL, DddFile* file, WORD kind, void** record) {
   if (kind != DDD_CAT_DVQ) return DDD_ERROR;
-  return parseWith<DddDvqQuery>(file, kind, record, DFREE_FreeDvqQuery, DDD_NO_MEMORY,
+  return parseWith<DddDvqQuery>(
+      file, kind, record, DFREE_FreeDvqQuery, DDD_NO_MEMORY,
       [](DddFile* f, DddDvqQuery* r, void*) -> WORD {
         BYTE type = 0, b = 0;
         DDD_TRY(readU16(f, &r->wFirst));
@@ -918,22 +1001,24 @@ WORD LOCAL_GetDvqQueryData(BOOL, DddFile* file, WORD kind, void** record) {
         DDD_TRY(readU16(f, &r->wLast));
         DDD_TRY(readListOf(DDD_KIND_STRDATA, f, r->strings));
         return readListOf(DDD_KIND_TYPESIZEVALUE, f, r->values);
-      }, nullptr);
+      },
+      nullptr);
 }
 
 WORD LOCAL_GetTrayIndexData(BOOL, DddFile* file, WORD kind, void** record) {
   if (kind != DDD_CAT_TRAYINDEX) return DDD_ERROR;
-  return parseWith<DddTrayIndex>(file, kind, record, DFREE_FreeTrayIndex, DDD_NO_MEMORY,
+  return parseWith<DddTrayIndex>(
+      file, kind, record, DFREE_FreeTrayIndex, DDD_NO_MEMORY,
       [](DddFile* f, DddTrayIndex* r, void*) -> WORD {
         DDD_TRY(readListOf(DDD_KIND_CONDITION, f, r->conditions));
         return readListOf(DDD_KIND_INDEXEDTRAY, f, r->map);
-      }, nullptr);
+      },
+      nullptr);
 }
 
 // ---- Dispatch and lookups ----------------------------------------------------
 
-WORD LOCAL_setSizeData(DddFile* primary, DddFile* companion, WORD sizeID, DddPOINT* lower,
-                       DddPOINT* upper) {
+WORD LOCAL_setSizeData(DddFile* primary, DddFile* companion, WORD sizeID, DddPOINT* lower, DddPOINT* upper) {
   if (!lower || !upper) return DDD_ERROR;
   WORD holder = 0;
   DDD_TRY(DFILE_GotoData(0, primary, companion, DDD_FILE_PRIMARY, DDD_CAT_SIZE, sizeID, &holder));
@@ -949,32 +1034,71 @@ WORD LOCAL_setSizeData(DddFile* primary, DddFile* companion, WORD sizeID, DddPOI
   return DDD_SUCCESS;
 }
 
-WORD DFILE_GetData(BOOL fullRead, DddFile* readFile, DddFile* primary, DddFile* companion,
-                   WORD category, void** record) {
+WORD DFILE_GetData(BOOL fullRead, DddFile* readFile, DddFile* primary, DddFile* companion, WORD category,
+                   void** record) {
   if (!record) return DDD_ERROR;
   *record = nullptr;
   WORD ids[4] = {0, 0, 0, 0};
   void* r = nullptr;
   WORD st = DDD_ERROR;
   switch (category) {
-    case 3: case 4: st = LOCAL_GetOptionData(fullRead, readFile, category, &r); break;
-    case 5: case 6: st = LOCAL_GetTrayData(fullRead, readFile, category, &r, ids); break;
-    case 7: case 8: st = LOCAL_GetConstraintsData(fullRead, readFile, category, &r); break;
-    case 9: st = LOCAL_GetImConditionData(fullRead, readFile, category, &r); break;
-    case 10: st = LOCAL_GetPaperData(fullRead, readFile, category, &r, ids); break;
-    case 11: st = LOCAL_GetFontData(fullRead, readFile, category, &r); break;
-    case 12: st = LOCAL_GetImageData(fullRead, readFile, category, &r); break;
-    case 13: case 14: st = LOCAL_GetOptionItemData(fullRead, readFile, category, &r); break;
-    case 15: st = LOCAL_GetKOVLData(fullRead, readFile, category, &r); break;
-    case 16: st = LOCAL_GetYNLData(fullRead, readFile, category, &r); break;
-    case 17: st = LOCAL_GetSizeData(fullRead, readFile, category, &r); break;
-    case 18: st = LOCAL_GetIconData(fullRead, readFile, category, &r); break;
-    case 19: st = LOCAL_GetPaperTypeData(fullRead, readFile, category, &r); break;
-    case 20: st = LOCAL_GetGroupedDevmodeValues(fullRead, readFile, category, &r); break;
-    case 21: st = LOCAL_GetFavoriteData(fullRead, readFile, category, &r); break;
-    case 22: st = LOCAL_GetDvqQueryData(fullRead, readFile, category, &r); break;
-    case 23: st = LOCAL_GetTrayIndexData(fullRead, readFile, category, &r); break;
-    default: return DDD_ERROR;
+    case 3:
+    case 4:
+      st = LOCAL_GetOptionData(fullRead, readFile, category, &r);
+      break;
+    case 5:
+    case 6:
+      st = LOCAL_GetTrayData(fullRead, readFile, category, &r, ids);
+      break;
+    case 7:
+    case 8:
+      st = LOCAL_GetConstraintsData(fullRead, readFile, category, &r);
+      break;
+    case 9:
+      st = LOCAL_GetImConditionData(fullRead, readFile, category, &r);
+      break;
+    case 10:
+      st = LOCAL_GetPaperData(fullRead, readFile, category, &r, ids);
+      break;
+    case 11:
+      st = LOCAL_GetFontData(fullRead, readFile, category, &r);
+      break;
+    case 12:
+      st = LOCAL_GetImageData(fullRead, readFile, category, &r);
+      break;
+    case 13:
+    case 14:
+      st = LOCAL_GetOptionItemData(fullRead, readFile, category, &r);
+      break;
+    case 15:
+      st = LOCAL_GetKOVLData(fullRead, readFile, category, &r);
+      break;
+    case 16:
+      st = LOCAL_GetYNLData(fullRead, readFile, category, &r);
+      break;
+    case 17:
+      st = LOCAL_GetSizeData(fullRead, readFile, category, &r);
+      break;
+    case 18:
+      st = LOCAL_GetIconData(fullRead, readFile, category, &r);
+      break;
+    case 19:
+      st = LOCAL_GetPaperTypeData(fullRead, readFile, category, &r);
+      break;
+    case 20:
+      st = LOCAL_GetGroupedDevmodeValues(fullRead, readFile, category, &r);
+      break;
+    case 21:
+      st = LOCAL_GetFavoriteData(fullRead, readFile, category, &r);
+      break;
+    case 22:
+      st = LOCAL_GetDvqQueryData(fullRead, readFile, category, &r);
+      break;
+    case 23:
+      st = LOCAL_GetTrayIndexData(fullRead, readFile, category, &r);
+      break;
+    default:
+      return DDD_ERROR;
   }
   if (st != DDD_SUCCESS) return st;
   if (category == 5 || category == 6) {
@@ -996,8 +1120,8 @@ WORD DFILE_GetData(BOOL fullRead, DddFile* readFile, DddFile* primary, DddFile* 
   return DDD_SUCCESS;
 }
 
-WORD DFILE_GetDataByIDX(BOOL fullRead, DddFile* primary, DddFile* companion, WORD category,
-                        WORD id, WORD itemIndex, void** record) {
+WORD DFILE_GetDataByIDX(BOOL fullRead, DddFile* primary, DddFile* companion, WORD category, WORD id,
+                        WORD itemIndex, void** record) {
   if (!record) return DDD_ERROR;
   *record = nullptr;
   WORD holder = 0;
@@ -1013,8 +1137,17 @@ WORD DFILE_GetNameFromDDD(DddFile* file, WORD kind, LPWSTR* name) {
   if (!name) return DDD_ERROR;
   *name = nullptr;
   switch (kind) {
-    case 3: case 4: case 5: case 6: case 10: case 11: case 13: case 14: break;
-    default: return DDD_ERROR;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 10:
+    case 11:
+    case 13:
+    case 14:
+      break;
+    default:
+      return DDD_ERROR;
   }
   DWORD length = 0;
   DDD_TRY(skip(file, 6));
@@ -1049,9 +1182,7 @@ WORD DFILE_ExpandGroupedDevmodeValues(DddFile* file, DddDevValue* value) {
       const BYTE* in = (const BYTE*)group.pValues;
       for (WORD k = 0; k < group.wCount; ++k) {
         const BYTE* e = in + (size_t)k * group.wElementSize;
-        out[k] = group.wValueType == 1
-                     ? (e[0] ? 1u : 0u)
-                     : le_Load32(e);
+        out[k] = group.wValueType == 1 ? (e[0] ? 1u : 0u) : le_Load32(e);
       }
       values = out;
       allocated = TRUE;

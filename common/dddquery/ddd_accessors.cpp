@@ -207,7 +207,8 @@ namespace {
 
 // The picture of an image record and its two WORDs; the picture passes to
 // the caller.
-WORD takePicture(DddFile* primary, DddFile* companion, WORD imageId, WORD* first, WORD* second, BYTE** picture) {
+WORD takePicture(DddFile* primary, DddFile* companion, WORD imageId, WORD* first, WORD* second,
+                 BYTE** picture) {
   void* rec = nullptr;
   WORD st = ddd_GetDataByIDX(TRUE, primary, companion, DDD_CAT_IMAGE, imageId, 0, &rec);
   if (st != DDD_SUCCESS) return st;
@@ -238,7 +239,8 @@ WORD ddd_GetImageFromImageCondition(DddFile* primary, DddFile* companion, void* 
 BYTE* ddd_GetPrinterLogoBitmap(DddFile* primary, DddFile* companion, WORD* first, WORD* second) {
   if (!first || !second) return nullptr;
   WORD imageId = 0;
-  if (ddd_GetPrinterInfo_orderedItem(primary, 1, 2, 0, &imageId) != DDD_SUCCESS || imageId == 0) return nullptr;
+  if (ddd_GetPrinterInfo_orderedItem(primary, 1, 2, 0, &imageId) != DDD_SUCCESS || imageId == 0)
+    return nullptr;
   BYTE* picture = nullptr;
   if (takePicture(primary, companion, imageId, first, second, &picture) != DDD_SUCCESS) return nullptr;
   return picture;

@@ -3,8 +3,8 @@
 
 using namespace dddq;
 
-WORD ddma_GetItemDataX(BOOL fullRead, DddFile* primary, DddFile* companion, WORD settingId, WORD index, WORD* kind,
-                       void** record) {
+WORD ddma_GetItemDataX(BOOL fullRead, DddFile* primary, DddFile* companion, WORD settingId, WORD index,
+                       WORD* kind, void** record) {
   if (!record || !kind) return DDD_ERROR;
   *record = nullptr;
   *kind = 0;
@@ -33,7 +33,8 @@ WORD ddma_GetItemDataX(BOOL fullRead, DddFile* primary, DddFile* companion, WORD
   }
 }
 
-WORD ddma_GetRefDataX(BOOL fullRead, DddFile* primary, DddFile* companion, void* item, WORD* kind, void** record) {
+WORD ddma_GetRefDataX(BOOL fullRead, DddFile* primary, DddFile* companion, void* item, WORD* kind,
+                      void** record) {
   if (!record || !kind) return DDD_ERROR;
   *record = nullptr;
   *kind = 0;
@@ -46,12 +47,21 @@ WORD ddma_GetRefDataX(BOOL fullRead, DddFile* primary, DddFile* companion, void*
 
 LPWSTR ddd_GetNameFromData(void* record) {
   switch (kindOf(record)) {
-    case 3: case 4: return ((DddOption*)record)->pName;
-    case 5: case 6: return ((DddTray*)record)->pName;
-    case 10: return ((DddPaper*)record)->pName;
-    case 11: return ((DddFont*)record)->pName;
-    case 13: case 14: return ((DddOptionItem*)record)->pName;
-    default: return nullptr;
+    case 3:
+    case 4:
+      return ((DddOption*)record)->pName;
+    case 5:
+    case 6:
+      return ((DddTray*)record)->pName;
+    case 10:
+      return ((DddPaper*)record)->pName;
+    case 11:
+      return ((DddFont*)record)->pName;
+    case 13:
+    case 14:
+      return ((DddOptionItem*)record)->pName;
+    default:
+      return nullptr;
   }
 }
 

@@ -31,7 +31,10 @@ bool itemMatches(WORD optionId, const DddOptionItem* item, const void* value) {
   const void* stored = item->pValue;
   DWORD size = item->dwValueSize;
   switch (item->wValueType) {
-    case 1: case 4: case 5: case 10:
+    case 1:
+    case 4:
+    case 5:
+    case 10:
       return stored && readValue<DWORD>(value, 4) == readValue<DWORD>(stored, size);
     case 2:
       return stored && readValue<WORD>(value, 2) == readValue<WORD>(stored, size);
@@ -149,7 +152,8 @@ WORD ddma_GetNameFromDDD(DddFile* primary, DddFile* companion, WORD settingId, c
   DDMIDtoCategory(settingId, value, &category, nullptr);
   WORD kind = 0;
   void* rec = nullptr;
-  if (ddma_GetDataX(FALSE, primary, companion, settingId, value, &kind, &rec) != DDD_SUCCESS) return DDD_ERROR;
+  if (ddma_GetDataX(FALSE, primary, companion, settingId, value, &kind, &rec) != DDD_SUCCESS)
+    return DDD_ERROR;
   if (category == DDD_CAT_FILEINFO) {
     *name = (LPWSTR)rec;
     return DDD_SUCCESS;

@@ -56,7 +56,8 @@ void countryDefaults(int country, BYTE* group, int* region) {
 
 }  // namespace
 
-WORD ddma_GetDefaultPDEV(DddFile* primary, DddFile* companion, WORD settingId, void** value, WORD* valueType) {
+WORD ddma_GetDefaultPDEV(DddFile* primary, DddFile* companion, WORD settingId, void** value,
+                         WORD* valueType) {
   WORD st = local_GetDefaultPDEV_from_DDD(primary, companion, settingId, value, valueType);
   if (st != DDD_SUCCESS) return st;
   auto* bytes = (BYTE*)*value;

@@ -38,8 +38,8 @@ inline LPWSTR copyString(LPCWSTR text) {
 
 // Reads a record by its table entry (mode 1: position, else ID) in the tables
 // of tableFile and records which file held it.
-WORD readRecord(BOOL fullRead, DddFile* primary, DddFile* companion, WORD tableFile, WORD mode,
-                WORD category, WORD key, void** record);
+WORD readRecord(BOOL fullRead, DddFile* primary, DddFile* companion, WORD tableFile, WORD mode, WORD category,
+                WORD key, void** record);
 
 // The model name of the primary's header as a new string.
 WORD modelName(DddFile* primary, LPWSTR* name);

@@ -3,8 +3,8 @@
 
 namespace dddq {
 
-WORD readRecord(BOOL fullRead, DddFile* primary, DddFile* companion, WORD tableFile, WORD mode,
-                WORD category, WORD key, void** record) {
+WORD readRecord(BOOL fullRead, DddFile* primary, DddFile* companion, WORD tableFile, WORD mode, WORD category,
+                WORD key, void** record) {
   *record = nullptr;
   WORD holder = 0;
   WORD st = DFILE_GotoData(mode, primary, companion, tableFile, category, key, &holder);

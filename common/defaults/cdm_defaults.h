@@ -91,8 +91,8 @@ struct CdmParam {
   LPCWSTR printerName;
   cdmSelectInfo* selectInfo;
   INT index;
-  HINSTANCE resource;               // module of the resource strings
-  INT nameCount;                    // names offered by the face-name settings
+  HINSTANCE resource;  // module of the resource strings
+  INT nameCount;       // names offered by the face-name settings
   const LPCWSTR* names;
   const cdmEnumItemData* enumData;  // lists gathered elsewhere (stamp names)
 };

@@ -110,7 +110,8 @@ INT fFields(CdddHandle* cddd, WORD mode, WORD id, CdmParam* p) {
   DWORD_PTR zoom = 0;
   WORD type = 0;
   DWORD size = 0;
-  if (cdmGetDefaultData(cddd, DDMID_APPLICATION_ZOOM, &zoom, &type, &size) != 1 || cdmDmConvertDWORD(type, &zoom) != 1)
+  if (cdmGetDefaultData(cddd, DDMID_APPLICATION_ZOOM, &zoom, &type, &size) != 1 ||
+      cdmDmConvertDWORD(type, &zoom) != 1)
     mask &= ~(DWORD)DM_SCALE;
   return number(p, id, mask);
 }
@@ -203,7 +204,8 @@ INT fDefineName(CdddHandle*, WORD mode, WORD id, CdmParam* p) {
 INT fStampNameList(CdddHandle*, WORD mode, WORD, CdmParam* p) {
   if (mode == CDM_MODE_DEFAULT) return text(p, u"", kStampNameBytes);
   const DWORD stamps = p->enumData ? p->enumData->count : 0;
-  if (mode == CDM_MODE_SELINFO) return cdmSetParamSelectItemInfoData(CDM_SELMETHOD_LIST, (INT)stamps + 1, -1, p);
+  if (mode == CDM_MODE_SELINFO)
+    return cdmSetParamSelectItemInfoData(CDM_SELMETHOD_LIST, (INT)stamps + 1, -1, p);
   if (mode == CDM_MODE_SELITEM) {
     if (p->index == 0) {
       const WCHAR none = 0;

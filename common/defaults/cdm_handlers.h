@@ -7,7 +7,8 @@ namespace cdm_desc {
 
 extern const CdmLocalFunc DeviceName, SpecVersion, DmStructVersion, DriverVersion, DevmodeSize, DriverExtra,
     Fields, FormName, PaperLength, PaperWidth, Color, IcmMethod, ModelName, PrinterDataSize, DefineWidth,
-    DefineLength, DefineName, StampNameList, StampFaceName, HeaderFaceName, HeaderLogFont, Copies, Orientation,
-    Scale, TTOption, Collate, IcmIntent, DefaultSource, Duplex, MediaType, DitherType, DocPropType;
+    DefineLength, DefineName, StampNameList, StampFaceName, HeaderFaceName, HeaderLogFont, Copies,
+    Orientation, Scale, TTOption, Collate, IcmIntent, DefaultSource, Duplex, MediaType, DitherType,
+    DocPropType;
 
 }  // namespace cdm_desc

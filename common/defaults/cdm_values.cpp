@@ -12,7 +12,6 @@ namespace {
 const DWORD kStampSelect[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 const COLORREF kStampColour[7] = {0x0033ff, 0x3399ff, 0x00ccff, 0x658963, 0xcc6633, 0x93518d, 0x000000};
 
-
 size_t byteLength(LPCWSTR s) {
   size_t n = 0;
   while (s[n]) ++n;
@@ -47,15 +46,20 @@ DWORD cdmSetParamSize(const void* value, WORD type, INT size) {
     case DDMT_BOOL:
     case DDMT_LONG:
     case DDMT_DWORD:
-    case DDMT_INT: return 4;
+    case DDMT_INT:
+      return 4;
     case DDMT_SHORT:
-    case DDMT_WORD: return 2;
-    case DDMT_BYTE: return 1;
-    case DDMT_LOGFONT: return DDM_LOGFONT_SIZE;
+    case DDMT_WORD:
+      return 2;
+    case DDMT_BYTE:
+      return 1;
+    case DDMT_LOGFONT:
+      return DDM_LOGFONT_SIZE;
     case DDMT_STRING:
       if (size != -1) return (DWORD)size;
       return value ? (DWORD)byteLength((LPCWSTR)value) : 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -67,11 +71,16 @@ DWORD cdmDmConvertDWORD(WORD type, const void* value) {
     case DDMT_BOOL:
     case DDMT_LONG:
     case DDMT_DWORD:
-    case DDMT_INT: return load<DWORD>(value);
-    case DDMT_SHORT: return (DWORD)(INT)load<SHORT>(value);
-    case DDMT_WORD: return load<WORD>(value);
-    case DDMT_BYTE: return load<BYTE>(value);
-    default: return 0;
+    case DDMT_INT:
+      return load<DWORD>(value);
+    case DDMT_SHORT:
+      return (DWORD)(INT)load<SHORT>(value);
+    case DDMT_WORD:
+      return load<WORD>(value);
+    case DDMT_BYTE:
+      return load<BYTE>(value);
+    default:
+      return 0;
   }
 }
 
@@ -95,11 +104,21 @@ SHORT cdmCompare(WORD type, const void* a, const void* b) {
   switch (type) {
     case DDMT_BOOL:
     case DDMT_LONG:
-    case DDMT_INT: r = order(load<int32_t>(a), load<int32_t>(b)); break;
-    case DDMT_SHORT: r = order(load<int16_t>(a), load<int16_t>(b)); break;
-    case DDMT_WORD: r = order(load<uint16_t>(a), load<uint16_t>(b)); break;
-    case DDMT_DWORD: r = order(load<uint32_t>(a), load<uint32_t>(b)); break;
-    case DDMT_BYTE: r = order(load<uint8_t>(a), load<uint8_t>(b)); break;
+    case DDMT_INT:
+      r = order(load<int32_t>(a), load<int32_t>(b));
+      break;
+    case DDMT_SHORT:
+      r = order(load<int16_t>(a), load<int16_t>(b));
+      break;
+    case DDMT_WORD:
+      r = order(load<uint16_t>(a), load<uint16_t>(b));
+      break;
+    case DDMT_DWORD:
+      r = order(load<uint32_t>(a), load<uint32_t>(b));
+      break;
+    case DDMT_BYTE:
+      r = order(load<uint8_t>(a), load<uint8_t>(b));
+      break;
     case DDMT_STRING: {
       auto sa = load<LPCWSTR>(a), sb = load<LPCWSTR>(b);
       if (!sa || !sb) return 2;
@@ -107,7 +126,8 @@ SHORT cdmCompare(WORD type, const void* a, const void* b) {
       r = order<char16_t>(*sa, *sb);
       break;
     }
-    default: return 2;
+    default:
+      return 2;
   }
   return (SHORT)r;
 }

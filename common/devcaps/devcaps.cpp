@@ -17,9 +17,9 @@
 #include "settings/ddm_access.h"
 #include "settings/setting_ids.h"
 #include "startup/startup.h"
+#include "upgrade/upgrade.h"
 #include "util/ordered_sprintf.h"
 #include "util/osver.h"
-#include "upgrade/upgrade.h"
 #include "util/qmlib.h"
 
 namespace {
@@ -105,7 +105,8 @@ bool userPaper(const Forms& forms, LPVOID printerData, WORD paperId, DevCapPaper
   }
   WCHAR format[128] = {};
   HINSTANCE res = resource_get_hInstance();
-  if (res && LoadStringW(res, IDS_DEVCAP_USERPAPER_NAME, format, 128) > 0 && FormatHoldsConversions(format, u"sdd")) {
+  if (res && LoadStringW(res, IDS_DEVCAP_USERPAPER_NAME, format, 128) > 0 &&
+      FormatHoldsConversions(format, u"sdd")) {
     WCHAR text[1024];
     wsprintfW(text, format, name, (INT)(e->width / 10), (INT)(e->length / 10));
     wtext_CopyField(e->name, DEVCAP_PAPERNAME_CHARS, text);
@@ -230,7 +231,8 @@ DWORD bins(HANDLE hPrinter, WORD capability, LPVOID output, WORD flags, LPVOID d
   if (count < 0) return kFailed;
   if (!output) return (DWORD)count;
   std::vector<DevCapBin> list((size_t)count);
-  if (count && local_GetDDDBinInfo(hPrinter, cddd, devmode, printerData, list.data()) != count) return kFailed;
+  if (count && local_GetDDDBinInfo(hPrinter, cddd, devmode, printerData, list.data()) != count)
+    return kFailed;
   for (INT i = 0; i < count; ++i) {
     if (capability == DC_BINS)
       std::memcpy((WORD*)output + i, &list[i].value, sizeof(WORD));
@@ -280,7 +282,8 @@ DWORD extra(HANDLE, WORD, LPVOID, WORD flags, LPVOID devmode, LPVOID printerData
 
 DWORD fields(HANDLE, WORD, LPVOID, WORD flags, LPVOID devmode, LPVOID printerData, CdddHandle* cddd) {
   DWORD v = 0;
-  if (has(flags, DEVCAP_HAVE_DEVMODE)) return readNumber(DDMID_FIELDS, devmode, printerData, &v) ? v : kFailed;
+  if (has(flags, DEVCAP_HAVE_DEVMODE))
+    return readNumber(DDMID_FIELDS, devmode, printerData, &v) ? v : kFailed;
   if (!has(flags, DEVCAP_HAVE_DDD)) return 0x1FF13;
   return cdmGetFields(cddd, &v, CDM_FIELDS_ACCEPT) ? v : kFailed;
 }
@@ -306,7 +309,8 @@ DWORD fileDependencies(HANDLE, WORD, LPVOID output, WORD, LPVOID, LPVOID, CdddHa
 DWORD colourDevice(HANDLE, WORD, LPVOID, WORD flags, LPVOID, LPVOID, CdddHandle* cddd) {
   if (!has(flags, DEVCAP_HAVE_DDD)) return kFailed;
   BYTE colour = 0;
-  if (ddd_GetPrinterInfo_orderedItem(cddd->pPrimary, kItemColour, 1, 0, &colour) != DDD_SUCCESS) return kFailed;
+  if (ddd_GetPrinterInfo_orderedItem(cddd->pPrimary, kItemColour, 1, 0, &colour) != DDD_SUCCESS)
+    return kFailed;
   if (colour == 1) return 0;
   if (colour == 2 || colour == 18) return 1;
   return kFailed;
@@ -318,8 +322,8 @@ DWORD mediaReady(HANDLE, WORD, LPVOID output, WORD flags, LPVOID, LPVOID, CdddHa
   if (!count) return kFailed;
   for (DWORD i = 0; output && i < count; ++i) {
     LPWSTR name = nullptr;
-    if (ddd_GetNameFromDDD(cddd->pPrimary, cddd->pCompanion, DDD_CAT_OPTION_DM, DDMID_PAPER_SIZE, (WORD)(i + 1), &name) !=
-        DDD_SUCCESS)
+    if (ddd_GetNameFromDDD(cddd->pPrimary, cddd->pCompanion, DDD_CAT_OPTION_DM, DDMID_PAPER_SIZE,
+                           (WORD)(i + 1), &name) != DDD_SUCCESS)
       return kFailed;
     WCHAR entry[DEVCAP_PAPERNAME_CHARS] = {};
     wtext_CopyField(entry, DEVCAP_PAPERNAME_CHARS, name);
@@ -333,7 +337,8 @@ DWORD mediaReady(HANDLE, WORD, LPVOID output, WORD flags, LPVOID, LPVOID, CdddHa
 DWORD printRate(HANDLE, WORD, LPVOID, WORD flags, LPVOID, LPVOID, CdddHandle* cddd) {
   if (!has(flags, DEVCAP_HAVE_DDD)) return kFailed;
   WORD rate = 0;
-  return ddd_GetPrinterInfo_orderedItem(cddd->pPrimary, kItemPrintRate, 2, 0, &rate) == DDD_SUCCESS ? rate : kFailed;
+  return ddd_GetPrinterInfo_orderedItem(cddd->pPrimary, kItemPrintRate, 2, 0, &rate) == DDD_SUCCESS ? rate
+                                                                                                    : kFailed;
 }
 
 DWORD printRateUnit(HANDLE, WORD, LPVOID, WORD, LPVOID, LPVOID, CdddHandle*) { return PRINTRATEUNIT_PPM; }
@@ -435,7 +440,8 @@ const DevCapRow* DevCap_GetTable(void) {
 DWORD DeviceCapabilitiesCom(HANDLE hPrinter, WORD capability, LPVOID output, WORD flags, LPVOID devmode,
                             LPVOID printerData, CdddHandle* cddd) {
   for (const DevCapRow* row = DevCap_GetTable(); row->func; ++row)
-    if (row->capability == capability) return row->func(hPrinter, capability, output, flags, devmode, printerData, cddd);
+    if (row->capability == capability)
+      return row->func(hPrinter, capability, output, flags, devmode, printerData, cddd);
   return kFailed;
 }
 
@@ -450,9 +456,10 @@ INT local_GetDDDPaperInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID printerData,
     e = {};
     DddRecordHolder item, paper;
     WORD kind = 0;
-    if (ddma_GetItemDataX(TRUE, cddd->pPrimary, cddd->pCompanion, DDMID_PAPER_SIZE, (WORD)(i + 1), &kind, &item.record) !=
+    if (ddma_GetItemDataX(TRUE, cddd->pPrimary, cddd->pCompanion, DDMID_PAPER_SIZE, (WORD)(i + 1), &kind,
+                          &item.record) != DDD_SUCCESS ||
+        ddma_GetRefDataX(TRUE, cddd->pPrimary, cddd->pCompanion, item.record, &kind, &paper.record) !=
             DDD_SUCCESS ||
-        ddma_GetRefDataX(TRUE, cddd->pPrimary, cddd->pCompanion, item.record, &kind, &paper.record) != DDD_SUCCESS ||
         kind != DDD_CAT_PAPER)
       return -1;
     const auto* p = (const DddPaper*)paper.record;
@@ -472,7 +479,8 @@ INT local_GetDDDPaperInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID printerData,
   return (INT)count;
 }
 
-INT local_GetDDDBinInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode, LPVOID printerData, DevCapBin* list) {
+INT local_GetDDDBinInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode, LPVOID printerData,
+                        DevCapBin* list) {
   if (!cddd || !devmode || !printerData) return -1;
   std::vector<Choice> sources, trays;
   if (!choices(cddd, DDMID_DEFAULT_SOURCE, &sources) || !choices(cddd, DDMID_INPUT_TRAY, &trays)) return -1;
@@ -522,8 +530,8 @@ DWORD DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR, WORD capability, LPVOID out
         // whole record.
         std::vector<BYTE> source(YNLDEVMODE_SIZE, 0);
         const DWORD pub = devmode->dmSize < YNLDEVMODE_PUBLIC_SIZE ? devmode->dmSize : YNLDEVMODE_PUBLIC_SIZE;
-        const DWORD priv =
-            devmode->dmDriverExtra < YNLDEVMODE_PRIVATE_SIZE ? devmode->dmDriverExtra : YNLDEVMODE_PRIVATE_SIZE;
+        const DWORD priv = devmode->dmDriverExtra < YNLDEVMODE_PRIVATE_SIZE ? devmode->dmDriverExtra
+                                                                            : YNLDEVMODE_PRIVATE_SIZE;
         std::memcpy(source.data(), devmode, pub);
         std::memcpy(source.data() + YNLDEVMODE_PUBLIC_SIZE, (const BYTE*)devmode + devmode->dmSize, priv);
         merged = cdm_ModifyDevmode(cddd, dm, source.data(), pd, hPrinter, 16) != 0;
@@ -544,7 +552,8 @@ BOOL DrvQueryColorProfile(HANDLE hPrinter, LPDEVMODEW devmode, ULONG queryMode, 
   CdddHandle* cddd = cddd_Open(hPrinter);
   if (!cddd) return FALSE;
   LPWSTR name = nullptr;
-  const bool read = ddd_GetPrinterInfo_orderedString(cddd->pPrimary, kItemProfile, 0, &name) == DDD_SUCCESS && name;
+  const bool read =
+      ddd_GetPrinterInfo_orderedString(cddd->pPrimary, kItemProfile, 0, &name) == DDD_SUCCESS && name;
   cddd_Close(cddd);
   if (!read) {
     if (name) GlobalFree(name);
@@ -570,11 +579,14 @@ BOOL DevCap_SetDeviceCapability(HANDLE hPrinter, LPVOID printerData) {
   if (!hPrinter || !printerData) return FALSE;
   BYTE duplexSupported = isSet(DDMID_OPT_DUPLEX, nullptr, printerData) ? 1 : 0;
   DWORD on = 0;
-  BYTE stapleSupported = (isSet(DDMID_OPT_STAPLE, nullptr, printerData) || isSet(DDMID_OPT_FINISHER, nullptr, printerData)) &&
-                                 readNumber(DDMID_STAPLE_INSTALLED, nullptr, printerData, &on) && on == 1
-                             ? 1
-                             : 0;
-  const DWORD a = SetPrinterDataExW(hPrinter, u"DsDriver", u"printDuplexSupported", REG_BINARY, &duplexSupported, 1);
-  const DWORD b = SetPrinterDataExW(hPrinter, u"DsDriver", u"printStaplingSupported", REG_BINARY, &stapleSupported, 1);
+  BYTE stapleSupported =
+      (isSet(DDMID_OPT_STAPLE, nullptr, printerData) || isSet(DDMID_OPT_FINISHER, nullptr, printerData)) &&
+              readNumber(DDMID_STAPLE_INSTALLED, nullptr, printerData, &on) && on == 1
+          ? 1
+          : 0;
+  const DWORD a =
+      SetPrinterDataExW(hPrinter, u"DsDriver", u"printDuplexSupported", REG_BINARY, &duplexSupported, 1);
+  const DWORD b =
+      SetPrinterDataExW(hPrinter, u"DsDriver", u"printStaplingSupported", REG_BINARY, &stapleSupported, 1);
   return a == ERROR_SUCCESS && b == ERROR_SUCCESS;
 }

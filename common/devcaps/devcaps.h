@@ -79,8 +79,8 @@
 #endif
 
 // What a capability handler has at hand (bits).
-#define DEVCAP_HAVE_DDD 0x0001       // the device-data handle is open
-#define DEVCAP_HAVE_DEVMODE 0x0002   // the driver DEVMODE is ready
+#define DEVCAP_HAVE_DDD 0x0001          // the device-data handle is open
+#define DEVCAP_HAVE_DEVMODE 0x0002      // the driver DEVMODE is ready
 #define DEVCAP_HAVE_PRINTERDATA 0x0004  // the printer data is ready
 
 // Output units of the lists.
@@ -123,14 +123,14 @@ DWORD DeviceCapabilitiesCom(HANDLE hPrinter, WORD capability, LPVOID output, WOR
 
 // The printer-driver interface: the capability of the printer with the
 // settings of `devmode` (an application's DEVMODE, or null) merged in.
-DRVEXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR deviceName, WORD capability, LPVOID output,
-                                             LPDEVMODEW devmode);
+DRVEXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR deviceName, WORD capability,
+                                             LPVOID output, LPDEVMODEW devmode);
 // The device's colour profile (a file name, printer-info item 13): TRUE with
 // the name in `buffer` and QCP_PROFILEDISK in *flags; FALSE with the bytes
 // needed in *size (last error ERROR_INSUFFICIENT_BUFFER) when the buffer is
 // smaller; FALSE for a missing argument, another query mode or no profile.
-DRVEXPORT BOOL WINAPI DrvQueryColorProfile(HANDLE hPrinter, LPDEVMODEW devmode, ULONG queryMode, LPVOID buffer,
-                                           ULONG* size, ULONG* flags);
+DRVEXPORT BOOL WINAPI DrvQueryColorProfile(HANDLE hPrinter, LPDEVMODEW devmode, ULONG queryMode,
+                                           LPVOID buffer, ULONG* size, ULONG* flags);
 // Publishes "printDuplexSupported" and "printStaplingSupported" (one byte
 // each, REG_BINARY) under the printer-data key "DsDriver"; TRUE when both
 // are written.

@@ -8,4 +8,5 @@
 INT local_GetDDDPaperInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID printerData, DevCapPaper* list);
 // The usable trays (choices of setting 13 that the current settings neither
 // disable nor hide). The count, or -1.
-INT local_GetDDDBinInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode, LPVOID printerData, DevCapBin* list);
+INT local_GetDDDBinInfo(HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode, LPVOID printerData,
+                        DevCapBin* list);

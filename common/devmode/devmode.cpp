@@ -14,7 +14,6 @@ constexpr size_t kSizeOffset = 68;
 constexpr size_t kDriverExtraOffset = 70;
 constexpr size_t kPrivateDriverVersionOffset = YNLDEVMODE_PUBLIC_SIZE + 2;
 
-
 }  // namespace
 
 DWORD dmGetSizeYNLDEVMODE(SHORT kind) {

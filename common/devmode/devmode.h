@@ -71,4 +71,3 @@ WORD cdm_GetExtraSize(void);
 INT wNTc_IsDevmodeOurs(LPCVOID devmode);
 // Copies the 3816-byte non-device data from one whole record to another.
 void dmCopyNONDEVDAT(LPVOID destination, LPCVOID source);
-

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace {
 
 size_t local_Len(LPCWSTR s) { return s ? std::char_traits<char16_t>::length(s) : 0; }
@@ -97,7 +96,8 @@ WORD GetDatabaseFormsByID(HANDLE hPrinter, DWORD formIndex, FORM_INFO_1W** form)
   *form = nullptr;
   if (!formIndex) return FORM_RESULT_BADARG;
   FormList list;
-  if (WORD r = list.load(hPrinter); r != FORM_RESULT_FOUND) return r == FORM_RESULT_BADARG ? r : FORM_RESULT_NODATABASE;
+  if (WORD r = list.load(hPrinter); r != FORM_RESULT_FOUND)
+    return r == FORM_RESULT_BADARG ? r : FORM_RESULT_NODATABASE;
   if (formIndex > list.count) return FORM_RESULT_END;
   auto* rec = (BYTE*)GlobalAlloc(GPTR, FORM_DBRECORD_SIZE);
   if (!rec) return FORM_RESULT_BADARG;
@@ -115,7 +115,8 @@ WORD GetDatabaseFormsByID(HANDLE hPrinter, DWORD formIndex, FORM_INFO_1W** form)
 WORD form_GetPaperSize(HANDLE hPrinter, LPCWSTR name, DWORD formIndex, SHORT size[6]) {
   if (!hPrinter || !size || (!name && !formIndex)) return FORM_RESULT_BADARG;
   FORM_INFO_1W* form = nullptr;
-  WORD r = name ? GetDatabaseFormsByName(hPrinter, name, &form) : GetDatabaseFormsByID(hPrinter, formIndex, &form);
+  WORD r =
+      name ? GetDatabaseFormsByName(hPrinter, name, &form) : GetDatabaseFormsByID(hPrinter, formIndex, &form);
   if (r != FORM_RESULT_FOUND) return r;
   // The database counts micrometres; the driver tenths of a millimetre.
   size[0] = (SHORT)(form->Size.cx / 100);

@@ -14,8 +14,8 @@ WORD local_GetDDDPaper(CdddHandle* cddd, WORD index, WORD* paperNumber, std::u16
   LPWSTR itemName = nullptr;
   void* value = nullptr;
   WORD type = 0;
-  WORD st = ddma_GetNameAndDEVMODE(cddd->pPrimary, cddd->pCompanion, FORM_PAPER_SETTING, index, &itemName, &value,
-                                   &type);
+  WORD st = ddma_GetNameAndDEVMODE(cddd->pPrimary, cddd->pCompanion, FORM_PAPER_SETTING, index, &itemName,
+                                   &value, &type);
   if (st) return st;
   WORD number = 0;
   if (value) std::memcpy(&number, value, sizeof number);  // the paper number is a 16-bit DEVMODE value
@@ -92,4 +92,3 @@ WORD form_GetPaperIDByFormID(HANDLE hPrinter, DWORD formIndex, WORD* paperNumber
   if (r == FORM_RESULT_FOUND) *paperNumber = found;
   return r;
 }
-

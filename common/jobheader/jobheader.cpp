@@ -72,12 +72,17 @@ void storeKey(KovlCutState* cut, KeyKind kind, const std::u16string& key, DWORD 
 // A stored value read at its type's width, sign-extended for the signed types.
 int64_t numberOf(WORD type, DWORD_PTR raw) {
   switch (type) {
-    case DDMT_SHORT: return (int16_t)(uint16_t)raw;
+    case DDMT_SHORT:
+      return (int16_t)(uint16_t)raw;
     case DDMT_LONG:
-    case DDMT_INT: return (int32_t)(uint32_t)raw;
-    case DDMT_WORD: return (uint16_t)raw;
-    case DDMT_BYTE: return (uint8_t)raw;
-    default: return (uint32_t)raw;
+    case DDMT_INT:
+      return (int32_t)(uint32_t)raw;
+    case DDMT_WORD:
+      return (uint16_t)raw;
+    case DDMT_BYTE:
+      return (uint8_t)raw;
+    default:
+      return (uint32_t)raw;
   }
 }
 
@@ -150,7 +155,9 @@ bool inPjlLine(const KovlCursor* out) {
 
 }  // namespace kovlout
 
-INT kovlUtil_WriteUniversalExit(KovlCursor* out) { return kovlout::put(out, kUniversalExit, kUniversalExitBytes); }
+INT kovlUtil_WriteUniversalExit(KovlCursor* out) {
+  return kovlout::put(out, kUniversalExit, kUniversalExitBytes);
+}
 
 INT kovlUtil_GetCommandDelimiter(DddFile*, DddFile*, WCHAR* out) {
   if (!out) return KOVL_E_COPY;
@@ -220,7 +227,8 @@ INT readSetting(WORD settingId, const KovlHeaderParams* params, WORD* type, DWOR
 
 }  // namespace
 
-INT kovlUtil_GetValue(WORD settingId, const KovlHeaderParams* params, WORD* type, DWORD* size, DWORD_PTR* value) {
+INT kovlUtil_GetValue(WORD settingId, const KovlHeaderParams* params, WORD* type, DWORD* size,
+                      DWORD_PTR* value) {
   if (!params || !type || !size || !value) return KOVL_E_ACCESS;
   WORD t = 0;
   DWORD s = 0;
@@ -231,12 +239,20 @@ INT kovlUtil_GetValue(WORD settingId, const KovlHeaderParams* params, WORD* type
     case DDMT_BOOL:
     case DDMT_LONG:
     case DDMT_DWORD:
-    case DDMT_INT: v = (uint32_t)v; break;
-    case DDMT_STRING: break;
+    case DDMT_INT:
+      v = (uint32_t)v;
+      break;
+    case DDMT_STRING:
+      break;
     case DDMT_SHORT:
-    case DDMT_WORD: v = (uint16_t)v; break;
-    case DDMT_BYTE: v = (uint8_t)v; break;
-    default: return KOVL_E_ACCESS;
+    case DDMT_WORD:
+      v = (uint16_t)v;
+      break;
+    case DDMT_BYTE:
+      v = (uint8_t)v;
+      break;
+    default:
+      return KOVL_E_ACCESS;
   }
   *type = t;
   *size = s;
@@ -255,7 +271,8 @@ INT kovlUtil_CheckNULLStr(WORD settingId, const KovlHeaderParams* params) {
   return hasText(text) ? 102 : 101;
 }
 
-INT kovlUtil_WriteCommandRefID(LPCWSTR prefix, WORD settingId, const KovlHeaderParams* params, KovlCursor* out) {
+INT kovlUtil_WriteCommandRefID(LPCWSTR prefix, WORD settingId, const KovlHeaderParams* params,
+                               KovlCursor* out) {
   WORD t;
   DWORD s;
   DWORD_PTR v;
@@ -287,7 +304,8 @@ INT kovlUtil_IsHardCodeCommand(const DddKovlCommand* record) {
   return record && record->pCommand && record->pCommand[0] == u'%' ? 1 : 0;
 }
 
-INT kovlUtil_IsCutCommand(const DddKovlCommand* record, const KovlHeaderParams*, KovlCutState* cut, DWORD flags) {
+INT kovlUtil_IsCutCommand(const DddKovlCommand* record, const KovlHeaderParams*, KovlCutState* cut,
+                          DWORD flags) {
   if (!record || !cut) return 0;
   std::u16string key;
   KeyKind kind = recordKey(record, flags, &key);
@@ -338,13 +356,20 @@ INT local_CheckConditionSub(const DddConditionItem* entry, const KovlHeaderParam
     case 8:
     case 10:
     case 11:
-    case 12: return a == b;
-    case 2: return a != b;
-    case 3: return a < b;
-    case 4: return a <= b;
-    case 5: return a > b;
-    case 6: return a >= b;
-    default: return KOVL_E_OPERATOR;
+    case 12:
+      return a == b;
+    case 2:
+      return a != b;
+    case 3:
+      return a < b;
+    case 4:
+      return a <= b;
+    case 5:
+      return a > b;
+    case 6:
+      return a >= b;
+    default:
+      return KOVL_E_OPERATOR;
   }
 }
 
@@ -352,8 +377,8 @@ INT local_CheckCondition(const DddConditionItem* entry, const KovlHeaderParams* 
   return local_CheckConditionSub(entry, params);
 }
 
-INT kovlUtil_CheckConditionsOf(const DddKovlCommand* record, const KovlHeaderParams* params, KovlCutState* cut,
-                               DWORD flags) {
+INT kovlUtil_CheckConditionsOf(const DddKovlCommand* record, const KovlHeaderParams* params,
+                               KovlCutState* cut, DWORD flags) {
   if (!record) return 0;
   const DWORD n = record->conditions.wCount;
   const DddConditionItem* e = record->conditions.pEntries;
@@ -502,7 +527,8 @@ INT local_WriteCommand(const DddKovlCommand* record, KovlWriterContext* ctx, Kov
     if (!arg) return KOVL_E_NO_ARGUMENT;
     return kovlUtil_WriteCommandDirect(record->pCommand, record->pArgument, out);
   }
-  if (!isPjl(ctx->dwFlags)) return local_WriteCommandWithHint(record->pCommand, record->wValueSettingID, ctx, out);
+  if (!isPjl(ctx->dwFlags))
+    return local_WriteCommandWithHint(record->pCommand, record->wValueSettingID, ctx, out);
   std::u16string prefix = record->pCommand;
   bool quote = false;
   if (arg) {

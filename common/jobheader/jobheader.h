@@ -147,7 +147,7 @@ struct KovlHeaderParams {
   DWORD dwHardCodeCommands;
   const FaxRecipientRange* pFaxRange;  // or null
   HANDLE hPrinter;
-  WORD wBookletSheets;        // 0: not yet known, a placeholder is written
+  WORD wBookletSheets;         // 0: not yet known, a placeholder is written
   DWORD dwBookletPlaceholder;  // out: offset of the placeholder, 0 when none
 };
 
@@ -209,12 +209,13 @@ INT kovlUtil_WriteValueMB(const char* text, KovlCursor* out);
 INT kovlUtil_GetValue(WORD settingId, const KovlHeaderParams* params, WORD* type, DWORD* size,
                       DWORD_PTR* value);
 INT kovlUtil_CheckNULLStr(WORD settingId, const KovlHeaderParams* params);
-INT kovlUtil_WriteCommandRefID(LPCWSTR prefix, WORD settingId, const KovlHeaderParams* params, KovlCursor* out);
+INT kovlUtil_WriteCommandRefID(LPCWSTR prefix, WORD settingId, const KovlHeaderParams* params,
+                               KovlCursor* out);
 INT kovlUtil_IsHardCodeCommand(const DddKovlCommand* record);
 INT kovlUtil_IsCutCommand(const DddKovlCommand* record, const KovlHeaderParams* params, KovlCutState* cut,
                           DWORD flags);
-INT kovlUtil_CheckConditionsOf(const DddKovlCommand* record, const KovlHeaderParams* params, KovlCutState* cut,
-                               DWORD flags);
+INT kovlUtil_CheckConditionsOf(const DddKovlCommand* record, const KovlHeaderParams* params,
+                               KovlCutState* cut, DWORD flags);
 
 // ---- Command writers (the dispatch by reference setting and the hard-coded group)
 INT kovlFax_WriteCommandWithHint(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);

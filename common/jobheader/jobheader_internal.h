@@ -47,8 +47,10 @@ INT local_WriteCommandFANU(KovlWriterContext* ctx, KovlCursor* out);
 INT local_GetInsertSheetOrient(KovlWriterContext* ctx);
 INT local_WriteCommandJOCO(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
 INT local_WriteCommandJCIDDirect(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandInsertTrayPaper(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);
-INT local_WriteCommandManualOrientation(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);
+INT local_WriteCommandInsertTrayPaper(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx,
+                                      KovlCursor* out);
+INT local_WriteCommandManualOrientation(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx,
+                                        KovlCursor* out);
 INT local_WriteCommandInsertPaperPos(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out);
 INT local_WriteCommandJOAP(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);
 INT local_WriteCommandJBA(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out);

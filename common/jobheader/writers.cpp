@@ -24,11 +24,12 @@ constexpr WORD kDocLibraryType = 3;
 // Entry points of the document-handling library.
 using PFN_Nup = BOOL(WINAPI*)(WORD code, char* out, WORD* size, WORD* status);
 using PFN_HostAddress = BOOL(WINAPI*)(char* out, WORD* size, WORD* status);
-using PFN_OwnerFromInput = BOOL(WINAPI*)(WORD kind, char* owner, WORD layout, WORD tray, char* out, WORD* size,
-                                         WORD* status);
+using PFN_OwnerFromInput = BOOL(WINAPI*)(WORD kind, char* owner, WORD layout, WORD tray, char* out,
+                                         WORD* size, WORD* status);
 using PFN_OwnerFromHostEx = BOOL(WINAPI*)(WORD kind, WORD layout, WORD tray, char* out, WORD* size, DWORD one,
                                           WORD* status);
-using PFN_OwnerFromHost = BOOL(WINAPI*)(WORD one, char* owner, WORD zero, char* out, WORD* size, WORD* status);
+using PFN_OwnerFromHost = BOOL(WINAPI*)(WORD one, char* owner, WORD zero, char* out, WORD* size,
+                                        WORD* status);
 
 template <class F>
 F entry(KovlWriterContext* ctx, const char* name) {
@@ -79,25 +80,37 @@ WORD trayCode(const KovlWriterContext* ctx) {
     if (bin == 258) bin = kovlread::number(ctx, DDMID_DEFAULT_SOURCE);
   }
   switch (bin) {
-    case 7: return 0;
-    case 1: return 1;
-    case 3: return 2;
-    case 265: return 3;
-    case 266: return 4;
-    case 267: return 5;
-    case 2: return 6;
-    case 257: return 7;
+    case 7:
+      return 0;
+    case 1:
+      return 1;
+    case 3:
+      return 2;
+    case 265:
+      return 3;
+    case 266:
+      return 4;
+    case 267:
+      return 5;
+    case 2:
+      return 6;
+    case 257:
+      return 7;
     case 4:
     case 260:
       switch (kovlread::number(ctx, 388)) {
-        case 3: return 9;
+        case 3:
+          return 9;
         case 1:
         case 2:
         case 7:
-        case 8: return 10;
-        default: return 8;
+        case 8:
+          return 10;
+        default:
+          return 8;
       }
-    default: return 11;
+    default:
+      return 11;
   }
 }
 
@@ -106,8 +119,8 @@ WORD trayCode(const KovlWriterContext* ctx) {
 bool formSizeMm(HANDLE printer, LPCWSTR name, WORD* width, WORD* length) {
   if (!printer) return false;
   DWORD needed = 0;
-  if (GetFormW(printer, (LPWSTR)name, 1, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-      needed < sizeof(FORM_INFO_1W))
+  if (GetFormW(printer, (LPWSTR)name, 1, nullptr, 0, &needed) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < sizeof(FORM_INFO_1W))
     return false;
   std::vector<BYTE> buffer(needed);
   if (!GetFormW(printer, (LPWSTR)name, 1, buffer.data(), needed, &needed)) return false;
@@ -134,10 +147,13 @@ int64_t number(const KovlWriterContext* ctx, WORD id, int64_t fallback) {
   DWORD_PTR v;
   if (kovlUtil_GetValue(id, ctx->pParams, &t, &s, &v) < 0 || t == DDMT_STRING) return fallback;
   switch (t) {
-    case DDMT_SHORT: return (int16_t)(uint16_t)v;
+    case DDMT_SHORT:
+      return (int16_t)(uint16_t)v;
     case DDMT_LONG:
-    case DDMT_INT: return (int32_t)(uint32_t)v;
-    default: return (int64_t)v;
+    case DDMT_INT:
+      return (int32_t)(uint32_t)v;
+    default:
+      return (int64_t)v;
   }
 }
 
@@ -260,7 +276,8 @@ FARPROC local_LoadBremlowLibAndGetProcAddress(KovlWriterContext* ctx, const char
 INT local_WriteCommandJOCO(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* out) {
   const DWORD both = KOVL_FLAG_COPIES_A | KOVL_FLAG_COPIES_B;
   if ((ctx->dwFlags & both) == both && kovlread::number(ctx, 4099) == 0 && kovlread::number(ctx, 8211) == 0 &&
-      (uint32_t)kovlread::number(ctx, DDMID_PDL_VERSION) >= 0x01010903u && kovlread::number(ctx, DDMID_COLLATE) == 1)
+      (uint32_t)kovlread::number(ctx, DDMID_PDL_VERSION) >= 0x01010903u &&
+      kovlread::number(ctx, DDMID_COLLATE) == 1)
     return writePrefixAndText(prefix, "1", out);
   return kovlUtil_WriteCommandRefID(prefix, 12, ctx->pParams, out);
 }
@@ -280,14 +297,15 @@ INT local_WriteCommandJCIDDirect(LPCWSTR prefix, KovlWriterContext* ctx, KovlCur
   return r;
 }
 
-INT local_WriteCommandInsertTrayPaper(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out) {
+INT local_WriteCommandInsertTrayPaper(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx,
+                                      KovlCursor* out) {
   static const struct {
     WORD id;
     const char* name;
-  } kPapers[] = {{8, "A3"},          {9, "A4"},          {11, "A5"},        {70, "A6"},        {12, "B4"},
-                 {13, "B5"},         {1, "INCH85_11"},   {14, "INCH85_13"}, {5, "INCH85_14"},  {3, "INCH11_17"},
-                 {6, "INCH55_85"},   {259, "INCH8_10"},  {260, "INCH12_18"}, {261, "SRA3"},    {257, "8KAI"},
-                 {258, "16KAI"},     {43, "HAGAKI"}};
+  } kPapers[] = {{8, "A3"},        {9, "A4"},         {11, "A5"},         {70, "A6"},       {12, "B4"},
+                 {13, "B5"},       {1, "INCH85_11"},  {14, "INCH85_13"},  {5, "INCH85_14"}, {3, "INCH11_17"},
+                 {6, "INCH55_85"}, {259, "INCH8_10"}, {260, "INCH12_18"}, {261, "SRA3"},    {257, "8KAI"},
+                 {258, "16KAI"},   {43, "HAGAKI"}};
   int64_t paper = kovlread::number(ctx, settingId, -1);
   for (const auto& p : kPapers)
     if (p.id == paper) return writePrefixAndText(prefix, p.name, out);
@@ -311,13 +329,17 @@ INT local_WriteCommandInsertTrayPaper(LPCWSTR prefix, WORD settingId, KovlWriter
 INT local_GetInsertSheetOrient(KovlWriterContext* ctx) {
   // The insert sheet's tray decides which orientation setting applies.
   switch (kovlread::number(ctx, 409, -1)) {
-    case 4: return (INT)kovlread::number(ctx, 412);
-    case 264: return (INT)kovlread::number(ctx, 413);
-    default: return -1;
+    case 4:
+      return (INT)kovlread::number(ctx, 412);
+    case 264:
+      return (INT)kovlread::number(ctx, 413);
+    default:
+      return -1;
   }
 }
 
-INT local_WriteCommandManualOrientation(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx, KovlCursor* out) {
+INT local_WriteCommandManualOrientation(LPCWSTR prefix, WORD settingId, KovlWriterContext* ctx,
+                                        KovlCursor* out) {
   WORD decider = 438;
   if (settingId == 412) {
     if ((kovlread::number(ctx, 404) == 1 && kovlread::number(ctx, 407) == 4) ||
@@ -415,8 +437,8 @@ INT local_WriteCommandPRTM(LPCWSTR prefix, KovlWriterContext* ctx, KovlCursor* o
   if (hour * 100 + minute < now.wHour * 100 + now.wMinute) when.tm_mday += 1;
   if (std::mktime(&when) == (std::time_t)-1) return 0;
   char text[64];
-  std::snprintf(text, sizeof text, "%04d:%02d:%02d:%02d:%02d", when.tm_year + 1900, when.tm_mon + 1, when.tm_mday,
-                when.tm_hour, when.tm_min);
+  std::snprintf(text, sizeof text, "%04d:%02d:%02d:%02d:%02d", when.tm_year + 1900, when.tm_mon + 1,
+                when.tm_mday, when.tm_hour, when.tm_min);
   return writePrefixAndText(prefix, text, out);
 }
 
@@ -437,26 +459,42 @@ INT local_WriteCommandWithHint(LPCWSTR prefix, WORD settingId, KovlWriterContext
   DWORD start = out->dwPos;
   INT r;
   switch (settingId) {
-    case 12: r = local_WriteCommandJOCO(prefix, ctx, out); break;
-    case 329: r = local_WriteCommandJCIDDirect(prefix, ctx, out); break;
+    case 12:
+      r = local_WriteCommandJOCO(prefix, ctx, out);
+      break;
+    case 329:
+      r = local_WriteCommandJCIDDirect(prefix, ctx, out);
+      break;
     case 410:
-    case 411: r = local_WriteCommandInsertTrayPaper(prefix, settingId, ctx, out); break;
+    case 411:
+      r = local_WriteCommandInsertTrayPaper(prefix, settingId, ctx, out);
+      break;
     case 412:
-    case 438: r = local_WriteCommandManualOrientation(prefix, settingId, ctx, out); break;
+    case 438:
+      r = local_WriteCommandManualOrientation(prefix, settingId, ctx, out);
+      break;
     case 1831:
       switch (kovlread::number(ctx, 335, -1)) {
         case 0: {
           INT empty = kovlUtil_CheckNULLStr(1831, ctx->pParams);
-          if (empty < 0) r = KOVL_E_UNDETERMINED;
-          else if (empty == 101) r = 0;
-          else r = kovlUtil_WriteCommandRefID(prefix, 1831, ctx->pParams, out);
+          if (empty < 0)
+            r = KOVL_E_UNDETERMINED;
+          else if (empty == 101)
+            r = 0;
+          else
+            r = kovlUtil_WriteCommandRefID(prefix, 1831, ctx->pParams, out);
           break;
         }
-        case 1: r = local_WriteCommandSecurityDocNameAuto(prefix, ctx, out); break;
-        default: r = KOVL_E_WRONG_KIND;
+        case 1:
+          r = local_WriteCommandSecurityDocNameAuto(prefix, ctx, out);
+          break;
+        default:
+          r = KOVL_E_WRONG_KIND;
       }
       break;
-    case 1834: r = local_WriteCommandInsertPaperPos(prefix, ctx, out); break;
+    case 1834:
+      r = local_WriteCommandInsertPaperPos(prefix, ctx, out);
+      break;
     case 5148:
     case 5152:
     case 5160:
@@ -464,18 +502,32 @@ INT local_WriteCommandWithHint(LPCWSTR prefix, WORD settingId, KovlWriterContext
     case 5175:
     case 5181:
     case 5182:
-    case 5185: r = local_WriteCommandJOAP(prefix, settingId, ctx, out); break;
-    case 5163: r = local_WriteCommandSecurityDocNameAuto(prefix, ctx, out); break;
+    case 5185:
+      r = local_WriteCommandJOAP(prefix, settingId, ctx, out);
+      break;
+    case 5163:
+      r = local_WriteCommandSecurityDocNameAuto(prefix, ctx, out);
+      break;
     case 5166:
     case 5167:
     case 5176:
     case 5179:
     case 5180:
-    case 5184: r = local_WriteCommandJBA(prefix, settingId, ctx, out); break;
-    case 8193: r = local_WriteCommandLUNA(prefix, ctx, out); break;
-    case 8195: r = local_WriteCommandCNAM(prefix, ctx, out); break;
-    case 8201: r = local_WriteCommandJCID(prefix, ctx, out); break;
-    case 32784: r = local_WriteCommandPRTM(prefix, ctx, out); break;
+    case 5184:
+      r = local_WriteCommandJBA(prefix, settingId, ctx, out);
+      break;
+    case 8193:
+      r = local_WriteCommandLUNA(prefix, ctx, out);
+      break;
+    case 8195:
+      r = local_WriteCommandCNAM(prefix, ctx, out);
+      break;
+    case 8201:
+      r = local_WriteCommandJCID(prefix, ctx, out);
+      break;
+    case 32784:
+      r = local_WriteCommandPRTM(prefix, ctx, out);
+      break;
     default:
       if (kovlinfo::isFax(ctx->pPrimary))
         r = kovlFax_WriteCommandWithHint(prefix, settingId, ctx, out);
@@ -508,21 +560,41 @@ INT local_WriteCommandNLPP(KovlWriterContext* ctx, KovlCursor* out) {
     code = 1;
   } else if (composition == 1) {
     switch (kovlread::number(ctx, DDMID_POSTER_SIZE)) {
-      case 514: code = 8; break;
-      case 771: code = 10; break;
-      case 1028: code = 11; break;
-      default: break;
+      case 514:
+        code = 8;
+        break;
+      case 771:
+        code = 10;
+        break;
+      case 1028:
+        code = 11;
+        break;
+      default:
+        break;
     }
   }
   if (code == 0xFFFF) {
     switch (kovlread::number(ctx, DDMID_BINDING_SIDE)) {
-      case 1: code = 0; break;
-      case 2: code = 1; break;
-      case 4: code = 2; break;
-      case 8: code = 4; break;
-      case 16: code = 6; break;
-      case 32: code = 12; break;
-      default: return 0;
+      case 1:
+        code = 0;
+        break;
+      case 2:
+        code = 1;
+        break;
+      case 4:
+        code = 2;
+        break;
+      case 8:
+        code = 4;
+        break;
+      case 16:
+        code = 6;
+        break;
+      case 32:
+        code = 12;
+        break;
+      default:
+        return 0;
     }
   }
   char buf[19] = {};
@@ -545,7 +617,8 @@ INT local_WriteCommandHOAD(KovlWriterContext* ctx, KovlCursor* out) {
 INT local_WriteCommandJOAU(KovlWriterContext* ctx, KovlCursor* out) {
   int64_t a = kovlread::number(ctx, DDMID_ACCOUNT_MODE);
   int64_t b = a != 0 ? kovlread::number(ctx, 5165) : kovlread::number(ctx, 5164);
-  int64_t m = b != 0 ? 5 : (a != 0 ? kovlread::number(ctx, 5178) : kovlread::number(ctx, DDMID_USER_NAME_TYPE));
+  int64_t m =
+      b != 0 ? 5 : (a != 0 ? kovlread::number(ctx, 5178) : kovlread::number(ctx, DDMID_USER_NAME_TYPE));
   WORD kind, layout = 0, tray = 0;
   if (ctx->dwFlags & (KOVL_FLAG_NLPP | KOVL_FLAG_HOAD)) {
     kind = 1;
@@ -553,13 +626,18 @@ INT local_WriteCommandJOAU(KovlWriterContext* ctx, KovlCursor* out) {
     layout = (WORD)kovlread::number(ctx, DDMID_BINDING_SIDE);
     if (layout == 1) {
       int64_t composition = kovlread::number(ctx, DDMID_COMPOSITION);
-      if (composition == 1) layout = 100;
-      else if (composition == 2) layout = 2;
+      if (composition == 1)
+        layout = 100;
+      else if (composition == 2)
+        layout = 2;
     }
     tray = trayCode(ctx);
-    if (m == 0 || m == 1 || m == 5) kind = 3;
-    else if (m == 3 || m == 4 || m == 6) kind = 4;
-    else return 0;
+    if (m == 0 || m == 1 || m == 5)
+      kind = 3;
+    else if (m == 3 || m == 4 || m == 6)
+      kind = 4;
+    else
+      return 0;
   }
   char buf[48] = {};
   WORD size = 47, status = 0;

@@ -24,8 +24,9 @@ const char* const kStaple[] = {"NOSTAPLE",    "TOPLEFT",    "TOPDUAL",    "TOPRI
                                "BOTTOMRIGHT", "BOTTOMDUAL", "BOTTOMLEFT", "LEFTDUAL", "SADDLE"};
 const char* const kHoles[] = {"NOPUNCH", "UNKNOWN", "TWO", "THREE", "FOUR"};
 const char* const kPosition[] = {"TOP", "LEFT", "RIGHT", "BOTTOM"};
-const char* const kFold[] = {"NOFOLD",         "BIFOLDINSIDE",    "BIFOLDOUTSIDE",  "ZFOLDLEFT",      "ZFOLDRIGHT",
-                             "TRIZFOLDINSIDE", "TRIZFOLDOUTSIDE", "TRICFOLDINSIDE", "TRICFOLDOUTSIDE"};
+const char* const kFold[] = {"NOFOLD",          "BIFOLDINSIDE",   "BIFOLDOUTSIDE",
+                             "ZFOLDLEFT",       "ZFOLDRIGHT",     "TRIZFOLDINSIDE",
+                             "TRIZFOLDOUTSIDE", "TRICFOLDINSIDE", "TRICFOLDOUTSIDE"};
 const char* const kSlip[] = {"NOSLIPSHEET", "EMPTY", "COPY"};
 const char* const kToner[] = {"OFF", "ON"};
 const char* const kMode[] = {"UNKNOWN", "COLOR", "MONOCHROME", "EMPTY"};
@@ -64,19 +65,24 @@ INT keywordLine(const char* const (&table)[N], int32_t index, const char* fmt, c
 
 bool isSet(const IJList* list, int kind) { return list->adwSet[kind - 1] != 0; }
 
-const int kRequiredPrint[] = {IJ_LINE_PDLTYPE, IJ_LINE_JOBTYPE, IJ_LINE_JOBCOPIES, IJ_LINE_PAGECOPIES,
-                              IJ_LINE_PAGEINFO, IJ_ITEM_PAPERSIZE};
+const int kRequiredPrint[] = {IJ_LINE_PDLTYPE,    IJ_LINE_JOBTYPE,  IJ_LINE_JOBCOPIES,
+                              IJ_LINE_PAGECOPIES, IJ_LINE_PAGEINFO, IJ_ITEM_PAPERSIZE};
 const int kRequiredOther[] = {IJ_LINE_PDLTYPE, IJ_LINE_JOBTYPE, IJ_LINE_PAGEINFO, IJ_ITEM_PAPERSIZE};
 
 bool requiredMissing(const IJList* list) {
   const int* req = nullptr;
   size_t n = 0;
   switch (list->lJobType) {
-    case 0: req = kRequiredPrint, n = std::size(kRequiredPrint); break;
+    case 0:
+      req = kRequiredPrint, n = std::size(kRequiredPrint);
+      break;
     case 1:
     case 2:
-    case 3: req = kRequiredOther, n = std::size(kRequiredOther); break;
-    default: return false;
+    case 3:
+      req = kRequiredOther, n = std::size(kRequiredOther);
+      break;
+    default:
+      return false;
   }
   for (size_t i = 0; i < n; ++i)
     if (!isSet(list, req[i])) return true;
@@ -84,11 +90,11 @@ bool requiredMissing(const IJList* list) {
 }
 
 const IJFormatter kFormatters[] = {
-    nullptr,           IJ_mInfoVersion,  IJ_mBeginInfo,   IJ_mPdlType,       IJ_mJobType,     IJ_mStoredType,
-    IJ_mJobCopies,     IJ_mPageCopies,   IJ_mDuplexType,  IJ_mNUp,           IJ_mPoster,      IJ_mBooklet,
-    IJ_mOutTray,       IJ_mPageOrder,    IJ_mStaple,      IJ_mPunch,         IJ_mFoldType,    IJ_mSlipSheet,
-    IJ_mTonerSave,     IJ_mPhysicalPages, IJ_mLogicalPages, IJ_mBeginPage,   nullptr,         IJ_mEndPage,
-    IJ_mEndInfo};
+    nullptr,          IJ_mInfoVersion, IJ_mBeginInfo,  IJ_mPdlType,    IJ_mJobType,
+    IJ_mStoredType,   IJ_mJobCopies,   IJ_mPageCopies, IJ_mDuplexType, IJ_mNUp,
+    IJ_mPoster,       IJ_mBooklet,     IJ_mOutTray,    IJ_mPageOrder,  IJ_mStaple,
+    IJ_mPunch,        IJ_mFoldType,    IJ_mSlipSheet,  IJ_mTonerSave,  IJ_mPhysicalPages,
+    IJ_mLogicalPages, IJ_mBeginPage,   nullptr,        IJ_mEndPage,    IJ_mEndInfo};
 static_assert(std::size(kFormatters) == IJ_LINE_END + 1);
 
 }  // namespace
@@ -219,7 +225,9 @@ IJPageRecord* currentPage(IJList* list) { return list ? (IJPageRecord*)IJ_aAddr(
 
 }  // namespace
 
-void IJ_lSetStoredType(IJList* l, INT v) { setLine(l, &IJList::lStoredJobType, (int32_t)v, IJ_LINE_STOREDJOBTYPE); }
+void IJ_lSetStoredType(IJList* l, INT v) {
+  setLine(l, &IJList::lStoredJobType, (int32_t)v, IJ_LINE_STOREDJOBTYPE);
+}
 void IJ_lSetJobCopies(IJList* l, INT v) { setLine(l, &IJList::lJobCopies, (int32_t)v, IJ_LINE_JOBCOPIES); }
 void IJ_lSetPageCopies(IJList* l, INT v) { setLine(l, &IJList::lPageCopies, (int32_t)v, IJ_LINE_PAGECOPIES); }
 void IJ_lSetDuplexType(IJList* l, INT v) { setLine(l, &IJList::lDuplexType, (int32_t)v, IJ_LINE_DUPLEXTYPE); }
@@ -311,7 +319,8 @@ INT IJ_lGetComment(IJList* list, char* out, DWORD size, INT* more, WORD* warning
       IJPageRecord empty{};
       n = IJ_mPageInfo(list, r ? r : &empty, text, sizeof text);
       char paper[32];
-      noPaper = !isSet(list, IJ_ITEM_PAPERSIZE) || IJ_mPagePaperSize(r ? r : &empty, paper, sizeof paper) == 0;
+      noPaper =
+          !isSet(list, IJ_ITEM_PAPERSIZE) || IJ_mPagePaperSize(r ? r : &empty, paper, sizeof paper) == 0;
     } else {
       n = kFormatters[kind](list, text, sizeof text);
     }
@@ -352,7 +361,9 @@ INT IJ_mPdlType(const IJList* l, char* out, size_t cap) {
   const char* k = keyword(kPdl, l->lPdlType);
   return k ? format(out, cap, "PDLTYPE=PDL[%s]:VERSION[%s]", k, l->szPdlVersion) : empty(out, cap);
 }
-INT IJ_mJobType(const IJList* l, char* out, size_t cap) { return keywordLine(kJob, l->lJobType, "JOBTYPE=%s", out, cap); }
+INT IJ_mJobType(const IJList* l, char* out, size_t cap) {
+  return keywordLine(kJob, l->lJobType, "JOBTYPE=%s", out, cap);
+}
 INT IJ_mStoredType(const IJList* l, char* out, size_t cap) {
   return keywordLine(kStored, l->lStoredJobType, "STOREDJOBTYPE=%s", out, cap);
 }
@@ -383,13 +394,16 @@ INT IJ_mBooklet(const IJList* l, char* out, size_t cap) {
 INT IJ_mOutTray(const IJList* l, char* out, size_t cap) {
   const char* k = keyword(kOutTray, l->lOutTrayKind);
   if (!k) return empty(out, cap);
-  if (l->lOutTrayKind == 2) return l->lOutBin > 0 ? format(out, cap, "OUTTRAY=%s%d", k, l->lOutBin) : empty(out, cap);
+  if (l->lOutTrayKind == 2)
+    return l->lOutBin > 0 ? format(out, cap, "OUTTRAY=%s%d", k, l->lOutBin) : empty(out, cap);
   return format(out, cap, "OUTTRAY=%s", k);
 }
 INT IJ_mPageOrder(const IJList* l, char* out, size_t cap) {
   return keywordLine(kOrder, l->lPageOrder, "PAGEORDER=%s", out, cap);
 }
-INT IJ_mStaple(const IJList* l, char* out, size_t cap) { return keywordLine(kStaple, l->lStaple, "STAPLE=%s", out, cap); }
+INT IJ_mStaple(const IJList* l, char* out, size_t cap) {
+  return keywordLine(kStaple, l->lStaple, "STAPLE=%s", out, cap);
+}
 INT IJ_mPunch(const IJList* l, char* out, size_t cap) {
   const char* holes = keyword(kHoles, l->lPunchHoles);
   if (!holes) return empty(out, cap);
@@ -397,7 +411,9 @@ INT IJ_mPunch(const IJList* l, char* out, size_t cap) {
   const char* pos = keyword(kPosition, l->lPunchPosition);
   return pos ? format(out, cap, "PUNCH=HOLES[%s]:POSITION[%s]", holes, pos) : empty(out, cap);
 }
-INT IJ_mFoldType(const IJList* l, char* out, size_t cap) { return keywordLine(kFold, l->lFold, "FOLD=%s", out, cap); }
+INT IJ_mFoldType(const IJList* l, char* out, size_t cap) {
+  return keywordLine(kFold, l->lFold, "FOLD=%s", out, cap);
+}
 INT IJ_mSlipSheet(const IJList* l, char* out, size_t cap) {
   return keywordLine(kSlip, l->lSlipSheet, "SLIPSHEET=%s", out, cap);
 }
@@ -426,7 +442,7 @@ INT IJ_mPageColorMode(const IJPageRecord* r, char* out, size_t cap) {
 }
 INT IJ_mPageColors(const IJPageRecord* r, char* out, size_t cap) {
   return r->lColorMode == IJ_PAGE_COLOR && r->lColors >= 0 ? format(out, cap, "COLORS[%d]", r->lColors)
-                                                            : empty(out, cap);
+                                                           : empty(out, cap);
 }
 INT IJ_mPageInTray(const IJPageRecord* r, char* out, size_t cap) {
   return format(out, cap, "INTRAY[%u]", (unsigned)r->dwInTray);

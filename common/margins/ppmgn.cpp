@@ -59,8 +59,8 @@ PpMgnDefaultSetting* PpMgn_DefaultSetting_Init(HANDLE hPrinter) {
   DWORD size = 0;
   LPVOID block = nullptr;
   // An array that cannot be read counts as empty.
-  if (hPrinter && qmGetPrinterDataFromRegistry(hPrinter, &size, PD_KIND_PAPERMARGIN, 0, &block, FALSE) && block &&
-      size >= sizeof(PaperMargin)) {
+  if (hPrinter && qmGetPrinterDataFromRegistry(hPrinter, &size, PD_KIND_PAPERMARGIN, 0, &block, FALSE) &&
+      block && size >= sizeof(PaperMargin)) {
     set->pMargins = (PaperMargin*)block;
     set->dwCount = size / sizeof(PaperMargin);
     set->dwSize = set->dwCount * sizeof(PaperMargin);
@@ -116,8 +116,8 @@ SHORT PpMgn_DefaultSetting_SetMargin(HANDLE, PpMgnDefaultSetting* set, WORD pape
   return PPMGN_OK;
 }
 
-SHORT PpMgn_DefaultSetting_GetUiMargin(HANDLE hPrinter, WORD paperId, LONG* uiMargin, PpMgnDefaultSetting* set,
-                                       WORD orientation) {
+SHORT PpMgn_DefaultSetting_GetUiMargin(HANDLE hPrinter, WORD paperId, LONG* uiMargin,
+                                       PpMgnDefaultSetting* set, WORD orientation) {
   if (!uiMargin) return PPMGN_BAD_ARGUMENT;
   LONG stored[4];
   SHORT rc = PpMgn_DefaultSetting_GetMargin(hPrinter, set, paperId, stored);
@@ -167,8 +167,8 @@ SHORT local_OpenSubkey(HANDLE hPrinter, LPCWSTR machineKeyBase, HKEY* key, LPWST
   GlobalBlock<WCHAR> path(raw);
   HKEY opened = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path.get(), 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS) {
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.get(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &opened, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.get(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &opened, nullptr) != ERROR_SUCCESS)
       return PPMGN_NO_KEY;
     // A new user key starts as a copy of the machine's margins, once.
     LPWSTR machinePath = nullptr;
@@ -228,7 +228,8 @@ SHORT PpMgn_SetMargin(HANDLE hPrinter, LPCWSTR machineKeyBase, WORD paperId, con
              : PPMGN_WRITE_REFUSED;
 }
 
-SHORT PpMgn_GetUiMargin(HANDLE hPrinter, WORD paperId, LONG* uiMargin, LPCWSTR machineKeyBase, WORD orientation) {
+SHORT PpMgn_GetUiMargin(HANDLE hPrinter, WORD paperId, LONG* uiMargin, LPCWSTR machineKeyBase,
+                        WORD orientation) {
   if (!uiMargin) return PPMGN_BAD_ARGUMENT;
   if (orientation != 1 && orientation != 2) return PPMGN_BAD_ARGUMENT;
   LONG stored[4];
@@ -259,8 +260,8 @@ SHORT PpMgn_DeleteRegData(HANDLE hPrinter, INT perUser, LPCWSTR machineKeyBase) 
   // administrator's and the built-in margins apply after a reset.
   RegDeleteKeyW(HKEY_CURRENT_USER, path.get());
   HKEY again = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.get(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &again, nullptr) == ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.get(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &again, nullptr) == ERROR_SUCCESS)
     RegCloseKey(again);
   return rc;
 }

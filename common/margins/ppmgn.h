@@ -38,9 +38,10 @@ PpMgnDefaultSetting* PpMgn_DefaultSetting_Init(HANDLE hPrinter);
 SHORT PpMgn_DefaultSetting_Save(HANDLE hPrinter, PpMgnDefaultSetting* set);
 SHORT PpMgn_DefaultSetting_End(PpMgnDefaultSetting* set);
 SHORT PpMgn_DefaultSetting_GetMargin(HANDLE hPrinter, PpMgnDefaultSetting* set, WORD paperId, LONG* out);
-SHORT PpMgn_DefaultSetting_SetMargin(HANDLE hPrinter, PpMgnDefaultSetting* set, WORD paperId, const LONG* margin);
-SHORT PpMgn_DefaultSetting_GetUiMargin(HANDLE hPrinter, WORD paperId, LONG* uiMargin, PpMgnDefaultSetting* set,
-                                       WORD orientation);
+SHORT PpMgn_DefaultSetting_SetMargin(HANDLE hPrinter, PpMgnDefaultSetting* set, WORD paperId,
+                                     const LONG* margin);
+SHORT PpMgn_DefaultSetting_GetUiMargin(HANDLE hPrinter, WORD paperId, LONG* uiMargin,
+                                       PpMgnDefaultSetting* set, WORD orientation);
 SHORT PpMgn_DefaultSetting_SetUiMargin(HANDLE hPrinter, WORD paperId, const LONG* uiMargin,
                                        PpMgnDefaultSetting* set, WORD orientation);
 
@@ -48,7 +49,8 @@ SHORT PpMgn_DefaultSetting_SetUiMargin(HANDLE hPrinter, WORD paperId, const LONG
 // registry path), whose "Paper Margin" key seeds a user's new key.
 SHORT PpMgn_GetMargin(HANDLE hPrinter, LPCWSTR machineKeyBase, WORD paperId, LONG* out);
 SHORT PpMgn_SetMargin(HANDLE hPrinter, LPCWSTR machineKeyBase, WORD paperId, const LONG* margin);
-SHORT PpMgn_GetUiMargin(HANDLE hPrinter, WORD paperId, LONG* uiMargin, LPCWSTR machineKeyBase, WORD orientation);
+SHORT PpMgn_GetUiMargin(HANDLE hPrinter, WORD paperId, LONG* uiMargin, LPCWSTR machineKeyBase,
+                        WORD orientation);
 SHORT PpMgn_SetUiMargin(HANDLE hPrinter, WORD paperId, const LONG* uiMargin, LPCWSTR machineKeyBase,
                         WORD orientation);
 SHORT PpMgn_DeleteRegData(HANDLE hPrinter, INT perUser, LPCWSTR machineKeyBase);

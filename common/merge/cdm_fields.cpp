@@ -30,11 +30,20 @@ INT cdmGetFields(CdddHandle* cddd, DWORD* mask, WORD use) {
   if (osVer_GetOS(&os) != 1) return 0;
   int column;
   switch (os) {
-    case 0x101: column = 0; break;
-    case 0x102: column = 1; break;
-    case 0x201: column = 2; break;
-    case 0x202: column = 3; break;
-    default: return 0;
+    case 0x101:
+      column = 0;
+      break;
+    case 0x102:
+      column = 1;
+      break;
+    case 0x201:
+      column = 2;
+      break;
+    case 0x202:
+      column = 3;
+      break;
+    default:
+      return 0;
   }
   // Colour-management fields only where the system has it and the model
   // names a version.

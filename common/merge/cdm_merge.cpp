@@ -28,8 +28,8 @@ struct MergePair {
 };
 
 const MergePair kMergeTbl[] = {
-    {DM_ORIENTATION, 0x007}, {DM_SCALE, 0x00b},     {DM_COPIES, 0x00c},    {DM_DEFAULTSOURCE, 0x00d},
-    {DM_DUPLEX, 0x010},      {DM_TTOPTION, 0x011},  {DM_COLLATE, 0x012},   {DM_ICMINTENT, 0x017},
+    {DM_ORIENTATION, 0x007}, {DM_SCALE, 0x00b},      {DM_COPIES, 0x00c},  {DM_DEFAULTSOURCE, 0x00d},
+    {DM_DUPLEX, 0x010},      {DM_TTOPTION, 0x011},   {DM_COLLATE, 0x012}, {DM_ICMINTENT, 0x017},
     {DM_MEDIATYPE, 0x018},   {DM_DITHERTYPE, 0x019},
 };
 
@@ -57,8 +57,8 @@ INT cdmPublicDataCheck(CdddHandle* cddd, LPVOID devmode, LPVOID printerData, WOR
   return 1;
 }
 
-INT cdm_ModifyDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData, HANDLE hPrinter,
-                      WORD mode) {
+INT cdm_ModifyDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData,
+                      HANDLE hPrinter, WORD mode) {
   if (!destination || !printerData) return 0;
   if (!source) return 1;
   bool own = cdm_IsDevmode(cddd, source, printerData);
@@ -69,7 +69,8 @@ INT cdm_ModifyDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOI
   if (!getNumber(DDMID_FIELDS, destination, printerData, &destFields)) return 0;
   if (!cdmGetFields(cddd, &supported, CDM_FIELDS_ACCEPT)) return 0;
   DWORD zoom = 0;
-  if (own && getNumber(DDMID_APPLICATION_ZOOM, source, printerData, &zoom) && zoom == 0) supported &= ~DM_SCALE;
+  if (own && getNumber(DDMID_APPLICATION_ZOOM, source, printerData, &zoom) && zoom == 0)
+    supported &= ~DM_SCALE;
 
   for (const auto& pair : kMergeTbl) {
     if (!(pair.field & supported & sourceFields)) continue;
@@ -79,13 +80,15 @@ INT cdm_ModifyDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOI
   }
   if (!setNumber(DDMID_FIELDS, destination, printerData, destFields)) return 0;
 
-  INT result = local_AdjustDevmode(cddd, destination, source, printerData, hPrinter, supported, sourceFields, mode);
-  PreConfig_SetAllDataToDDM(cddd ? cddd->pPreConfig : nullptr, destination, printerData, PRECONFIG_APPLY_ENFORCED);
+  INT result =
+      local_AdjustDevmode(cddd, destination, source, printerData, hPrinter, supported, sourceFields, mode);
+  PreConfig_SetAllDataToDDM(cddd ? cddd->pPreConfig : nullptr, destination, printerData,
+                            PRECONFIG_APPLY_ENFORCED);
   return result;
 }
 
-INT local_AdjustDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData, HANDLE hPrinter,
-                        DWORD supported, DWORD sourceFields, WORD mode) {
+INT local_AdjustDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData,
+                        HANDLE hPrinter, DWORD supported, DWORD sourceFields, WORD mode) {
   if (!local_CheckAndModifyDefaultSource(destination, printerData)) return 0;
   DWORD shared = supported & sourceFields;
   // The paper search is keyed by everything the source gives: the support
@@ -111,7 +114,8 @@ INT local_CheckAndModifyDefaultSource(LPVOID devmode, LPVOID printerData) {
   if (!getSigned(DDMID_DEFAULT_SOURCE, devmode, printerData, &source)) return 0;
   if (source > 0) return 1;
   if (!getNumber(DDMID_INPUT_TRAY, devmode, printerData, &tray)) return 0;
-  return setNumber(DDMID_DEFAULT_SOURCE, devmode, printerData, tray == kAutoTray ? DMBIN_AUTO : DMBIN_FORMSOURCE);
+  return setNumber(DDMID_DEFAULT_SOURCE, devmode, printerData,
+                   tray == kAutoTray ? DMBIN_AUTO : DMBIN_FORMSOURCE);
 }
 
 INT local_CheckAndModifyResolution(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData,
@@ -141,7 +145,8 @@ INT cdmConvertTTOptionAndFontType(LPVOID devmode, LPVOID printerData, WORD direc
   INT tt = 0;
   DWORD font = 0;
   if (!getNumber(DDMID_FONT_TYPE, devmode, printerData, &font)) return 0;
-  if (direction == DDMID_FONT_TYPE) return setNumber(DDMID_TT_OPTION, devmode, printerData, font == 1 ? 1 : 3);
+  if (direction == DDMID_FONT_TYPE)
+    return setNumber(DDMID_TT_OPTION, devmode, printerData, font == 1 ? 1 : 3);
   if (direction != DDMID_TT_OPTION) return 0;
   if (!getSigned(DDMID_TT_OPTION, devmode, printerData, &tt)) return 0;
   DWORD value = tt == 1 ? 1 : (font != 0 ? 2 : 0);

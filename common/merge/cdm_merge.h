@@ -71,8 +71,8 @@ INT cdmPublicDataCheck(CdddHandle* cddd, LPVOID devmode, LPVOID printerData, WOR
 // Merges `source` into `destination` (both whole driver DEVMODEs), checking
 // values strictly (mode 2) or leniently (16); then the administrator's
 // enforced presets. 1 merged, 0 failed.
-INT cdm_ModifyDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData, HANDLE hPrinter,
-                      WORD mode);
+INT cdm_ModifyDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData,
+                      HANDLE hPrinter, WORD mode);
 // Brings the paper of `source` to one the device and the spooler know, into
 // `destination` (or in place when it is null). 1 or 0.
 INT cdmCheckAndModifyPaper(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData,

@@ -85,7 +85,8 @@ bool isUserPaperName(LPVOID printerData, LPCWSTR name) {
     WORD type = 0;
     DWORD size = 0;
     DWORD_PTR v = 0;
-    if (ddm_GetValue((WORD)(DDMID_USER_PAPER_NAME + i), nullptr, printerData, &type, &size, &v) != DDM_OK) continue;
+    if (ddm_GetValue((WORD)(DDMID_USER_PAPER_NAME + i), nullptr, printerData, &type, &size, &v) != DDM_OK)
+      continue;
     auto user = (LPCWSTR)v;
     if (!user || !user[0]) continue;
     size_t n = 0;
@@ -193,7 +194,8 @@ INT cdmCheckAndModifyPaper(CdddHandle* cddd, LPVOID destination, LPVOID source, 
   CdmPaperDesc from = {};
   INT size = 0, length = 0, width = 0;
   DWORD widthLength = 0;
-  if (!getSigned(DDMID_PAPER_LENGTH, source, printerData, &length) || !getSigned(DDMID_PAPER_WIDTH, source, printerData, &width) ||
+  if (!getSigned(DDMID_PAPER_LENGTH, source, printerData, &length) ||
+      !getSigned(DDMID_PAPER_WIDTH, source, printerData, &width) ||
       !getSigned(DDMID_PAPER_SIZE, source, printerData, &size))
     return 0;
   WORD type = 0;

@@ -1,7 +1,7 @@
 // Typed reads and writes of single settings, shared by the merge files.
 #pragma once
-#include "merge/cdm_merge.h"
 #include "defaults/cdm_values.h"
+#include "merge/cdm_merge.h"
 #include "settings/ddm_access.h"
 
 namespace merge {
@@ -49,8 +49,8 @@ inline bool copySetting(WORD id, LPVOID from, LPVOID to, LPVOID printerData) {
 
 // Declared for the module's own sources and tests only.
 // The adjustment steps after a merge; 1, or 0 at the first failing step.
-INT local_AdjustDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData, HANDLE hPrinter,
-                        DWORD supported, DWORD sourceFields, WORD mode);
+INT local_AdjustDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData,
+                        HANDLE hPrinter, DWORD supported, DWORD sourceFields, WORD mode);
 INT local_CheckAndModifyDefaultSource(LPVOID devmode, LPVOID printerData);
 INT local_CheckAndModifyResolution(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOID printerData,
                                    WORD mode);

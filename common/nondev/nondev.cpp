@@ -1,6 +1,12 @@
 // The stored non-device record, the fax address list and the fax command.
 #include "nondev/nondev.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "cddd/cddd.h"
 #include "defaults/cdm_defaults.h"
 #include "nondev/nondev_internal.h"
@@ -8,12 +14,6 @@
 #include "userstore/userstore.h"
 #include "util/chainlist.h"
 #include "util/codepage.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -42,7 +42,8 @@ size_t fieldLength(const WCHAR* text, size_t chars) {
 // Largest record any store may hold: the header, a block of up to 64 KB and
 // a list of the most recipients a count can name. Anything claiming more is refused
 // before memory is taken for it.
-constexpr uint64_t kMaxRecord = sizeof(NonDevDatHeader) + 0xFFFFull + FAX_HEADER_SIZE + FAX_ENTRY_SIZE * 0xFFFFull;
+constexpr uint64_t kMaxRecord =
+    sizeof(NonDevDatHeader) + 0xFFFFull + FAX_HEADER_SIZE + FAX_ENTRY_SIZE * 0xFFFFull;
 
 constexpr WCHAR kPrinterBase[] = u"N_Dev";
 constexpr WCHAR kFaxSendListBase[] = u"FaxSendList";
@@ -52,7 +53,8 @@ constexpr DWORD kChunk = 768;
 constexpr DWORD kChunkLimit = 100;
 
 bool readFile(LPCWSTR name, std::vector<BYTE>* data) {
-  HANDLE f = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   DWORD size = GetFileSize(f, nullptr);
   bool ok = size != INVALID_FILE_SIZE && size <= kMaxRecord;
@@ -88,7 +90,8 @@ bool writeChunked(HANDLE hPrinter, const WCHAR* base, const std::vector<BYTE>& r
   DWORD parts = partCount(size);
   if (!hPrinter || size == 0 || parts >= kChunkLimit) return false;
   std::u16string sizeName = std::u16string(base) + u"Size";
-  if (SetPrinterDataW(hPrinter, (LPWSTR)sizeName.c_str(), REG_DWORD, (LPBYTE)&size, sizeof size) != ERROR_SUCCESS)
+  if (SetPrinterDataW(hPrinter, (LPWSTR)sizeName.c_str(), REG_DWORD, (LPBYTE)&size, sizeof size) !=
+      ERROR_SUCCESS)
     return false;
   for (DWORD i = 1, done = 0; i <= parts; ++i) {
     DWORD n = std::min(kChunk, size - done);
@@ -138,11 +141,12 @@ bool writeUser(HANDLE hPrinter, const std::vector<BYTE>& record) {
 bool readUser(HANDLE hPrinter, std::vector<BYTE>* record) {
   if (!hPrinter) return false;
   DWORD size = 0;
-  if (LoadCurrentUserData(hPrinter, &size, sizeof size, REG_DWORD, nullptr, kUserSizeValue) != 0 || size == 0 ||
-      size > kMaxRecord)
+  if (LoadCurrentUserData(hPrinter, &size, sizeof size, REG_DWORD, nullptr, kUserSizeValue) != 0 ||
+      size == 0 || size > kMaxRecord)
     return false;
   record->assign(size, 0);
-  if (LoadCurrentUserData(hPrinter, record->data(), size - 1, REG_BINARY, nullptr, kUserValue) == 0) return false;
+  if (LoadCurrentUserData(hPrinter, record->data(), size - 1, REG_BINARY, nullptr, kUserValue) == 0)
+    return false;
   return LoadCurrentUserData(hPrinter, record->data(), size, REG_BINARY, nullptr, kUserValue) == 0;
 }
 
@@ -161,8 +165,8 @@ BYTE* globalCopy(const BYTE* data, DWORD size) {
 
 }  // namespace
 
-BOOL nonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const BYTE* faxList, DWORD faxListSize,
-                          const BYTE* block) {
+BOOL nonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const BYTE* faxList,
+                          DWORD faxListSize, const BYTE* block) {
   if (!block || (!hPrinter && !fileName)) return FALSE;
   if (faxList && !isFaxList(faxList, faxListSize)) return FALSE;
   NonDevDatHeader h{};
@@ -183,7 +187,7 @@ BOOL nonDev_LoadNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, BYTE** f
   if (faxList) *faxList = nullptr;
   if (!block || (!hPrinter && !fileName)) return FALSE;
   std::vector<BYTE> record;
-  bool read = fileName                          ? readFile(fileName, &record)
+  bool read = fileName                        ? readFile(fileName, &record)
               : place == NONDEV_PLACE_PRINTER ? readChunked(hPrinter, kPrinterBase, &record)
               : place == NONDEV_PLACE_USER    ? readUser(hPrinter, &record)
                                               : false;
@@ -425,7 +429,8 @@ BOOL nonDev_IsFaxEntryClean(const FaxAddressEntry* e) {
 // 1 when the command was written. Otherwise 0 with *length: the bytes
 // needed (no destination or too little room), 0 (a field cannot be coded)
 // or -1 (longer than 128 bytes).
-BOOL GetFANUString(const FaxAddressEntry* e, const FaxPrefixInfo* prefixes, INT capacity, char* out, INT* length) {
+BOOL GetFANUString(const FaxAddressEntry* e, const FaxPrefixInfo* prefixes, INT capacity, char* out,
+                   INT* length) {
   if (length) *length = 0;
   if (!e || !prefixes || !length) return FALSE;
   // The codes are joined as they stand: a text that could close a code or
@@ -457,7 +462,8 @@ BOOL GetFANUString(const FaxAddressEntry* e, const FaxPrefixInfo* prefixes, INT 
       WCHAR list[61] = {};
       std::memcpy(list, e->szRelayNumbers, sizeof e->szRelayNumbers);
       if (!GetRelayShortNumberCode(list, relay)) return FALSE;
-      if (!code(1, num("1" + digits(4, e->wRelayStation) + (e->wRelayFlag == 1 ? "1" : "0")) + relay)) return FALSE;
+      if (!code(1, num("1" + digits(4, e->wRelayStation) + (e->wRelayFlag == 1 ? "1" : "0")) + relay))
+        return FALSE;
     } else if (e->wRouting == 1) {
       std::u16string box(e->szMailbox, fieldLength(e->szMailbox, 8));
       if (!code(4, num("4" + digits(4, e->wMailbox)) + box)) return FALSE;

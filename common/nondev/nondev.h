@@ -56,7 +56,8 @@ static_assert(sizeof(FaxAddressEntry) == FAX_ENTRY_SIZE);
 #pragma pack(pop)
 static_assert(offsetof(FaxAddressHeader, wCount) == 16 && offsetof(FaxAddressHeader, szSecond) == 100);
 static_assert(offsetof(FaxAddressEntry, wPrefix) == 260 && offsetof(FaxAddressEntry, wTransmission) == 510 &&
-              offsetof(FaxAddressEntry, szMailbox) == 516 && offsetof(FaxAddressEntry, wRelayStation) == 534 &&
+              offsetof(FaxAddressEntry, szMailbox) == 516 &&
+              offsetof(FaxAddressEntry, wRelayStation) == 534 &&
               offsetof(FaxAddressEntry, szRelayNumbers) == 538 && offsetof(FaxAddressEntry, szCode5) == 658 &&
               offsetof(FaxAddressEntry, szCode6) == 700);
 
@@ -88,8 +89,8 @@ inline constexpr INT NONDEV_PLACE_USER = 3;     // per-user values "N_DevSize" a
 // Saves header, non-device block and fax list (when given; its size must
 // match its count) to `fileName`, written over an existing file, or, with
 // no file name, to the place of the printer. 1 saved, 0 not.
-BOOL nonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const BYTE* faxList, DWORD faxListSize,
-                          const BYTE* block);
+BOOL nonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const BYTE* faxList,
+                          DWORD faxListSize, const BYTE* block);
 // Loads a record saved by nonDev_SaveNonDevDat from the file or the place.
 // With faxList the rest must be exactly one fax list, returned as a new
 // global buffer; without it nothing may follow the block. A stored size that
@@ -100,7 +101,8 @@ BOOL nonDev_LoadNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, BYTE** f
 // list in place of the stored one. Loading adds the stored entries to the
 // list's chain list (new global blocks) so that it ends in the order it had
 // when saved, and takes over its two texts.
-BOOL uiNonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const FaxDataList* list, const BYTE* block);
+BOOL uiNonDev_SaveNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, const FaxDataList* list,
+                            const BYTE* block);
 BOOL uiNonDev_LoadNonDevDat(HANDLE hPrinter, LPCWSTR fileName, INT place, FaxDataList* list, BYTE* block);
 
 // Fills `block` (3816 bytes) with the default non-device data of the

@@ -1,10 +1,11 @@
 // Reading the pre-configuration file, looking presets up, and the log switch.
+#include "preconfig/preconfig.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "preconfig/preconfig.h"
 #include "preconfig/preconfig_internal.h"
 #include "settings/ddm_layout.h"
 #include "startup/startup.h"
@@ -104,11 +105,7 @@ const PreConfigValue PreConfigValueTbl[] = {
 static_assert(sizeof(PreConfigValueTbl) / sizeof(PreConfigValueTbl[0]) == 52);
 
 const PreConfigMacroId PreConfigMacroIdTbl[] = {
-    {"USE_SPECIAL1", 0},
-    {"MONOCOLOR_PRINT", 1},
-    {"SECURE_PRINT", 2},
-    {"FAX_MODE", 3},
-    {nullptr, 0},
+    {"USE_SPECIAL1", 0}, {"MONOCOLOR_PRINT", 1}, {"SECURE_PRINT", 2}, {"FAX_MODE", 3}, {nullptr, 0},
 };
 
 namespace {
@@ -135,22 +132,20 @@ struct PassRange {
 };
 
 const DataToDdm kPairs[] = {
-    {0x1421, 1, 1}, {0x1421, 0, 0},                                  // Special1
-    {0x010E, 0, 0}, {0x010E, 2, 2}, {0x010E, 1, 1},                  // ColorMode
-    {0x0010, 0, 1}, {0x0010, 1, 2}, {0x0010, 2, 3},                  // duplex
-    {0x0140, 9, 10}, {0x0140, 10, 9}, {0x0140, 11, 11},              // staple (0-8 below)
-    {0x0537, 1, 1}, {0x0537, 0, 0},                                  // fonttype
-    {0x0124, 0, 2}, {0x0124, 1, 1}, {0x0124, 2, 0},                  // font_subst
-    {0x1104, 0, 2}, {0x1104, 1, 0}, {0x1104, 2, 1}, {0x1104, 3, 3},  // Paper_Setting
-    {0x1104, 4, 4},
-    {0x050F, 1, 1}, {0x050F, 0, 0},  // macros only
+    {0x1421, 1, 1},  {0x1421, 0, 0},                                     // Special1
+    {0x010E, 0, 0},  {0x010E, 2, 2},  {0x010E, 1, 1},                    // ColorMode
+    {0x0010, 0, 1},  {0x0010, 1, 2},  {0x0010, 2, 3},                    // duplex
+    {0x0140, 9, 10}, {0x0140, 10, 9}, {0x0140, 11, 11},                  // staple (0-8 below)
+    {0x0537, 1, 1},  {0x0537, 0, 0},                                     // fonttype
+    {0x0124, 0, 2},  {0x0124, 1, 1},  {0x0124, 2, 0},                    // font_subst
+    {0x1104, 0, 2},  {0x1104, 1, 0},  {0x1104, 2, 1},   {0x1104, 3, 3},  // Paper_Setting
+    {0x1104, 4, 4},  {0x050F, 1, 1},  {0x050F, 0, 0},                    // macros only
 };
 
 const PassRange kRanges[] = {
-    {0x014E, 5}, {0x014C, 2}, {0x0140, 8}, {0x0155, 5}, {0x142B, 1}, {0x142C, 1}, {0x142D, 1},
-    {0x100A, 1}, {0x100B, 1}, {0x110A, 5}, {0x100C, 1}, {0x1019, 1}, {0x101A, 1}, {0x100E, 1},
-    {0x1422, 1}, {0x1007, 1}, {0x1014, 1}, {0x1002, 1}, {0x1003, 1}, {0x1103, 4}, {0x1005, 1},
-    {0x101F, 1}, {0x101D, 1}, {0x1106, 1},
+    {0x014E, 5}, {0x014C, 2}, {0x0140, 8}, {0x0155, 5}, {0x142B, 1}, {0x142C, 1}, {0x142D, 1}, {0x100A, 1},
+    {0x100B, 1}, {0x110A, 5}, {0x100C, 1}, {0x1019, 1}, {0x101A, 1}, {0x100E, 1}, {0x1422, 1}, {0x1007, 1},
+    {0x1014, 1}, {0x1002, 1}, {0x1003, 1}, {0x1103, 4}, {0x1005, 1}, {0x101F, 1}, {0x101D, 1}, {0x1106, 1},
 };
 
 // Longest key that is ever found, and the value lengths.
@@ -217,7 +212,8 @@ std::u16string targetSectionName(LPCWSTR modelName, LPCWSTR fileName, DWORD size
 
 // The value text of the first line that begins with `key` (without regard to
 // case) and is longer than it.
-bool findKey(const std::vector<std::u16string_view>& lines, const std::u16string& key, std::u16string* value) {
+bool findKey(const std::vector<std::u16string_view>& lines, const std::u16string& key,
+             std::u16string* value) {
   if (key.size() > kMaxKey) return false;
   for (auto line : lines) {
     if (line.size() <= key.size()) continue;
@@ -296,11 +292,21 @@ namespace preconfig {
 
 const MacroInfo* macroEntries(WORD macroId, size_t* count) {
   switch (macroId) {
-    case 0: *count = std::size(kUseSpecial1); return kUseSpecial1;
-    case 1: *count = std::size(kMonocolorPrint); return kMonocolorPrint;
-    case 2: *count = std::size(kSecurePrint); return kSecurePrint;
-    case 3: *count = std::size(kFaxMode); return kFaxMode;
-    default: *count = 0; return nullptr;
+    case 0:
+      *count = std::size(kUseSpecial1);
+      return kUseSpecial1;
+    case 1:
+      *count = std::size(kMonocolorPrint);
+      return kMonocolorPrint;
+    case 2:
+      *count = std::size(kSecurePrint);
+      return kSecurePrint;
+    case 3:
+      *count = std::size(kFaxMode);
+      return kFaxMode;
+    default:
+      *count = 0;
+      return nullptr;
   }
 }
 
@@ -353,7 +359,8 @@ LPWSTR PreConfig_GetPreConfigFileName(CdddHandle* cddd) {
 void* PreConfig_OpenFileEx(LPCWSTR modelName, LPCWSTR fileName) {
   if (!modelName || !fileName) return nullptr;
   if (GetFileAttributesW(fileName) == INVALID_FILE_ATTRIBUTES) return nullptr;
-  void* h = PreConfig_OpenFile(modelName, fileName, PreConfigFuncIdTbl, PreConfigValueTbl, PreConfigMacroIdTbl);
+  void* h =
+      PreConfig_OpenFile(modelName, fileName, PreConfigFuncIdTbl, PreConfigValueTbl, PreConfigMacroIdTbl);
   Logout_SetLogoutStatus();
   return h;
 }

@@ -38,7 +38,8 @@ bool local_ReadSize(HANDLE hPrinter, INT kind, DWORD* size) {
 
 LPVOID MyGetPrinter(HANDLE hPrinter, DWORD level) {
   DWORD needed = 0;
-  if (GetPrinterW(hPrinter, level, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return nullptr;
+  if (GetPrinterW(hPrinter, level, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return nullptr;
   auto* info = (LPBYTE)GlobalAlloc(GPTR, needed);
   if (!info) return nullptr;
   if (!GetPrinterW(hPrinter, level, info, needed, &needed)) {
@@ -67,13 +68,15 @@ BOOL qmSavePrinterDataToRegistry(HANDLE hPrinter, LPCVOID data, DWORD size, INT 
   DWORD parts = local_PartCount(size);
   if (parts >= PD_CHUNK_LIMIT) return FALSE;
   std::u16string sizeName = local_SizeName(kind);
-  if (SetPrinterDataW(hPrinter, (LPWSTR)sizeName.c_str(), REG_DWORD, (LPBYTE)&size, sizeof size) != ERROR_SUCCESS)
+  if (SetPrinterDataW(hPrinter, (LPWSTR)sizeName.c_str(), REG_DWORD, (LPBYTE)&size, sizeof size) !=
+      ERROR_SUCCESS)
     return FALSE;
   auto* bytes = (const BYTE*)data;
   for (DWORD i = 1, done = 0; i <= parts; ++i) {
     DWORD n = std::min<DWORD>(PD_CHUNK_SIZE, size - done);
     std::u16string name = local_PartName(kind, i);
-    if (SetPrinterDataW(hPrinter, (LPWSTR)name.c_str(), REG_BINARY, (LPBYTE)(bytes + done), n) != ERROR_SUCCESS)
+    if (SetPrinterDataW(hPrinter, (LPWSTR)name.c_str(), REG_BINARY, (LPBYTE)(bytes + done), n) !=
+        ERROR_SUCCESS)
       return FALSE;
     done += n;
   }

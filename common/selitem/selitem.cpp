@@ -71,7 +71,8 @@ bool setItemValue(cdmSelectInfo* info, cdmSelectItem* item, const void* value, W
     item->value = (DWORD_PTR)copyString((LPCWSTR)value);
     return item->value != 0;
   }
-  if (type == DDMT_STRING || type == DDMT_LOGFONT || type == DDMT_FLOAT) return info->method == CDM_SELMETHOD_INPUT;
+  if (type == DDMT_STRING || type == DDMT_LOGFONT || type == DDMT_FLOAT)
+    return info->method == CDM_SELMETHOD_INPUT;
   item->value = cdmDmConvertDWORD(type, value);
   return true;
 }
@@ -114,7 +115,9 @@ bool replaceText(cdmSelectItem* item, LPCWSTR text) {
   return true;
 }
 
-bool isPaperList(WORD id) { return id == 0x008 || id == 0x106 || id == 0x720 || (id >= 0x1801 && id <= 0x180a); }
+bool isPaperList(WORD id) {
+  return id == 0x008 || id == 0x106 || id == 0x720 || (id >= 0x1801 && id <= 0x180a);
+}
 
 DWORD readNumber(WORD id, LPVOID devmode, LPVOID printerData, bool* ok) {
   WORD type = 0;
@@ -129,7 +132,8 @@ DWORD readNumber(WORD id, LPVOID devmode, LPVOID printerData, bool* ok) {
 // tray's own size for the choice that stands for it. A missing size text
 // leaves a choice as the device data names it; only a lack of memory fails.
 bool editPaperTexts(cdmSelectInfo* info, HINSTANCE resource, LPVOID devmode, LPVOID printerData) {
-  if (!isPaperList(info->id) || info->method == CDM_SELMETHOD_INPUT || info->valueType == DDMT_STRING) return true;
+  if (!isPaperList(info->id) || info->method == CDM_SELMETHOD_INPUT || info->valueType == DDMT_STRING)
+    return true;
   INT userPapers = 0;
   bool trayDone = false;
   for (INT i = 0; i < info->count; ++i) {
@@ -257,7 +261,8 @@ cdmSelectInfo* create(const Build& b, bool withItems) {
 }  // namespace
 
 cdmSelectInfo* cdmCreateSelectItemInfo(HANDLE hPrinter, CdddHandle* cddd, WORD settingId, HINSTANCE resource,
-                                       INT nameCount, const LPCWSTR* names, LPVOID devmode, LPVOID printerData) {
+                                       INT nameCount, const LPCWSTR* names, LPVOID devmode,
+                                       LPVOID printerData) {
   return create({hPrinter, cddd, settingId, resource, nameCount, names, devmode, printerData}, true);
 }
 
@@ -343,7 +348,8 @@ INT cdmSetParamSelectItemInfoData(WORD method, INT count, INT stringId, CdmParam
   return 1;
 }
 
-INT cdmSetParamSelectItemListData(INT base, LPCWSTR text, const void* value, WORD valueType, CdmParam* request) {
+INT cdmSetParamSelectItemListData(INT base, LPCWSTR text, const void* value, WORD valueType,
+                                  CdmParam* request) {
   cdmSelectItem* item = requestItem(request, request ? request->index : -1);
   if (!item) return 0;
   LPWSTR t = nullptr;
@@ -373,7 +379,8 @@ static INT setNumbers(const DWORD* values, INT n, WORD valueType, CdmParam* requ
   return 1;
 }
 
-INT cdmSetParamSelectItemMaxMinData(DWORD minimum, DWORD maximum, DWORD step, WORD valueType, CdmParam* request) {
+INT cdmSetParamSelectItemMaxMinData(DWORD minimum, DWORD maximum, DWORD step, WORD valueType,
+                                    CdmParam* request) {
   const DWORD values[3] = {minimum, maximum, step};
   return setNumbers(values, 3, valueType, request);
 }

@@ -68,9 +68,9 @@ struct cdmSelectItem {
 // value.
 struct cdmSelectInfo {
   WORD id;
-  LPWSTR name;       // owned, or null
-  WORD method;       // CDM_SELMETHOD_*
-  WORD valueType;    // type of the choices' values
+  LPWSTR name;     // owned, or null
+  WORD method;     // CDM_SELMETHOD_*
+  WORD valueType;  // type of the choices' values
   INT count;
   cdmSelectItem* items;  // count records, owned
 };
@@ -84,7 +84,8 @@ struct cdmSelectInfo {
 // 5396 bytes) and printer data give the texts of user-defined papers; either
 // may be null.
 cdmSelectInfo* cdmCreateSelectItemInfo(HANDLE hPrinter, CdddHandle* cddd, WORD settingId, HINSTANCE resource,
-                                       INT nameCount, const LPCWSTR* names, LPVOID devmode, LPVOID printerData);
+                                       INT nameCount, const LPCWSTR* names, LPVOID devmode,
+                                       LPVOID printerData);
 // Frees the record with everything it owns: 1, or 0 for null.
 INT cdmSelectInfoFree(cdmSelectInfo* info);
 
@@ -121,9 +122,11 @@ INT cdmSetParamSelectItemInfoData(WORD method, INT count, INT stringId, CdmParam
 // The choice at the request's index: its value (`value` points to it; for
 // type 6 to the text) and as text either resource string base + index (at
 // most 256 characters) or, with base 0, `text` (null: no text).
-INT cdmSetParamSelectItemListData(INT base, LPCWSTR text, const void* value, WORD valueType, CdmParam* request);
+INT cdmSetParamSelectItemListData(INT base, LPCWSTR text, const void* value, WORD valueType,
+                                  CdmParam* request);
 // Choices 0, 1 and 2: minimum, maximum and step.
-INT cdmSetParamSelectItemMaxMinData(DWORD minimum, DWORD maximum, DWORD step, WORD valueType, CdmParam* request);
+INT cdmSetParamSelectItemMaxMinData(DWORD minimum, DWORD maximum, DWORD step, WORD valueType,
+                                    CdmParam* request);
 // Choices 0 and 1: the off and the on value.
 INT cdmSetParamSelectItemBoolData(DWORD off, DWORD on, WORD valueType, CdmParam* request);
 // Choices 0 and 1 the two limits as 16-bit values; choice 2 no value.
@@ -135,7 +138,7 @@ INT cdmSetParamSelectItemInputData(WORD first, WORD second, CdmParam* request);
 // (0x12a) the registered stamp names, each terminated, ended by one more 0.
 struct cdmEnumItemData {
   DWORD count;
-  DWORD size;   // bytes of `names`
+  DWORD size;    // bytes of `names`
   LPWSTR names;  // owned, or null
 };
 // Fills the record for the setting (empty for settings without such a list);
@@ -203,5 +206,5 @@ INT cdmAllDataConstUpdate(HINSTANCE resource, HANDLE hPrinter, CdddHandle* cddd,
 
 // Resource strings.
 #define IDS_CDM_DEFAULT_SET_ERROR 389  // explanation in the error box of the pass
-#define IDS_CDM_STAMP_NONE 426        // first choice of the stamp list
-#define IDS_CDM_USERPAPER_SIZE 703    // size suffix of a user-defined paper (two %s)
+#define IDS_CDM_STAMP_NONE 426         // first choice of the stamp list
+#define IDS_CDM_USERPAPER_SIZE 703     // size suffix of a user-defined paper (two %s)

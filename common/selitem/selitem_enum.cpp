@@ -16,7 +16,8 @@ INT cdmCreateEnumItemData(HANDLE hPrinter, WORD settingId, cdmEnumItemData* data
   if (settingId != DDMID_STAMP_NAME_LIST) return 1;
   // First the room the names need, then the names.
   DWORD count = 0, size = 0;
-  if (qmStamp_GetStampList(hPrinter, nullptr, &count, &size, cddd) != kStampListNoRoom || size < sizeof(WCHAR))
+  if (qmStamp_GetStampList(hPrinter, nullptr, &count, &size, cddd) != kStampListNoRoom ||
+      size < sizeof(WCHAR))
     return 0;
   auto* names = (LPWSTR)GlobalAlloc(GPTR, size);
   if (!names) return 0;

@@ -26,10 +26,14 @@ WORD cdmDIBNumColors(const BITMAPINFOHEADER* header) {
   if (!header) return 0;
   if (header->biClrUsed) return header->biClrUsed > 0xFFFF ? 0xFFFF : (WORD)header->biClrUsed;
   switch (header->biBitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+      return 2;
+    case 4:
+      return 16;
+    case 8:
+      return 256;
+    default:
+      return 0;
   }
 }
 
@@ -94,8 +98,8 @@ INT cdmCreateSelectItemIcon(HINSTANCE resource, const DddIconRawData* image, HIC
   }
   const int planes = GetDeviceCaps(screen.dc, PLANES);
   const int devBits = GetDeviceCaps(screen.dc, BITSPIXEL);
-  HBITMAP bitmap = CreateDIBitmap(screen.dc, &bi->bmiHeader, CBM_INIT, image->pBytes + bitsOffset, bi,
-                                  DIB_RGB_COLORS);
+  HBITMAP bitmap =
+      CreateDIBitmap(screen.dc, &bi->bmiHeader, CBM_INIT, image->pBytes + bitsOffset, bi, DIB_RGB_COLORS);
   HICON made = nullptr;
   if (bitmap && planes > 0 && devBits > 0 && planes < 256 && devBits < 256) {
     // The device bits, rows of whole 16-bit words.
@@ -108,8 +112,7 @@ INT cdmCreateSelectItemIcon(HINSTANCE resource, const DddIconRawData* image, HIC
       std::memcpy(maskRows, image->pBytes + maskOffset, (size_t)maskRowBytes * height);
       const size_t andRow = ((size_t)width + 15) / 16 * 2;
       BYTE andBits[kMaxIconSide * 4] = {};
-      for (LONG y = 0; y < height; ++y)
-        std::memcpy(andBits + andRow * y, &maskRows[height - 1 - y], andRow);
+      for (LONG y = 0; y < height; ++y) std::memcpy(andBits + andRow * y, &maskRows[height - 1 - y], andRow);
       made = CreateIcon(resource, width, height, (BYTE)planes, (BYTE)devBits, andBits, colourBits.data());
     }
   }

@@ -50,8 +50,8 @@ struct InfoHolder {
 // the rules that hold. 1 settings changed, 0 nothing changed, -1 error.
 INT checkAndSolve(HANDLE hPrinter, CdddHandle* cddd, LPVOID devmode, LPVOID printerData, WORD id, WORD type,
                   DWORD_PTR* value, ConstInfo* info, ChangedList* changed) {
-  if (const_UpdateConstDataX(CNST_MODE_SWEEP, hPrinter, cddd, devmode, printerData, nullptr, id, type, value, info,
-                             nullptr, 0) != CNST_OK)
+  if (const_UpdateConstDataX(CNST_MODE_SWEEP, hPrinter, cddd, devmode, printerData, nullptr, id, type, value,
+                             info, nullptr, 0) != CNST_OK)
     return -1;
   if (info->wAction == CNST_ACT_NONE || (info->rulesA.wCount == 0 && info->rulesB.wCount == 0)) return 0;
   // What counts is whether the settings are different afterwards: a

@@ -47,14 +47,18 @@ inline constexpr WORD DDMT_INT = 10;     // signed 32-bit (int)
 // or 4; 0 for text, font blocks, floats and unknown codes.
 constexpr DWORD ddm_NumberWidth(WORD type) {
   switch (type) {
-    case DDMT_BYTE: return 1;
+    case DDMT_BYTE:
+      return 1;
     case DDMT_SHORT:
-    case DDMT_WORD: return 2;
+    case DDMT_WORD:
+      return 2;
     case DDMT_BOOL:
     case DDMT_LONG:
     case DDMT_DWORD:
-    case DDMT_INT: return 4;
-    default: return 0;
+    case DDMT_INT:
+      return 4;
+    default:
+      return 0;
   }
 }
 

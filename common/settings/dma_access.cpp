@@ -54,12 +54,14 @@ DWORD boundedTextBytes(const BYTE* p, DWORD capacity) {
   return 0;
 }
 
-WORD getValue(WORD id, LPVOID devmode, LPVOID printerData, WORD* type, DWORD* size, LPVOID value, WORD* area) {
+WORD getValue(WORD id, LPVOID devmode, LPVOID printerData, WORD* type, DWORD* size, LPVOID value,
+              WORD* area) {
   if (!type || !size || !value) return DDM_E_FAIL;
   Info info;
   if (WORD rc = getInfo(id, devmode, printerData, info); rc != DDM_OK) return rc;
   auto* dm = static_cast<LPBYTE>(devmode);
-  if (id == DDMID_STAMP_ESC_ORIENT && le_Load32(info.address) != le_Load32(dm + kOffStampOrientation)) return DDM_E_FAIL;
+  if (id == DDMID_STAMP_ESC_ORIENT && le_Load32(info.address) != le_Load32(dm + kOffStampOrientation))
+    return DDM_E_FAIL;
 
   const WORD outType = info.altType ? info.altType : info.rowType;
   DWORD outSize = 0;
@@ -106,14 +108,17 @@ WORD updatePositionEdge(WORD id, LPVOID devmode, LPVOID printerData, WORD positi
   WORD t;
   DWORD s;
   DWORD side = 0, orientation = 0;
-  if (WORD rc = getValue(DDMID_BINDING_SIDE, devmode, printerData, &t, &s, &side, nullptr); rc != DDM_OK) return rc;
-  if (WORD rc = getValue(DDMID_ORIENTATION, devmode, printerData, &t, &s, &orientation, nullptr); rc != DDM_OK) {
+  if (WORD rc = getValue(DDMID_BINDING_SIDE, devmode, printerData, &t, &s, &side, nullptr); rc != DDM_OK)
+    return rc;
+  if (WORD rc = getValue(DDMID_ORIENTATION, devmode, printerData, &t, &s, &orientation, nullptr);
+      rc != DDM_OK) {
     return rc;
   }
   TransEdgeRecord record{(WORD)orientation, (WORD)side, 0, position};
   WORD edge = 0;
   if (TransEdge_TranslatePosToEdge(id, &record, &edge) != 0) edge = 0;
-  return setValue(id == DDMID_STAPLE ? DDMID_STAPLE_EDGE : DDMID_PUNCH_EDGE, devmode, printerData, DDMT_WORD, 2, &edge);
+  return setValue(id == DDMID_STAPLE ? DDMID_STAPLE_EDGE : DDMID_PUNCH_EDGE, devmode, printerData, DDMT_WORD,
+                  2, &edge);
 }
 
 WORD setValue(WORD id, LPVOID devmode, LPVOID printerData, WORD type, DWORD size, LPCVOID value) {

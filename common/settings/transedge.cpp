@@ -1,17 +1,28 @@
 // Forward binding-edge translation and the tables it shares with the reverse
 // direction.
 #include "settings/transedge.h"
+
 #include "settings/transedge_internal.h"
 
 const WORD wTblTransEdge[TRANSEDGE_ROWS][2] = {
-    {0x000, 0x000}, {0x101, 0x101}, {0x202, 0x202},        {0x303, 0x303},
-    {0x404, 0x404}, {0x103, TRANSEDGE_NONE}, {0x104, TRANSEDGE_NONE}, {0x204, TRANSEDGE_NONE},
-    {0x203, TRANSEDGE_NONE}, {0x606, 0x606}, {0x707, TRANSEDGE_NONE}, {0x808, TRANSEDGE_NONE},
+    {0x000, 0x000},          {0x101, 0x101},          {0x202, 0x202},          {0x303, 0x303},
+    {0x404, 0x404},          {0x103, TRANSEDGE_NONE}, {0x104, TRANSEDGE_NONE}, {0x204, TRANSEDGE_NONE},
+    {0x203, TRANSEDGE_NONE}, {0x606, 0x606},          {0x707, TRANSEDGE_NONE}, {0x808, TRANSEDGE_NONE},
 };
 
 const WORD wTblTransPos[TRANSEDGE_ROWS][2] = {
-    {0, 0}, {3, 2}, {5, 3}, {7, 4}, {1, 1}, {4, TRANSEDGE_NONE}, {2, TRANSEDGE_NONE}, {6, TRANSEDGE_NONE},
-    {8, TRANSEDGE_NONE}, {9, 5}, {10, TRANSEDGE_NONE}, {11, TRANSEDGE_NONE},
+    {0, 0},
+    {3, 2},
+    {5, 3},
+    {7, 4},
+    {1, 1},
+    {4, TRANSEDGE_NONE},
+    {2, TRANSEDGE_NONE},
+    {6, TRANSEDGE_NONE},
+    {8, TRANSEDGE_NONE},
+    {9, 5},
+    {10, TRANSEDGE_NONE},
+    {11, TRANSEDGE_NONE},
 };
 
 namespace {
@@ -20,10 +31,10 @@ namespace {
 // page: portrait with a class-1 side and landscape with a class-2 side keep
 // one mapping, the two crossed cases another. Each list is
 // {orientation, side class, row found, row used}.
-#define OMBR_REMAP(found, same, cross)                                                              \
-  {                                                                                                 \
-    {1, 1, (found), (same)}, {2, 2, (found), (same)}, {1, 2, (found), (cross)},                     \
-        {2, 1, (found), (cross)}, {0, TRANSEDGE_END_CLASS, 0, 0},                                   \
+#define OMBR_REMAP(found, same, cross)                                                                    \
+  {                                                                                                       \
+    {1, 1, (found), (same)}, {2, 2, (found), (same)}, {1, 2, (found), (cross)}, {2, 1, (found), (cross)}, \
+        {0, TRANSEDGE_END_CLASS, 0, 0},                                                                   \
   }
 const TransEdgeSearchRow kPosRemap[8][5] = {
     OMBR_REMAP(1, 1, 3), OMBR_REMAP(2, 4, 1), OMBR_REMAP(3, 2, 4), OMBR_REMAP(4, 3, 2),
@@ -90,10 +101,10 @@ namespace {
 
 // The inverse of kPosRemap: a row found by its binding-edge code, and the
 // row whose position value it stands for in each case.
-#define OMBR_REMAP(found, same, cross)                                                              \
-  {                                                                                                 \
-    {1, 1, (found), (same)}, {2, 2, (found), (same)}, {1, 2, (found), (cross)},                     \
-        {2, 1, (found), (cross)}, {0, TRANSEDGE_END_CLASS, 0, 0},                                   \
+#define OMBR_REMAP(found, same, cross)                                                                    \
+  {                                                                                                       \
+    {1, 1, (found), (same)}, {2, 2, (found), (same)}, {1, 2, (found), (cross)}, {2, 1, (found), (cross)}, \
+        {0, TRANSEDGE_END_CLASS, 0, 0},                                                                   \
   }
 const TransEdgeSearchRow kEdgeRemap[8][5] = {
     OMBR_REMAP(1, 1, 2), OMBR_REMAP(2, 3, 4), OMBR_REMAP(3, 4, 1), OMBR_REMAP(4, 2, 3),
@@ -102,10 +113,10 @@ const TransEdgeSearchRow kEdgeRemap[8][5] = {
 
 // Binding-edge positions 1-4 into margin positions, {orientation, side
 // class, margin, unused}.
-#define OMBR_MARGIN(same, cross)                                                                    \
-  {                                                                                                 \
-    {1, 1, (same), 0}, {2, 2, (same), 0}, {1, 2, (cross), 0}, {2, 1, (cross), 0},                  \
-        {0, TRANSEDGE_END_CLASS, 0, 0},                                                             \
+#define OMBR_MARGIN(same, cross)                                                  \
+  {                                                                               \
+    {1, 1, (same), 0}, {2, 2, (same), 0}, {1, 2, (cross), 0}, {2, 1, (cross), 0}, \
+        {0, TRANSEDGE_END_CLASS, 0, 0},                                           \
   }
 const TransEdgeSearchRow kMarginFromEdge[4][5] = {
     OMBR_MARGIN(6, 5),
@@ -119,8 +130,8 @@ const TransEdgeSearchRow kMarginFromEdge[4][5] = {
 // Finds the row whose `from` entry for the target's column is the record's
 // value, lets orientation and side re-map rows 1-8, and answers the `to`
 // entry of the row used: the one walk both directions share.
-WORD translateByRow(WORD target, const WORD (*from)[2], const WORD (*to)[2], const TransEdgeSearchRow (*remap)[5],
-                    const TransEdgeRecord* record, WORD* out) {
+WORD translateByRow(WORD target, const WORD (*from)[2], const WORD (*to)[2],
+                    const TransEdgeSearchRow (*remap)[5], const TransEdgeRecord* record, WORD* out) {
   if (!record || !out) return 1;
   int column;
   if (target == TRANSEDGE_TARGET_STAPLE) {

@@ -23,21 +23,21 @@ struct CdddHandle;
 #define QMSTAMP_BUILTIN_COUNT 6
 
 // Result codes.
-#define QMSTAMP_OK 1                // found, may register, registered
-#define QMSTAMP_NAME_TAKEN 2        // the name is taken (or is a built-in name)
-#define QMSTAMP_BUILTIN 3           // a built-in stamp
-#define QMSTAMP_LIST_FULL 4         // the store already holds 32 stamps
-#define QMSTAMP_NOT_STORED 6        // no stored stamp of that name
-#define QMSTAMP_DIFFERENT 7         // the stored stamp differs
-#define QMSTAMP_NO_KEY 8            // the stamp key cannot be opened; not a built-in name
-#define QMSTAMP_ENUM_ERROR 9        // registry error while enumerating
-#define QMSTAMP_WRITE_ERROR 10      // write failure
-#define QMSTAMP_DELETE_ERROR 11     // delete failure
-#define QMSTAMP_BUFFER_TOO_SMALL 12 // the caller's buffer is too small
-#define QMSTAMP_TEXT_STAMP 15       // the name belongs to a text stamp
-#define QMSTAMP_BITMAP_STAMP 16     // the name belongs to a bitmap stamp
-#define QMSTAMP_BUILTIN_NAME 17     // a built-in name (asked by the bitmap editors)
-#define QMSTAMP_ERROR 99            // bad argument, not found or no memory
+#define QMSTAMP_OK 1                 // found, may register, registered
+#define QMSTAMP_NAME_TAKEN 2         // the name is taken (or is a built-in name)
+#define QMSTAMP_BUILTIN 3            // a built-in stamp
+#define QMSTAMP_LIST_FULL 4          // the store already holds 32 stamps
+#define QMSTAMP_NOT_STORED 6         // no stored stamp of that name
+#define QMSTAMP_DIFFERENT 7          // the stored stamp differs
+#define QMSTAMP_NO_KEY 8             // the stamp key cannot be opened; not a built-in name
+#define QMSTAMP_ENUM_ERROR 9         // registry error while enumerating
+#define QMSTAMP_WRITE_ERROR 10       // write failure
+#define QMSTAMP_DELETE_ERROR 11      // delete failure
+#define QMSTAMP_BUFFER_TOO_SMALL 12  // the caller's buffer is too small
+#define QMSTAMP_TEXT_STAMP 15        // the name belongs to a text stamp
+#define QMSTAMP_BITMAP_STAMP 16      // the name belongs to a bitmap stamp
+#define QMSTAMP_BUILTIN_NAME 17      // a built-in name (asked by the bitmap editors)
+#define QMSTAMP_ERROR 99             // bad argument, not found or no memory
 
 // Dialogs that ask for a registration check: the text-stamp editor (new,
 // edit) and the bitmap-stamp editor (new, edit).
@@ -49,17 +49,17 @@ struct CdddHandle;
 // One stamp, stored as it lies in memory. Each field is one setting of the
 // DEVMODE or the non-device data (in brackets).
 struct StampInfo {
-  WCHAR szName[QMSTAMP_NAME_CCH];      // 0    (0x129)
-  WCHAR szText[QMSTAMP_TEXT_CCH];      // 66   (0x12B) empty for a bitmap stamp
-  COLORREF crColor;                    // 196  (0x12D) follows from wColorCode
-  WORD wColorCode;                     // 200  (0x12C) 1-7 fixed colours, 8 user-defined
-  WORD wReserved;                      // 202
-  DWORD dwTransparent;                 // 204  (0x507) 0 or 1: transparent bitmap
-  WORD wFrame;                         // 208  (0x12E) 0 none, 1 rectangle, 2 ellipse
-  WORD wPosition;                      // 210  (0x12F) high byte horizontal, low byte vertical
-  DWORD dwRepeat;                      // 212  (0x508) 0 or 1: repeated over the sheet
-  LOGFONTW lfFont;                     // 216  (0x130)
-  WORD wBitmapScale;                   // 308  (0x740) 1000 = natural size
+  WCHAR szName[QMSTAMP_NAME_CCH];        // 0    (0x129)
+  WCHAR szText[QMSTAMP_TEXT_CCH];        // 66   (0x12B) empty for a bitmap stamp
+  COLORREF crColor;                      // 196  (0x12D) follows from wColorCode
+  WORD wColorCode;                       // 200  (0x12C) 1-7 fixed colours, 8 user-defined
+  WORD wReserved;                        // 202
+  DWORD dwTransparent;                   // 204  (0x507) 0 or 1: transparent bitmap
+  WORD wFrame;                           // 208  (0x12E) 0 none, 1 rectangle, 2 ellipse
+  WORD wPosition;                        // 210  (0x12F) high byte horizontal, low byte vertical
+  DWORD dwRepeat;                        // 212  (0x508) 0 or 1: repeated over the sheet
+  LOGFONTW lfFont;                       // 216  (0x130)
+  WORD wBitmapScale;                     // 308  (0x740) 1000 = natural size
   WCHAR szBitmapFile[QMSTAMP_FILE_CCH];  // 310 (0x741) empty for a text stamp
 };
 static_assert(sizeof(StampInfo) == 832);
@@ -81,12 +81,12 @@ struct StampFontValue {
   BYTE bUnderline;
   BYTE bStrikeOut;
   BYTE bReserved;
-  WORD wCharSetId;      // string number of lfCharSet
+  WORD wCharSetId;  // string number of lfCharSet
   BYTE bOutPrecision;
   BYTE bClipPrecision;
   BYTE bQuality;
   BYTE bPitchAndFamily;
-  WORD wFaceNameId;     // string number of the face name
+  WORD wFaceNameId;  // string number of the face name
 };
 static_assert(sizeof(StampFontValue) == 22);
 

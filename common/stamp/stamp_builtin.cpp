@@ -22,7 +22,8 @@ constexpr WORD kTopRight = 0x0301;  // right, top
 constexpr WORD kNoFrame = 0, kRectangle = 1, kEllipse = 2;
 
 constexpr StampFontValue font(WORD height, WORD escapement, WORD orientation, SHORT weight, WORD face) {
-  return StampFontValue{height, 0, escapement, orientation, weight, 0, 0, 0, 0, kCharSet, 0, 0, kQuality, 0, face};
+  return StampFontValue{height, 0,        escapement, orientation, weight,   0, 0,   0,
+                        0,      kCharSet, 0,          0,           kQuality, 0, face};
 }
 
 const WCHAR kUndefined[] = u"Undefined";
@@ -47,9 +48,12 @@ LONG resourceNumber(UINT id) {
 
 const StampValue QmStampValue[QMSTAMP_BUILTIN_COUNT] = {
     {1794, 1795, kStampRed, 1, 0, 1, kEllipse, kCentre, 0, font(5150, 5160, 5161, 0, 1796), kNaturalScale},
-    {1797, 1798, kStampRed, 1, 0, 0, kRectangle, kTopRight, 0, font(5151, 5162, 5163, 700, 1799), kNaturalScale},
-    {1800, 1801, kStampRed, 1, 0, 0, kRectangle, kTopRight, 0, font(5152, 5164, 5165, 700, 1802), kNaturalScale},
-    {1803, 1804, kStampRed, 1, 0, 0, kRectangle, kTopRight, 0, font(5153, 5166, 5167, 700, 1805), kNaturalScale},
+    {1797, 1798, kStampRed, 1, 0, 0, kRectangle, kTopRight, 0, font(5151, 5162, 5163, 700, 1799),
+     kNaturalScale},
+    {1800, 1801, kStampRed, 1, 0, 0, kRectangle, kTopRight, 0, font(5152, 5164, 5165, 700, 1802),
+     kNaturalScale},
+    {1803, 1804, kStampRed, 1, 0, 0, kRectangle, kTopRight, 0, font(5153, 5166, 5167, 700, 1805),
+     kNaturalScale},
     {1806, 1807, kStampRed, 1, 0, 1, kNoFrame, kCentre, 0, font(5154, 5168, 5169, 0, 1808), kNaturalScale},
     {1809, 1810, kStampRed, 1, 0, 1, kNoFrame, kCentre, 0, font(5155, 5170, 5171, 0, 1811), kNaturalScale},
 };

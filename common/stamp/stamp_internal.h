@@ -1,10 +1,10 @@
 // Helpers shared by the stamp store's source files.
 #pragma once
-#include "stamp/stamp.h"
 #include <string>
 #include <vector>
 
 #include "plat/win.h"
+#include "stamp/stamp.h"
 
 namespace stamp {
 

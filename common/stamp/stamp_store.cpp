@@ -28,7 +28,8 @@ void deleteTree(HKEY root, const std::u16string& path) {
     WCHAR name[MAX_PATH + 1];
     for (DWORD i = 0;; ++i) {
       DWORD chars = MAX_PATH + 1;
-      if (RegEnumKeyExW(key.get(), i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      if (RegEnumKeyExW(key.get(), i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        break;
       subkeys.emplace_back(name);
     }
     key.reset();
@@ -130,8 +131,8 @@ WORD _qmStamp_CreateDefaultStamps(HKEY* key, HANDLE hPrinter, CdddHandle*) {
 
   HKEY raw = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, stampsPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &raw, &disposition) != ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, stampsPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, &raw, &disposition) != ERROR_SUCCESS)
     return QMSTAMP_WRITE_ERROR;
   UniqueKey stamps(raw);
   // Only what was made here is removed again: never a key the user had.
@@ -142,8 +143,8 @@ WORD _qmStamp_CreateDefaultStamps(HKEY* key, HANDLE hPrinter, CdddHandle*) {
   };
 
   HKEY rawOthersKey = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, othersPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &rawOthersKey, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, othersPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, &rawOthersKey, nullptr) != ERROR_SUCCESS)
     return undo(QMSTAMP_ERROR);
   UniqueKey others(rawOthersKey);
   LONG rc = RegSetValueExW(others.get(), kVersionValue, 0, REG_SZ, (const BYTE*)kVersionText,
@@ -168,7 +169,8 @@ WORD _qmStamp_OpenSubKey(HKEY* key, HANDLE hPrinter, CdddHandle* cddd) {
   LPWSTR rawPath = nullptr;
   if (!GetCurrentUserStampKey(hPrinter, &rawPath, 0)) return QMSTAMP_ERROR;
   std::u16string path = takeString(rawPath);
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, key) == ERROR_SUCCESS) return QMSTAMP_OK;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, key) == ERROR_SUCCESS)
+    return QMSTAMP_OK;
 
   // A new user takes the administrator's stamps when there are any.
   LPWSTR rawMachine = nullptr;
@@ -178,8 +180,8 @@ WORD _qmStamp_OpenSubKey(HKEY* key, HANDLE hPrinter, CdddHandle* cddd) {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, machinePath.c_str(), 0, KEY_READ, &rawSource) == ERROR_SUCCESS) {
       UniqueKey source(rawSource);
       HKEY created = nullptr;
-      if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                          nullptr, &created, nullptr) != ERROR_SUCCESS)
+      if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_ALL_ACCESS, nullptr, &created, nullptr) != ERROR_SUCCESS)
         return QMSTAMP_NO_KEY;
       if (RegCopyAll(created, source.get())) {
         *key = created;
@@ -329,7 +331,8 @@ WORD qmStamp_Registration(HANDLE hPrinter, const StampInfo* record, CdddHandle* 
   StampInfo copy = *record;
   std::memset(copy.szName, 0, sizeof copy.szName);
   std::memcpy(copy.szName, name.c_str(), name.size() * sizeof(WCHAR));
-  return RegSetValueExW(key.get(), name.c_str(), 0, REG_BINARY, (const BYTE*)&copy, sizeof copy) == ERROR_SUCCESS
+  return RegSetValueExW(key.get(), name.c_str(), 0, REG_BINARY, (const BYTE*)&copy, sizeof copy) ==
+                 ERROR_SUCCESS
              ? QMSTAMP_OK
              : QMSTAMP_WRITE_ERROR;
 }

@@ -24,7 +24,7 @@
 #include "plat/win.h"
 
 // Own string resources of every DLL.
-#define IDS_RESOURCE_FILE_NAME 32767  // "ombrres.vzk" / "ombrres4.vzk"
+#define IDS_RESOURCE_FILE_NAME 32767    // "ombrres.vzk" / "ombrres4.vzk"
 #define IDS_VALUE_ACCESS_LIBRARY 32766  // "ombrmon.dll"
 
 // Strings of the resource file naming the default folders.

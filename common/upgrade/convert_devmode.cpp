@@ -38,8 +38,8 @@ bool local_OpenContext(LPCWSTR printerName, PrinterContext* ctx) {
 }  // namespace
 
 // As CommonConvertDevmode, with `inBytes` the bytes of pdmIn that exist.
-INT upg_ConvertDevmodeBounded(LPCWSTR pPrinterName, LPCVOID pdmIn, DWORD inBytes, LPVOID pdmOut, DWORD* pcbNeeded,
-                              DWORD fMode) {
+INT upg_ConvertDevmodeBounded(LPCWSTR pPrinterName, LPCVOID pdmIn, DWORD inBytes, LPVOID pdmOut,
+                              DWORD* pcbNeeded, DWORD fMode) {
   if (!pcbNeeded) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return kFailed;

@@ -6,8 +6,7 @@
 
 namespace upg {
 
-namespace {
-}
+namespace {}
 
 bool readSetting(WORD id, LPCVOID devmode, LPCVOID printerData, DWORD* value, DWORD devmodeBytes) {
   WORD type = 0;

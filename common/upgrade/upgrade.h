@@ -70,10 +70,10 @@
 #define UPG_DECIDE_LEGACY 4
 
 // Layout versions.
-#define UPG_DM_STRUCT_VERSION 0x5040        // DEVMODE and printer-data structure version
-#define UPG_DRIVER_VERSION 0x2103           // driver version of both records
-#define UPG_DM_LEGACY_LIMIT 0x5003          // DEVMODEs below it are of an earlier generation
-#define UPG_PD_LEGACY_LIMIT 0x5000          // printer-data blocks below it likewise
+#define UPG_DM_STRUCT_VERSION 0x5040  // DEVMODE and printer-data structure version
+#define UPG_DRIVER_VERSION 0x2103     // driver version of both records
+#define UPG_DM_LEGACY_LIMIT 0x5003    // DEVMODEs below it are of an earlier generation
+#define UPG_PD_LEGACY_LIMIT 0x5000    // printer-data blocks below it likewise
 #define UPG_MODEL_NAME_CHARS 32
 
 // Modes of CommonConvertDevmode.
@@ -125,8 +125,8 @@ INT CommonConvertPrinterData(LPVOID storedBlock, LPVOID outBlock, CdddHandle* cd
 INT CommonConvertDevmode(LPCWSTR pPrinterName, LPCVOID pdmIn, LPVOID pdmOut, DWORD* pcbNeeded, DWORD fMode);
 // The same for a pdmIn of which only `inBytes` bytes exist (a DEVMODE inside
 // a buffer the caller knows the size of).
-INT upg_ConvertDevmodeBounded(LPCWSTR pPrinterName, LPCVOID pdmIn, DWORD inBytes, LPVOID pdmOut, DWORD* pcbNeeded,
-                              DWORD fMode);
+INT upg_ConvertDevmodeBounded(LPCWSTR pPrinterName, LPCVOID pdmIn, DWORD inBytes, LPVOID pdmOut,
+                              DWORD* pcbNeeded, DWORD fMode);
 
 // Rewrites a printer's stored printer data in the current layout and, with
 // resetNonDevice, its non-device data with the defaults; then stores the

@@ -23,7 +23,6 @@ namespace {
 constexpr WORD kMinPrivateSize = 69;
 constexpr DWORD kModelNameBytes = 64;
 
-
 // Fills the output with the defaults for the device name.
 bool local_MakeDefaults(LPVOID out, LPCWSTR deviceName, CdddHandle* cddd) {
   dmZeroClearYNLDEVMODE(out, 0);
@@ -46,7 +45,8 @@ LONG local_ConvertDevmode(StoredView source, LPVOID out) {
   if (!source.u16(upg::kOffSize, &srcSize) || !source.u16(upg::kOffDriverExtra, &srcExtra)) return -1;
   const WORD outSize = le_Load16(o + upg::kOffSize);
   const WORD outExtra = le_Load16(o + upg::kOffDriverExtra);
-  if (outSize < upg::kOffDriverExtra + 2 || (DWORD)outSize + outExtra > YNLDEVMODE_SIZE || outExtra < 4) return -1;
+  if (outSize < upg::kOffDriverExtra + 2 || (DWORD)outSize + outExtra > YNLDEVMODE_SIZE || outExtra < 4)
+    return -1;
 
   const WORD pub = std::min(srcSize, outSize);
   if (!source.has(0, pub)) return -1;
@@ -105,7 +105,8 @@ INT local_GetDevmodeKeyValue(LPVOID currentDevmode, DevmodeKey* key) {
   WORD type = 0;
   DWORD size = 0;
   DWORD_PTR text = 0;
-  if (ddm_GetValue(DDMID_MODEL_NAME, currentDevmode, nullptr, &type, &size, &text) != DDM_OK || type != DDMT_STRING)
+  if (ddm_GetValue(DDMID_MODEL_NAME, currentDevmode, nullptr, &type, &size, &text) != DDM_OK ||
+      type != DDMT_STRING)
     return 0;
   const auto* name = reinterpret_cast<LPCWSTR>(text);
   wtext_Copy(k.ModelName, UPG_MODEL_NAME_CHARS + 1, name);
@@ -159,15 +160,19 @@ INT local_UpgradeSaddleStaple(const DevmodeKey* key, LPCVOID source, DWORD sourc
   DWORD composition = 0, staple = 0;
   bool saddle = false;
   if (!readSetting(DDMID_COMPOSITION, source, nullptr, &composition, sourceBytes) ||
-      !readSetting(DDMID_STAPLE, source, nullptr, &staple, sourceBytes) || !flagSet(DDMID_SADDLE_STITCH, source, sourceBytes, &saddle))
+      !readSetting(DDMID_STAPLE, source, nullptr, &staple, sourceBytes) ||
+      !flagSet(DDMID_SADDLE_STITCH, source, sourceBytes, &saddle))
     return 0;
-  auto centreStaple = [&] { return writeSetting(0x1C0, out, nullptr, 5) && writeSetting(0x1D1, out, nullptr, 2); };
+  auto centreStaple = [&] {
+    return writeSetting(0x1C0, out, nullptr, 5) && writeSetting(0x1D1, out, nullptr, 2);
+  };
   if (composition != 2) {
     if (!writeSetting(DDMID_SADDLE_STITCH, out, nullptr, 0)) return 0;
     return staple == 11 ? centreStaple() : 1;
   }
   if (saddle)
-    return writeSetting(DDMID_SADDLE_STITCH, out, nullptr, 0) && writeSetting(DDMID_STAPLE, out, nullptr, 11) && centreStaple();
+    return writeSetting(DDMID_SADDLE_STITCH, out, nullptr, 0) &&
+           writeSetting(DDMID_STAPLE, out, nullptr, 11) && centreStaple();
   return staple == 11 ? centreStaple() : 1;
 }
 
@@ -178,8 +183,8 @@ INT local_UpgradePDtoDM(const DevmodeKey* key, LPVOID out, LPCWSTR deviceName, C
   if (!printer) return 0;
   upg::GlobalPtr block((BYTE*)GlobalAlloc(GPTR, PD_BLOCK_SIZE));
   if (!block || !pd_GetPrinterData(printer.get(), block.get(), cddd)) return 0;
-  static constexpr WORD kPairs[][2] = {{0x1613, 0x1C8}, {0x1614, 0x1C9}, {0x1611, 0x534}, {0x1610, 0x535},
-                                       {0x1612, 0x536}};
+  static constexpr WORD kPairs[][2] = {
+      {0x1613, 0x1C8}, {0x1614, 0x1C9}, {0x1611, 0x534}, {0x1610, 0x535}, {0x1612, 0x536}};
   for (const auto& pair : kPairs) {
     DWORD v = 0;
     if (!readSetting(pair[0], nullptr, block.get(), &v) || !writeSetting(pair[1], out, nullptr, v)) return 0;
@@ -208,12 +213,15 @@ INT local_Upgrade_DM(const DevmodeKey* key, LPCVOID source, DWORD sourceBytes, L
 INT upg_UpgradeDevmodeBounded(LPCVOID storedDevmode, DWORD storedBytes, LPVOID outDevmode, LPCWSTR deviceName,
                               CdddHandle* cddd) {
   if (!outDevmode || !cddd) return UPG_RESULT_FAILED;
-  auto defaults = [&] { return local_MakeDefaults(outDevmode, deviceName, cddd) ? UPG_RESULT_DEFAULTS : UPG_RESULT_FAILED; };
+  auto defaults = [&] {
+    return local_MakeDefaults(outDevmode, deviceName, cddd) ? UPG_RESULT_DEFAULTS : UPG_RESULT_FAILED;
+  };
   if (defaults() == UPG_RESULT_FAILED) return UPG_RESULT_FAILED;
 
   DevmodeKey current{}, stored{};
   if (!local_GetDevmodeKeyValue(outDevmode, &current)) return UPG_RESULT_DEFAULTS;
-  if (!storedDevmode || !local_GetStoredDevmodeKey(storedDevmode, storedBytes, &stored)) return UPG_RESULT_DEFAULTS;
+  if (!storedDevmode || !local_GetStoredDevmodeKey(storedDevmode, storedBytes, &stored))
+    return UPG_RESULT_DEFAULTS;
 
   switch (local_VersionUpCheck_DM(&stored, &current)) {
     case UPG_DECIDE_COPY: {

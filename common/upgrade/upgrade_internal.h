@@ -79,8 +79,8 @@ class OpenedPrinter {
 INT local_GetDevmodeKeyValue(LPVOID currentDevmode, DevmodeKey* key);
 WORD local_VersionUpCheck_DM(const DevmodeKey* stored, const DevmodeKey* current);
 // Keys of a stored and of the current printer-data block; 0 when unreadable.
-INT local_GetPrinterDataKeyValue(LPVOID storedBlock, LPVOID currentBlock, CdddHandle* cddd, PrinterDataKey* stored,
-                                 PrinterDataKey* current);
+INT local_GetPrinterDataKeyValue(LPVOID storedBlock, LPVOID currentBlock, CdddHandle* cddd,
+                                 PrinterDataKey* stored, PrinterDataKey* current);
 WORD local_VersionUpCheck_PD(const PrinterDataKey* stored, const PrinterDataKey* current);
 INT local_Upgrade_DM(const DevmodeKey* key, LPCVOID source, DWORD sourceBytes, LPVOID out, LPCWSTR deviceName,
                      CdddHandle* cddd);

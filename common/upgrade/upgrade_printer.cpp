@@ -12,7 +12,8 @@ BOOL UpgradePrinterProperties(HANDLE hPrinter, CdddHandle* cddd, BOOL resetNonDe
   // The reader converts the stored block; storing it again keeps it in the
   // current layout, with the per-user values left to the per-user store.
   upg::GlobalPtr block((BYTE*)GlobalAlloc(GPTR, PD_BLOCK_SIZE));
-  if (block) ok = pd_GetPrinterData(hPrinter, block.get(), cddd) && pd_SetPrinterData(hPrinter, block.get(), TRUE);
+  if (block)
+    ok = pd_GetPrinterData(hPrinter, block.get(), cddd) && pd_SetPrinterData(hPrinter, block.get(), TRUE);
   if (resetNonDevice) {
     upg::GlobalPtr nonDev((BYTE*)GlobalAlloc(GPTR, NONDEV_BLOCK_SIZE));
     ok = nonDev && nonDev_SetDefaultData(hPrinter, nonDev.get()) &&

@@ -73,8 +73,8 @@ bool local_GetItemValue(CdddHandle* cddd, WORD id, WORD index, DWORD* value) {
 
 }  // namespace
 
-INT local_GetPrinterDataKeyValue(LPVOID storedBlock, LPVOID currentBlock, CdddHandle* cddd, PrinterDataKey* stored,
-                                 PrinterDataKey* current) {
+INT local_GetPrinterDataKeyValue(LPVOID storedBlock, LPVOID currentBlock, CdddHandle* cddd,
+                                 PrinterDataKey* stored, PrinterDataKey* current) {
   if (!storedBlock || !currentBlock || !stored || !current) return 0;
   PrinterDataKey c{}, s{};
   if (!readWord(DDMID_PD_DRIVER_VERSION, currentBlock, &c.DriverVersion) ||
@@ -83,7 +83,8 @@ INT local_GetPrinterDataKeyValue(LPVOID storedBlock, LPVOID currentBlock, CdddHa
     return 0;
   if (upg::currentModelId(cddd, &c.ModelId) == 0) return 0;
   if (!readWord(DDMID_PD_DRIVER_VERSION, storedBlock, &s.DriverVersion) ||
-      !readWord(DDMID_PD_STRUCT_VERSION, storedBlock, &s.DmStructVersion) || !readWord(DDMID_PD_SIZE, storedBlock, &s.PrinterDataSize))
+      !readWord(DDMID_PD_STRUCT_VERSION, storedBlock, &s.DmStructVersion) ||
+      !readWord(DDMID_PD_SIZE, storedBlock, &s.PrinterDataSize))
     return 0;
   // Blocks before 0x4003 carry no model identifier, and 0x4005 blocks of one
   // model carry a wrong one: they count as the current model's.
@@ -157,7 +158,8 @@ INT local_UpgradeTrayModulet(const PrinterDataKey* key, LPVOID source, LPVOID ou
   if (r == 0) return 0;
   if (r != 1 || upg::modelFamily(model) != 0x30) return 1;
   bool three = false, two = false, one = false;
-  if (!flagSet(0x100B, source, &three) || !flagSet(0x100A, source, &two) || !flagSet(0x1009, source, &one)) return 0;
+  if (!flagSet(0x100B, source, &three) || !flagSet(0x100A, source, &two) || !flagSet(0x1009, source, &one))
+    return 0;
   return writeSetting(0x1105, nullptr, out, three ? 3 : two ? 2 : one ? 1 : 0);
 }
 
@@ -167,7 +169,8 @@ INT local_UpgradeUserNameType(const PrinterDataKey* key, LPVOID source, LPVOID o
   if (!readSetting(DDMID_USER_NAME_TYPE, nullptr, source, &v)) return 0;
   if (!writeSetting(DDMID_ACCOUNT_MODE, nullptr, out, (v == 5 || v == 6) ? 1 : 0)) return 0;
   if (v == 1) return writeSetting(DDMID_USER_NAME_TYPE, nullptr, out, 7);
-  if (v == 5) return writeDefault(cddd, DDMID_USER_NAME_TYPE, nullptr, out) && writeSetting(0x143A, nullptr, out, 7);
+  if (v == 5)
+    return writeDefault(cddd, DDMID_USER_NAME_TYPE, nullptr, out) && writeSetting(0x143A, nullptr, out, 7);
   return 1;
 }
 
@@ -188,7 +191,8 @@ INT local_Upgrade_PD(const PrinterDataKey* key, LPVOID source, LPVOID out, CdddH
     return 0;
   const DWORD copied = std::min<DWORD>(key->PrinterDataSize, PD_BLOCK_SIZE);
   std::memcpy(out, source, copied);
-  if (!writeSetting(DDMID_PD_DRIVER_VERSION, nullptr, out, driver) || !writeSetting(DDMID_PD_STRUCT_VERSION, nullptr, out, structure) ||
+  if (!writeSetting(DDMID_PD_DRIVER_VERSION, nullptr, out, driver) ||
+      !writeSetting(DDMID_PD_STRUCT_VERSION, nullptr, out, structure) ||
       !writeSetting(DDMID_PD_SIZE, nullptr, out, size))
     return 0;
   // A stored block larger than the current one cannot be taken over whole.
@@ -208,11 +212,14 @@ INT CommonConvertPrinterData(LPVOID storedBlock, LPVOID outBlock, CdddHandle* cd
   upg::GlobalPtr stored((BYTE*)GlobalAlloc(GPTR, PD_BLOCK_SIZE));
   if (!stored) return UPG_RESULT_FAILED;
   std::memcpy(stored.get(), storedBlock, PD_BLOCK_SIZE);
-  auto defaults = [&] { return local_MakeDefaults(outBlock, cddd) ? UPG_RESULT_DEFAULTS : UPG_RESULT_FAILED; };
+  auto defaults = [&] {
+    return local_MakeDefaults(outBlock, cddd) ? UPG_RESULT_DEFAULTS : UPG_RESULT_FAILED;
+  };
   if (defaults() == UPG_RESULT_FAILED) return UPG_RESULT_FAILED;
 
   PrinterDataKey storedKey{}, current{};
-  if (!local_GetPrinterDataKeyValue(stored.get(), outBlock, cddd, &storedKey, &current)) return UPG_RESULT_DEFAULTS;
+  if (!local_GetPrinterDataKeyValue(stored.get(), outBlock, cddd, &storedKey, &current))
+    return UPG_RESULT_DEFAULTS;
   switch (local_VersionUpCheck_PD(&storedKey, &current)) {
     case UPG_DECIDE_COPY:
       std::memcpy(outBlock, stored.get(), PD_BLOCK_SIZE);

@@ -18,7 +18,6 @@
 #include "userstore/userstore.h"
 #include "userstore/userstore_internal.h"
 
-
 namespace {
 
 constexpr WORD kFavoriteListId = 0x9018;  // the device data's favourite list
@@ -41,15 +40,15 @@ std::u16string marginKey(INT slot) { return slotKey(slot) + u"\\PaperMargin"; }
 // Reads a value of the user's key without creating anything. 1 with the
 // bytes read in *size; 0 when the value is absent, unreadable or larger than
 // `capacity` (never cut to fit).
-INT readUserValue(HANDLE hPrinter, const std::u16string& subkey, LPCWSTR valueName, void* buffer, DWORD capacity,
-                  DWORD* size, DWORD* type = nullptr) {
+INT readUserValue(HANDLE hPrinter, const std::u16string& subkey, LPCWSTR valueName, void* buffer,
+                  DWORD capacity, DWORD* size, DWORD* type = nullptr) {
   std::u16string base;
   if (userstore::userBasePath(hPrinter, base) != 1) return 0;
   BYTE prnid[PRNID_SIZE] = {};
   if (!getPRNID(hPrinter, prnid)) return 0;
   HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, userstore::userKeyPath(base, prnid, subkey.c_str()).c_str(), 0, KEY_READ,
-                    &raw) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, userstore::userKeyPath(base, prnid, subkey.c_str()).c_str(), 0,
+                    KEY_READ, &raw) != ERROR_SUCCESS)
     return 0;
   UniqueKey key(raw);
   DWORD t = 0, got = capacity;
@@ -61,7 +60,8 @@ INT readUserValue(HANDLE hPrinter, const std::u16string& subkey, LPCWSTR valueNa
 
 // A stored text into a caller's buffer of `chars` characters: 0 unless it is
 // a string that fits with its terminator.
-INT readUserString(HANDLE hPrinter, const std::u16string& subkey, LPCWSTR valueName, LPWSTR out, DWORD chars) {
+INT readUserString(HANDLE hPrinter, const std::u16string& subkey, LPCWSTR valueName, LPWSTR out,
+                   DWORD chars) {
   std::vector<WCHAR> text(chars + 1, 0);
   DWORD size = 0, type = 0;
   if (!readUserValue(hPrinter, subkey, valueName, text.data(), chars * sizeof(WCHAR), &size, &type)) return 0;
@@ -74,11 +74,13 @@ INT readUserString(HANDLE hPrinter, const std::u16string& subkey, LPCWSTR valueN
   return 1;
 }
 
-INT saveUserString(HANDLE hPrinter, const std::u16string& subkey, LPCWSTR valueName, LPCWSTR text, DWORD chars) {
+INT saveUserString(HANDLE hPrinter, const std::u16string& subkey, LPCWSTR valueName, LPCWSTR text,
+                   DWORD chars) {
   size_t n = std::char_traits<char16_t>::length(text);
   // What could not be read back into the readers' buffers is refused here.
   if (n >= chars) return 0;
-  return SaveCurrentUserData(hPrinter, text, (DWORD)((n + 1) * sizeof(WCHAR)), REG_SZ, subkey.c_str(), valueName);
+  return SaveCurrentUserData(hPrinter, text, (DWORD)((n + 1) * sizeof(WCHAR)), REG_SZ, subkey.c_str(),
+                             valueName);
 }
 
 // The model name of a DEVMODE (at most 32 characters, not always terminated
@@ -118,7 +120,8 @@ INT SaveCurrentUserUserSel(HANDLE hPrinter, INT slot, LPCVOID devmode, LPCWSTR n
                            const DWORD* flag) {
   if (!hPrinter || !validSlot(slot)) return 0;
   std::u16string key = slotKey(slot);
-  if (devmode && !SaveCurrentUserData(hPrinter, devmode, USERSEL_DEVMODE_SIZE, REG_BINARY, key.c_str(), u"DEVMODE"))
+  if (devmode &&
+      !SaveCurrentUserData(hPrinter, devmode, USERSEL_DEVMODE_SIZE, REG_BINARY, key.c_str(), u"DEVMODE"))
     return 0;
   if (name && !saveUserString(hPrinter, key, u"Name", name, USERSEL_NAME_CCH)) return 0;
   if (comment && !saveUserString(hPrinter, key, u"Comment", comment, USERSEL_COMMENT_CCH)) return 0;
@@ -136,8 +139,8 @@ INT local_VerUpUserDevmode(HANDLE hPrinter, LPVOID devmode) {
   return UpgradeDefaultDevmode(stored.data(), devmode, info->pName, data.get()) == UPG_RESULT_FAILED ? 0 : 1;
 }
 
-INT LoadCurrentUserUserSel(HANDLE hPrinter, LPVOID currentDevmode, LPVOID printerData, INT slot, LPVOID devmodeOut,
-                           LPWSTR nameOut, LPWSTR commentOut, DWORD* flagOut) {
+INT LoadCurrentUserUserSel(HANDLE hPrinter, LPVOID currentDevmode, LPVOID printerData, INT slot,
+                           LPVOID devmodeOut, LPWSTR nameOut, LPWSTR commentOut, DWORD* flagOut) {
   if (!hPrinter || !validSlot(slot)) return 0;
   std::u16string key = slotKey(slot);
   if (devmodeOut) {
@@ -166,7 +169,8 @@ INT LoadCurrentUserUserSel(HANDLE hPrinter, LPVOID currentDevmode, LPVOID printe
       WORD list[USERSEL_LIST_SIZE / sizeof(WORD)] = {};
       BYTE index = 0;
       CdddScope data(hPrinter, nullptr);
-      if (!data.get() || !CreateCurrentUserBaseSel(hPrinter, data.get(), current.c_str(), list, &index)) return 0;
+      if (!data.get() || !CreateCurrentUserBaseSel(hPrinter, data.get(), current.c_str(), list, &index))
+        return 0;
     }
     std::memcpy(devmodeOut, devmode.data(), USERSEL_DEVMODE_SIZE);
   }
@@ -205,8 +209,8 @@ INT CreateCurrentUserBaseSel(HANDLE hPrinter, CdddHandle* cddd, LPCWSTR deviceNa
     WORD kind = 0, refKind = 0;
     void* item = nullptr;
     void* favorite = nullptr;
-    if (ddma_GetItemDataX(TRUE, cddd->pPrimary, cddd->pCompanion, kFavoriteListId, (WORD)(i + 1), &kind, &item) !=
-        DDD_SUCCESS)
+    if (ddma_GetItemDataX(TRUE, cddd->pPrimary, cddd->pCompanion, kFavoriteListId, (WORD)(i + 1), &kind,
+                          &item) != DDD_SUCCESS)
       return 0;
     WORD st = ddma_GetRefDataX(TRUE, cddd->pPrimary, cddd->pCompanion, item, &refKind, &favorite);
     std::u16string text = ddd_GetNameFromData(item) ? ddd_GetNameFromData(item) : u"";
@@ -286,7 +290,8 @@ INT GetCurrentUserUserSelPpMgnbyIndex(HANDLE, HKEY key, DWORD index, WORD orient
   DWORD chars = USERSEL_MARGIN_NAME_CCH, type = 0;
   LONG stored[4] = {};
   DWORD size = sizeof stored;
-  if (RegEnumValueW(key, index, name, &chars, nullptr, &type, (LPBYTE)stored, &size) != ERROR_SUCCESS) return 0;
+  if (RegEnumValueW(key, index, name, &chars, nullptr, &type, (LPBYTE)stored, &size) != ERROR_SUCCESS)
+    return 0;
   // Only a margin record answers; the count value "Num" and anything else
   // of another size ends the walk as its end does.
   if (size != sizeof stored) return 0;
@@ -297,7 +302,8 @@ INT GetCurrentUserUserSelPpMgnbyIndex(HANDLE, HKEY key, DWORD index, WORD orient
   return 1;
 }
 
-INT GetCurrentUserUserSelPpMgnbyPaperID(HANDLE, HKEY key, LPCWSTR valueName, WORD orientation, LONG* uiMarginOut) {
+INT GetCurrentUserUserSelPpMgnbyPaperID(HANDLE, HKEY key, LPCWSTR valueName, WORD orientation,
+                                        LONG* uiMarginOut) {
   if (!key || !valueName || !uiMarginOut) return 0;
   LONG stored[4] = {};
   DWORD size = sizeof stored, type = 0;
@@ -310,7 +316,8 @@ INT GetCurrentUserUserSelPpMgnbyPaperID(HANDLE, HKEY key, LPCWSTR valueName, WOR
   return 1;
 }
 
-INT SaveCurrentUserUserSelPpMgn(HANDLE hPrinter, CdddHandle* cddd, INT userFirst, INT slot, WORD orientation) {
+INT SaveCurrentUserUserSelPpMgn(HANDLE hPrinter, CdddHandle* cddd, INT userFirst, INT slot,
+                                WORD orientation) {
   if (!hPrinter || !cddd || !cddd->pPrimary || !validSlot(slot)) return 0;
   LONG defaults[4];
   if (PpMgn_GetDefaultUiMargin(defaults, orientation) != PPMGN_OK) return 0;
@@ -327,7 +334,8 @@ INT SaveCurrentUserUserSelPpMgn(HANDLE hPrinter, CdddHandle* cddd, INT userFirst
   WORD papers = ddd_GetNumOfData(cddd->pPrimary, DDD_CAT_PAPER);
   for (WORD i = 1; i <= papers; ++i) {
     void* record = nullptr;
-    if (ddd_GetDataByIndexX(FALSE, cddd->pPrimary, cddd->pCompanion, DDD_CAT_PAPER, i, &record) != DDD_SUCCESS ||
+    if (ddd_GetDataByIndexX(FALSE, cddd->pPrimary, cddd->pCompanion, DDD_CAT_PAPER, i, &record) !=
+            DDD_SUCCESS ||
         !record)
       return 0;
     WORD paperId = ((DddRecordHeader*)record)->wID;

@@ -17,7 +17,8 @@ INT getPRNID(HANDLE hPrinter, BYTE* prnid16) {
   if (!hPrinter || !prnid16) return 0;
   BYTE buffer[PRNID_SIZE] = {};
   DWORD type = 0, needed = 0;
-  if (GetPrinterDataW(hPrinter, (LPWSTR)kPrnidValue, &type, buffer, sizeof buffer, &needed) != ERROR_SUCCESS ||
+  if (GetPrinterDataW(hPrinter, (LPWSTR)kPrnidValue, &type, buffer, sizeof buffer, &needed) !=
+          ERROR_SUCCESS ||
       needed != PRNID_SIZE)
     return 0;
   std::memcpy(prnid16, buffer, PRNID_SIZE);
@@ -31,7 +32,8 @@ INT setPRNID(HANDLE hPrinter, const BYTE* prnid16) {
   DWORD rc = GetPrinterDataW(hPrinter, (LPWSTR)kPrnidValue, &type, &probe, 0, &needed);
   // An identifier once stored is never replaced.
   if (rc == ERROR_MORE_DATA || (rc == ERROR_SUCCESS && needed > 0)) return 1;
-  return SetPrinterDataW(hPrinter, (LPWSTR)kPrnidValue, REG_BINARY, (LPBYTE)prnid16, PRNID_SIZE) == ERROR_SUCCESS;
+  return SetPrinterDataW(hPrinter, (LPWSTR)kPrnidValue, REG_BINARY, (LPBYTE)prnid16, PRNID_SIZE) ==
+         ERROR_SUCCESS;
 }
 
 INT CrUsrReg_QmzCreatePRNID(HANDLE hPrinter, BYTE* prnid16) {
@@ -44,9 +46,9 @@ INT CrUsrReg_QmzCreatePRNID(HANDLE hPrinter, BYTE* prnid16) {
   unsigned int len = 0;
   BYTE digest[EVP_MAX_MD_SIZE];
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1 && EVP_DigestUpdate(ctx, seconds, 4) == 1 &&
-            EVP_DigestUpdate(ctx, info->pName, nameBytes) == 1 && EVP_DigestFinal_ex(ctx, digest, &len) == 1 &&
-            len == PRNID_SIZE;
+  bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1 &&
+            EVP_DigestUpdate(ctx, seconds, 4) == 1 && EVP_DigestUpdate(ctx, info->pName, nameBytes) == 1 &&
+            EVP_DigestFinal_ex(ctx, digest, &len) == 1 && len == PRNID_SIZE;
   EVP_MD_CTX_free(ctx);
   if (!ok) return 0;
   std::memcpy(prnid16, digest, PRNID_SIZE);

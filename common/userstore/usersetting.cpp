@@ -15,15 +15,16 @@
 const CurUserDataRow CurUser_HeaderDataTable[] = {
     {0x200B, 3, 2, 2}, {0x200C, 3, 4, 2}, {0x1411, 3, 6, 2}, {0, 0, 0, 0}};
 
-const CurUserDataRow CurUser_DocDataTable[] = {
-    {0x1409, 6, 74, 50}, {0x140A, 6, 124, 8}, {0x141A, 3, 132, 2}, {0x141B, 6, 134, 258}, {0x1427, 6, 392, 34},
-    {0, 0, 0, 0}};
+const CurUserDataRow CurUser_DocDataTable[] = {{0x1409, 6, 74, 50},  {0x140A, 6, 124, 8},
+                                               {0x141A, 3, 132, 2},  {0x141B, 6, 134, 258},
+                                               {0x1427, 6, 392, 34}, {0, 0, 0, 0}};
 
 const CurUserDataRow CurUser_PrnDataTable[] = {
-    {0x141E, 6, 428, 66}, {0x141C, 6, 494, 26}, {0x1429, 6, 520, 34}, {0x142F, 6, 558, 66}, {0x142D, 8, 554, 1},
-    {0x1431, 1, 708, 4},  {0x1433, 1, 712, 4},  {0x1435, 1, 716, 4},  {0x143A, 3, 556, 2},  {0x1436, 6, 722, 66},
-    {0x1437, 6, 788, 34}, {0x1438, 6, 822, 66}, {0x143C, 6, 624, 50}, {0x143E, 6, 674, 34}, {0x143F, 8, 720, 1},
-    {0x1440, 6, 888, 50}, {0x1441, 6, 938, 34}, {0, 0, 0, 0}};
+    {0x141E, 6, 428, 66}, {0x141C, 6, 494, 26}, {0x1429, 6, 520, 34}, {0x142F, 6, 558, 66},
+    {0x142D, 8, 554, 1},  {0x1431, 1, 708, 4},  {0x1433, 1, 712, 4},  {0x1435, 1, 716, 4},
+    {0x143A, 3, 556, 2},  {0x1436, 6, 722, 66}, {0x1437, 6, 788, 34}, {0x1438, 6, 822, 66},
+    {0x143C, 6, 624, 50}, {0x143E, 6, 674, 34}, {0x143F, 8, 720, 1},  {0x1440, 6, 888, 50},
+    {0x1441, 6, 938, 34}, {0, 0, 0, 0}};
 
 namespace {
 
@@ -36,10 +37,11 @@ const WCHAR kValueName[] = u"UserSettingInfo";
 struct V1Field {
   WORD from, size, to;
 };
-constexpr V1Field kV1Fields[] = {{72, 66, 428},   {138, 26, 494},  {164, 50, 74},   {214, 8, 124},   {222, 2, 132},
-                                 {224, 258, 134}, {482, 1, 554},   {484, 2, 556},   {486, 66, 558},  {552, 50, 624},
-                                 {602, 34, 674},  {636, 4, 708},   {640, 4, 712},   {644, 4, 716},   {648, 1, 720},
-                                 {650, 66, 722},  {716, 34, 788},  {750, 66, 822},  {816, 50, 888},  {866, 34, 938}};
+constexpr V1Field kV1Fields[] = {{72, 66, 428},  {138, 26, 494},  {164, 50, 74},  {214, 8, 124},
+                                 {222, 2, 132},  {224, 258, 134}, {482, 1, 554},  {484, 2, 556},
+                                 {486, 66, 558}, {552, 50, 624},  {602, 34, 674}, {636, 4, 708},
+                                 {640, 4, 712},  {644, 4, 716},   {648, 1, 720},  {650, 66, 722},
+                                 {716, 34, 788}, {750, 66, 822},  {816, 50, 888}, {866, 34, 938}};
 
 void writeWord(BYTE* p, WORD v) {
   p[0] = (BYTE)v;
@@ -96,7 +98,8 @@ bool writeRow(const CurUserDataRow& row, LPVOID printerData, const BYTE* record)
       std::vector<WCHAR> text(chars + 1, 0);
       std::memcpy(text.data(), field, chars * sizeof(WCHAR));
       const WCHAR* p = text.data();
-      return ddm_SetValue(row.wSettingId, nullptr, printerData, 6, (DWORD)((chars + 1) * sizeof(WCHAR)), &p) == 0;
+      return ddm_SetValue(row.wSettingId, nullptr, printerData, 6, (DWORD)((chars + 1) * sizeof(WCHAR)),
+                          &p) == 0;
     }
     default:
       return false;
@@ -118,7 +121,8 @@ bool unsealRecord(const BYTE* data, DWORD size, std::vector<BYTE>& plain) {
     plain.assign(data, data + size);
   } else {
     DATA_BLOB in{size, const_cast<BYTE*>(data)}, out{0, nullptr};
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return false;
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+      return false;
     plain.assign(out.pbData, out.pbData + out.cbData);
     userstore::wipe(out.pbData, out.cbData);
     LocalFree((HLOCAL)out.pbData);
@@ -130,7 +134,8 @@ bool unsealRecord(const BYTE* data, DWORD size, std::vector<BYTE>& plain) {
 
 bool sealRecord(const BYTE* record, DWORD flags, std::vector<BYTE>& sealed) {
   DATA_BLOB in{USERSETTINGINFO_SIZE, const_cast<BYTE*>(record)}, out{0, nullptr};
-  if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, flags | CRYPTPROTECT_UI_FORBIDDEN, &out)) return false;
+  if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, flags | CRYPTPROTECT_UI_FORBIDDEN, &out))
+    return false;
   sealed.assign(out.pbData, out.pbData + out.cbData);
   LocalFree((HLOCAL)out.pbData);
   return true;
@@ -149,8 +154,8 @@ int readUserRecord(HANDLE hPrinter, std::vector<BYTE>& plain) {
   BYTE prnid[PRNID_SIZE] = {};
   if (!getPRNID(hPrinter, prnid)) return 1;
   HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, userstore::userKeyPath(base, prnid, nullptr).c_str(), 0, KEY_READ, &raw) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, userstore::userKeyPath(base, prnid, nullptr).c_str(), 0, KEY_READ,
+                    &raw) != ERROR_SUCCESS)
     return 1;
   UniqueKey key(raw);
   std::vector<BYTE> stored(kStoredCapacity);
@@ -228,7 +233,8 @@ INT GetCurrentUserSettingInfo(HANDLE hPrinter, LPVOID printerData, BYTE* record)
 INT SetCurrentUserSettingInfo(LPVOID printerData, const BYTE* record, INT mode) {
   if (!printerData || !record) return 0;
   bool doc = mode != 1, prn = mode != 2 && mode != 3;
-  for (const CurUserDataRow* table : {doc ? CurUser_DocDataTable : nullptr, prn ? CurUser_PrnDataTable : nullptr}) {
+  for (const CurUserDataRow* table :
+       {doc ? CurUser_DocDataTable : nullptr, prn ? CurUser_PrnDataTable : nullptr}) {
     if (!table) continue;
     for (const CurUserDataRow* row = table; row->wSettingId; ++row)
       if (!writeRow(*row, printerData, record)) return 0;
@@ -256,7 +262,8 @@ INT SaveCurrentUserSettingInfo(HANDLE hPrinter, BYTE* record, INT mode) {
   std::vector<BYTE> sealed;
   if (mode == 3) {
     if (!sealRecord(record, CRYPTPROTECT_LOCAL_MACHINE, sealed)) return 0;
-    return qmSavePrinterDataToRegistry(hPrinter, sealed.data(), (DWORD)sealed.size(), PD_KIND_USERSETTINGINFO, 0);
+    return qmSavePrinterDataToRegistry(hPrinter, sealed.data(), (DWORD)sealed.size(), PD_KIND_USERSETTINGINFO,
+                                       0);
   }
   if (mode == 1 || mode == 2) {
     std::vector<BYTE> stored;

@@ -126,8 +126,8 @@ INT SaveCurrentUserUserSel(HANDLE hPrinter, INT slot, LPCVOID devmode, LPCWSTR n
 // model than currentDevmode's makes the base favourites anew, a user's own
 // favourite of another model fails), the name (USERSEL_NAME_CCH), the comment
 // (USERSEL_COMMENT_CCH), the flag. 1, or 0 at any failed read.
-INT LoadCurrentUserUserSel(HANDLE hPrinter, LPVOID currentDevmode, LPVOID printerData, INT slot, LPVOID devmodeOut,
-                           LPWSTR nameOut, LPWSTR commentOut, DWORD* flagOut);
+INT LoadCurrentUserUserSel(HANDLE hPrinter, LPVOID currentDevmode, LPVOID printerData, INT slot,
+                           LPVOID devmodeOut, LPWSTR nameOut, LPWSTR commentOut, DWORD* flagOut);
 // Makes the base favourites from the device data's favourite list for
 // deviceName, stores them in slots 1.. with the slot list; list56Out gets the
 // list and *flagOut (the favourite to select) 0. 1, or 0 at the first failure.
@@ -149,7 +149,7 @@ INT OpenCurrentUserUserSelPpMgn(HANDLE hPrinter, HKEY* key, INT slot);
 // The index-th value of an open "PaperMargin" key: its name (nameOut holds
 // USERSEL_MARGIN_NAME_CCH characters) and margin; 0 past the last value and
 // at a value that is not a margin record (such as "Num").
-INT GetCurrentUserUserSelPpMgnbyIndex(HANDLE hPrinter, HKEY key, DWORD index, WORD orientation, LPWSTR nameOut,
-                                      LONG* uiMarginOut);
+INT GetCurrentUserUserSelPpMgnbyIndex(HANDLE hPrinter, HKEY key, DWORD index, WORD orientation,
+                                      LPWSTR nameOut, LONG* uiMarginOut);
 INT GetCurrentUserUserSelPpMgnbyPaperID(HANDLE hPrinter, HKEY key, LPCWSTR valueName, WORD orientation,
                                         LONG* uiMarginOut);

@@ -1,6 +1,5 @@
 // Helpers shared by the per-user store's source files.
 #pragma once
-#include "userstore/userstore.h"
 #include <openssl/crypto.h>
 
 #include <memory>
@@ -8,6 +7,7 @@
 
 #include "core/holders.h"
 #include "plat/win.h"
+#include "userstore/userstore.h"
 
 namespace userstore {
 

@@ -5,7 +5,6 @@
 #include "userstore/userstore.h"
 #include "userstore/userstore_internal.h"
 
-
 namespace {
 
 LPWSTR newString(const std::u16string& s) {
@@ -41,20 +40,22 @@ INT SaveCurrentUserData(HANDLE hPrinter, LPCVOID data, DWORD size, DWORD registr
   return RegSetValueExW(key.get(), valueName, 0, registryType, (const BYTE*)data, size) == ERROR_SUCCESS;
 }
 
-INT LoadCurrentUserData(HANDLE hPrinter, LPVOID buffer, DWORD capacity, DWORD, LPCWSTR subkey, LPCWSTR valueName) {
+INT LoadCurrentUserData(HANDLE hPrinter, LPVOID buffer, DWORD capacity, DWORD, LPCWSTR subkey,
+                        LPCWSTR valueName) {
   if (!hPrinter || !buffer) return 1;
   std::u16string base;
   if (userstore::userBasePath(hPrinter, base) != 1) return -1;
   BYTE prnid[PRNID_SIZE] = {};
   if (!getPRNID(hPrinter, prnid)) return 1;
   HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, userstore::userKeyPath(base, prnid, subkey).c_str(), 0, KEY_READ, &raw) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, userstore::userKeyPath(base, prnid, subkey).c_str(), 0, KEY_READ,
+                    &raw) != ERROR_SUCCESS)
     return 1;
   UniqueKey key(raw);
   DWORD type = 0, size = capacity;
   // A stored value larger than the caller's buffer is refused, not cut.
-  return RegQueryValueExW(key.get(), valueName, nullptr, &type, (LPBYTE)buffer, &size) == ERROR_SUCCESS ? 0 : 1;
+  return RegQueryValueExW(key.get(), valueName, nullptr, &type, (LPBYTE)buffer, &size) == ERROR_SUCCESS ? 0
+                                                                                                        : 1;
 }
 
 INT GetCurrentUserStampKey(HANDLE hPrinter, LPWSTR* out, INT listKind) {
@@ -79,8 +80,8 @@ INT GetCurrentUserPpMgnKey(HANDLE hPrinter, LPWSTR* out) {
 INT RegCopyAll(HKEY destination, HKEY source) {
   if (!destination || !source) return 0;
   DWORD maxName = 0, maxData = 0, maxSub = 0;
-  if (RegQueryInfoKeyW(source, nullptr, nullptr, nullptr, nullptr, &maxSub, nullptr, nullptr, &maxName, &maxData,
-                       nullptr, nullptr) != ERROR_SUCCESS)
+  if (RegQueryInfoKeyW(source, nullptr, nullptr, nullptr, nullptr, &maxSub, nullptr, nullptr, &maxName,
+                       &maxData, nullptr, nullptr) != ERROR_SUCCESS)
     return 0;
   std::vector<WCHAR> name(maxName + 2);
   std::vector<BYTE> data(maxData + 2);
@@ -101,8 +102,8 @@ INT RegCopyAll(HKEY destination, HKEY source) {
     HKEY from = nullptr, to = nullptr;
     if (RegOpenKeyExW(source, sub.data(), 0, KEY_READ, &from) != ERROR_SUCCESS) return 0;
     UniqueKey fromKey(from);
-    if (RegCreateKeyExW(destination, sub.data(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &to,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(destination, sub.data(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &to, nullptr) != ERROR_SUCCESS)
       return 0;
     UniqueKey toKey(to);
     if (!RegCopyAll(toKey.get(), fromKey.get())) return 0;

@@ -1,9 +1,10 @@
-#include "settings/setting_ids.h"
 #include "util/qmlib.h"
 
 #include <charconv>
 #include <climits>
 #include <string>
+
+#include "settings/setting_ids.h"
 
 namespace {
 

@@ -30,7 +30,8 @@ bool writeShort(LPVOID devmode, WORD id, SHORT value) {
 
 INT qmLib_OptimizeResolution(LPVOID devmode) {
   SHORT width = 0, length = 0, quality = 0;
-  if (!devmode || !readShort(devmode, DDMID_PAPER_WIDTH, &width) || !readShort(devmode, DDMID_PAPER_LENGTH, &length))
+  if (!devmode || !readShort(devmode, DDMID_PAPER_WIDTH, &width) ||
+      !readShort(devmode, DDMID_PAPER_LENGTH, &length))
     return 0;
   LONG longest = width > length ? width : length;
   if (longest <= 0) return 0;
@@ -46,6 +47,7 @@ INT qmLib_OptimizeResolution(LPVOID devmode) {
     fitting = 200;
   else
     return 0;
-  if (!writeShort(devmode, DDMID_PRINT_QUALITY, fitting) || !writeShort(devmode, DDMID_Y_RESOLUTION, fitting)) return 0;
+  if (!writeShort(devmode, DDMID_PRINT_QUALITY, fitting) || !writeShort(devmode, DDMID_Y_RESOLUTION, fitting))
+    return 0;
   return 1;
 }

@@ -18,12 +18,13 @@ PLATAPI DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh) {
   if (sizeHigh) *sizeHigh = 0;
   return INVALID_FILE_SIZE;
 }
-PLATAPI HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD protect, DWORD maxSizeHigh,
-                                         DWORD maxSizeLow, LPCWSTR name) {
+PLATAPI HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD protect,
+                                         DWORD maxSizeHigh, DWORD maxSizeLow, LPCWSTR name) {
   (void)file, (void)sa, (void)protect, (void)maxSizeHigh, (void)maxSizeLow, (void)name;
   return nullptr;
 }
-PLATAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes) {
+PLATAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
+                                    SIZE_T bytes) {
   (void)mapping, (void)access, (void)offsetHigh, (void)offsetLow, (void)bytes;
   return nullptr;
 }
@@ -76,8 +77,10 @@ PLATAPI LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSA
   return ERROR_FILE_NOT_FOUND;
 }
 PLATAPI LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                                    REGSAM access, LPVOID securityAttributes, PHKEY result, LPDWORD disposition) {
-  (void)key, (void)subKey, (void)reserved, (void)keyClass, (void)options, (void)access, (void)securityAttributes;
+                                    REGSAM access, LPVOID securityAttributes, PHKEY result,
+                                    LPDWORD disposition) {
+  (void)key, (void)subKey, (void)reserved, (void)keyClass, (void)options, (void)access,
+      (void)securityAttributes;
   (void)disposition;
   if (result) *result = nullptr;
   return ERROR_ACCESS_DENIED;
@@ -106,11 +109,12 @@ PLATAPI LONG WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD na
   return ERROR_NO_MORE_ITEMS;
 }
 PLATAPI LONG WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, LPDWORD reserved,
-                                     LPDWORD subKeys, LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values,
-                                     LPDWORD maxValueNameChars, LPDWORD maxValueSize,
+                                     LPDWORD subKeys, LPDWORD maxSubKeyChars, LPDWORD maxClassChars,
+                                     LPDWORD values, LPDWORD maxValueNameChars, LPDWORD maxValueSize,
                                      LPDWORD securityDescriptorSize, PFILETIME lastWrite) {
   (void)key, (void)keyClass, (void)classChars, (void)reserved, (void)subKeys, (void)maxSubKeyChars;
-  (void)maxClassChars, (void)values, (void)maxValueNameChars, (void)maxValueSize, (void)securityDescriptorSize;
+  (void)maxClassChars, (void)values, (void)maxValueNameChars, (void)maxValueSize,
+      (void)securityDescriptorSize;
   (void)lastWrite;
   return ERROR_INVALID_HANDLE;
 }

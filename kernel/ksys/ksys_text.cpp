@@ -60,8 +60,10 @@ PLATAPI int WINAPIV wsprintfW(LPWSTR out, LPCWSTR format, ...) {
     if (*f == u'0') zero = true, ++f;
     int width = 0;
     while (*f >= u'0' && *f <= u'9') width = width * 10 + (*f++ - u'0');
-    if (*f == u'h') narrow = true, ++f;
-    else if (*f == u'l') ++f;
+    if (*f == u'h')
+      narrow = true, ++f;
+    else if (*f == u'l')
+      ++f;
     WCHAR tmp[24];
     int len = 0;
     const WCHAR* text = tmp;

@@ -25,7 +25,8 @@ TEST(KmEntry, TheTableListsTheHookedFunctionsInOrder) {
   ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT4, sizeof ded, &ded));
   EXPECT_EQ(ded.iDriverVersion, (ULONG)DDI_DRIVER_VERSION_NT4);
   ASSERT_EQ(ded.c, 24u);
-  const std::vector<ULONG> order = {0, 7, 1, 2, 3, 4, 18, 20, 19, 23, 26, 27, 28, 53, 32, 14, 15, 16, 12, 33, 35, 24, 34, 37};
+  const std::vector<ULONG> order = {0,  7,  1,  2,  3,  4,  18, 20, 19, 23, 26, 27,
+                                    28, 53, 32, 14, 15, 16, 12, 33, 35, 24, 34, 37};
   for (ULONG i = 0; i < ded.c; ++i) {
     EXPECT_EQ(ded.pdrvfn[i].iFunc, order[i]) << i;
     EXPECT_NE(ded.pdrvfn[i].pfn, nullptr) << i;

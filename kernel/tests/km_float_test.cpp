@@ -1,13 +1,14 @@
 // The kernel build's FLOATOBJ mathematics: the engine's floating-point
 // objects, the series and iterations with their fixed counts, vector angles
 // and lengths, and the unit conversions.
+#include "km_float.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
 
-#include "km_float.h"
 #include "ddi/pdev.h"
 
 namespace {
@@ -69,8 +70,8 @@ TEST(KmFloat, AnglesOfTheAxesAndTheQuadrants) {
   struct Case {
     LONG x, y, angle;
   };
-  const Case cases[] = {{0, 0, 0},   {1, 0, 0},     {0, 3, 90},     {-1, 0, 180},  {0, -5, 270},
-                        {3, 4, 53},  {-3, 4, 127},  {-3, -4, 233},  {3, -4, 307}};
+  const Case cases[] = {{0, 0, 0},  {1, 0, 0},    {0, 3, 90},    {-1, 0, 180}, {0, -5, 270},
+                        {3, 4, 53}, {-3, 4, 127}, {-3, -4, 233}, {3, -4, 307}};
   for (const Case& c : cases) EXPECT_EQ(GetAngle(fo_Long(c.x), fo_Long(c.y)), c.angle) << c.x << "," << c.y;
 }
 
@@ -80,7 +81,7 @@ TEST(KmFloat, SquareRootStopsWhenTheEstimateNoLongerFalls) {
   EXPECT_TRUE(eqL(foSqrt(fo_Long(0)), 0));
   EXPECT_TRUE(eqL(foSqrt(fo_Long(-4)), 0));
   EXPECT_TRUE(same(foSqrt(fo_Float(0.25f)), fo_Float(0.5f)));  // starts from 1
-  EXPECT_TRUE(eqL(foSqrt(fo_Long(25)), 5));                     // starts from 25
+  EXPECT_TRUE(eqL(foSqrt(fo_Long(25)), 5));                    // starts from 25
   EXPECT_NEAR(d(foSqrt(fo_Long(2))), 1.414213, 2e-6);
   // The result is always a 32-bit float.
   FLOATOBJ r = foSqrt(fo_Long(3));

@@ -1,6 +1,8 @@
 // The kernel platform layer: the PDEV heap, general allocation, string
 // loading through the engine, and the output buffer in front of the
 // engine's printer write.
+#include "km_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "km_pdev.h"
-#include "km_platform.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "plat/engine_km_build.h"
@@ -64,7 +65,8 @@ class KmStrings : public ombrtest::MachineTest {
     std::string src = root_ + "/strings.yaml";
     std::ofstream(src) << "strings:\n  16: \"Sixteen\"\n  17: \"Seventeen\"\n  31: \"Last\"\n";
     CreateDirectoryW(u"C:\\Res", nullptr);
-    std::string cmd = ombrtest::buildDir() + "/bin/resbuild -o '" + plat_HostPath("C:\\Res\\r.vzk") + "' '" + src + "'";
+    std::string cmd =
+        ombrtest::buildDir() + "/bin/resbuild -o '" + plat_HostPath("C:\\Res\\r.vzk") + "' '" + src + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     module_ = EngLoadModule((LPWSTR)u"C:\\Res\\r.vzk");
     ASSERT_NE(module_, nullptr);
@@ -90,7 +92,7 @@ TEST_F(KmStrings, AStringIsFoundInItsBlockAndCutToTheBuffer) {
   EXPECT_EQ(buf[0], 0);
   buf[0] = u'x';
   EXPECT_EQ(km_LoadString(module_, 17, buf, 0), 0);
-  EXPECT_EQ(buf[0], u'x');  // length 0: nothing written
+  EXPECT_EQ(buf[0], u'x');                            // length 0: nothing written
   EXPECT_EQ(km_LoadString(module_, 18, buf, 32), 0);  // in the block, but empty
   EXPECT_EQ(km_LoadString(module_, 40, buf, 32), 0);  // no such block
   EXPECT_EQ(km_LoadString(nullptr, 17, buf, 32), 0);

@@ -106,9 +106,9 @@ TEST(KmCodePages, LeadBytesOfTheDoubleByteCodePages) {
     BYTE b;
     INT lead;
   };
-  const Case cases[] = {{932, 0xA5, 0}, {932, 0x81, 1}, {932, 0xE0, 1}, {932, 0x7F, 0}, {932, 0x41, 0},
-                        {932, 0xDE, 0}, {932, 0xA0, 1}, {936, 0x81, 1}, {949, 0x7F, 0}, {950, 0xFE, 1},
-                        {1252, 0x81, 0}};
+  const Case cases[] = {{932, 0xA5, 0}, {932, 0x81, 1}, {932, 0xE0, 1}, {932, 0x7F, 0},
+                        {932, 0x41, 0}, {932, 0xDE, 0}, {932, 0xA0, 1}, {936, 0x81, 1},
+                        {949, 0x7F, 0}, {950, 0xFE, 1}, {1252, 0x81, 0}};
   for (const Case& c : cases) EXPECT_EQ(MyIsDBCSLeadByteEx(c.cp, c.b), c.lead) << c.cp << " " << (int)c.b;
 }
 
@@ -141,8 +141,9 @@ class KmSwitchFileOnDisk : public ombrtest::MachineTest {};
 
 TEST_F(KmSwitchFileOnDisk, TheStatusComesFromTheDriverDirectorysFile) {
   const WCHAR* dir = u"C:\\Windows\\system32\\spool\\drivers\\w32x86\\2";
-  for (const WCHAR* d : {u"C:\\Windows", u"C:\\Windows\\system32", u"C:\\Windows\\system32\\spool",
-                         u"C:\\Windows\\system32\\spool\\drivers", u"C:\\Windows\\system32\\spool\\drivers\\w32x86", dir})
+  for (const WCHAR* d :
+       {u"C:\\Windows", u"C:\\Windows\\system32", u"C:\\Windows\\system32\\spool",
+        u"C:\\Windows\\system32\\spool\\drivers", u"C:\\Windows\\system32\\spool\\drivers\\w32x86", dir})
     CreateDirectoryW(d, nullptr);
   _Logout_GetPreConfigFileInfo();
   BOOL read = FALSE;

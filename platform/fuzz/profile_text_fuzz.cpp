@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ready = true;
   }
   const char16_t* file = u"C:\\f\\in.ini";
-  std::ofstream(plat_HostPath(file), std::ios::binary | std::ios::trunc).write((const char*)data, (std::streamsize)size);
+  std::ofstream(plat_HostPath(file), std::ios::binary | std::ios::trunc)
+      .write((const char*)data, (std::streamsize)size);
 
   WCHAR buf[300];
   DWORD n = GetPrivateProfileStringW(nullptr, nullptr, nullptr, buf, 300, file);
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (w > 0) {
       int b = WideCharToMultiByte(cp, 0, wide.data(), w, nullptr, 0, nullptr, nullptr);
       std::string back(b > 0 ? b : 0, '\0');
-      if (b > 0 && WideCharToMultiByte(cp, 0, wide.data(), w, back.data(), b, nullptr, nullptr) != b) std::abort();
+      if (b > 0 && WideCharToMultiByte(cp, 0, wide.data(), w, back.data(), b, nullptr, nullptr) != b)
+        std::abort();
     }
   }
   return 0;

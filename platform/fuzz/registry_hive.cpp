@@ -74,9 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(hive, std::ios::binary | std::ios::trunc).write((const char*)data, (std::streamsize)size);
   Census before = walk();
   DWORD v = 1;
-  if (RegSetValueExW(HKEY_CURRENT_USER, u"fuzz-mark", 0, REG_DWORD, (const BYTE*)&v, 4) != ERROR_SUCCESS) std::abort();
+  if (RegSetValueExW(HKEY_CURRENT_USER, u"fuzz-mark", 0, REG_DWORD, (const BYTE*)&v, 4) != ERROR_SUCCESS)
+    std::abort();
   Census after = walk();
-  if (after.keys != before.keys || after.values < before.values || after.values > before.values + 1) std::abort();
+  if (after.keys != before.keys || after.values < before.values || after.values > before.values + 1)
+    std::abort();
   // Removed and seen to be gone, so that the next input is read afresh even
   // within the file system's time-stamp granularity.
   std::filesystem::remove(hive);

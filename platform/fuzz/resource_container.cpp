@@ -1,10 +1,10 @@
 // Fuzzes the resource-container reader and the ELF section finder with
 // arbitrary bytes: a file on disk may hold anything.
+#include "../src/resource_container.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "../src/resource_container.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The loader keeps containers in fresh, aligned storage; so does this.

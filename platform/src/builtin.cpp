@@ -10,7 +10,8 @@
 
 namespace plat {
 
-LONG WINAPI compstui_CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI propSheetUI, LPARAM lParam, LPDWORD result);
+LONG WINAPI compstui_CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI propSheetUI, LPARAM lParam,
+                                            LPDWORD result);
 
 namespace {
 
@@ -43,10 +44,11 @@ bool builtin_Exports(const std::string& file, std::map<std::string, void*>& expo
     return true;
   }
   if (file == "kernel32.dll") {
-    exports = {{"LoadLibraryA", (void*)&LoadLibraryA},         {"LoadLibraryW", (void*)&LoadLibraryW},
-               {"LoadLibraryExA", (void*)&LoadLibraryExA},     {"LoadLibraryExW", (void*)&LoadLibraryExW},
-               {"FreeLibrary", (void*)&FreeLibrary},           {"GetProcAddress", (void*)&GetProcAddress},
-               {"GetModuleHandleA", (void*)&GetModuleHandleA}, {"GetModuleHandleW", (void*)&GetModuleHandleW}};
+    exports = {
+        {"LoadLibraryA", (void*)&LoadLibraryA},         {"LoadLibraryW", (void*)&LoadLibraryW},
+        {"LoadLibraryExA", (void*)&LoadLibraryExA},     {"LoadLibraryExW", (void*)&LoadLibraryExW},
+        {"FreeLibrary", (void*)&FreeLibrary},           {"GetProcAddress", (void*)&GetProcAddress},
+        {"GetModuleHandleA", (void*)&GetModuleHandleA}, {"GetModuleHandleW", (void*)&GetModuleHandleW}};
     return true;
   }
   return false;

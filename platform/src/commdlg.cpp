@@ -1,8 +1,8 @@
 // Common dialogs answered from the test's script queue, and the recorded
 // shell and help requests.
+#include <algorithm>
 #include <deque>
 #include <mutex>
-#include <algorithm>
 #include <optional>
 
 #include "plat/win.h"
@@ -37,7 +37,9 @@ Common& common() {
   return *c;
 }
 
-std::u16string str(LPCWSTR s) { return s && !IS_INTRESOURCE(s) ? std::u16string(s, wlen(s)) : std::u16string(); }
+std::u16string str(LPCWSTR s) {
+  return s && !IS_INTRESOURCE(s) ? std::u16string(s, wlen(s)) : std::u16string();
+}
 
 // A filter: pairs of terminated texts ended by an empty one; NULs shown as '|'.
 std::u16string filterText(LPCWSTR f) {
@@ -58,7 +60,8 @@ void setError(DWORD e) {
 }
 
 BOOL fileDialog(LPOPENFILENAMEW ofn, int kind) {
-  if (!ofn || (ofn->lStructSize != PLAT_OPENFILENAMEW_SIZE && ofn->lStructSize != PLAT_OPENFILENAMEW_V1_SIZE)) {
+  if (!ofn ||
+      (ofn->lStructSize != PLAT_OPENFILENAMEW_SIZE && ofn->lStructSize != PLAT_OPENFILENAMEW_V1_SIZE)) {
     setError(CDERR_STRUCTSIZE);
     return FALSE;
   }
@@ -73,7 +76,8 @@ BOOL fileDialog(LPOPENFILENAMEW ofn, int kind) {
   call.initialDir = str(ofn->lpstrInitialDir);
   call.defaultExt = str(ofn->lpstrDefExt);
   if (ofn->lpstrFile && ofn->nMaxFile)
-    call.file.assign(ofn->lpstrFile, std::find(ofn->lpstrFile, ofn->lpstrFile + ofn->nMaxFile, 0) - ofn->lpstrFile);
+    call.file.assign(ofn->lpstrFile,
+                     std::find(ofn->lpstrFile, ofn->lpstrFile + ofn->nMaxFile, 0) - ofn->lpstrFile);
   PlatModal info{nullptr, kind, -1, 0, call.title};
   setError(0);
   std::optional<FileAnswer> answer;
@@ -98,7 +102,8 @@ BOOL fileDialog(LPOPENFILENAMEW ofn, int kind) {
       size_t dot = p.find_last_of(u'.');
       ofn->nFileOffset = (WORD)name;
       ofn->nFileExtension = (WORD)(dot != std::u16string::npos && dot >= name ? dot + 1 : 0);
-      if (ofn->lpstrFileTitle && ofn->nMaxFileTitle) wnd_CopyText(p.substr(name), ofn->lpstrFileTitle, (int)ofn->nMaxFileTitle);
+      if (ofn->lpstrFileTitle && ofn->nMaxFileTitle)
+        wnd_CopyText(p.substr(name), ofn->lpstrFileTitle, (int)ofn->nMaxFileTitle);
       ok = TRUE;
       call.answer = p;
     }

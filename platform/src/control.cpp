@@ -1,8 +1,8 @@
 #include "plat/control.h"
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -10,9 +10,8 @@
 
 #include "module_table.h"
 #include "state.h"
-#include "wnd.h"
-#include "wnd.h"
 #include "strutil.h"
+#include "wnd.h"
 
 namespace plat {
 
@@ -112,7 +111,9 @@ std::string plat_HostPath(const char* p) {
   return out;
 }
 
-std::string plat_HostPath(const WCHAR* p) { return p ? plat_HostPath(plat::toUtf8(p).c_str()) : std::string(); }
+std::string plat_HostPath(const WCHAR* p) {
+  return p ? plat_HostPath(plat::toUtf8(p).c_str()) : std::string();
+}
 
 void plat_SetUser(const char* userName) {
   std::lock_guard lk(stateMutex());
@@ -170,9 +171,7 @@ void plat_SetAnsiCodePage(UINT codePage) {
   state().acp = codePage;
 }
 
-void plat_FailAllocationAfter(uint32_t n) {
-  plat::g_failAt = n ? plat::g_allocs.load() + n : 0;
-}
+void plat_FailAllocationAfter(uint32_t n) { plat::g_failAt = n ? plat::g_allocs.load() + n : 0; }
 
 uint64_t plat_AllocationsSoFar(void) { return plat::g_allocs.load(); }
 

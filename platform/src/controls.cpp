@@ -41,14 +41,18 @@ struct ListMsgs {
   int err, errSpace;
   DWORD sortStyle, hasStrings, ownerDraw;
 };
-constexpr ListMsgs kListBox{false, LB_ERR, LB_ERRSPACE, LBS_SORT, LBS_HASSTRINGS,
-                            LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE};
-constexpr ListMsgs kComboBox{true, CB_ERR, CB_ERRSPACE, CBS_SORT, CBS_HASSTRINGS,
-                             CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE};
+constexpr ListMsgs kListBox{false,    LB_ERR,         LB_ERRSPACE,
+                            LBS_SORT, LBS_HASSTRINGS, LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE};
+constexpr ListMsgs kComboBox{true,     CB_ERR,         CB_ERRSPACE,
+                             CBS_SORT, CBS_HASSTRINGS, CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE};
 
-bool hasStrings(const Wnd& w, const ListMsgs& k) { return !(w.style & k.ownerDraw) || (w.style & k.hasStrings); }
+bool hasStrings(const Wnd& w, const ListMsgs& k) {
+  return !(w.style & k.ownerDraw) || (w.style & k.hasStrings);
+}
 
-int visibleLines(const Wnd& w) { return std::max(1, (int)(w.rect.bottom - w.rect.top) / std::max(1, w.itemHeight)); }
+int visibleLines(const Wnd& w) {
+  return std::max(1, (int)(w.rect.bottom - w.rect.top) / std::max(1, w.itemHeight));
+}
 
 void scrollIntoView(Wnd& w) {
   if (w.cur < 0) return;
@@ -100,15 +104,21 @@ bool listMessage(Wnd& w, const ListMsgs& k, UINT m, WPARAM wp, LPARAM lp, LRESUL
     if (w.cur >= at) ++w.cur;
     return at;
   };
-  const UINT kAdd = k.combo ? CB_ADDSTRING : LB_ADDSTRING, kInsert = k.combo ? CB_INSERTSTRING : LB_INSERTSTRING,
+  const UINT kAdd = k.combo ? CB_ADDSTRING : LB_ADDSTRING,
+             kInsert = k.combo ? CB_INSERTSTRING : LB_INSERTSTRING,
              kDelete = k.combo ? CB_DELETESTRING : LB_DELETESTRING,
-             kReset = k.combo ? CB_RESETCONTENT : LB_RESETCONTENT, kSetCur = k.combo ? CB_SETCURSEL : LB_SETCURSEL,
-             kGetCur = k.combo ? CB_GETCURSEL : LB_GETCURSEL, kGetText = k.combo ? CB_GETLBTEXT : LB_GETTEXT,
-             kGetLen = k.combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, kCount = k.combo ? CB_GETCOUNT : LB_GETCOUNT,
-             kSelect = k.combo ? CB_SELECTSTRING : LB_SELECTSTRING, kFind = k.combo ? CB_FINDSTRING : LB_FINDSTRING,
+             kReset = k.combo ? CB_RESETCONTENT : LB_RESETCONTENT,
+             kSetCur = k.combo ? CB_SETCURSEL : LB_SETCURSEL, kGetCur = k.combo ? CB_GETCURSEL : LB_GETCURSEL,
+             kGetText = k.combo ? CB_GETLBTEXT : LB_GETTEXT,
+             kGetLen = k.combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN,
+             kCount = k.combo ? CB_GETCOUNT : LB_GETCOUNT,
+             kSelect = k.combo ? CB_SELECTSTRING : LB_SELECTSTRING,
+             kFind = k.combo ? CB_FINDSTRING : LB_FINDSTRING,
              kFindExact = k.combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT,
-             kGetData = k.combo ? CB_GETITEMDATA : LB_GETITEMDATA, kSetData = k.combo ? CB_SETITEMDATA : LB_SETITEMDATA,
-             kGetTop = k.combo ? CB_GETTOPINDEX : LB_GETTOPINDEX, kSetTop = k.combo ? CB_SETTOPINDEX : LB_SETTOPINDEX,
+             kGetData = k.combo ? CB_GETITEMDATA : LB_GETITEMDATA,
+             kSetData = k.combo ? CB_SETITEMDATA : LB_SETITEMDATA,
+             kGetTop = k.combo ? CB_GETTOPINDEX : LB_GETTOPINDEX,
+             kSetTop = k.combo ? CB_SETTOPINDEX : LB_SETTOPINDEX,
              kSetHeight = k.combo ? CB_SETITEMHEIGHT : LB_SETITEMHEIGHT,
              kGetHeight = k.combo ? CB_GETITEMHEIGHT : LB_GETITEMHEIGHT;
   if (m == kAdd) {
@@ -200,25 +210,34 @@ void measureItems(HWND h, const Wnd& w, UINT type, std::initializer_list<UINT> i
 
 bool isCheckType(DWORD style) {
   DWORD t = style & BS_TYPEMASK;
-  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_RADIOBUTTON || t == BS_3STATE || t == BS_AUTO3STATE ||
-         t == BS_AUTORADIOBUTTON;
+  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_RADIOBUTTON || t == BS_3STATE ||
+         t == BS_AUTO3STATE || t == BS_AUTORADIOBUTTON;
 }
 
 LRESULT CALLBACK buttonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   auto w = wnd_Find(h);
   if (!w) return 0;
   switch (m) {
-    case BM_GETCHECK: return isCheckType(w->style) ? w->check : 0;
+    case BM_GETCHECK:
+      return isCheckType(w->style) ? w->check : 0;
     case BM_SETCHECK:
       if (isCheckType(w->style)) w->check = (int)wp & 3;
       InvalidateRect(h, nullptr, FALSE);
       return 0;
-    case BM_GETSTATE: return w->check | (GetFocus() == h ? BST_FOCUS : 0);
-    case BM_SETSTATE: return 0;
-    case BM_SETSTYLE: w->style = (w->style & ~0xFFFFu) | LOWORD(wp); return 0;
-    case BM_SETIMAGE: return (LRESULT)std::exchange(w->image, (HANDLE)lp);
-    case BM_GETIMAGE: return (LRESULT)w->image;
-    case BM_CLICK: plat_Click(h); return 0;
+    case BM_GETSTATE:
+      return w->check | (GetFocus() == h ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+      return 0;
+    case BM_SETSTYLE:
+      w->style = (w->style & ~0xFFFFu) | LOWORD(wp);
+      return 0;
+    case BM_SETIMAGE:
+      return (LRESULT)std::exchange(w->image, (HANDLE)lp);
+    case BM_GETIMAGE:
+      return (LRESULT)w->image;
+    case BM_CLICK:
+      plat_Click(h);
+      return 0;
     case WM_SETFOCUS:
       if (w->style & BS_NOTIFY) wnd_NotifyParent(h, BN_SETFOCUS);
       return 0;
@@ -232,7 +251,8 @@ LRESULT CALLBACK buttonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (t == BS_GROUPBOX) return DLGC_STATIC;
       return t == BS_PUSHBUTTON ? DLGC_UNDEFPUSHBUTTON | DLGC_BUTTON : DLGC_BUTTON;
     }
-    default: return DefWindowProcW(h, m, wp, lp);
+    default:
+      return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -270,8 +290,11 @@ LRESULT CALLBACK editProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       w->modified = false;
       if (!(w->style & ES_MULTILINE)) editChanged(h, false);
       return TRUE;
-    case EM_LIMITTEXT: w->limit = wp ? (size_t)wp : 0x7FFFFFFE; return 0;
-    case EM_GETLIMITTEXT: return (LRESULT)w->limit;
+    case EM_LIMITTEXT:
+      w->limit = wp ? (size_t)wp : 0x7FFFFFFE;
+      return 0;
+    case EM_GETLIMITTEXT:
+      return (LRESULT)w->limit;
     case EM_SETSEL: {
       long a = (long)(int)wp, b = (long)(int)lp, n = (long)w->text.size();
       if (a == -1) {
@@ -298,16 +321,22 @@ LRESULT CALLBACK editProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       else
         w->style &= ~ES_READONLY;
       return TRUE;
-    case EM_CANUNDO: return w->canUndo;
+    case EM_CANUNDO:
+      return w->canUndo;
     case EM_UNDO:
       if (!w->canUndo) return FALSE;
       std::swap(w->text, w->undo);
       w->selStart = w->selEnd = (DWORD)w->text.size();
       editChanged(h, false);
       return TRUE;
-    case EM_EMPTYUNDOBUFFER: w->canUndo = false, w->undo.clear(); return 0;
-    case EM_GETMODIFY: return w->modified;
-    case EM_SETMODIFY: w->modified = wp != 0; return 0;
+    case EM_EMPTYUNDOBUFFER:
+      w->canUndo = false, w->undo.clear();
+      return 0;
+    case EM_GETMODIFY:
+      return w->modified;
+    case EM_SETMODIFY:
+      w->modified = wp != 0;
+      return 0;
     case EM_SETPASSWORDCHAR:
       w->passwordChar = (WCHAR)wp;
       if (wp)
@@ -315,12 +344,20 @@ LRESULT CALLBACK editProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       else
         w->style &= ~ES_PASSWORD;
       return 0;
-    case EM_GETPASSWORDCHAR: return w->passwordChar;
-    case EM_GETLINECOUNT: return 1 + std::count(w->text.begin(), w->text.end(), u'\n');
-    case WM_SETFOCUS: wnd_NotifyParent(h, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: wnd_NotifyParent(h, EN_KILLFOCUS); return 0;
-    case WM_GETDLGCODE: return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
-    default: return DefWindowProcW(h, m, wp, lp);
+    case EM_GETPASSWORDCHAR:
+      return w->passwordChar;
+    case EM_GETLINECOUNT:
+      return 1 + std::count(w->text.begin(), w->text.end(), u'\n');
+    case WM_SETFOCUS:
+      wnd_NotifyParent(h, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      wnd_NotifyParent(h, EN_KILLFOCUS);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+    default:
+      return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -350,16 +387,20 @@ LRESULT CALLBACK staticProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       InvalidateRect(h, nullptr, TRUE);
       return (LRESULT)old;
     }
-    case STM_GETICON: return (LRESULT)w->icon;
+    case STM_GETICON:
+      return (LRESULT)w->icon;
     case STM_SETIMAGE: {
       HANDLE old = std::exchange(w->image, (HANDLE)lp);
       if (wp == IMAGE_ICON) w->icon = (HICON)lp;
       InvalidateRect(h, nullptr, TRUE);
       return (LRESULT)old;
     }
-    case STM_GETIMAGE: return (LRESULT)w->image;
-    case WM_GETDLGCODE: return DLGC_STATIC;
-    default: return DefWindowProcW(h, m, wp, lp);
+    case STM_GETIMAGE:
+      return (LRESULT)w->image;
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
+    default:
+      return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -372,7 +413,8 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_CREATE:
       if (w->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) measureItems(h, *w, ODT_LISTBOX, {0});
       return 0;
-    case LB_GETSEL: return (int)wp >= 0 && (int)wp < (int)w->items.size() ? (int)wp == w->cur : LB_ERR;
+    case LB_GETSEL:
+      return (int)wp >= 0 && (int)wp < (int)w->items.size() ? (int)wp == w->cur : LB_ERR;
     case LB_SETTABSTOPS: {
       w->tabStops.clear();
       auto* stops = (const int*)lp;
@@ -385,16 +427,21 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       *(RECT*)lp = RECT{0, y, w->rect.right - w->rect.left, y + w->itemHeight};
       return 1;
     }
-    case LB_SETCARETINDEX: w->caret = (int)wp; return 0;
-    case LB_GETCARETINDEX: return w->cur >= 0 ? w->cur : w->caret;
+    case LB_SETCARETINDEX:
+      w->caret = (int)wp;
+      return 0;
+    case LB_GETCARETINDEX:
+      return w->cur >= 0 ? w->cur : w->caret;
     case WM_SETFOCUS:
       if (w->style & LBS_NOTIFY) wnd_NotifyParent(h, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       if (w->style & LBS_NOTIFY) wnd_NotifyParent(h, LBN_KILLFOCUS);
       return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    default: return DefWindowProcW(h, m, wp, lp);
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    default:
+      return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -406,7 +453,8 @@ LRESULT CALLBACK comboBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_CREATE:
       w->text.clear();
-      if (w->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) measureItems(h, *w, ODT_COMBOBOX, {(UINT)-1, 0});
+      if (w->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))
+        measureItems(h, *w, ODT_COMBOBOX, {(UINT)-1, 0});
       return 0;
     case WM_SETTEXT:
       if ((w->style & 3) == CBS_DROPDOWNLIST) {
@@ -418,7 +466,9 @@ LRESULT CALLBACK comboBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       }
       w->text = textArg(lp);
       return TRUE;
-    case CB_LIMITTEXT: w->limit = wp ? (size_t)wp : 0x7FFFFFFE; return TRUE;
+    case CB_LIMITTEXT:
+      w->limit = wp ? (size_t)wp : 0x7FFFFFFE;
+      return TRUE;
     case CB_GETEDITSEL:
       if (wp) *(DWORD*)wp = w->selStart;
       if (lp) *(DWORD*)lp = w->selEnd;
@@ -447,11 +497,18 @@ LRESULT CALLBACK comboBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         wnd_NotifyParent(h, CBN_CLOSEUP);
       }
       return TRUE;
-    case CB_GETDROPPEDSTATE: return w->dropped;
-    case WM_SETFOCUS: wnd_NotifyParent(h, CBN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: wnd_NotifyParent(h, CBN_KILLFOCUS); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    default: return DefWindowProcW(h, m, wp, lp);
+    case CB_GETDROPPEDSTATE:
+      return w->dropped;
+    case WM_SETFOCUS:
+      wnd_NotifyParent(h, CBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      wnd_NotifyParent(h, CBN_KILLFOCUS);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    default:
+      return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -459,13 +516,16 @@ LRESULT CALLBACK scrollBarProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   auto w = wnd_Find(h);
   if (!w) return 0;
   switch (m) {
-    case WM_CREATE: w->minPos = w->maxPos = w->pos = 0; return 0;
+    case WM_CREATE:
+      w->minPos = w->maxPos = w->pos = 0;
+      return 0;
     case SBM_SETPOS: {
       int old = w->pos;
       w->pos = std::clamp((int)wp, std::min(w->minPos, w->maxPos), std::max(w->minPos, w->maxPos));
       return old;
     }
-    case SBM_GETPOS: return w->pos;
+    case SBM_GETPOS:
+      return w->pos;
     case SBM_SETRANGE:
     case SBM_SETRANGEREDRAW: {
       int old = w->pos;
@@ -478,7 +538,8 @@ LRESULT CALLBACK scrollBarProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (wp) *(int*)wp = w->minPos;
       if (lp) *(int*)lp = w->maxPos;
       return 0;
-    default: return DefWindowProcW(h, m, wp, lp);
+    default:
+      return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -516,9 +577,14 @@ LRESULT CALLBACK upDownProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
           if (sib[i]->handle == w->handle) w->buddy = sib[i - 1]->handle;
       }
       return 0;
-    case UDM_SETRANGE: w->maxPos = (short)LOWORD(lp), w->minPos = (short)HIWORD(lp); return 0;
-    case UDM_GETRANGE: return MAKELONG((WORD)w->maxPos, (WORD)w->minPos);
-    case UDM_SETRANGE32: w->minPos = (int)wp, w->maxPos = (int)lp; return 0;
+    case UDM_SETRANGE:
+      w->maxPos = (short)LOWORD(lp), w->minPos = (short)HIWORD(lp);
+      return 0;
+    case UDM_GETRANGE:
+      return MAKELONG((WORD)w->maxPos, (WORD)w->minPos);
+    case UDM_SETRANGE32:
+      w->minPos = (int)wp, w->maxPos = (int)lp;
+      return 0;
     case UDM_GETRANGE32:
       if (wp) *(int*)wp = w->minPos;
       if (lp) *(int*)lp = w->maxPos;
@@ -533,13 +599,17 @@ LRESULT CALLBACK upDownProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       upDownSetPos(*w, (int)lp);
       return old;
     }
-    case UDM_GETPOS: return MAKELONG((WORD)w->pos, 0);
+    case UDM_GETPOS:
+      return MAKELONG((WORD)w->pos, 0);
     case UDM_GETPOS32:
       if (lp) *(BOOL*)lp = FALSE;
       return w->pos;
-    case UDM_SETBUDDY: return (LRESULT)wnd_Handle(std::exchange(w->buddy, wnd_Value((HWND)wp)));
-    case UDM_GETBUDDY: return (LRESULT)wnd_Handle(w->buddy);
-    default: return DefWindowProcW(h, m, wp, lp);
+    case UDM_SETBUDDY:
+      return (LRESULT)wnd_Handle(std::exchange(w->buddy, wnd_Value((HWND)wp)));
+    case UDM_GETBUDDY:
+      return (LRESULT)wnd_Handle(w->buddy);
+    default:
+      return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -548,20 +618,40 @@ LRESULT CALLBACK trackbarProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (!w) return 0;
   auto clampPos = [&] { w->pos = std::clamp(w->pos, w->minPos, std::max(w->minPos, w->maxPos)); };
   switch (m) {
-    case WM_CREATE: w->minPos = 0, w->maxPos = 100, w->pos = 0, w->pageSize = 20, w->lineSize = 1; return 0;
-    case TBM_GETPOS: return w->pos;
-    case TBM_SETPOS: w->pos = (int)lp, clampPos(); return 0;
-    case TBM_SETRANGE: w->minPos = (short)LOWORD(lp), w->maxPos = (short)HIWORD(lp), clampPos(); return 0;
-    case TBM_SETRANGEMIN: w->minPos = (int)lp, clampPos(); return 0;
-    case TBM_SETRANGEMAX: w->maxPos = (int)lp, clampPos(); return 0;
-    case TBM_GETRANGEMIN: return w->minPos;
-    case TBM_GETRANGEMAX: return w->maxPos;
-    case TBM_SETPAGESIZE: return std::exchange(w->pageSize, (int)lp);
-    case TBM_GETPAGESIZE: return w->pageSize;
-    case TBM_SETLINESIZE: return std::exchange(w->lineSize, (int)lp);
-    case TBM_GETLINESIZE: return w->lineSize;
-    case TBM_SETTICFREQ: w->ticFreq = (int)wp; return 0;
-    default: return DefWindowProcW(h, m, wp, lp);
+    case WM_CREATE:
+      w->minPos = 0, w->maxPos = 100, w->pos = 0, w->pageSize = 20, w->lineSize = 1;
+      return 0;
+    case TBM_GETPOS:
+      return w->pos;
+    case TBM_SETPOS:
+      w->pos = (int)lp, clampPos();
+      return 0;
+    case TBM_SETRANGE:
+      w->minPos = (short)LOWORD(lp), w->maxPos = (short)HIWORD(lp), clampPos();
+      return 0;
+    case TBM_SETRANGEMIN:
+      w->minPos = (int)lp, clampPos();
+      return 0;
+    case TBM_SETRANGEMAX:
+      w->maxPos = (int)lp, clampPos();
+      return 0;
+    case TBM_GETRANGEMIN:
+      return w->minPos;
+    case TBM_GETRANGEMAX:
+      return w->maxPos;
+    case TBM_SETPAGESIZE:
+      return std::exchange(w->pageSize, (int)lp);
+    case TBM_GETPAGESIZE:
+      return w->pageSize;
+    case TBM_SETLINESIZE:
+      return std::exchange(w->lineSize, (int)lp);
+    case TBM_GETLINESIZE:
+      return w->lineSize;
+    case TBM_SETTICFREQ:
+      w->ticFreq = (int)wp;
+      return 0;
+    default:
+      return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -634,7 +724,8 @@ LRESULT CALLBACK treeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       n->state = want ? (n->state | TVIS_EXPANDED) : (n->state & ~TVIS_EXPANDED);
       return TRUE;
     }
-    case TVM_GETCOUNT: return (LRESULT)w->nodes.size();
+    case TVM_GETCOUNT:
+      return (LRESULT)w->nodes.size();
     case TVM_GETNEXTITEM: {
       uint32_t id = (uint32_t)lp;
       TreeNode* n = node(lp);
@@ -642,12 +733,15 @@ LRESULT CALLBACK treeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return w->nodes[of].parent ? w->nodes[w->nodes[of].parent].children : w->roots;
       };
       switch (wp) {
-        case TVGN_ROOT: return w->roots.empty() ? 0 : (LRESULT)w->roots.front();
-        case TVGN_CARET: return (LRESULT)w->selected;
+        case TVGN_ROOT:
+          return w->roots.empty() ? 0 : (LRESULT)w->roots.front();
+        case TVGN_CARET:
+          return (LRESULT)w->selected;
         case TVGN_CHILD:
           if (!lp || (HTREEITEM)lp == TVI_ROOT) return w->roots.empty() ? 0 : (LRESULT)w->roots.front();
           return n && !n->children.empty() ? (LRESULT)n->children.front() : 0;
-        case TVGN_PARENT: return n ? (LRESULT)n->parent : 0;
+        case TVGN_PARENT:
+          return n ? (LRESULT)n->parent : 0;
         case TVGN_NEXT:
         case TVGN_PREVIOUS: {
           if (!n) return 0;
@@ -656,7 +750,8 @@ LRESULT CALLBACK treeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
           if (wp == TVGN_NEXT) return f + 1 < s.end() ? (LRESULT) * (f + 1) : 0;
           return f > s.begin() ? (LRESULT) * (f - 1) : 0;
         }
-        default: return 0;
+        default:
+          return 0;
       }
     }
     case TVM_SELECTITEM:
@@ -672,7 +767,8 @@ LRESULT CALLBACK treeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         if ((item->mask & TVIF_TEXT) && item->pszText && item->pszText != LPSTR_TEXTCALLBACKW)
           n->text = textArg((LPARAM)item->pszText);
         if (item->mask & TVIF_PARAM) n->data = item->lParam;
-        if (item->mask & TVIF_STATE) n->state = (n->state & ~item->stateMask) | (item->state & item->stateMask);
+        if (item->mask & TVIF_STATE)
+          n->state = (n->state & ~item->stateMask) | (item->state & item->stateMask);
         return TRUE;
       }
       if (item->mask & TVIF_TEXT) wnd_CopyText(n->text, item->pszText, item->cchTextMax);
@@ -681,7 +777,8 @@ LRESULT CALLBACK treeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (item->mask & TVIF_CHILDREN) item->cChildren = !n->children.empty();
       return TRUE;
     }
-    default: return DefWindowProcW(h, m, wp, lp);
+    default:
+      return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -727,9 +824,10 @@ LRESULT CALLBACK tooltipProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case TTM_DELTOOLW:
       if (toolSizeOk(t))
-        w->tools.erase(std::remove_if(w->tools.begin(), w->tools.end(),
-                                      [&](const Tool& x) { return x.owner == wnd_Value(t->hwnd) && x.id == t->uId; }),
-                       w->tools.end());
+        w->tools.erase(
+            std::remove_if(w->tools.begin(), w->tools.end(),
+                           [&](const Tool& x) { return x.owner == wnd_Value(t->hwnd) && x.id == t->uId; }),
+            w->tools.end());
       return 0;
     case TTM_NEWTOOLRECTW:
       if (toolSizeOk(t))
@@ -753,11 +851,17 @@ LRESULT CALLBACK tooltipProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         wnd_CopyText(tool->text, out->lpszText, 80);
       return TRUE;
     }
-    case TTM_GETTOOLCOUNT: return (LRESULT)w->tools.size();
-    case TTM_SETMAXTIPWIDTH: return std::exchange(w->maxTipWidth, (int)lp);
-    case TTM_GETMAXTIPWIDTH: return w->maxTipWidth;
-    case TTM_ACTIVATE: w->active = wp != 0; return 0;
-    default: return DefWindowProcW(h, m, wp, lp);
+    case TTM_GETTOOLCOUNT:
+      return (LRESULT)w->tools.size();
+    case TTM_SETMAXTIPWIDTH:
+      return std::exchange(w->maxTipWidth, (int)lp);
+    case TTM_GETMAXTIPWIDTH:
+      return w->maxTipWidth;
+    case TTM_ACTIVATE:
+      w->active = wp != 0;
+      return 0;
+    default:
+      return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -766,16 +870,11 @@ struct ClassRow {
   WNDPROC proc;
 };
 const ClassRow kClasses[] = {
-    {u"BUTTON", buttonProc},
-    {u"EDIT", editProc},
-    {u"STATIC", staticProc},
-    {u"LISTBOX", listBoxProc},
-    {u"COMBOBOX", comboBoxProc},
-    {u"SCROLLBAR", scrollBarProc},
-    {u"msctls_updown32", upDownProc},
-    {u"msctls_trackbar32", trackbarProc},
-    {u"SysTreeView32", treeProc},
-    {u"tooltips_class32", tooltipProc},
+    {u"BUTTON", buttonProc},          {u"EDIT", editProc},
+    {u"STATIC", staticProc},          {u"LISTBOX", listBoxProc},
+    {u"COMBOBOX", comboBoxProc},      {u"SCROLLBAR", scrollBarProc},
+    {u"msctls_updown32", upDownProc}, {u"msctls_trackbar32", trackbarProc},
+    {u"SysTreeView32", treeProc},     {u"tooltips_class32", tooltipProc},
     {u"#32770", wnd_DialogProc},
 };
 
@@ -818,7 +917,8 @@ int WINAPI SetScrollPos(HWND window, int bar, int pos, BOOL redraw) {
   if (bar == SB_CTL) return (int)SendMessageW(window, SBM_SETPOS, (WPARAM)pos, redraw);
   auto w = wnd_Find(window);
   if (!w) return 0;
-  return std::exchange(w->pos, std::clamp(pos, std::min(w->minPos, w->maxPos), std::max(w->minPos, w->maxPos)));
+  return std::exchange(w->pos,
+                       std::clamp(pos, std::min(w->minPos, w->maxPos), std::max(w->minPos, w->maxPos)));
 }
 
 int WINAPI GetScrollPos(HWND window, int bar) {

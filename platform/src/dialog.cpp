@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "plat/control.h"
-#include "strutil.h"
 #include "state.h"
+#include "strutil.h"
 
 namespace {
 
@@ -21,13 +21,26 @@ int defaultAnswer(UINT type) {
   const int* buttons = kOk;
   size_t count = 1;
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = kOkCancel, count = 2; break;
-    case MB_ABORTRETRYIGNORE: buttons = kAbortRetryIgnore, count = 3; break;
-    case MB_YESNOCANCEL: buttons = kYesNoCancel, count = 3; break;
-    case MB_YESNO: buttons = kYesNo, count = 2; break;
-    case MB_RETRYCANCEL: buttons = kRetryCancel, count = 2; break;
-    case MB_CANCELTRYCONTINUE: buttons = kCancelTryContinue, count = 3; break;
-    default: break;
+    case MB_OKCANCEL:
+      buttons = kOkCancel, count = 2;
+      break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = kAbortRetryIgnore, count = 3;
+      break;
+    case MB_YESNOCANCEL:
+      buttons = kYesNoCancel, count = 3;
+      break;
+    case MB_YESNO:
+      buttons = kYesNo, count = 2;
+      break;
+    case MB_RETRYCANCEL:
+      buttons = kRetryCancel, count = 2;
+      break;
+    case MB_CANCELTRYCONTINUE:
+      buttons = kCancelTryContinue, count = 3;
+      break;
+    default:
+      break;
   }
   size_t index = (type & MB_DEFMASK) >> 8;
   return buttons[index < count ? index : 0];

@@ -125,10 +125,14 @@ LRESULT CALLBACK wnd_DialogProc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
       PostMessageW(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(h, IDCANCEL));
       return 0;
     case WM_VKEYTOITEM:
-    case WM_CHARTOITEM: return -1;
-    case WM_INITDIALOG: return 0;
-    case WM_GETDLGCODE: return 0;
-    default: return DefWindowProcW(h, m, wParam, lParam);
+    case WM_CHARTOITEM:
+      return -1;
+    case WM_INITDIALOG:
+      return 0;
+    case WM_GETDLGCODE:
+      return 0;
+    default:
+      return DefWindowProcW(h, m, wParam, lParam);
   }
 }
 
@@ -152,8 +156,9 @@ HWND dialog_Create(HINSTANCE instance, int templateId, const DialogTemplate& t, 
   w->modal = modal;
   for (auto& c : t.controls) {
     RECT cr = wnd_DialogToPixels(RECT{c.x, c.y, c.x + c.cx, c.y + c.cy});
-    HWND ch = CreateWindowExW(c.exStyle, c.cls.c_str(), c.text.c_str(), c.style | WS_CHILD, cr.left, cr.top,
-                              cr.right - cr.left, cr.bottom - cr.top, h, (HMENU)(INT_PTR)c.id, instance, nullptr);
+    HWND ch =
+        CreateWindowExW(c.exStyle, c.cls.c_str(), c.text.c_str(), c.style | WS_CHILD, cr.left, cr.top,
+                        cr.right - cr.left, cr.bottom - cr.top, h, (HMENU)(INT_PTR)c.id, instance, nullptr);
     if (!ch) {
       DestroyWindow(h);
       return nullptr;

@@ -33,13 +33,20 @@ Surface* surfaceOf(const SURFOBJ* so) {
 
 ULONG formatBits(ULONG iFormat) {
   switch (iFormat) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
+    case BMF_1BPP:
+      return 1;
+    case BMF_4BPP:
+      return 4;
+    case BMF_8BPP:
+      return 8;
+    case BMF_16BPP:
+      return 16;
+    case BMF_24BPP:
+      return 24;
+    case BMF_32BPP:
+      return 32;
+    default:
+      return 0;
   }
 }
 
@@ -140,12 +147,22 @@ uint32_t formatMask(ULONG iFormat) {
 // destination bits p, s, d with i = 4p + 2s + d.
 void rop3Row(uint8_t rop, const uint32_t* pat, const uint32_t* src, uint32_t* dst, size_t n) {
   switch (rop) {
-    case 0xCC: memcpy(dst, src, n * 4); return;
-    case 0xF0: memcpy(dst, pat, n * 4); return;
-    case 0xAA: return;
-    case 0x00: std::fill(dst, dst + n, 0u); return;
-    case 0xFF: std::fill(dst, dst + n, 0xFFFFFFFFu); return;
-    default: break;
+    case 0xCC:
+      memcpy(dst, src, n * 4);
+      return;
+    case 0xF0:
+      memcpy(dst, pat, n * 4);
+      return;
+    case 0xAA:
+      return;
+    case 0x00:
+      std::fill(dst, dst + n, 0u);
+      return;
+    case 0xFF:
+      std::fill(dst, dst + n, 0xFFFFFFFFu);
+      return;
+    default:
+      break;
   }
   for (size_t i = 0; i < n; ++i) {
     uint32_t p = pat[i], s = src[i], d = dst[i], r = 0;
@@ -190,7 +207,8 @@ struct BrushRow {
   const Brush* b = nullptr;
   uint32_t solid = 0;
   void fill(LONG y, LONG x, size_t n, const POINTL& org, uint32_t* out) const {
-    if (!b || !b->isPattern || !b->pattern || b->pattern->sizlBitmap.cx <= 0 || b->pattern->sizlBitmap.cy <= 0) {
+    if (!b || !b->isPattern || !b->pattern || b->pattern->sizlBitmap.cx <= 0 ||
+        b->pattern->sizlBitmap.cy <= 0) {
       std::fill(out, out + n, solid);
       return;
     }
@@ -480,10 +498,15 @@ PLATAPI HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, 
       }
       p->colors.assign(pulColors, pulColors + cColors);
       break;
-    case PAL_BITFIELDS: p->colors = {flRed, flGreen, flBlue}; break;
+    case PAL_BITFIELDS:
+      p->colors = {flRed, flGreen, flBlue};
+      break;
     case PAL_RGB:
-    case PAL_BGR: break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    case PAL_BGR:
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
   }
   auto& r = reg();
   std::lock_guard<std::recursive_mutex> g(r.mu);
@@ -530,9 +553,17 @@ PLATAPI BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
   }
   RECTL d = ordered(*prclTrg);
   POINTL s = pptlSrc ? *pptlSrc : POINTL{0, 0};
-  BlitArgs a{psoTrg, psoSrc, psoMask, pco, pxlo, d,
+  BlitArgs a{psoTrg,
+             psoSrc,
+             psoMask,
+             pco,
+             pxlo,
+             d,
              RECTL{s.x, s.y, s.x + (d.right - d.left), s.y + (d.bottom - d.top)},
-             pptlMask ? *pptlMask : POINTL{0, 0}, pbo, pptlBrush ? *pptlBrush : POINTL{0, 0}, rop4};
+             pptlMask ? *pptlMask : POINTL{0, 0},
+             pbo,
+             pptlBrush ? *pptlBrush : POINTL{0, 0},
+             rop4};
   return blit(a);
 }
 
@@ -550,9 +581,17 @@ PLATAPI BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEO
     return TRUE;
   }
   RECTL d = ordered(*prclDest);
-  BlitArgs a{psoDest, psoSrc, nullptr, pco, pxlo, d,
+  BlitArgs a{psoDest,
+             psoSrc,
+             nullptr,
+             pco,
+             pxlo,
+             d,
              RECTL{pptlSrc->x, pptlSrc->y, pptlSrc->x + (d.right - d.left), pptlSrc->y + (d.bottom - d.top)},
-             POINTL{0, 0}, nullptr, POINTL{0, 0}, 0xCCCC};
+             POINTL{0, 0},
+             nullptr,
+             POINTL{0, 0},
+             0xCCCC};
   return blit(a);
 }
 
@@ -576,7 +615,16 @@ PLATAPI BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, 
   RECTL d = ordered(*prclDest), s = ordered(*prclSrc);
   if (empty(d) || empty(s)) return TRUE;
   // With a mask, pixels whose mask bit is 0 keep the destination.
-  BlitArgs a{psoDest, psoSrc, psoMask, pco, pxlo, d, s, pptlMask ? *pptlMask : POINTL{0, 0},
-             nullptr, POINTL{0, 0}, psoMask ? 0xAACCu : 0xCCCCu};
+  BlitArgs a{psoDest,
+             psoSrc,
+             psoMask,
+             pco,
+             pxlo,
+             d,
+             s,
+             pptlMask ? *pptlMask : POINTL{0, 0},
+             nullptr,
+             POINTL{0, 0},
+             psoMask ? 0xAACCu : 0xCCCCu};
   return blit(a);
 }

@@ -319,7 +319,8 @@ PLATAPI void EngGetCurrentCodePage(PUSHORT OemCodePage, PUSHORT AnsiCodePage) {
 
 PLATAPI INT EngMultiByteToWideChar(UINT CodePage, LPWSTR WideCharString, INT BytesInWideCharString,
                                    LPSTR MultiByteString, INT BytesInMultiByteString) {
-  if (!WideCharString || !MultiByteString || BytesInWideCharString < 0 || BytesInMultiByteString < 0) return -1;
+  if (!WideCharString || !MultiByteString || BytesInWideCharString < 0 || BytesInMultiByteString < 0)
+    return -1;
   if (BytesInMultiByteString == 0) return 0;
   int n = MultiByteToWideChar(CodePage, 0, MultiByteString, BytesInMultiByteString, WideCharString,
                               BytesInWideCharString / (INT)sizeof(WCHAR));
@@ -328,7 +329,8 @@ PLATAPI INT EngMultiByteToWideChar(UINT CodePage, LPWSTR WideCharString, INT Byt
 
 PLATAPI INT EngWideCharToMultiByte(UINT CodePage, LPWSTR WideCharString, INT BytesInWideCharString,
                                    LPSTR MultiByteString, INT BytesInMultiByteString) {
-  if (!WideCharString || !MultiByteString || BytesInWideCharString < 0 || BytesInMultiByteString < 0) return -1;
+  if (!WideCharString || !MultiByteString || BytesInWideCharString < 0 || BytesInMultiByteString < 0)
+    return -1;
   int chars = BytesInWideCharString / (INT)sizeof(WCHAR);
   if (chars == 0) return 0;
   int n = WideCharToMultiByte(CodePage, 0, WideCharString, chars, MultiByteString, BytesInMultiByteString,

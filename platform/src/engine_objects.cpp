@@ -36,9 +36,12 @@ ULONG xlateMasks(const Xlate& x, ULONG c) {
 ULONG xlateOne(const Xlate* x, ULONG c) {
   if (!x) return c;
   switch (x->kind) {
-    case XlateKind::Identity: return c;
-    case XlateKind::Table: return c < x->table.size() ? x->table[c] : 0;
-    case XlateKind::Masks: return xlateMasks(*x, c);
+    case XlateKind::Identity:
+      return c;
+    case XlateKind::Table:
+      return c < x->table.size() ? x->table[c] : 0;
+    case XlateKind::Masks:
+      return xlateMasks(*x, c);
   }
   return c;
 }
@@ -230,7 +233,8 @@ PLATAPI ULONG XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG
   std::vector<ULONG> pal;
   if (x->kind == XlateKind::Table && iPal == XO_SRCPALETTE) pal = x->srcPalette;
   if (x->kind == XlateKind::Masks)
-    pal = iPal == XO_SRCPALETTE ? std::vector<ULONG>(x->src, x->src + 3) : std::vector<ULONG>(x->dst, x->dst + 3);
+    pal = iPal == XO_SRCPALETTE ? std::vector<ULONG>(x->src, x->src + 3)
+                                : std::vector<ULONG>(x->dst, x->dst + 3);
   if (!pPal) return (ULONG)pal.size();
   ULONG n = std::min<ULONG>(cPal, (ULONG)pal.size());
   std::copy(pal.begin(), pal.begin() + n, pPal);
@@ -496,11 +500,20 @@ PLATAPI ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDi
     });
   };
   switch (iDirection) {
-    case CD_RIGHTDOWN: byRow(true, true); break;
-    case CD_LEFTDOWN: byRow(true, false); break;
-    case CD_RIGHTUP: byRow(false, true); break;
-    case CD_LEFTUP: byRow(false, false); break;
-    default: break;
+    case CD_RIGHTDOWN:
+      byRow(true, true);
+      break;
+    case CD_LEFTDOWN:
+      byRow(true, false);
+      break;
+    case CD_RIGHTUP:
+      byRow(false, true);
+      break;
+    case CD_LEFTUP:
+      byRow(false, false);
+      break;
+    default:
+      break;
   }
   c->pos = 0;
   ULONG n = (ULONG)c->order.size();
@@ -516,7 +529,8 @@ PLATAPI BOOL CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul) {
   size_t room = (cj - sizeof(ULONG)) / sizeof(RECTL);
   size_t n = std::min(room, c->order.size() - std::min(c->pos, c->order.size()));
   e->c = (ULONG)n;
-  for (size_t i = 0; i < n; ++i) memcpy((BYTE*)pul + sizeof(ULONG) + i * sizeof(RECTL), &c->order[c->pos + i], sizeof(RECTL));
+  for (size_t i = 0; i < n; ++i)
+    memcpy((BYTE*)pul + sizeof(ULONG) + i * sizeof(RECTL), &c->order[c->pos + i], sizeof(RECTL));
   c->pos += n;
   return c->pos < c->order.size();
 }
@@ -536,7 +550,9 @@ PLATAPI PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
   }
   for (const RECTL& rc : c->rects) {
     PathFigure f;
-    f.pts = {{rc.left * 16, rc.top * 16}, {rc.right * 16, rc.top * 16}, {rc.right * 16, rc.bottom * 16},
+    f.pts = {{rc.left * 16, rc.top * 16},
+             {rc.right * 16, rc.top * 16},
+             {rc.right * 16, rc.bottom * 16},
              {rc.left * 16, rc.bottom * 16}};
     f.runs.push_back({false, 3});
     f.closed = true;

@@ -33,8 +33,9 @@ namespace {
 // Internal access bits of an open file.
 constexpr DWORD kRead = 1, kWrite = 2, kDelete = 4;
 
-constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY;
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                      FILE_ATTRIBUTE_TEMPORARY;
 
 class FileObject;
 
@@ -127,21 +128,31 @@ std::unordered_map<const void*, View>& views() {
 
 DWORD errorFromErrno(int e, bool pathPart = false) {
   switch (e) {
-    case ENOENT: return pathPart ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOENT:
+      return pathPart ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return ERROR_ACCESS_DENIED;
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
     case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
+    case EDQUOT:
+      return ERROR_DISK_FULL;
     case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_ACCESS_DENIED;
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_ACCESS_DENIED;
   }
 }
 
@@ -259,7 +270,9 @@ bool parentExists(const std::string& host) {
 }
 
 // Sets the error for a path that does not exist: the file, or a folder on the way.
-void setMissing(const std::string& host) { SetLastError(parentExists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND); }
+void setMissing(const std::string& host) {
+  SetLastError(parentExists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+}
 
 // Caller holds Files::mu.
 DWORD attributesLocked(const std::string& host, Kind kind) {
@@ -376,8 +389,8 @@ using namespace plat;
 
 // --- files --------------------------------------------------------------------------
 
-HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                          DWORD flagsAndAttributes, HANDLE) {
+HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                          DWORD disposition, DWORD flagsAndAttributes, HANDLE) {
   std::string host;
   if (!hostOf(name, host)) return INVALID_HANDLE_VALUE;
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
@@ -421,7 +434,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURIT
       SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
     }
-    if ((attributesLocked(host, kind) & FILE_ATTRIBUTE_READONLY) && ((want & (kWrite | kDelete)) || truncates)) {
+    if ((attributesLocked(host, kind) & FILE_ATTRIBUTE_READONLY) &&
+        ((want & (kWrite | kDelete)) || truncates)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
     }
@@ -435,7 +449,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURIT
   if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) oflags |= O_CREAT;
   if (truncates) oflags |= O_TRUNC;
   int fd = ::open(host.c_str(), oflags, 0666);
-  if (fd < 0 && errno == EACCES && !(want & kWrite) && !truncates) fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES && !(want & kWrite) && !truncates)
+    fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     SetLastError(errorFromErrno(errno, !exists));
     return INVALID_HANDLE_VALUE;
@@ -453,7 +468,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURIT
     f.attributes[host] = (flagsAndAttributes & kSettableAttributes) | FILE_ATTRIBUTE_ARCHIVE;
   }
   SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                       : NO_ERROR);
+                                                                                      : NO_ERROR);
   return h;
 }
 
@@ -646,7 +661,8 @@ BOOL WINAPI DeleteFileW(LPCWSTR name) {
     setMissing(host);
     return FALSE;
   }
-  if (kind == Kind::Dir || (attributesLocked(host, kind) & FILE_ATTRIBUTE_READONLY) || f.deletePending.count(host)) {
+  if (kind == Kind::Dir || (attributesLocked(host, kind) & FILE_ATTRIBUTE_READONLY) ||
+      f.deletePending.count(host)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -674,8 +690,10 @@ BOOL WINAPI CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists) {
   std::lock_guard lk(f.mu);
   Kind src = kindOf(from), dst = kindOf(to);
   if (src != Kind::File) {
-    if (src == Kind::Dir) SetLastError(ERROR_ACCESS_DENIED);
-    else setMissing(from);
+    if (src == Kind::Dir)
+      SetLastError(ERROR_ACCESS_DENIED);
+    else
+      setMissing(from);
     return FALSE;
   }
   if (from == to) {
@@ -731,7 +749,8 @@ BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR newName) {
     SetLastError(ERROR_ACCESS_DENIED);  // a folder cannot move into itself
     return FALSE;
   }
-  if (src == Kind::File && !sharingAllows(from, kDelete, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+  if (src == Kind::File &&
+      !sharingAllows(from, kDelete, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
@@ -768,8 +787,10 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR path) {
   std::lock_guard lk(f.mu);
   Kind kind = kindOf(host);
   if (kind != Kind::Dir) {
-    if (kind == Kind::File) SetLastError(ERROR_DIRECTORY);
-    else setMissing(host);
+    if (kind == Kind::File)
+      SetLastError(ERROR_DIRECTORY);
+    else
+      setMissing(host);
     return FALSE;
   }
   if (::rmdir(host.c_str()) != 0) {
@@ -807,7 +828,9 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR name, DWORD attributes) {
   return TRUE;
 }
 
-DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) { return copyPathOut(currentDirectory(), buffer, size); }
+DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
+  return copyPathOut(currentDirectory(), buffer, size);
+}
 
 BOOL WINAPI SetCurrentDirectoryW(LPCWSTR path) {
   std::u16string full;
@@ -815,8 +838,10 @@ BOOL WINAPI SetCurrentDirectoryW(LPCWSTR path) {
   if (!hostOf(path, host, &full)) return FALSE;
   Kind kind = kindOf(host);
   if (kind != Kind::Dir) {
-    if (kind == Kind::File) SetLastError(ERROR_DIRECTORY);
-    else setMissing(host);
+    if (kind == Kind::File)
+      SetLastError(ERROR_DIRECTORY);
+    else
+      setMissing(host);
     return FALSE;
   }
   std::lock_guard lk(stateMutex());
@@ -839,7 +864,8 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     return INVALID_HANDLE_VALUE;
   }
   // "*.*" means every name, with or without a dot.
-  if (name.size() >= 2 && name.compare(name.size() - 2, 2, u".*") == 0 && name.find_first_not_of(u"*.") == std::u16string::npos)
+  if (name.size() >= 2 && name.compare(name.size() - 2, 2, u".*") == 0 &&
+      name.find_first_not_of(u"*.") == std::u16string::npos)
     name = u"*";
   std::string hostDir = plat_HostPath(dir.c_str());
   if (hostDir.empty() || kindOf(hostDir) != Kind::Dir) {
@@ -858,7 +884,9 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     for (auto& n : names) {
       std::u16string wide = fromUtf8(n);
       if (wide.size() >= MAX_PATH || !wildcardMatch(name, 0, wide, 0)) continue;
-      std::string host = n == "." ? hostDir : n == ".." ? hostDir.substr(0, hostDir.rfind('/')) : hostDir + "/" + n;
+      std::string host = n == "."    ? hostDir
+                         : n == ".." ? hostDir.substr(0, hostDir.rfind('/'))
+                                     : hostDir + "/" + n;
       struct stat st;
       if (::stat(host.c_str(), &st) != 0) continue;
       WIN32_FIND_DATAW d{};
@@ -966,7 +994,8 @@ UINT WINAPI GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR t
     UINT n = counter.fetch_add(1) & 0xFFFF;
     if (n == 0) continue;
     std::u16string name = nameFor(n);
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       CloseHandle(h);
       std::memcpy(tempFileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
@@ -1061,8 +1090,10 @@ HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD prote
     }
   }
   HANDLE h = handleAdd(m);
-  if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  else SetLastError(NO_ERROR);
+  if (!h)
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  else
+    SetLastError(NO_ERROR);
   return h;
 }
 

@@ -72,10 +72,10 @@ const std::vector<PALETTEENTRY>& defaultPalette() {
   // The twenty static colours of a palette display, reduced to the sixteen
   // of the standard VGA set.
   static const std::vector<PALETTEENTRY> p = [] {
-    static const BYTE rgb[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                    {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                    {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-                                    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    static const BYTE rgb[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
     std::vector<PALETTEENTRY> v;
     for (auto& c : rgb) v.push_back({c[0], c[1], c[2], 0});
     return v;
@@ -107,16 +107,22 @@ int WINAPI GetDeviceCaps(HDC dc, int index) {
   std::lock_guard lk(t.mu);
   if (!find<Dc>(t, dc)) return 0;
   switch (index) {
-    case BITSPIXEL: return kDisplayBits;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;  // more than a palette holds
-    case SIZEPALETTE: return 0;
-    default: return 0;
+    case BITSPIXEL:
+      return kDisplayBits;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return -1;  // more than a palette holds
+    case SIZEPALETTE:
+      return 0;
+    default:
+      return 0;
   }
 }
 
 HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) {
-  if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0 || palette->palNumEntries > 256) {
+  if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0 ||
+      palette->palNumEntries > 256) {
     fail(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -197,7 +203,8 @@ HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init
       fail(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
-    const size_t colours = bpp <= 8 ? (h.biClrUsed && h.biClrUsed < (1u << bpp) ? h.biClrUsed : 1u << bpp) : 0;
+    const size_t colours =
+        bpp <= 8 ? (h.biClrUsed && h.biClrUsed < (1u << bpp) ? h.biClrUsed : 1u << bpp) : 0;
     const auto* table = (const RGBQUAD*)((const BYTE*)info + h.biSize);
     const size_t stride = ((size_t)width * bpp + 31) / 32 * 4;
     const auto* src = (const BYTE*)bits;

@@ -25,10 +25,10 @@ struct Heap {
 
 struct MemState {
   std::mutex mu;
-  std::unordered_map<void*, size_t> fixed;       // fixed global/local blocks
-  std::unordered_map<uintptr_t, Movable> movable; // handle value -> block
+  std::unordered_map<void*, size_t> fixed;         // fixed global/local blocks
+  std::unordered_map<uintptr_t, Movable> movable;  // handle value -> block
   uintptr_t nextMovable = 0x10004;
-  std::unordered_map<uintptr_t, Heap> heaps;      // handle value -> heap
+  std::unordered_map<uintptr_t, Heap> heaps;  // handle value -> heap
   uintptr_t nextHeap = 0x20004;
 };
 

@@ -248,7 +248,8 @@ static HMODULE loadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
     }
     auto m = std::make_unique<Module>();
     m->kind = Kind::Fake;
-    m->winPath = name.find_first_of(u"\\/") == std::u16string::npos ? module_SystemDirectory() + u"\\" + name : name;
+    m->winPath =
+        name.find_first_of(u"\\/") == std::u16string::npos ? module_SystemDirectory() + u"\\" + name : name;
     m->key = key;
     m->fakeExports = std::move(builtin);
     return attach(std::move(m));

@@ -60,8 +60,8 @@ bool sameName(const std::u16string& a, const std::u16string& b) {
 
 // False when the file cannot be read (missing, or opened exclusively).
 bool load(const std::u16string& path, IniFile& ini) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   std::string bytes;
   char buf[8192];
@@ -120,8 +120,8 @@ bool save(const std::u16string& path, const IniFile& ini) {
     WideCharToMultiByte(cp, 0, text.data(), (int)text.size(), bytes.data(), n, nullptr, nullptr);
     if (ini.encoding == Encoding::Utf8) bytes.insert(0, "\xEF\xBB\xBF");
   }
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr) && written == bytes.size();
@@ -230,8 +230,8 @@ std::optional<std::u16string> lookup(LPCWSTR section, LPCWSTR key, LPCWSTR fileN
 
 }  // namespace
 
-DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR out, DWORD size,
-                                      LPCWSTR fileName) {
+DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR out,
+                                      DWORD size, LPCWSTR fileName) {
   if (!fileName || !out || size == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -275,8 +275,10 @@ UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue
   if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
     for (i += 2; i < s.size(); ++i) {
       char16_t c = s[i];
-      int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                                                  : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+      int d = c >= u'0' && c <= u'9'   ? c - u'0'
+              : c >= u'a' && c <= u'f' ? c - u'a' + 10
+              : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                       : -1;
       if (d < 0) break;
       value = value * 16 + (uint32_t)d;
     }

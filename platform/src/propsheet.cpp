@@ -67,7 +67,9 @@ LRESULT notify(HWND frame, HWND page, UINT code, LPARAM lParam) {
   return SendMessageW(page, WM_NOTIFY, 0, (LPARAM)&n);
 }
 
-HWND pageWindow(const SheetState& s, int i) { return i >= 0 && i < (int)s.windows.size() ? s.windows[i] : nullptr; }
+HWND pageWindow(const SheetState& s, int i) {
+  return i >= 0 && i < (int)s.windows.size() ? s.windows[i] : nullptr;
+}
 
 bool createPage(HWND frame, SheetState& s, int i) {
   auto rec = findPage(s.pages[i]);
@@ -171,21 +173,34 @@ LRESULT CALLBACK frameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       if (HIWORD(wp) != BN_CLICKED) return 0;
       switch (LOWORD(wp)) {
-        case IDOK: pressOk(h, *s); break;
-        case IDCANCEL: pressCancel(h, *s); break;
-        case PLAT_ID_APPLY_NOW: pressApply(h, *s); break;
+        case IDOK:
+          pressOk(h, *s);
+          break;
+        case IDCANCEL:
+          pressCancel(h, *s);
+          break;
+        case PLAT_ID_APPLY_NOW:
+          pressApply(h, *s);
+          break;
         case IDHELP:
           if (HWND page = pageWindow(*s, s->current)) notify(h, page, PSN_HELP, 0);
           break;
-        default: break;
+        default:
+          break;
       }
       return 0;
-    case WM_CLOSE: pressCancel(h, *s); return 0;
+    case WM_CLOSE:
+      pressCancel(h, *s);
+      return 0;
     case PSM_CHANGED:
       if (!(s->flags & PSH_NOAPPLYNOW)) EnableWindow(GetDlgItem(h, PLAT_ID_APPLY_NOW), TRUE);
       return 0;
-    case PSM_UNCHANGED: EnableWindow(GetDlgItem(h, PLAT_ID_APPLY_NOW), FALSE); return 0;
-    case PSM_APPLY: pressApply(h, *s); return TRUE;
+    case PSM_UNCHANGED:
+      EnableWindow(GetDlgItem(h, PLAT_ID_APPLY_NOW), FALSE);
+      return 0;
+    case PSM_APPLY:
+      pressApply(h, *s);
+      return TRUE;
     case PSM_SETCURSEL: {
       int i = (int)wp;
       if (lp)
@@ -195,13 +210,21 @@ LRESULT CALLBACK frameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case PSM_PRESSBUTTON:
       switch (wp) {
-        case PSBTN_OK: pressOk(h, *s); break;
-        case PSBTN_CANCEL: pressCancel(h, *s); break;
-        case PSBTN_APPLYNOW: pressApply(h, *s); break;
-        default: break;
+        case PSBTN_OK:
+          pressOk(h, *s);
+          break;
+        case PSBTN_CANCEL:
+          pressCancel(h, *s);
+          break;
+        case PSBTN_APPLYNOW:
+          pressApply(h, *s);
+          break;
+        default:
+          break;
       }
       return 0;
-    case PSM_GETCURRENTPAGEHWND: return (LRESULT)pageWindow(*s, s->current);
+    case PSM_GETCURRENTPAGEHWND:
+      return (LRESULT)pageWindow(*s, s->current);
     case PSM_QUERYSIBLINGS:
       for (HWND page : std::vector<HWND>(s->windows))
         if (page && IsWindow(page))
@@ -211,8 +234,11 @@ LRESULT CALLBACK frameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       SetWindowTextW(GetDlgItem(h, IDOK), u"Close");
       EnableWindow(GetDlgItem(h, IDCANCEL), FALSE);
       return 0;
-    case PSM_SETTITLEW: SetWindowTextW(h, (LPCWSTR)lp); return 0;
-    default: return DefWindowProcW(h, m, wp, lp);
+    case PSM_SETTITLEW:
+      SetWindowTextW(h, (LPCWSTR)lp);
+      return 0;
+    default:
+      return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -304,7 +330,8 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     }
   }
   s->windows.assign(s->pages.size(), nullptr);
-  int start = (header->dwFlags & PSH_USEPSTARTPAGE) ? 0 : (int)std::min<UINT>(header->nStartPage, header->nPages - 1);
+  int start =
+      (header->dwFlags & PSH_USEPSTARTPAGE) ? 0 : (int)std::min<UINT>(header->nStartPage, header->nPages - 1);
 
   std::u16string caption = header->pszCaption && !IS_INTRESOURCE(header->pszCaption)
                                ? std::u16string(header->pszCaption, wlen(header->pszCaption))
@@ -327,8 +354,9 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
   HWND owner = header->hwndParent ? GetAncestor(header->hwndParent, GA_ROOT) : nullptr;
   HWND focusBefore = GetFocus();
   bool ownerWasEnabled = false;
-  HWND frame = CreateWindowExW(WS_EX_CONTROLPARENT, u"#32770", caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                               0, 0, 400, 420, owner, nullptr, header->hInstance, nullptr);
+  HWND frame =
+      CreateWindowExW(WS_EX_CONTROLPARENT, u"#32770", caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+                      0, 400, 420, owner, nullptr, header->hInstance, nullptr);
   INT_PTR result = -1;
   if (auto fw = wnd_Find(frame)) {
     fw->sheet = s;
@@ -348,8 +376,8 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     for (auto& b : buttons) {
       DWORD style = WS_CHILD | WS_TABSTOP | (b.shown ? WS_VISIBLE : 0) | (b.enabled ? 0 : WS_DISABLED) |
                     (b.id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-      CreateWindowExW(0, u"BUTTON", b.text, style, x, 390, 75, 23, frame, (HMENU)(INT_PTR)b.id, header->hInstance,
-                      nullptr);
+      CreateWindowExW(0, u"BUTTON", b.text, style, x, 390, 75, 23, frame, (HMENU)(INT_PTR)b.id,
+                      header->hInstance, nullptr);
       if (b.shown) x += 81;
     }
     ShowWindow(frame, SW_SHOW);
@@ -393,14 +421,18 @@ static LONG_PTR CALLBACK cpsFunction(HANDLE session, UINT function, LPARAM lPara
       it->second.first.push_back(page);
       return (LONG_PTR)page;
     }
-    case CPSFUNC_SET_RESULT: it->second.second = lParam2; return 1;
-    default: return 0;
+    case CPSFUNC_SET_RESULT:
+      it->second.second = lParam2;
+      return 1;
+    default:
+      return 0;
   }
 }
 
 namespace plat {
 
-LONG WINAPI compstui_CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI propSheetUI, LPARAM lParam, LPDWORD result) {
+LONG WINAPI compstui_CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI propSheetUI, LPARAM lParam,
+                                            LPDWORD result) {
   if (!propSheetUI) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return ERR_CPSUI_GETLASTERROR;

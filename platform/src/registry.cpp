@@ -12,9 +12,9 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "handles.h"
 #include "plat/control.h"
 #include "plat/error.h"
-#include "handles.h"
 #include "registry_store.h"
 #include "state.h"
 #include "strutil.h"
@@ -136,7 +136,8 @@ void writeHive(std::ostream& os, const Key& root) {
     }
     // Pushed last first, so that subkeys come out in their order.
     for (auto it = p.key->subkeys.rbegin(); it != p.key->subkeys.rend(); ++it)
-      stack.push_back({it->get(), p.path.empty() ? escape((*it)->name) : p.path + "\\" + escape((*it)->name)});
+      stack.push_back(
+          {it->get(), p.path.empty() ? escape((*it)->name) : p.path + "\\" + escape((*it)->name)});
   }
 }
 
@@ -164,7 +165,8 @@ void parse(std::istream& is, Key* root) {
         if (end == std::string::npos) end = body.size();
         std::u16string name;
         ok = end > at && unescape(body.substr(at, end - at), &name) && name.size() <= kMaxKeyNameChars &&
-             path.size() < kMaxKeyDepth && name.find_first_of(std::u16string_view(u"\\\0", 2)) == std::u16string::npos;
+             path.size() < kMaxKeyDepth &&
+             name.find_first_of(std::u16string_view(u"\\\0", 2)) == std::u16string::npos;
         path.push_back(name);
         at = end + 1;
       }
@@ -319,8 +321,8 @@ bool keyExists(const std::string& file, const Path& path) {
   return find(load(file), path) != nullptr;
 }
 
-LONG setValue(const std::string& file, const Path& path, const std::u16string& name, DWORD type, const BYTE* data,
-              DWORD size) {
+LONG setValue(const std::string& file, const Path& path, const std::u16string& name, DWORD type,
+              const BYTE* data, DWORD size) {
   std::lock_guard lk(g_mu);
   Hive& h = load(file);
   Key* k = find(h, path);
@@ -398,8 +400,8 @@ namespace {
 namespace reg = plat::registry;
 
 constexpr DWORD kMaximumAllowed = 0x02000000;
-constexpr DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | 0x00040000 /*WRITE_DAC*/ |
-                               0x00080000 /*WRITE_OWNER*/;
+constexpr DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE |
+                               0x00040000 /*WRITE_DAC*/ | 0x00080000 /*WRITE_OWNER*/;
 
 struct OpenKey {
   std::string hive;
@@ -508,8 +510,8 @@ LONG WINAPI RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
   return RegOpenKeyExW(key, subKey, 0, kMaximumAllowed, result);
 }
 
-LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, LPVOID, PHKEY result,
-                            LPDWORD disposition) {
+LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, LPVOID,
+                            PHKEY result, LPDWORD disposition) {
   if (!result || !subKey) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   OpenKey base;
@@ -531,7 +533,8 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGS
 }
 
 LONG WINAPI RegCreateKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
-  return RegCreateKeyExW(key, subKey ? subKey : u"", 0, nullptr, 0, kMaximumAllowed, nullptr, result, nullptr);
+  return RegCreateKeyExW(key, subKey ? subKey : u"", 0, nullptr, 0, kMaximumAllowed, nullptr, result,
+                         nullptr);
 }
 
 LONG WINAPI RegCloseKey(HKEY key) {
@@ -599,8 +602,8 @@ LONG WINAPI RegEnumKeyW(HKEY key, DWORD index, LPWSTR name, DWORD nameChars) {
   return RegEnumKeyExW(key, index, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
 }
 
-LONG WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type, LPBYTE data,
-                          LPDWORD size) {
+LONG WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
+                          LPBYTE data, LPDWORD size) {
   OpenKey k;
   if (LONG r = resolve(key, &k)) return r;
   if (!(k.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;

@@ -37,8 +37,8 @@ bool sameName(const std::u16string& a, const std::u16string& b);
 // after a change. Results are Windows error codes.
 LONG createKey(const std::string& hive, const Path& path, bool* created);
 bool keyExists(const std::string& hive, const Path& path);
-LONG setValue(const std::string& hive, const Path& path, const std::u16string& name, DWORD type, const BYTE* data,
-              DWORD size);
+LONG setValue(const std::string& hive, const Path& path, const std::u16string& name, DWORD type,
+              const BYTE* data, DWORD size);
 LONG getValue(const std::string& hive, const Path& path, const std::u16string& name, Value* out);
 LONG deleteValue(const std::string& hive, const Path& path, const std::u16string& name);
 // Without recursive, a key that has subkeys is refused (ERROR_ACCESS_DENIED).

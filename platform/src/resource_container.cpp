@@ -97,15 +97,18 @@ bool resource_IsElf(std::span<const uint8_t> head) {
   return head.size() >= 4 && std::memcmp(head.data(), ELFMAG, SELFMAG) == 0;
 }
 
-std::optional<std::span<const uint8_t>> resource_ElfSection(std::span<const uint8_t> f, std::string_view name) {
+std::optional<std::span<const uint8_t>> resource_ElfSection(std::span<const uint8_t> f,
+                                                            std::string_view name) {
   if (f.size() < sizeof(Elf64_Ehdr) || !resource_IsElf(f)) return std::nullopt;
   auto eh = rd<Elf64_Ehdr>(f, 0);
   if (eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_ident[EI_DATA] != ELFDATA2LSB) return std::nullopt;
-  if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shstrndx >= eh.e_shnum) return std::nullopt;
+  if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shstrndx >= eh.e_shnum)
+    return std::nullopt;
   if (!inside(eh.e_shoff, uint64_t(eh.e_shnum) * sizeof(Elf64_Shdr), f.size())) return std::nullopt;
   auto sh = [&](size_t i) { return rd<Elf64_Shdr>(f, eh.e_shoff + i * sizeof(Elf64_Shdr)); };
   Elf64_Shdr strtab = sh(eh.e_shstrndx);
-  if (strtab.sh_type == SHT_NOBITS || !inside(strtab.sh_offset, strtab.sh_size, f.size())) return std::nullopt;
+  if (strtab.sh_type == SHT_NOBITS || !inside(strtab.sh_offset, strtab.sh_size, f.size()))
+    return std::nullopt;
   auto names = f.subspan(strtab.sh_offset, strtab.sh_size);
   for (size_t i = 0; i < eh.e_shnum; ++i) {
     Elf64_Shdr s = sh(i);

@@ -16,7 +16,8 @@
 // | 6 | 2 | size of a directory entry, 16 |
 // | 8 | 4 | number of entries |
 // | 12 | 4 | size of the whole container in bytes |
-// | 16 | 16 each | directory: type (u16), number (u16), language (u16, 0), reserved (u16, 0), offset of the data from the start (u32), size of the data (u32) |
+// | 16 | 16 each | directory: type (u16), number (u16), language (u16, 0), reserved (u16, 0), offset of the
+// data from the start (u32), size of the data (u32) |
 //
 // Directory entries are sorted by type and then number, without repeats; each
 // entry's data starts on a 4-byte boundary after the directory and lies within
@@ -86,7 +87,8 @@ class ResContainer {
 
 // Bytes of the named section of a 64-bit little-endian ELF file image;
 // nothing when the image is not such a file, is damaged or lacks the section.
-std::optional<std::span<const uint8_t>> resource_ElfSection(std::span<const uint8_t> file, std::string_view name);
+std::optional<std::span<const uint8_t>> resource_ElfSection(std::span<const uint8_t> file,
+                                                            std::string_view name);
 
 // True when the bytes begin like an ELF object.
 bool resource_IsElf(std::span<const uint8_t> head);

@@ -47,14 +47,20 @@ void clickButton(HWND h) {
   auto w = wnd_Find(h);
   if (!w) return;
   switch (w->style & BS_TYPEMASK) {
-    case BS_AUTOCHECKBOX: SendMessageW(h, BM_SETCHECK, w->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0); break;
-    case BS_AUTO3STATE: SendMessageW(h, BM_SETCHECK, (w->check + 1) % 3, 0); break;
+    case BS_AUTOCHECKBOX:
+      SendMessageW(h, BM_SETCHECK, w->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+      break;
+    case BS_AUTO3STATE:
+      SendMessageW(h, BM_SETCHECK, (w->check + 1) % 3, 0);
+      break;
     case BS_AUTORADIOBUTTON:
       for (auto& r : radioGroup(*w))
         if (r->cls == u"BUTTON" && (r->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
-          SendMessageW(wnd_Handle(r->handle), BM_SETCHECK, r->handle == w->handle ? BST_CHECKED : BST_UNCHECKED, 0);
+          SendMessageW(wnd_Handle(r->handle), BM_SETCHECK,
+                       r->handle == w->handle ? BST_CHECKED : BST_UNCHECKED, 0);
       break;
-    default: break;
+    default:
+      break;
   }
   wnd_NotifyParent(h, BN_CLICKED);
 }
@@ -147,7 +153,8 @@ void sendScroll(HWND h, bool vertical, int code, int pos) {
 }
 
 std::u16string shownText(const Wnd& w) {
-  if (is(w, u"EDIT") && (w.style & ES_PASSWORD)) return std::u16string(w.text.size(), w.passwordChar ? w.passwordChar : u'*');
+  if (is(w, u"EDIT") && (w.style & ES_PASSWORD))
+    return std::u16string(w.text.size(), w.passwordChar ? w.passwordChar : u'*');
   return w.text;
 }
 
@@ -222,8 +229,8 @@ void dumpOne(std::ostringstream& o, const WndPtr& w, int depth) {
 namespace plat {
 bool isCheckStyle(DWORD style) {
   DWORD t = style & BS_TYPEMASK;
-  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_RADIOBUTTON || t == BS_3STATE || t == BS_AUTO3STATE ||
-         t == BS_AUTORADIOBUTTON;
+  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_RADIOBUTTON || t == BS_3STATE ||
+         t == BS_AUTO3STATE || t == BS_AUTORADIOBUTTON;
 }
 }  // namespace plat
 
@@ -296,7 +303,8 @@ BOOL plat_Key(HWND control, UINT key) {
     if (!l) return true;
     LRESULT r = -1;
     if ((l->style & LBS_WANTKEYBOARDINPUT) && l->parent)
-      r = SendMessageW(wnd_Handle(l->parent), WM_VKEYTOITEM, MAKEWPARAM(key, std::max(l->cur, 0)), (LPARAM)control);
+      r = SendMessageW(wnd_Handle(l->parent), WM_VKEYTOITEM, MAKEWPARAM(key, std::max(l->cur, 0)),
+                       (LPARAM)control);
     l = wnd_Find(control);
     if (!l || r == -2) return true;
     int n = (int)l->items.size();
@@ -305,15 +313,28 @@ BOOL plat_Key(HWND control, UINT key) {
     if (r == -1) {
       int cur = l->cur < 0 ? 0 : l->cur, page = std::max(1, controls_VisibleLines(*l) - 1);
       switch (key) {
-        case VK_HOME: target = 0; break;
-        case VK_END: target = n - 1; break;
+        case VK_HOME:
+          target = 0;
+          break;
+        case VK_END:
+          target = n - 1;
+          break;
         case VK_UP:
-        case VK_LEFT: target = l->cur < 0 ? 0 : cur - 1; break;
+        case VK_LEFT:
+          target = l->cur < 0 ? 0 : cur - 1;
+          break;
         case VK_DOWN:
-        case VK_RIGHT: target = l->cur < 0 ? 0 : cur + 1; break;
-        case VK_PRIOR: target = cur - page; break;
-        case VK_NEXT: target = cur + page; break;
-        default: return true;
+        case VK_RIGHT:
+          target = l->cur < 0 ? 0 : cur + 1;
+          break;
+        case VK_PRIOR:
+          target = cur - page;
+          break;
+        case VK_NEXT:
+          target = cur + page;
+          break;
+        default:
+          return true;
       }
     }
     target = std::clamp(target, 0, n - 1);
@@ -349,7 +370,8 @@ BOOL plat_Spin(HWND upDown, int steps) {
       if (!u) break;
       int lo = std::min(u->minPos, u->maxPos), hi = std::max(u->minPos, u->maxPos);
       int next = u->pos + nm.iDelta;
-      if (next < lo || next > hi) next = (u->style & UDS_WRAP) ? (next < lo ? hi : lo) : std::clamp(next, lo, hi);
+      if (next < lo || next > hi)
+        next = (u->style & UDS_WRAP) ? (next < lo ? hi : lo) : std::clamp(next, lo, hi);
       controls_UpDownSetPos(upDown, next);
       sendScroll(upDown, vertical, SB_THUMBPOSITION, next);
     }
@@ -363,13 +385,27 @@ BOOL plat_Slide(HWND trackbar, int code, int pos) {
     if (!is(w, u"msctls_trackbar32") || code < TB_LINEUP || code > TB_BOTTOM) return false;
     int p = w.pos;
     switch (code) {
-      case TB_LINEUP: p -= w.lineSize; break;
-      case TB_LINEDOWN: p += w.lineSize; break;
-      case TB_PAGEUP: p -= w.pageSize; break;
-      case TB_PAGEDOWN: p += w.pageSize; break;
-      case TB_TOP: p = w.minPos; break;
-      case TB_BOTTOM: p = w.maxPos; break;
-      default: p = pos; break;
+      case TB_LINEUP:
+        p -= w.lineSize;
+        break;
+      case TB_LINEDOWN:
+        p += w.lineSize;
+        break;
+      case TB_PAGEUP:
+        p -= w.pageSize;
+        break;
+      case TB_PAGEDOWN:
+        p += w.pageSize;
+        break;
+      case TB_TOP:
+        p = w.minPos;
+        break;
+      case TB_BOTTOM:
+        p = w.maxPos;
+        break;
+      default:
+        p = pos;
+        break;
     }
     w.pos = std::clamp(p, w.minPos, std::max(w.minPos, w.maxPos));
     bool vertical = (w.style & TBS_VERT) != 0;
@@ -396,7 +432,8 @@ BOOL plat_ContextMenu(HWND control) {
   return act(control, [&](Wnd&) {
     RECT r;
     GetWindowRect(control, &r);
-    SendMessageW(control, WM_CONTEXTMENU, (WPARAM)control, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    SendMessageW(control, WM_CONTEXTMENU, (WPARAM)control,
+                 MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     return true;
   });
 }
@@ -488,8 +525,14 @@ BOOL plat_Paint(HWND window) {
       UINT state = (item == w->cur ? ODS_SELECTED : 0) | ((w->style & WS_DISABLED) ? ODS_DISABLED : 0) |
                    (combo ? ODS_COMBOBOXEDIT : 0);
       int y = (i - first) * w->itemHeight;
-      DRAWITEMSTRUCT di{(UINT)(list ? ODT_LISTBOX : ODT_COMBOBOX), (UINT)w->id, (UINT)item, ODA_DRAWENTIRE, state,
-                        window, dc, RECT{0, y, w->rect.right - w->rect.left, y + w->itemHeight},
+      DRAWITEMSTRUCT di{(UINT)(list ? ODT_LISTBOX : ODT_COMBOBOX),
+                        (UINT)w->id,
+                        (UINT)item,
+                        ODA_DRAWENTIRE,
+                        state,
+                        window,
+                        dc,
+                        RECT{0, y, w->rect.right - w->rect.left, y + w->itemHeight},
                         (ULONG_PTR)w->items[item].data};
       SendMessageW(wnd_Handle(w->parent), WM_DRAWITEM, (WPARAM)w->id, (LPARAM)&di);
     }

@@ -30,7 +30,8 @@ bool machineSecret(std::array<BYTE, 32>& secret) {
   std::filesystem::path file = dir / "machine.key";
   {
     std::ifstream in(file, std::ios::binary);
-    if (in.read(reinterpret_cast<char*>(secret.data()), secret.size()) && in.gcount() == (std::streamsize)secret.size())
+    if (in.read(reinterpret_cast<char*>(secret.data()), secret.size()) &&
+        in.gcount() == (std::streamsize)secret.size())
       return true;
   }
   std::error_code ec;
@@ -38,7 +39,8 @@ bool machineSecret(std::array<BYTE, 32>& secret) {
   if (RAND_bytes(secret.data(), (int)secret.size()) != 1) return false;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(secret.data()), secret.size());
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               ec);
   return (bool)out;
 }
 
@@ -71,9 +73,10 @@ BOOL fail(DWORD error) {
 
 }  // namespace
 
-BOOL WINAPI CryptProtectData(const DATA_BLOB* in, LPCWSTR, const DATA_BLOB* entropy, LPVOID, LPVOID, DWORD flags,
-                             DATA_BLOB* out) {
-  if (!in || !out || (in->cbData && !in->pbData) || (entropy && entropy->cbData)) return fail(ERROR_INVALID_PARAMETER);
+BOOL WINAPI CryptProtectData(const DATA_BLOB* in, LPCWSTR, const DATA_BLOB* entropy, LPVOID, LPVOID,
+                             DWORD flags, DATA_BLOB* out) {
+  if (!in || !out || (in->cbData && !in->pbData) || (entropy && entropy->cbData))
+    return fail(ERROR_INVALID_PARAMETER);
   out->cbData = 0;
   out->pbData = nullptr;
   DWORD scope = (flags & CRYPTPROTECT_LOCAL_MACHINE) ? kScopeMachine : kScopeUser;
@@ -102,10 +105,11 @@ BOOL WINAPI CryptProtectData(const DATA_BLOB* in, LPCWSTR, const DATA_BLOB* entr
   return TRUE;
 }
 
-BOOL WINAPI CryptUnprotectData(const DATA_BLOB* in, LPWSTR* description, const DATA_BLOB* entropy, LPVOID, LPVOID,
-                               DWORD, DATA_BLOB* out) {
+BOOL WINAPI CryptUnprotectData(const DATA_BLOB* in, LPWSTR* description, const DATA_BLOB* entropy, LPVOID,
+                               LPVOID, DWORD, DATA_BLOB* out) {
   if (description) *description = nullptr;
-  if (!in || !out || (in->cbData && !in->pbData) || (entropy && entropy->cbData)) return fail(ERROR_INVALID_PARAMETER);
+  if (!in || !out || (in->cbData && !in->pbData) || (entropy && entropy->cbData))
+    return fail(ERROR_INVALID_PARAMETER);
   out->cbData = 0;
   out->pbData = nullptr;
   if (in->cbData < kHeader + kTag || std::memcmp(in->pbData, kMagic, 4) != 0) return fail(ERROR_INVALID_DATA);

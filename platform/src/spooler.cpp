@@ -9,9 +9,9 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "handles.h"
 #include "plat/control.h"
 #include "plat/error.h"
-#include "handles.h"
 #include "registry_store.h"
 #include "state.h"
 #include "strutil.h"
@@ -320,8 +320,13 @@ DWORD checkForm(const FORM_INFO_1W* f) {
 }
 
 LONG storeForm(const std::u16string& name, const FORM_INFO_1W* f) {
-  LONG w[7] = {f->Size.cx, f->Size.cy, f->ImageableArea.left, f->ImageableArea.top, f->ImageableArea.right,
-               f->ImageableArea.bottom, (LONG)(f->Flags & FORM_PRINTER)};
+  LONG w[7] = {f->Size.cx,
+               f->Size.cy,
+               f->ImageableArea.left,
+               f->ImageableArea.top,
+               f->ImageableArea.right,
+               f->ImageableArea.bottom,
+               (LONG)(f->Flags & FORM_PRINTER)};
   if (LONG r = reg::createKey(hive(), formsPath(), nullptr)) return r;
   return reg::setValue(hive(), formsPath(), name, REG_BINARY, (const BYTE*)w, sizeof w);
 }
@@ -575,7 +580,8 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, L
   if (DWORD r = printerOf(printer, &p)) return fail(r);
   Driver d;
   if (!loadDriver(p, &d)) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-  if (environment && !reg::sameName(u16(environment), kEnvironment)) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+  if (environment && !reg::sameName(u16(environment), kEnvironment))
+    return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
   std::u16string dir = driverDirectory(d.version);
   auto full = [&](const std::u16string& f) { return f.empty() ? f : dir + f; };
   std::vector<std::u16string> deps;
@@ -698,7 +704,8 @@ DWORD validHandle(HANDLE h) {
 
 }  // namespace
 
-BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                       LPDWORD returned) {
   if (DWORD r = validHandle(printer)) return fail(r);
   if (level != 1) return fail(ERROR_INVALID_LEVEL);
   if (!needed || !returned) return fail(ERROR_INVALID_PARAMETER);
@@ -719,7 +726,8 @@ BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, L
   return TRUE;
 }
 
-BOOL WINAPI GetFormW(HANDLE printer, LPWSTR formName, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+BOOL WINAPI GetFormW(HANDLE printer, LPWSTR formName, DWORD level, LPBYTE buffer, DWORD size,
+                     LPDWORD needed) {
   if (DWORD r = validHandle(printer)) return fail(r);
   if (level != 1) return fail(ERROR_INVALID_LEVEL);
   if (!formName) return fail(ERROR_INVALID_PARAMETER);
@@ -844,8 +852,8 @@ BOOL WINAPI WritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD writte
       }
     }
     bool ok = kind != PLAT_WRITE_FAIL;
-    appendRecord(s.job, "write " + std::to_string(size) + " " + std::to_string(take) + " " + (ok ? "1" : "0") +
-                            " " + std::to_string(s.pages));
+    appendRecord(s.job, "write " + std::to_string(size) + " " + std::to_string(take) + " " +
+                            (ok ? "1" : "0") + " " + std::to_string(s.pages));
     *written = take;
     return ok ? (DWORD)ERROR_SUCCESS : error;
   });
@@ -906,40 +914,49 @@ BOOL plat_InstallPrinter(const PlatPrinterSetup* s) {
     if (ec) return FALSE;
   }
 
-  if (s->installDeliverables && !plat_InstallDriverFiles(driverDirectory(version).c_str(), s->buildDir)) return FALSE;
+  if (s->installDeliverables && !plat_InstallDriverFiles(driverDirectory(version).c_str(), s->buildDir))
+    return FALSE;
 
   reg::Path dkey = driverPath(version, driver);
   reg::deleteKey(hive(), dkey, true);
   if (reg::createKey(hive(), dkey, nullptr)) return FALSE;
   std::vector<std::u16string> deps;
   for (auto f = s->dependentFiles; f && *f; ++f) deps.push_back(u16(*f));
-  bool ok = !setDword(dkey, u"Version", version) &&
-            !setString(dkey, u"Driver", orDefault(s->driverFile, version == 2 ? "ombrkm4.dll" : "ombrgr.dll")) &&
-            !setString(dkey, u"Configuration File",
-                       orDefault(s->configFile, version == 2 ? "ombrui4.dll" : "ombrui.dll")) &&
-            !setString(dkey, u"Data File", orDefault(s->dataFile, "")) &&
-            !setString(dkey, u"Help File", orDefault(s->helpFile, "")) && !setMulti(dkey, u"Dependent Files", deps) &&
-            !setString(dkey, u"Monitor", u"") && !setString(dkey, u"Datatype", u"RAW");
+  bool ok =
+      !setDword(dkey, u"Version", version) &&
+      !setString(dkey, u"Driver", orDefault(s->driverFile, version == 2 ? "ombrkm4.dll" : "ombrgr.dll")) &&
+      !setString(dkey, u"Configuration File",
+                 orDefault(s->configFile, version == 2 ? "ombrui4.dll" : "ombrui.dll")) &&
+      !setString(dkey, u"Data File", orDefault(s->dataFile, "")) &&
+      !setString(dkey, u"Help File", orDefault(s->helpFile, "")) &&
+      !setMulti(dkey, u"Dependent Files", deps) && !setString(dkey, u"Monitor", u"") &&
+      !setString(dkey, u"Datatype", u"RAW");
   if (!ok) return FALSE;
 
   reg::Path pkey = printerPath(name);
   reg::deleteKey(hive(), pkey, true);
   if (reg::createKey(hive(), pkey, nullptr)) return FALSE;
   ok = !setString(pkey, u"Name", name) && !setString(pkey, u"Share Name", orDefault(s->shareName, "")) &&
-       !setString(pkey, u"Port", orDefault(s->port, "LPT1:")) && !setString(pkey, u"Printer Driver", driver) &&
-       !setDword(pkey, u"Driver Version", version) && !setString(pkey, u"Description", orDefault(s->comment, "")) &&
+       !setString(pkey, u"Port", orDefault(s->port, "LPT1:")) &&
+       !setString(pkey, u"Printer Driver", driver) && !setDword(pkey, u"Driver Version", version) &&
+       !setString(pkey, u"Description", orDefault(s->comment, "")) &&
        !setString(pkey, u"Location", orDefault(s->location, "")) && !setString(pkey, u"Datatype", u"RAW") &&
        !setString(pkey, u"Print Processor", u"WinPrint") && !setDword(pkey, u"Priority", 1) &&
-       !setDword(pkey, u"Attributes", (s->attributes & PRINTER_ATTRIBUTE_NETWORK)
-                                                   ? s->attributes
-                                                   : s->attributes | PRINTER_ATTRIBUTE_LOCAL);
+       !setDword(pkey, u"Attributes",
+                 (s->attributes & PRINTER_ATTRIBUTE_NETWORK) ? s->attributes
+                                                             : s->attributes | PRINTER_ATTRIBUTE_LOCAL);
   if (ok && s->devmode && s->devmodeSize)
-    ok = !reg::setValue(hive(), pkey, u"Default DevMode", REG_BINARY, (const BYTE*)s->devmode, s->devmodeSize);
-  if (ok) ok = !reg::createKey(hive(), [&] {
-    reg::Path k = pkey;
-    k.push_back(kDataKey);
-    return k;
-  }(), nullptr);
+    ok =
+        !reg::setValue(hive(), pkey, u"Default DevMode", REG_BINARY, (const BYTE*)s->devmode, s->devmodeSize);
+  if (ok)
+    ok = !reg::createKey(
+        hive(),
+        [&] {
+          reg::Path k = pkey;
+          k.push_back(kDataKey);
+          return k;
+        }(),
+        nullptr);
   return ok ? TRUE : FALSE;
 }
 
@@ -977,12 +994,18 @@ std::vector<PlatJob> plat_GetJobs(const char* printerName) {
     while (std::getline(in, line)) {
       size_t sp = line.find(' ');
       std::string tag = line.substr(0, sp), rest = sp == std::string::npos ? "" : line.substr(sp + 1);
-      if (tag == "printer") j.printer = unesc(rest);
-      else if (tag == "document") j.document = unesc(rest);
-      else if (tag == "output") j.outputFile = unesc(rest);
-      else if (tag == "datatype") j.datatype = unesc(rest);
-      else if (tag == "state") j.state = rest;
-      else if (tag == "page") ++j.pages;
+      if (tag == "printer")
+        j.printer = unesc(rest);
+      else if (tag == "document")
+        j.document = unesc(rest);
+      else if (tag == "output")
+        j.outputFile = unesc(rest);
+      else if (tag == "datatype")
+        j.datatype = unesc(rest);
+      else if (tag == "state")
+        j.state = rest;
+      else if (tag == "page")
+        ++j.pages;
       else if (tag == "write") {
         PlatJobWrite w{};
         int ok = 0;

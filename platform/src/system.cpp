@@ -92,7 +92,8 @@ bool copyOut(const std::u16string& s, LPWSTR buf, DWORD* size) {
 
 int64_t realTickOrigin() {
   static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 }  // namespace
@@ -112,9 +113,9 @@ void WINAPI GetSystemTimeAsFileTime(LPFILETIME ft) {
 }
 
 BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
-  if (!st || !ft || st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
-      st->wDay > daysInMonth(st->wYear, st->wMonth) || st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 ||
-      st->wMilliseconds > 999) {
+  if (!st || !ft || st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 ||
+      st->wDay < 1 || st->wDay > daysInMonth(st->wYear, st->wMonth) || st->wHour > 23 || st->wMinute > 59 ||
+      st->wSecond > 59 || st->wMilliseconds > 999) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -239,12 +240,18 @@ namespace {
 
 bool compare(int64_t actual, int64_t wanted, int cond) {
   switch (cond) {
-    case VER_EQUAL: return actual == wanted;
-    case VER_GREATER: return actual > wanted;
-    case VER_GREATER_EQUAL: return actual >= wanted;
-    case VER_LESS: return actual < wanted;
-    case VER_LESS_EQUAL: return actual <= wanted;
-    default: return false;
+    case VER_EQUAL:
+      return actual == wanted;
+    case VER_GREATER:
+      return actual > wanted;
+    case VER_GREATER_EQUAL:
+      return actual >= wanted;
+    case VER_LESS:
+      return actual < wanted;
+    case VER_LESS_EQUAL:
+      return actual <= wanted;
+    default:
+      return false;
   }
 }
 
@@ -268,7 +275,8 @@ BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, DWORDLON
   // whole (6.0 is greater than 5.1), with the condition of the highest part
   // asked for.
   const DWORD parts[] = {VER_MAJORVERSION, VER_MINORVERSION, VER_SERVICEPACKMAJOR, VER_SERVICEPACKMINOR};
-  const int64_t have[] = {cur.dwMajorVersion, cur.dwMinorVersion, cur.wServicePackMajor, cur.wServicePackMinor};
+  const int64_t have[] = {cur.dwMajorVersion, cur.dwMinorVersion, cur.wServicePackMajor,
+                          cur.wServicePackMinor};
   const int64_t want[] = {info->dwMajorVersion, info->dwMinorVersion, info->wServicePackMajor,
                           info->wServicePackMinor};
   int cond = 0;
@@ -375,11 +383,21 @@ int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR out, int outChars) {
   const bool asNumber = (type & LOCALE_RETURN_NUMBER) != 0;
   DWORD value;
   switch (type & ~(LOCALE_RETURN_NUMBER | LOCALE_NOUSEROVERRIDE)) {
-    case LOCALE_ICOUNTRY: value = (DWORD)country; break;
-    case LOCALE_IDATE: value = (DWORD)dateOrder; break;
-    case LOCALE_IMEASURE: value = (DWORD)measure; break;
-    case LOCALE_IDEFAULTANSICODEPAGE: value = acp; break;
-    default: SetLastError(ERROR_INVALID_FLAGS); return 0;
+    case LOCALE_ICOUNTRY:
+      value = (DWORD)country;
+      break;
+    case LOCALE_IDATE:
+      value = (DWORD)dateOrder;
+      break;
+    case LOCALE_IMEASURE:
+      value = (DWORD)measure;
+      break;
+    case LOCALE_IDEFAULTANSICODEPAGE:
+      value = acp;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_FLAGS);
+      return 0;
   }
   if (asNumber) {
     // The number is stored as a DWORD in the first two characters.

@@ -26,16 +26,26 @@ UINT currentAcp() {
 // The OEM page that goes with an ANSI page.
 UINT oemFor(UINT acp) {
   switch (acp) {
-    case 1250: return 852;
-    case 1251: return 866;
-    case 1252: return 437;
-    case 1253: return 737;
-    case 1254: return 857;
-    case 1255: return 862;
-    case 1256: return 720;
-    case 1257: return 775;
-    case 1258: return 1258;
-    default: return acp;
+    case 1250:
+      return 852;
+    case 1251:
+      return 866;
+    case 1252:
+      return 437;
+    case 1253:
+      return 737;
+    case 1254:
+      return 857;
+    case 1255:
+      return 862;
+    case 1256:
+      return 720;
+    case 1257:
+      return 775;
+    case 1258:
+      return 1258;
+    default:
+      return acp;
   }
 }
 
@@ -49,11 +59,14 @@ bool isDbcsPage(UINT cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 9
 
 bool leadByte(UINT cp, BYTE b) {
   switch (cp) {
-    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 932:
+      return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     case 936:
     case 949:
-    case 950: return b >= 0x81 && b <= 0xFE;
-    default: return false;
+    case 950:
+      return b >= 0x81 && b <= 0xFE;
+    default:
+      return false;
   }
 }
 
@@ -135,8 +148,8 @@ std::unique_ptr<CodePage> buildCodePage(UINT cp) {
 bool supportedPage(UINT cp) {
   if (isDbcsPage(cp)) return true;
   if (cp >= 1250 && cp <= 1258) return true;
-  return cp == 437 || cp == 737 || cp == 775 || cp == 850 || cp == 852 || cp == 857 || cp == 862 || cp == 866 ||
-         cp == 874 || cp == 720;
+  return cp == 437 || cp == 737 || cp == 775 || cp == 850 || cp == 852 || cp == 857 || cp == 862 ||
+         cp == 866 || cp == 874 || cp == 720;
 }
 
 const CodePage* pageTables(UINT cp) {
@@ -320,7 +333,9 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int cha
 
 BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE b) { return leadByte(resolve(codePage), b) ? TRUE : FALSE; }
 BOOL WINAPI IsDBCSLeadByte(BYTE b) { return IsDBCSLeadByteEx(CP_ACP, b); }
-BOOL WINAPI IsValidCodePage(UINT cp) { return cp == CP_UTF8 || (supportedPage(cp) && pageTables(cp)) ? TRUE : FALSE; }
+BOOL WINAPI IsValidCodePage(UINT cp) {
+  return cp == CP_UTF8 || (supportedPage(cp) && pageTables(cp)) ? TRUE : FALSE;
+}
 UINT WINAPI GetACP(void) { return currentAcp(); }
 UINT WINAPI GetOEMCP(void) { return oemFor(currentAcp()); }
 
@@ -490,12 +505,18 @@ struct Formatter {
       ++f;
       bool left = false, zero = false, alt = false, plus = false, space = false;
       for (;; ++f) {
-        if (*f == '-') left = true;
-        else if (*f == '0') zero = true;
-        else if (*f == '#') alt = true;
-        else if (*f == '+') plus = true;
-        else if (*f == ' ') space = true;
-        else break;
+        if (*f == '-')
+          left = true;
+        else if (*f == '0')
+          zero = true;
+        else if (*f == '#')
+          alt = true;
+        else if (*f == '+')
+          plus = true;
+        else if (*f == ' ')
+          space = true;
+        else
+          break;
       }
       size_t width = 0;
       while (*f >= '0' && *f <= '9') width = std::min<size_t>(width * 10 + (*f++ - '0'), kFormatLimit);
@@ -504,16 +525,21 @@ struct Formatter {
       if (*f == '.') {
         hasPrecision = true;
         ++f;
-        while (*f >= '0' && *f <= '9') precision = std::min<size_t>(precision * 10 + (*f++ - '0'), kFormatLimit);
+        while (*f >= '0' && *f <= '9')
+          precision = std::min<size_t>(precision * 10 + (*f++ - '0'), kFormatLimit);
       }
       int size = 0;  // -1 short/ANSI, 1 long/wide
-      if (*f == 'l') size = 1, ++f;
-      else if (*f == 'h') size = -1, ++f;
+      if (*f == 'l')
+        size = 1, ++f;
+      else if (*f == 'h')
+        size = -1, ++f;
       C type = *f;
       if (!type) break;
       ++f;
       switch (type) {
-        case '%': put((C)'%'); break;
+        case '%':
+          put((C)'%');
+          break;
         case 'c':
         case 'C': {
           // Which character width the argument has: the form's own unless
@@ -570,11 +596,15 @@ struct Formatter {
             body.insert(body.begin(), (C)digits[v % base]);
             v /= base;
           } while (v);
-          if (hasPrecision && body.size() < precision) body.insert(body.begin(), precision - body.size(), (C)'0');
+          if (hasPrecision && body.size() < precision)
+            body.insert(body.begin(), precision - body.size(), (C)'0');
           std::basic_string<C> prefix;
-          if (negative) prefix += (C)'-';
-          else if (plus && base == 10 && type != 'u') prefix += (C)'+';
-          else if (space && base == 10 && type != 'u') prefix += (C)' ';
+          if (negative)
+            prefix += (C)'-';
+          else if (plus && base == 10 && type != 'u')
+            prefix += (C)'+';
+          else if (space && base == 10 && type != 'u')
+            prefix += (C)' ';
           if (alt && base == 16 && raw) {
             prefix += (C)'0';
             prefix += (C)type;
@@ -582,7 +612,9 @@ struct Formatter {
           field(body, prefix, width, left, zero && !hasPrecision);
           break;
         }
-        default: put(type); break;  // unknown types stand for themselves
+        default:
+          put(type);
+          break;  // unknown types stand for themselves
       }
     }
   }

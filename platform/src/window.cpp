@@ -152,9 +152,9 @@ using namespace plat;
 
 // ---- creation and destruction -------------------------------------------------
 
-static HWND createWindow(DWORD exStyle, const std::u16string& clsName, WNDPROC proc, const std::u16string& canonical,
-                         LPCWSTR windowName, DWORD style, int x, int y, int cx, int cy, HWND parent, HMENU menu,
-                         HINSTANCE instance, LPVOID param) {
+static HWND createWindow(DWORD exStyle, const std::u16string& clsName, WNDPROC proc,
+                         const std::u16string& canonical, LPCWSTR windowName, DWORD style, int x, int y,
+                         int cx, int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   auto& d = desk();
   auto w = std::make_shared<Wnd>();
   {
@@ -195,7 +195,8 @@ static HWND createWindow(DWORD exStyle, const std::u16string& clsName, WNDPROC p
     d.windows[handle] = w;
   }
   HWND h = wnd_Handle(w->handle);
-  CREATESTRUCTW cs{param, instance, menu, parent, cy, cx, y, x, (LONG)style, windowName, clsName.c_str(), exStyle};
+  CREATESTRUCTW cs{param, instance,    menu,       parent,          cy,     cx, y,
+                   x,     (LONG)style, windowName, clsName.c_str(), exStyle};
   if (!SendMessageW(h, WM_NCCREATE, 0, (LPARAM)&cs) || SendMessageW(h, WM_CREATE, 0, (LPARAM)&cs) == -1) {
     DestroyWindow(h);
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -205,7 +206,8 @@ static HWND createWindow(DWORD exStyle, const std::u16string& clsName, WNDPROC p
 }
 
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                            LPVOID param) {
   if (!className || IS_INTRESOURCE(className)) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
@@ -216,8 +218,8 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
-  return createWindow(exStyle, name, proc, canonical, windowName, style, x, y, width, height, parent, menu, instance,
-                      param);
+  return createWindow(exStyle, name, proc, canonical, windowName, style, x, y, width, height, parent, menu,
+                      instance, param);
 }
 
 BOOL WINAPI DestroyWindow(HWND window) {
@@ -305,11 +307,16 @@ HWND WINAPI GetWindow(HWND window, UINT relation) {
   auto it = std::find(sib.begin(), sib.end(), w);
   if (it == sib.end()) return nullptr;
   switch (relation) {
-    case GW_HWNDFIRST: return wnd_Handle(sib.front()->handle);
-    case GW_HWNDLAST: return wnd_Handle(sib.back()->handle);
-    case GW_HWNDNEXT: return ++it == sib.end() ? nullptr : wnd_Handle((*it)->handle);
-    case GW_HWNDPREV: return it == sib.begin() ? nullptr : wnd_Handle((*--it)->handle);
-    default: return nullptr;
+    case GW_HWNDFIRST:
+      return wnd_Handle(sib.front()->handle);
+    case GW_HWNDLAST:
+      return wnd_Handle(sib.back()->handle);
+    case GW_HWNDNEXT:
+      return ++it == sib.end() ? nullptr : wnd_Handle((*it)->handle);
+    case GW_HWNDPREV:
+      return it == sib.begin() ? nullptr : wnd_Handle((*--it)->handle);
+    default:
+      return nullptr;
   }
 }
 
@@ -322,11 +329,17 @@ LONG WINAPI GetWindowLongW(HWND window, int index) {
     return 0;
   }
   switch (index) {
-    case GWL_HINSTANCE: return (LONG)(ULONG_PTR)w->instance;
-    case GWL_ID: return w->id;
-    case GWL_STYLE: return (LONG)w->style;
-    case GWL_EXSTYLE: return (LONG)w->exStyle;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    case GWL_HINSTANCE:
+      return (LONG)(ULONG_PTR)w->instance;
+    case GWL_ID:
+      return w->id;
+    case GWL_STYLE:
+      return (LONG)w->style;
+    case GWL_EXSTYLE:
+      return (LONG)w->exStyle;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
   }
 }
 
@@ -345,14 +358,22 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) {
     return 0;
   }
   switch (index) {
-    case GWLP_WNDPROC: return (LONG_PTR)w->proc;
-    case GWLP_HINSTANCE: return (LONG_PTR)w->instance;
-    case GWLP_HWNDPARENT: return (LONG_PTR)(w->parent ? w->parent : w->owner);
-    case GWLP_ID: return w->id;
-    case GWL_STYLE: return (LONG_PTR)(LONG)w->style;
-    case GWL_EXSTYLE: return (LONG_PTR)(LONG)w->exStyle;
-    case GWLP_USERDATA: return w->userData;
-    default: break;
+    case GWLP_WNDPROC:
+      return (LONG_PTR)w->proc;
+    case GWLP_HINSTANCE:
+      return (LONG_PTR)w->instance;
+    case GWLP_HWNDPARENT:
+      return (LONG_PTR)(w->parent ? w->parent : w->owner);
+    case GWLP_ID:
+      return w->id;
+    case GWL_STYLE:
+      return (LONG_PTR)(LONG)w->style;
+    case GWL_EXSTYLE:
+      return (LONG_PTR)(LONG)w->exStyle;
+    case GWLP_USERDATA:
+      return w->userData;
+    default:
+      break;
   }
   if (w->dialog) {
     if (index == DWLP_MSGRESULT) return w->msgResult;
@@ -377,11 +398,21 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
       old = (LONG_PTR)w->proc;
       w->proc = (WNDPROC)value;
       return old;
-    case GWLP_HINSTANCE: old = (LONG_PTR)w->instance, w->instance = (HINSTANCE)value; return old;
-    case GWLP_ID: old = w->id, w->id = (int)value; return old;
-    case GWL_STYLE: old = (LONG)w->style, w->style = (DWORD)value; return old;
-    case GWL_EXSTYLE: old = (LONG)w->exStyle, w->exStyle = (DWORD)value; return old;
-    case GWLP_USERDATA: old = w->userData, w->userData = value; return old;
+    case GWLP_HINSTANCE:
+      old = (LONG_PTR)w->instance, w->instance = (HINSTANCE)value;
+      return old;
+    case GWLP_ID:
+      old = w->id, w->id = (int)value;
+      return old;
+    case GWL_STYLE:
+      old = (LONG)w->style, w->style = (DWORD)value;
+      return old;
+    case GWL_EXSTYLE:
+      old = (LONG)w->exStyle, w->exStyle = (DWORD)value;
+      return old;
+    case GWLP_USERDATA:
+      old = w->userData, w->userData = value;
+      return old;
     default:
       if (w->dialog && index == DWLP_MSGRESULT) return old = w->msgResult, w->msgResult = value, old;
       if (w->dialog && index == DWLP_DLGPROC && value)
@@ -425,19 +456,28 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
   auto w = wnd_Find(window);
   if (!w) return 0;
   switch (message) {
-    case WM_NCCREATE: return TRUE;
+    case WM_NCCREATE:
+      return TRUE;
     case WM_SETTEXT: {
       auto text = (LPCWSTR)lParam;
       std::lock_guard lk(wnd_Lock());
       w->text = text ? std::u16string(text, wlen(text)) : u"";
       return TRUE;
     }
-    case WM_GETTEXT: return wnd_CopyText(w->text, (LPWSTR)lParam, (int)wParam);
-    case WM_GETTEXTLENGTH: return (LRESULT)w->text.size();
-    case WM_SETFONT: w->font = (HFONT)wParam; return 0;
-    case WM_GETFONT: return (LRESULT)w->font;
-    case WM_CLOSE: DestroyWindow(window); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_GETTEXT:
+      return wnd_CopyText(w->text, (LPWSTR)lParam, (int)wParam);
+    case WM_GETTEXTLENGTH:
+      return (LRESULT)w->text.size();
+    case WM_SETFONT:
+      w->font = (HFONT)wParam;
+      return 0;
+    case WM_GETFONT:
+      return (LRESULT)w->font;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(window, &ps);
@@ -450,8 +490,10 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (w->parent) return SendMessageW(wnd_Handle(w->parent), message, wParam, lParam);
       return 0;
     case WM_VKEYTOITEM:
-    case WM_CHARTOITEM: return -1;
-    default: return 0;
+    case WM_CHARTOITEM:
+      return -1;
+    default:
+      return 0;
   }
 }
 
@@ -674,7 +716,9 @@ HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
   return parent;
 }
 
-HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point) { return ChildWindowFromPointEx(parent, point, CWP_ALL); }
+HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point) {
+  return ChildWindowFromPointEx(parent, point, CWP_ALL);
+}
 
 BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
   if (!rect || !wnd_Find(dialog)) return FALSE;
@@ -787,21 +831,32 @@ BOOL WINAPI GetCursorPos(LPPOINT point) {
 
 DWORD WINAPI GetSysColor(int index) {
   switch (index) {
-    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOW:
+      return RGB(255, 255, 255);
     case COLOR_WINDOWTEXT:
     case COLOR_BTNTEXT:
-    case COLOR_INFOTEXT: return RGB(0, 0, 0);
-    case COLOR_HIGHLIGHT: return RGB(0, 0, 128);
-    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    case COLOR_INFOTEXT:
+      return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT:
+      return RGB(0, 0, 128);
+    case COLOR_HIGHLIGHTTEXT:
+      return RGB(255, 255, 255);
     case COLOR_BTNFACE:
-    case COLOR_3DLIGHT: return RGB(192, 192, 192);
+    case COLOR_3DLIGHT:
+      return RGB(192, 192, 192);
     case COLOR_BTNSHADOW:
-    case COLOR_GRAYTEXT: return RGB(128, 128, 128);
-    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
-    case COLOR_3DDKSHADOW: return RGB(64, 64, 64);
-    case COLOR_INFOBK: return RGB(255, 255, 225);
-    case COLOR_BACKGROUND: return RGB(0, 128, 128);
-    default: return RGB(0, 0, 0);
+    case COLOR_GRAYTEXT:
+      return RGB(128, 128, 128);
+    case COLOR_BTNHIGHLIGHT:
+      return RGB(255, 255, 255);
+    case COLOR_3DDKSHADOW:
+      return RGB(64, 64, 64);
+    case COLOR_INFOBK:
+      return RGB(255, 255, 225);
+    case COLOR_BACKGROUND:
+      return RGB(0, 128, 128);
+    default:
+      return RGB(0, 0, 0);
   }
 }
 
@@ -809,20 +864,28 @@ HBRUSH WINAPI GetSysColorBrush(int index) { return (HBRUSH)(ULONG_PTR)(0x00B0000
 
 int WINAPI GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CXSCREEN: return 1024;
-    case SM_CYSCREEN: return 768;
+    case SM_CXSCREEN:
+      return 1024;
+    case SM_CYSCREEN:
+      return 768;
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL: return 16;
-    case SM_CYCAPTION: return 19;
+    case SM_CYHSCROLL:
+      return 16;
+    case SM_CYCAPTION:
+      return 19;
     case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
+    case SM_CYBORDER:
+      return 1;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
+    case SM_CYCURSOR:
+      return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    default: return 0;
+    case SM_CYSMICON:
+      return 16;
+    default:
+      return 0;
   }
 }
 
@@ -832,8 +895,8 @@ BOOL WINAPI MessageBeep(UINT) { return TRUE; }
 
 HWND plat_CreateWindow(HWND parent, HINSTANCE instance) {
   if (parent && !wnd_Find(parent)) return nullptr;
-  return createWindow(0, PLAT_TEST_WINDOW_CLASS, testWindowProc, u"", u"", (parent ? WS_CHILD : 0) | WS_VISIBLE, 0, 0,
-                      0, 0, parent, nullptr, instance, nullptr);
+  return createWindow(0, PLAT_TEST_WINDOW_CLASS, testWindowProc, u"", u"",
+                      (parent ? WS_CHILD : 0) | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr, instance, nullptr);
 }
 
 BOOL plat_DestroyWindow(HWND window) { return DestroyWindow(window); }

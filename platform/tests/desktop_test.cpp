@@ -51,10 +51,14 @@ HWND g_dialog;
 
 std::string name(UINT code, int id) {
   switch (code) {
-    case EN_SETFOCUS: return "EN_SETFOCUS " + std::to_string(id);
-    case EN_KILLFOCUS: return "EN_KILLFOCUS " + std::to_string(id);
-    case EN_CHANGE: return "EN_CHANGE " + std::to_string(id);
-    default: return "";
+    case EN_SETFOCUS:
+      return "EN_SETFOCUS " + std::to_string(id);
+    case EN_KILLFOCUS:
+      return "EN_KILLFOCUS " + std::to_string(id);
+    case EN_CHANGE:
+      return "EN_CHANGE " + std::to_string(id);
+    default:
+      return "";
   }
 }
 
@@ -98,18 +102,24 @@ INT_PTR CALLBACK testProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_HSCROLL:
     case WM_VSCROLL: {
       int id = GetDlgCtrlID((HWND)lp);
-      g_log.push_back((m == WM_HSCROLL ? "WM_HSCROLL " : "WM_VSCROLL ") + std::to_string(id) + " code=" +
-                      std::to_string(LOWORD(wp)) + " pos=" + std::to_string((short)HIWORD(wp)));
+      g_log.push_back((m == WM_HSCROLL ? "WM_HSCROLL " : "WM_VSCROLL ") + std::to_string(id) +
+                      " code=" + std::to_string(LOWORD(wp)) + " pos=" + std::to_string((short)HIWORD(wp)));
       return TRUE;
     }
     case WM_NOTIFY: {
       auto* nm = (NMHDR*)lp;
-      if (nm->code == UDN_DELTAPOS) g_log.push_back("UDN_DELTAPOS " + std::to_string(((NMUPDOWN*)lp)->iDelta));
+      if (nm->code == UDN_DELTAPOS)
+        g_log.push_back("UDN_DELTAPOS " + std::to_string(((NMUPDOWN*)lp)->iDelta));
       return FALSE;
     }
-    case WM_HELP: g_log.push_back("WM_HELP " + std::to_string(((HELPINFO*)lp)->iCtrlId)); return TRUE;
-    case WM_CONTEXTMENU: g_log.push_back("WM_CONTEXTMENU " + std::to_string(GetDlgCtrlID((HWND)wp))); return TRUE;
-    default: return FALSE;
+    case WM_HELP:
+      g_log.push_back("WM_HELP " + std::to_string(((HELPINFO*)lp)->iCtrlId));
+      return TRUE;
+    case WM_CONTEXTMENU:
+      g_log.push_back("WM_CONTEXTMENU " + std::to_string(GetDlgCtrlID((HWND)wp)));
+      return TRUE;
+    default:
+      return FALSE;
   }
 }
 
@@ -147,8 +157,9 @@ TEST_F(Desktop, ClickRecordsTheDesktopsMessageOrder) {
   EXPECT_EQ(stack[0].title, u"Test dialog");
   // The up-down's buddy changes while the dialog initialises; the focus
   // arrives after WM_INITDIALOG.
-  std::vector<std::string> want = {"WM_INITDIALOG 42", "EN_CHANGE 1009 focus=none", "EN_SETFOCUS 1001 focus=1001",
-                                   "EN_KILLFOCUS 1001 focus=1", "BN_CLICKED 1 focus=1"};
+  std::vector<std::string> want = {"WM_INITDIALOG 42", "EN_CHANGE 1009 focus=none",
+                                   "EN_SETFOCUS 1001 focus=1001", "EN_KILLFOCUS 1001 focus=1",
+                                   "BN_CLICKED 1 focus=1"};
   EXPECT_EQ(g_log, want);
   EXPECT_TRUE(plat_ModalReports().empty());
   EXPECT_TRUE(plat_ModalStack().empty());
@@ -196,8 +207,8 @@ TEST_F(Desktop, TypingCheckingListsAndRanges) {
     EXPECT_EQ(SendMessageW(item(1004), LB_GETCURSEL, 0, 0), 1);
     EXPECT_TRUE(plat_Key(item(1004), VK_HOME));  // the dialog answers line 3
     EXPECT_EQ(SendMessageW(item(1004), LB_GETCURSEL, 0, 0), 3);
-    std::vector<std::string> lists = {"LIST 1004 code=4",      "LIST 1004 code=1", "WM_VKEYTOITEM 38",
-                                      "LIST 1004 code=1",      "WM_VKEYTOITEM 36", "LIST 1004 code=1"};
+    std::vector<std::string> lists = {"LIST 1004 code=4", "LIST 1004 code=1", "WM_VKEYTOITEM 38",
+                                      "LIST 1004 code=1", "WM_VKEYTOITEM 36", "LIST 1004 code=1"};
     EXPECT_EQ(g_log, lists);
 
     // A drop-down kept, then one cancelled.
@@ -208,9 +219,9 @@ TEST_F(Desktop, TypingCheckingListsAndRanges) {
     EXPECT_EQ(SendMessageW(item(1005), CB_GETCURSEL, 0, 0), 3);
     GetWindowTextW(item(1005), buf, 16);
     EXPECT_EQ(std::u16string(buf), u"delta");
-    std::vector<std::string> combo = {"LIST 1004 code=5",  "LIST 1005 code=3",  "LIST 1005 code=7", "LIST 1005 code=1",
-                                      "LIST 1005 code=9",  "LIST 1005 code=8",  "LIST 1005 code=7",
-                                      "LIST 1005 code=10", "LIST 1005 code=8"};
+    std::vector<std::string> combo = {"LIST 1004 code=5", "LIST 1005 code=3",  "LIST 1005 code=7",
+                                      "LIST 1005 code=1", "LIST 1005 code=9",  "LIST 1005 code=8",
+                                      "LIST 1005 code=7", "LIST 1005 code=10", "LIST 1005 code=8"};
     EXPECT_EQ(g_log, combo);
 
     // Spin, slide and scroll.
@@ -222,10 +233,16 @@ TEST_F(Desktop, TypingCheckingListsAndRanges) {
     EXPECT_TRUE(plat_Slide(item(1010), TB_PAGEDOWN, 0));
     EXPECT_EQ(SendMessageW(item(1010), TBM_GETPOS, 0, 0), 15);
     EXPECT_TRUE(plat_Scroll(item(1007), SB_THUMBPOSITION, 12));
-    std::vector<std::string> ranges = {"UDN_DELTAPOS 1",         "EN_CHANGE 1009 focus=1005", "WM_VSCROLL 1008 code=4 pos=6",
-                                       "UDN_DELTAPOS 1",         "EN_CHANGE 1009 focus=1005", "WM_VSCROLL 1008 code=4 pos=7",
-                                       "WM_VSCROLL 1008 code=8 pos=7", "WM_HSCROLL 1010 code=3 pos=0",
-                                       "WM_HSCROLL 1010 code=8 pos=0", "WM_HSCROLL 1007 code=4 pos=12",
+    std::vector<std::string> ranges = {"UDN_DELTAPOS 1",
+                                       "EN_CHANGE 1009 focus=1005",
+                                       "WM_VSCROLL 1008 code=4 pos=6",
+                                       "UDN_DELTAPOS 1",
+                                       "EN_CHANGE 1009 focus=1005",
+                                       "WM_VSCROLL 1008 code=4 pos=7",
+                                       "WM_VSCROLL 1008 code=8 pos=7",
+                                       "WM_HSCROLL 1010 code=3 pos=0",
+                                       "WM_HSCROLL 1010 code=8 pos=0",
+                                       "WM_HSCROLL 1007 code=4 pos=12",
                                        "WM_HSCROLL 1007 code=8 pos=0"};
     EXPECT_EQ(g_log, ranges);
 
@@ -381,8 +398,8 @@ INT_PTR CALLBACK drawProc(HWND, UINT m, WPARAM, LPARAM lp) {
   }
   if (m == WM_DRAWITEM) {
     auto* di = (DRAWITEMSTRUCT*)lp;
-    g_draws.push_back(std::to_string(di->itemID) + ((di->itemState & ODS_SELECTED) ? " selected" : "") + " y=" +
-                      std::to_string(di->rcItem.top) + " data=" + std::to_string(di->itemData));
+    g_draws.push_back(std::to_string(di->itemID) + ((di->itemState & ODS_SELECTED) ? " selected" : "") +
+                      " y=" + std::to_string(di->rcItem.top) + " data=" + std::to_string(di->itemData));
     return TRUE;
   }
   return m == WM_INITDIALOG;
@@ -392,8 +409,9 @@ TEST_F(Desktop, OwnerDrawnListsAreMeasuredAtCreationAndDrawnWhenPainted) {
   g_draws.clear();
   HWND d = CreateDialogParamW(module_, MAKEINTRESOURCEW(101), nullptr, drawProc, 0);
   ASSERT_NE(d, nullptr);
-  HWND list = CreateWindowExW(0, u"ListBox", nullptr, WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0,
-                              0, 100, 45, d, (HMENU)77, nullptr, nullptr);
+  HWND list =
+      CreateWindowExW(0, u"ListBox", nullptr, WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0,
+                      0, 100, 45, d, (HMENU)77, nullptr, nullptr);
   ASSERT_NE(list, nullptr);
   for (const char16_t* s : {u"a", u"b", u"c", u"d", u"e"}) SendMessageW(list, LB_ADDSTRING, 0, (LPARAM)s);
   for (int i = 0; i < 5; ++i) SendMessageW(list, LB_SETITEMDATA, i, 100 + i);
@@ -403,16 +421,16 @@ TEST_F(Desktop, OwnerDrawnListsAreMeasuredAtCreationAndDrawnWhenPainted) {
   EXPECT_TRUE(plat_Paint(list));
   SendMessageW(list, LB_SETTOPINDEX, 3, 0);
   EXPECT_TRUE(plat_Paint(list));
-  std::vector<std::string> want = {"measure",           "0 y=0 data=100", "1 selected y=15 data=101",
-                                   "2 y=30 data=102",   "3 y=0 data=103", "4 y=15 data=104"};
+  std::vector<std::string> want = {"measure",         "0 y=0 data=100", "1 selected y=15 data=101",
+                                   "2 y=30 data=102", "3 y=0 data=103", "4 y=15 data=104"};
   EXPECT_EQ(g_draws, want);
   EXPECT_TRUE(DestroyWindow(d));
 }
 
 TEST_F(Desktop, TooltipsAnswerTheirToolsRectangles) {
   HWND owner = plat_CreateWindow(nullptr, nullptr);
-  HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
+  HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 256), -1);
   WCHAR text[] = u"A4 Portrait";
@@ -449,8 +467,8 @@ TEST_F(Desktop, TooltipsAnswerTheirToolsRectangles) {
 
 TEST_F(Desktop, TreeViewLines) {
   HWND owner = plat_CreateWindow(nullptr, nullptr);
-  HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD | WS_VISIBLE | TVS_HASLINES, 0, 0, 100, 100, owner,
-                              (HMENU)5, nullptr, nullptr);
+  HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD | WS_VISIBLE | TVS_HASLINES, 0, 0, 100, 100,
+                              owner, (HMENU)5, nullptr, nullptr);
   ASSERT_NE(tree, nullptr);
   auto insert = [&](HTREEITEM parent, const char16_t* text) {
     TVINSERTSTRUCTW ins{};

@@ -32,7 +32,8 @@ TEST_F(PlatformMessageBox, ScriptedAnswersAreUsedInOrderAndEveryBoxIsLogged) {
   plat_PushMessageBoxAnswer(IDCANCEL);
   plat_PushMessageBoxAnswer(IDNO);
   HWND owner = (HWND)(uintptr_t)0x1234;
-  EXPECT_EQ(MessageBoxW(owner, u"Cannot use ICC Profile.", u"WARNING", MB_OKCANCEL | MB_ICONINFORMATION), IDCANCEL);
+  EXPECT_EQ(MessageBoxW(owner, u"Cannot use ICC Profile.", u"WARNING", MB_OKCANCEL | MB_ICONINFORMATION),
+            IDCANCEL);
   EXPECT_EQ(MessageBoxW(nullptr, u"Replace?", u"Title", MB_YESNO), IDNO);
   EXPECT_EQ(plat_PendingMessageBoxAnswers(), 0u);
   EXPECT_EQ(MessageBoxW(nullptr, nullptr, nullptr, MB_YESNO), IDYES);

@@ -149,7 +149,8 @@ TEST_F(EngineKm, PrinterWritesGoIntoTheJobWithTheSpoolersFaults) {
 TEST_F(EngineKm, ModulesLoadBySystemRootAndMapTheirBytes) {
   size_t before = plat_EngLiveModules();
   CreateDirectoryW(u"C:\\Windows\\system32", nullptr);
-  HANDLE f = CreateFileW(u"C:\\Windows\\system32\\sw.cfg", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE f =
+      CreateFileW(u"C:\\Windows\\system32\\sw.cfg", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(f, INVALID_HANDLE_VALUE);
   DWORD w = 0;
   WriteFile(f, "LOG=0x1F", 8, &w, nullptr);

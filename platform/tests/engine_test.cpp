@@ -1,11 +1,12 @@
 // The graphics-engine stand-in: surfaces of every format, blits, palettes,
 // brushes realized through a driver, translations, clips, paths, transforms.
+#include "plat/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "plat/engine.h"
 #include "plat/engine_build.h"
 #include "plat/error.h"
 
@@ -70,7 +71,8 @@ TEST_P(EngineBitmap, LayoutAndCopyRoundTrip) {
 INSTANTIATE_TEST_SUITE_P(Formats, EngineBitmap,
                          ::testing::Values(BitmapCase{BMF_1BPP, 1, true}, BitmapCase{BMF_4BPP, 4, false},
                                            BitmapCase{BMF_8BPP, 8, true}, BitmapCase{BMF_16BPP, 16, false},
-                                           BitmapCase{BMF_24BPP, 24, true}, BitmapCase{BMF_32BPP, 32, false}));
+                                           BitmapCase{BMF_24BPP, 24, true},
+                                           BitmapCase{BMF_32BPP, 32, false}));
 
 TEST(Engine, BitmapRefusesBadFormatAndSize) {
   EXPECT_EQ(EngCreateBitmap(SIZEL{4, 4}, 0, 7, 0, nullptr), nullptr);
@@ -138,7 +140,8 @@ TEST(Engine, BitBltAppliesRopBrushClipAndTranslation) {
   HBITMAP hw = EngCreateBitmap(SIZEL{8, 1}, 0, BMF_8BPP, BMF_TOPDOWN, nullptr);
   SURFOBJ* w = EngLockSurface((HSURF)hw);
   RECTL wide{0, 0, 8, 1}, srcRc{0, 0, 4, 1};
-  ASSERT_TRUE(EngStretchBlt(w, s, nullptr, nullptr, nullptr, nullptr, nullptr, &wide, &srcRc, nullptr, COLORONCOLOR));
+  ASSERT_TRUE(
+      EngStretchBlt(w, s, nullptr, nullptr, nullptr, nullptr, nullptr, &wide, &srcRc, nullptr, COLORONCOLOR));
   const BYTE* wp = (const BYTE*)w->pvScan0;
   EXPECT_EQ(std::vector<BYTE>(wp, wp + 8), (std::vector<BYTE>{0, 0, 1, 1, 2, 2, 3, 3}));
   plat_EngDeleteBrush(bo);
@@ -209,7 +212,7 @@ TEST(Engine, ClipEnumeratesInTheAskedDirectionAndInBatches) {
   } e{};
   EXPECT_TRUE(CLIPOBJ_bEnum(co, sizeof(e), (ULONG*)&e));
   ASSERT_EQ(e.c, 2u);
-  EXPECT_EQ(e.r[0].top, 20);  // bottom row first
+  EXPECT_EQ(e.r[0].top, 20);   // bottom row first
   EXPECT_EQ(e.r[1].left, 20);  // then right to left
   EXPECT_FALSE(CLIPOBJ_bEnum(co, sizeof(e), (ULONG*)&e));
   EXPECT_EQ(e.c, 1u);

@@ -26,7 +26,8 @@ class PlatformFiles : public ombrtest::MachineTest {
   }
 
   static HANDLE open(const char16_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
-    return CreateFileW(name, access, share, nullptr, disposition, flags ? flags : FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(name, access, share, nullptr, disposition, flags ? flags : FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
   }
   static void put(const char16_t* name, const std::string& bytes) {
     HANDLE h = open(name, GENERIC_WRITE, 0, CREATE_ALWAYS);
@@ -139,23 +140,25 @@ TEST_F(PlatformFiles, SharingViolationsBetweenOpenHandles) {
     DWORD access1, share1, access2, share2;
     bool secondOpens;
   } cases[] = {
-      {R, SR, R, SR, true},            // readers sharing reads
-      {R, 0, R, SR, false},            // first allows no one
-      {R, SR, R, 0, false},            // second refuses the first's reading
-      {R, SR, W, SR, false},           // writing not shared by the first
-      {W, SR, R, SR, false},           // the first writes but the second refuses writers
-      {W, SR, R, SR | SW, true},       // reader tolerating the writer
+      {R, SR, R, SR, true},       // readers sharing reads
+      {R, 0, R, SR, false},       // first allows no one
+      {R, SR, R, 0, false},       // second refuses the first's reading
+      {R, SR, W, SR, false},      // writing not shared by the first
+      {W, SR, R, SR, false},      // the first writes but the second refuses writers
+      {W, SR, R, SR | SW, true},  // reader tolerating the writer
       {RW, SR | SW, RW, SR | SW, true},
-      {0, 0, RW, 0, true},             // a handle without data access conflicts with nothing
+      {0, 0, RW, 0, true},  // a handle without data access conflicts with nothing
   };
   for (const auto& c : cases) {
     HANDLE a = open(u"C:\\data\\s.bin", c.access1, c.share1, OPEN_EXISTING);
     ASSERT_NE(a, INVALID_HANDLE_VALUE);
     HANDLE b = open(u"C:\\DATA\\S.BIN", c.access2, c.share2, OPEN_EXISTING);
-    EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.secondOpens) << c.access1 << "/" << c.share1 << " " << c.access2 << "/"
-                                                        << c.share2;
-    if (b == INVALID_HANDLE_VALUE) EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
-    else CloseHandle(b);
+    EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.secondOpens)
+        << c.access1 << "/" << c.share1 << " " << c.access2 << "/" << c.share2;
+    if (b == INVALID_HANDLE_VALUE)
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    else
+      CloseHandle(b);
     CloseHandle(a);
   }
   // A closed handle no longer blocks anything.
@@ -195,7 +198,8 @@ TEST_F(PlatformFiles, DeleteOnCloseAndTemporaryAttribute) {
   DWORD n;
   ASSERT_TRUE(WriteFile(h, "spool", 5, &n, nullptr));
   EXPECT_TRUE(hostExists("data/job.tmp"));
-  EXPECT_EQ(GetFileAttributesW(u"C:\\data\\job.tmp"), (DWORD)(FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\data\\job.tmp"),
+            (DWORD)(FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_ARCHIVE));
   // The delete-on-close handle holds delete access: a reader must share deletion.
   EXPECT_EQ(open(u"C:\\data\\job.tmp", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING),
             INVALID_HANDLE_VALUE);
@@ -220,7 +224,8 @@ TEST_F(PlatformFiles, AttributesReadOnlyGuardsTheFile) {
   EXPECT_EQ(GetFileAttributesW(u"C:\\data\\ro.txt"), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(GetFileAttributesW(u"C:\\data"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   ASSERT_TRUE(SetFileAttributesW(u"C:\\data\\ro.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-  EXPECT_EQ(GetFileAttributesW(u"C:\\DATA\\RO.TXT"), (DWORD)(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\DATA\\RO.TXT"),
+            (DWORD)(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   EXPECT_EQ(open(u"C:\\data\\ro.txt", GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
   EXPECT_FALSE(DeleteFileW(u"C:\\data\\ro.txt"));
@@ -318,7 +323,8 @@ TEST_F(PlatformFiles, FindFilesWithWildcards) {
   EXPECT_EQ(find(u"C:\\data\\*.TXT"), (std::set<std::u16string>{u"a.txt", u"bb.txt"}));
   EXPECT_EQ(find(u"C:\\data\\?.*t"), (std::set<std::u16string>{u"a.txt"}));
   EXPECT_EQ(find(u"C:\\data\\*.?OG"), (std::set<std::u16string>{u"c.log"}));
-  EXPECT_EQ(find(u"C:\\data\\*"), (std::set<std::u16string>{u".", u"..", u"a.txt", u"bb.txt", u"c.log", u"sub"}));
+  EXPECT_EQ(find(u"C:\\data\\*"),
+            (std::set<std::u16string>{u".", u"..", u"a.txt", u"bb.txt", u"c.log", u"sub"}));
   EXPECT_EQ(find(u"C:\\data\\*.*").size(), 6u);
   EXPECT_EQ(find(u"C:\\data\\c.log"), (std::set<std::u16string>{u"c.log"}));
 

@@ -61,7 +61,8 @@ TEST(Gdi, DeviceBitmapFromBottomUpIndexedAndTrueColourBits) {
   ASSERT_NE(bm, nullptr);
   BYTE out[16] = {};
   ASSERT_EQ(GetBitmapBits(bm, sizeof out, out), 16);
-  const BYTE expect[16] = {0xA0, 0xB0, 0xC0, 0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30, 0, 0xA0, 0xB0, 0xC0, 0};
+  const BYTE expect[16] = {0xA0, 0xB0, 0xC0, 0, 0x10, 0x20, 0x30, 0,
+                           0x10, 0x20, 0x30, 0, 0xA0, 0xB0, 0xC0, 0};
   EXPECT_EQ(std::memcmp(out, expect, 16), 0);
   EXPECT_TRUE(DeleteObject(bm));
 

@@ -22,7 +22,8 @@ std::vector<uint8_t> readAll(const std::string& p) {
 
 void writeAll(const std::string& p, const std::vector<uint8_t>& b) {
   std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
 }
 
 std::u16string loadString(HINSTANCE h, UINT id) {
@@ -124,7 +125,8 @@ TEST_F(ModuleTest, BareNameIsFoundInTheSystemDirectory) {
 
 TEST_F(ModuleTest, ResourceFileAsDataModule) {
   ASSERT_TRUE(plat_InstallDriverFiles(u"C:\\Drv", ombrtest::buildDir().c_str()));
-  HMODULE h = LoadLibraryExW(u"C:\\DRV\\ombrres.vzk", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
+  HMODULE h = LoadLibraryExW(u"C:\\DRV\\ombrres.vzk", nullptr,
+                             LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(GetProcAddress(h, "DllInitialize"), nullptr);
   EXPECT_TRUE(plat_TakeEntryCalls().empty());

@@ -26,7 +26,8 @@ class PlatformProfile : public ombrtest::MachineTest {
   void writeHost(const char16_t* windowsPath, const std::string& bytes) {
     std::ofstream(plat_HostPath(windowsPath), std::ios::binary) << bytes;
   }
-  static std::u16string get(const char16_t* sec, const char16_t* key, const char16_t* def, const char16_t* file) {
+  static std::u16string get(const char16_t* sec, const char16_t* key, const char16_t* def,
+                            const char16_t* file) {
     WCHAR buf[256];
     DWORD n = GetPrivateProfileStringW(sec, key, def, buf, 256, file);
     EXPECT_EQ(n, (DWORD)lstrlenW(buf));
@@ -71,8 +72,9 @@ TEST_F(PlatformProfile, WriteReadRoundTripKeepsTheFileReadable) {
 }
 
 TEST_F(PlatformProfile, EnumerationFormsAndTruncation) {
-  writeHost(kFile,
-            "; comment\r\n[Alpha]\r\n  one = 1 \r\ntwo=\"quoted value\"\r\n\r\n[Beta]\nthree=3\n[alpha]\nfour=4\n");
+  writeHost(
+      kFile,
+      "; comment\r\n[Alpha]\r\n  one = 1 \r\ntwo=\"quoted value\"\r\n\r\n[Beta]\nthree=3\n[alpha]\nfour=4\n");
   WCHAR buf[64];
   DWORD n = GetPrivateProfileStringW(nullptr, nullptr, nullptr, buf, 64, kFile);
   EXPECT_EQ(split(buf, n), (std::vector<std::u16string>{u"Alpha", u"Beta", u"alpha"}));

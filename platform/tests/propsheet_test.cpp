@@ -38,12 +38,18 @@ HPROPSHEETPAGE g_firstPage;
 
 std::string code(UINT c) {
   switch (c) {
-    case PSN_SETACTIVE: return "SETACTIVE";
-    case PSN_KILLACTIVE: return "KILLACTIVE";
-    case PSN_APPLY: return "APPLY";
-    case PSN_RESET: return "RESET";
-    case PSN_HELP: return "HELP";
-    default: return "";
+    case PSN_SETACTIVE:
+      return "SETACTIVE";
+    case PSN_KILLACTIVE:
+      return "KILLACTIVE";
+    case PSN_APPLY:
+      return "APPLY";
+    case PSN_RESET:
+      return "RESET";
+    case PSN_HELP:
+      return "HELP";
+    default:
+      return "";
   }
 }
 
@@ -145,10 +151,10 @@ TEST_F(Sheet, PagesMadeAtFirstShowingKillActiveApplyAndOk) {
   r = PropertySheetW(&h);
   plat_SetModalHandler(nullptr);
   EXPECT_EQ(r, 1);
-  std::vector<std::string> want = {"INIT 0",       "SETACTIVE 0",  "KILLACTIVE 0", "KILLACTIVE 0",
-                                   "INIT 1",       "SETACTIVE 1",  "KILLACTIVE 1", "APPLY 0 0",
-                                   "APPLY 1 0",    "SETACTIVE 1",  "HELP 1",       "KILLACTIVE 1",
-                                   "APPLY 0 1",    "APPLY 1 1"};
+  std::vector<std::string> want = {"INIT 0",    "SETACTIVE 0", "KILLACTIVE 0", "KILLACTIVE 0",
+                                   "INIT 1",    "SETACTIVE 1", "KILLACTIVE 1", "APPLY 0 0",
+                                   "APPLY 1 0", "SETACTIVE 1", "HELP 1",       "KILLACTIVE 1",
+                                   "APPLY 0 1", "APPLY 1 1"};
   EXPECT_EQ(g_log, want);
   EXPECT_EQ(g_creates, 2);
   EXPECT_EQ(g_releases, 2);  // the sheet destroyed its pages
@@ -208,7 +214,8 @@ LONG CALLBACK sheetUI(PPROPSHEETUI_INFO info, LPARAM lParam) {
       g_cpsFunction = info->pfnComPropSheet;
       for (int i = 0; i < 2; ++i) {
         HPROPSHEETPAGE page = CreatePropertySheetPageW(&g_pages[i]);
-        LONG_PTR added = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE, (LPARAM)page, 0);
+        LONG_PTR added =
+            info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE, (LPARAM)page, 0);
         if (!added) return -1;
         if (i == 0) g_firstPage = (HPROPSHEETPAGE)added;
       }
@@ -230,8 +237,11 @@ LONG CALLBACK sheetUI(PPROPSHEETUI_INFO info, LPARAM lParam) {
       info->Result = sr->Result;
       return 1;
     }
-    case PROPSHEETUI_REASON_DESTROY: g_reasons.push_back("DESTROY"); return 1;
-    default: return -1;
+    case PROPSHEETUI_REASON_DESTROY:
+      g_reasons.push_back("DESTROY");
+      return 1;
+    default:
+      return -1;
   }
 }
 
@@ -240,7 +250,8 @@ TEST_F(Sheet, CompstuiRunsTheProtocolAroundTheSheet) {
   g_pages = psp_;
   HMODULE compstui = LoadLibraryA("compstui.dll");
   ASSERT_NE(compstui, nullptr);
-  auto common = reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(reinterpret_cast<void*>(GetProcAddress(compstui, "CommonPropertySheetUIW")));
+  auto common = reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(
+      reinterpret_cast<void*>(GetProcAddress(compstui, "CommonPropertySheetUIW")));
   ASSERT_NE(common, nullptr);
   std::u16string title;
   plat_SetModalHandler([&](const PlatModal& m) {

@@ -16,7 +16,8 @@ class Registry : public ombrtest::MachineTest {
  protected:
   HKEY create(HKEY root, const char16_t* path) {
     HKEY k = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
     return k;
   }
   std::vector<std::u16string> valueNames(HKEY k) {
@@ -110,8 +111,8 @@ TEST_F(Registry, EnumerationOrderIsStableAndDeletesShowInIt) {
   EXPECT_EQ(RegEnumValueW(k, 0, name5, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   EXPECT_EQ(n, 4u);
   DWORD subkeys = 0, values = 0;
-  EXPECT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
-                             nullptr, nullptr),
+  EXPECT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                             nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(subkeys, 2u);
   EXPECT_EQ(values, 2u);
@@ -164,7 +165,8 @@ TEST_F(Registry, MachineKeysRefuseChangesFromNonAdministrators) {
   RegCloseKey(k);
 
   plat_SetAdministrator(TRUE);
-  EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"WriteCheck", 0, REG_DWORD, (const BYTE*)&one, 4), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"WriteCheck", 0, REG_DWORD, (const BYTE*)&one, 4),
+            ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteValueW(HKEY_LOCAL_MACHINE, u"WriteCheck"), ERROR_SUCCESS);
 }
 
@@ -263,11 +265,11 @@ TEST_F(Registry, KeysGoNoDeeperThan512Levels) {
   HKEY beyond = nullptr;
   EXPECT_EQ(RegCreateKeyExW(last, u"m", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &beyond, nullptr),
             ERROR_BAD_PATHNAME);
-  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (path + u"\\l\\m").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &beyond, nullptr),
-            ERROR_BAD_PATHNAME);
-  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, std::u16string(256, u'n').c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (path + u"\\l\\m").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &beyond, nullptr),
+            ERROR_BAD_PATHNAME);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, std::u16string(256, u'n').c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &beyond, nullptr),
             ERROR_BAD_PATHNAME);
   DWORD one = 1;
   ASSERT_EQ(RegSetValueExW(last, u"v", 0, REG_DWORD, (const BYTE*)&one, 4), ERROR_SUCCESS);
@@ -285,10 +287,12 @@ TEST_F(Registry, KeysGoNoDeeperThan512Levels) {
 
 TEST_F(Registry, MalformedPathsAndHandlesAreRefused) {
   HKEY k = nullptr;
-  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"\\Lead", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-            ERROR_BAD_PATHNAME);
-  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"A\\\\B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-            ERROR_BAD_PATHNAME);
+  EXPECT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, u"\\Lead", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+      ERROR_BAD_PATHNAME);
+  EXPECT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, u"A\\\\B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+      ERROR_BAD_PATHNAME);
   EXPECT_EQ(RegOpenKeyExW((HKEY)(uintptr_t)0x777, u"x", 0, KEY_READ, &k), ERROR_INVALID_HANDLE);
   DWORD disp = 0;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"A\\B\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, &disp),

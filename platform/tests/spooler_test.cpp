@@ -96,7 +96,8 @@ TEST_F(Spooler, PrinterInformationLevelsComeSizeFirst) {
 
 TEST_F(Spooler, DriverInformationNamesFilesInTheDriverDirectory) {
   HANDLE h = open();
-  auto b3 = fetch([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterDriverW(h, nullptr, 3, b, n, need); });
+  auto b3 =
+      fetch([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterDriverW(h, nullptr, 3, b, n, need); });
   auto* d3 = (DRIVER_INFO_3W*)b3.data();
   const std::u16string dir = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
   EXPECT_EQ(d3->cVersion, 3u);
@@ -109,7 +110,8 @@ TEST_F(Spooler, DriverInformationNamesFilesInTheDriverDirectory) {
   EXPECT_EQ(std::u16string(second), dir + u"ombrres.vzk");
   EXPECT_EQ(second[std::char_traits<char16_t>::length(second) + 1], 0);
 
-  auto b2 = fetch([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterDriverW(h, nullptr, 2, b, n, need); });
+  auto b2 =
+      fetch([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterDriverW(h, nullptr, 2, b, n, need); });
   auto* d2 = (DRIVER_INFO_2W*)b2.data();
   // The data file was copied to where its Windows path maps.
   std::ifstream copied(plat_HostPath(d2->pDataFile));
@@ -128,7 +130,8 @@ TEST_F(Spooler, InstallingWithTheDeliverablesPutsThemWhereTheDriverRecordSays) {
   ASSERT_TRUE(plat_InstallPrinter(&s));
   HANDLE h = nullptr;
   ASSERT_TRUE(OpenPrinterW((LPWSTR)u"With Modules", &h, nullptr));
-  auto b = fetch([&](BYTE* buf, DWORD n, DWORD* need) { return GetPrinterDriverW(h, nullptr, 2, buf, n, need); });
+  auto b =
+      fetch([&](BYTE* buf, DWORD n, DWORD* need) { return GetPrinterDriverW(h, nullptr, 2, buf, n, need); });
   auto* d = (DRIVER_INFO_2W*)b.data();
   EXPECT_TRUE(std::filesystem::exists(plat_HostPath(d->pDriverPath)));
   EXPECT_TRUE(std::filesystem::exists(plat_HostPath(d->pConfigFile)));
@@ -163,7 +166,8 @@ TEST_F(Spooler, PrinterDataKeysAreSeparateAndPersist) {
   BYTE blob[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   ASSERT_EQ(SetPrinterDataW(h, (LPWSTR)u"Blob", REG_BINARY, blob, 10), (DWORD)ERROR_SUCCESS);
   BYTE one = 1;
-  ASSERT_EQ(SetPrinterDataExW(h, u"DsDriver", u"printDuplexSupported", REG_BINARY, &one, 1), (DWORD)ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataExW(h, u"DsDriver", u"printDuplexSupported", REG_BINARY, &one, 1),
+            (DWORD)ERROR_SUCCESS);
 
   DWORD type = 0, needed = 0;
   BYTE out[16] = {};
@@ -174,7 +178,8 @@ TEST_F(Spooler, PrinterDataKeysAreSeparateAndPersist) {
   EXPECT_EQ(type, (DWORD)REG_BINARY);
   EXPECT_EQ(std::memcmp(out, blob, 10), 0);
   // The plain functions are the key "PrinterDriverData".
-  EXPECT_EQ(GetPrinterDataExW(h, u"PrinterDriverData", u"Blob", &type, out, 16, &needed), (DWORD)ERROR_SUCCESS);
+  EXPECT_EQ(GetPrinterDataExW(h, u"PrinterDriverData", u"Blob", &type, out, 16, &needed),
+            (DWORD)ERROR_SUCCESS);
   EXPECT_EQ(GetPrinterDataW(h, (LPWSTR)u"printDuplexSupported", &type, out, 16, &needed),
             (DWORD)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(GetPrinterDataExW(h, u"DsDriver", u"printDuplexSupported", &type, out, 16, &needed),
@@ -217,9 +222,10 @@ TEST_F(Spooler, FormsDatabaseKeepsTheStandardOrderAndAddsAfterIt) {
     const char16_t* name;
     LONG cx, cy;
   };
-  for (Want w : {Want{1, u"Letter", 215900, 279400}, Want{5, u"Legal", 215900, 355600},
-                 Want{8, u"A3", 297000, 420000}, Want{9, u"A4", 210000, 297000}, Want{11, u"A5", 148000, 210000},
-                 Want{13, u"B5 (JIS)", 182000, 257000}, Want{70, u"A6", 105000, 148000}}) {
+  for (Want w :
+       {Want{1, u"Letter", 215900, 279400}, Want{5, u"Legal", 215900, 355600}, Want{8, u"A3", 297000, 420000},
+        Want{9, u"A4", 210000, 297000}, Want{11, u"A5", 148000, 210000},
+        Want{13, u"B5 (JIS)", 182000, 257000}, Want{70, u"A6", 105000, 148000}}) {
     const FORM_INFO_1W& f = forms[w.position - 1];
     EXPECT_EQ(std::u16string(f.pName), w.name);
     EXPECT_EQ(f.Flags, (DWORD)FORM_BUILTIN);
@@ -304,7 +310,9 @@ TEST_F(Spooler, RawJobsRecordEveryWriteAndItsFaults) {
   EXPECT_EQ(j.datatype, "RAW");
   EXPECT_EQ(j.state, "printed");
   EXPECT_EQ(j.pages, 1u);
-  EXPECT_EQ(std::string(j.data.begin(), j.data.end()), "hellowor" "ld");
+  EXPECT_EQ(std::string(j.data.begin(), j.data.end()),
+            "hellowor"
+            "ld");
   ASSERT_EQ(j.writes.size(), 4u);
   EXPECT_EQ(j.writes[1].requested, 5u);
   EXPECT_EQ(j.writes[1].taken, 3u);

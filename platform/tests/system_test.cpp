@@ -63,7 +63,9 @@ TEST_F(PlatformSystem, SystemTimeAndFileTimeConvertBothWays) {
     ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
     EXPECT_TRUE(back == c.st) << c.st.wYear << " day of week " << back.wDayOfWeek;
   }
-  SYSTEMTIME bad[] = {{2023, 2, 0, 29, 0, 0, 0, 0}, {2024, 13, 0, 1, 0, 0, 0, 0}, {1600, 12, 0, 31, 0, 0, 0, 0},
+  SYSTEMTIME bad[] = {{2023, 2, 0, 29, 0, 0, 0, 0},
+                      {2024, 13, 0, 1, 0, 0, 0, 0},
+                      {1600, 12, 0, 31, 0, 0, 0, 0},
                       {2024, 1, 0, 1, 24, 0, 0, 0}};
   for (const auto& st : bad) {
     FILETIME ft;
@@ -151,7 +153,8 @@ TEST_F(PlatformSystem, LocaleAnswers) {
   EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, one, 1), 0);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
   DWORD number = 0;
-  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER, (LPWSTR)&number, 2), 2);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER, (LPWSTR)&number, 2),
+            2);
   EXPECT_EQ(number, 81u);
   EXPECT_EQ(info(LOCALE_USER_DEFAULT, 0x7777), u"<fail>");
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_FLAGS);

@@ -30,7 +30,9 @@ TEST_F(PlatformText, DoubleByteCodePagesRoundTrip) {
     std::u16string text;
     std::string bytes;
   } cases[] = {
-      {932, u"日本ｱA", "\x93\xfa\x96\x7b\xb1" "A"},
+      {932, u"日本ｱA",
+       "\x93\xfa\x96\x7b\xb1"
+       "A"},
       {936, u"中文", "\xd6\xd0\xce\xc4"},
       {949, u"한국", "\xc7\xd1\xb1\xb9"},
       {950, u"中文", "\xa4\xa4\xa4\xe5"},
@@ -90,7 +92,10 @@ TEST_F(PlatformText, Utf8) {
   EXPECT_EQ(toBytes(CP_UTF8, s), "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
   EXPECT_EQ(toWide(CP_UTF8, "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"), s);
   // Malformed input: each bad byte becomes U+FFFD; overlong forms are bad.
-  EXPECT_EQ(toWide(CP_UTF8, "a\xff" "b\xc0\xaf"), u"a\uFFFDb\uFFFD\uFFFD");
+  EXPECT_EQ(toWide(CP_UTF8,
+                   "a\xff"
+                   "b\xc0\xaf"),
+            u"a\uFFFDb\uFFFD\uFFFD");
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xe2\x82", 2, nullptr, 0), 0);
   BOOL used;
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a", 1, nullptr, 0, nullptr, &used), 0);

@@ -41,10 +41,10 @@ typedef struct _CST_Param {
   WORD RTrc[256];  // input curves, indexed by the 8-bit component
   WORD GTrc[256];
   WORD BTrc[256];
-  LONG Matrix[9];  // 16.16; rows = output R, G, B; columns = input R, G, B
-  WORD* Dlut;      // 17^3 grid points of R, G, B (cil_MAlloc), or NULL
-  LONG Mode;       // CST_MODE_*
-  LONG NearWhite[24];  // 8 corners x R, G, B output (16-bit scale)
+  LONG Matrix[9];       // 16.16; rows = output R, G, B; columns = input R, G, B
+  WORD* Dlut;           // 17^3 grid points of R, G, B (cil_MAlloc), or NULL
+  LONG Mode;            // CST_MODE_*
+  LONG NearWhite[24];   // 8 corners x R, G, B output (16-bit scale)
   DWORD NearWhiteFlag;  // 1 when the near-white corners are used
 } CST_Param, *PCST_Param;
 

@@ -26,9 +26,9 @@ LONG cil_Create_LCC_Param_sBGR(LCC_Param* param, SHORT brightness, SHORT saturat
   const double l = 1.0 + 0.003 * contrast;
   const double r = saturation < 0 ? 1.0 + 0.005 * saturation : 1.0 + 0.01 * saturation;
   const double rows[9] = {
-      0.3 * l + 0.7 * r,  0.59 * (l - r),      0.11 * (l - r),       //
-      0.3 * (l - r),      0.59 * l + 0.41 * r, 0.11 * (l - r),       //
-      0.3 * (l - r),      0.59 * (l - r),      0.11 * l + 0.89 * r,  //
+      0.3 * l + 0.7 * r, 0.59 * (l - r),      0.11 * (l - r),       //
+      0.3 * (l - r),     0.59 * l + 0.41 * r, 0.11 * (l - r),       //
+      0.3 * (l - r),     0.59 * (l - r),      0.11 * l + 0.89 * r,  //
   };
   for (int k = 0; k < 9; ++k) param->BGR.Coef[k] = fixed(rows[k]);
   const LONG offset = fixed((1.0 - l) * 255.0 + 0.5 * brightness);

@@ -150,12 +150,14 @@ void tetra(int n, Value value, double x, double y, double z, int* out) {
 
 void TetraHydraHokanMft16(const Mft16& mft, double x, double y, double z, int* out) {
   const BYTE* g = mft.clut;
-  tetra(mft.gridPoints, [g](size_t i) { return (double)ReadBE16(g + 2 * i); }, x, y, z, out);
+  tetra(
+      mft.gridPoints, [g](size_t i) { return (double)ReadBE16(g + 2 * i); }, x, y, z, out);
 }
 
 void TetraHydraHokanMft8(const Mft8& mft, double x, double y, double z, int* out) {
   const BYTE* g = mft.clut;
-  tetra(mft.gridPoints, [g](size_t i) { return (double)(g[i] * 256); }, x, y, z, out);
+  tetra(
+      mft.gridPoints, [g](size_t i) { return (double)(g[i] * 256); }, x, y, z, out);
 }
 
 void Lab2XYZ(double L, double a, double b, double Xn, double Zn, double* xyz) {
@@ -190,7 +192,8 @@ bool buildDlut(Sample sample, Pcs pcs, const double* white, CST_Param* param) {
         sample(r / 16.0, g / 16.0, b / 16.0, v);
         double xyz[3];
         if (pcs == Pcs::Lab) {
-          Lab2XYZ(v[0] * 100.0 / 65280.0, v[1] / 256.0 - 128.0, v[2] / 256.0 - 128.0, d50XYZ[0], d50XYZ[2], xyz);
+          Lab2XYZ(v[0] * 100.0 / 65280.0, v[1] / 256.0 - 128.0, v[2] / 256.0 - 128.0, d50XYZ[0], d50XYZ[2],
+                  xyz);
         } else {
           for (int k = 0; k < 3; ++k) xyz[k] = v[k] / 32768.0;
         }

@@ -11,8 +11,8 @@ namespace cil {
 
 // ---- constant tables -------------------------------------------------------
 // XYZ of the primaries, each {X, Y, Z}.
-extern const double sRedXYZ[3], sGreenXYZ[3], sBlueXYZ[3];          // 6500 K
-extern const double d50RedXYZ[3], d50GreenXYZ[3], d50BlueXYZ[3];    // 5000 K
+extern const double sRedXYZ[3], sGreenXYZ[3], sBlueXYZ[3];        // 6500 K
+extern const double d50RedXYZ[3], d50GreenXYZ[3], d50BlueXYZ[3];  // 5000 K
 extern const double k9300RedXYZ[3], k9300GreenXYZ[3], k9300BlueXYZ[3];
 extern const double d50XYZ[3];  // connection space white
 extern const double d65XYZ[3];
@@ -107,7 +107,7 @@ size_t huge_read(HANDLE file, void* buf, size_t size);
 // candidates give the same value.
 template <class T>
 void TetraCube12(const T* const c[8], int fr, int fg, int fb, LONG* out) {
-  int i1, i2;      // the two inner corners
+  int i1, i2;          // the two inner corners
   int w0, w1, w2, w3;  // weights of corner 000, i1, i2, 111
   if (fr >= fg) {
     if (fg >= fb) {  // r >= g >= b

@@ -20,7 +20,8 @@ DWORD ReadBE32(const BYTE* p) {
 void mulmat33(const double* a, const double* b, double* out) {
   double r[9];
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+    for (int j = 0; j < 3; ++j)
+      r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
   for (int k = 0; k < 9; ++k) out[k] = r[k];
 }
 

@@ -69,8 +69,8 @@ HANDLE openProfile(const char* path) {
   if (chars <= 0) return INVALID_HANDLE_VALUE;
   std::vector<WCHAR> wide((size_t)chars);
   if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), chars) != chars) return INVALID_HANDLE_VALUE;
-  return CreateFileW(wide.data(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+  return CreateFileW(wide.data(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Everything between opening and closing the file.
@@ -108,15 +108,32 @@ LONG loadProfile(HANDLE fd, CST_Param* param) {
     int xyzSlot = -1, trcSlot = -1;
     bool lut = false;
     switch (tagSig) {
-      case sig("A2B0"): lut = true; break;
-      case sig("rTRC"): trcSlot = R; break;
-      case sig("gTRC"): trcSlot = G; break;
-      case sig("bTRC"): trcSlot = B; break;
-      case sig("rXYZ"): xyzSlot = R; break;
-      case sig("gXYZ"): xyzSlot = G; break;
-      case sig("bXYZ"): xyzSlot = B; break;
-      case sig("wtpt"): xyzSlot = W; break;
-      default: continue;
+      case sig("A2B0"):
+        lut = true;
+        break;
+      case sig("rTRC"):
+        trcSlot = R;
+        break;
+      case sig("gTRC"):
+        trcSlot = G;
+        break;
+      case sig("bTRC"):
+        trcSlot = B;
+        break;
+      case sig("rXYZ"):
+        xyzSlot = R;
+        break;
+      case sig("gXYZ"):
+        xyzSlot = G;
+        break;
+      case sig("bXYZ"):
+        xyzSlot = B;
+        break;
+      case sig("wtpt"):
+        xyzSlot = W;
+        break;
+      default:
+        continue;
     }
     if ((uint64_t)offset + size > fileSize) return CIL_ERR_READ;  // outside the file
     // Every tag type starts with its signature and 4 reserved bytes.

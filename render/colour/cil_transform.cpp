@@ -53,19 +53,37 @@ LONG cil_Create_CST_Param_WpGm(CST_Param* param, WORD whitePoint, WORD gamma) {
   const double *red, *green, *blue;
   DWORD nearWhite;
   switch (whitePoint) {
-    case 5000: red = d50RedXYZ, green = d50GreenXYZ, blue = d50BlueXYZ, nearWhite = 1; break;
-    case 6500: red = sRedXYZ, green = sGreenXYZ, blue = sBlueXYZ, nearWhite = 0; break;
-    case 9300: red = k9300RedXYZ, green = k9300GreenXYZ, blue = k9300BlueXYZ, nearWhite = 1; break;
-    default: return CIL_ERR_PARAM;
+    case 5000:
+      red = d50RedXYZ, green = d50GreenXYZ, blue = d50BlueXYZ, nearWhite = 1;
+      break;
+    case 6500:
+      red = sRedXYZ, green = sGreenXYZ, blue = sBlueXYZ, nearWhite = 0;
+      break;
+    case 9300:
+      red = k9300RedXYZ, green = k9300GreenXYZ, blue = k9300BlueXYZ, nearWhite = 1;
+      break;
+    default:
+      return CIL_ERR_PARAM;
   }
   const Trc256* trc;
   switch (gamma) {
-    case 10: trc = &gamma10TRC; break;
-    case 14: trc = &gamma14TRC; break;
-    case 18: trc = &gamma18TRC; break;
-    case 22: trc = &gamma22TRC; break;
-    case 26: trc = &gamma26TRC; break;
-    default: return CIL_ERR_PARAM;
+    case 10:
+      trc = &gamma10TRC;
+      break;
+    case 14:
+      trc = &gamma14TRC;
+      break;
+    case 18:
+      trc = &gamma18TRC;
+      break;
+    case 22:
+      trc = &gamma22TRC;
+      break;
+    case 26:
+      trc = &gamma26TRC;
+      break;
+    default:
+      return CIL_ERR_PARAM;
   }
   std::copy(trc->begin(), trc->end(), param->RTrc);
   std::copy(trc->begin(), trc->end(), param->GTrc);
@@ -88,7 +106,8 @@ LONG cil_Dispose_CST_Param(CST_Param* param) {
 
 void cil_CST_Conv_sBGR(const CST_Param* param, const BYTE* src, BYTE* dst, DWORD pixels) {
   if (!src || !dst) return;
-  const bool usable = param && (param->Mode == CST_MODE_MATRIX || (param->Mode == CST_MODE_DLUT && param->Dlut));
+  const bool usable =
+      param && (param->Mode == CST_MODE_MATRIX || (param->Mode == CST_MODE_DLUT && param->Dlut));
   if (!usable) {
     if (src != dst) std::memmove(dst, src, (size_t)pixels * 3);
     return;
@@ -107,7 +126,8 @@ void cil_CST_Conv_sBGR(const CST_Param* param, const BYTE* src, BYTE* dst, DWORD
         for (int k = 0; k < 8; ++k) c[k] = param->NearWhite + k * 3;
         TetraCube12(c, R & 0xFFF, G & 0xFFF, B & 0xFFF, out);
       } else {
-        for (int k = 0; k < 3; ++k) out[k] = (LONG)((ms[k * 3] * R + ms[k * 3 + 1] * G + ms[k * 3 + 2] * B) >> 18);
+        for (int k = 0; k < 3; ++k)
+          out[k] = (LONG)((ms[k * 3] * R + ms[k * 3 + 1] * G + ms[k * 3 + 2] * B) >> 18);
       }
     } else {
       const int ir = R >> 12, ig = G >> 12, ib = B >> 12;

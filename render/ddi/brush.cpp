@@ -1,9 +1,10 @@
 // Brush realization: the pattern's bits (24 bits per pixel for deeper
 // patterns) and the colour table, in one block the engine keeps with the
 // brush for the brush code.
+#include "brush.h"
+
 #include <cstring>
 
-#include "brush.h"
 #include "pdev.h"
 
 BOOL DDI_DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlo,
@@ -18,13 +19,22 @@ BOOL DDI_DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* target, SURFOBJ* pattern, SURFO
   uint64_t rowBytes = 0, bitsSize = 0;
   if (isPattern) {
     switch (pattern->iBitmapFormat) {
-      case BMF_1BPP: bpp = 1; break;
-      case BMF_4BPP: bpp = 4; break;
-      case BMF_8BPP: bpp = 8; break;
+      case BMF_1BPP:
+        bpp = 1;
+        break;
+      case BMF_4BPP:
+        bpp = 4;
+        break;
+      case BMF_8BPP:
+        bpp = 8;
+        break;
       case BMF_16BPP:
       case BMF_24BPP:
-      case BMF_32BPP: bpp = 24; break;
-      default: return 0;
+      case BMF_32BPP:
+        bpp = 24;
+        break;
+      default:
+        return 0;
     }
     if (pattern->sizlBitmap.cx <= 0 || pattern->sizlBitmap.cy <= 0 || !pattern->pvScan0) return 0;
     rowBytes = (((uint64_t)pattern->sizlBitmap.cx * bpp + 31) / 32) * 4;
@@ -52,7 +62,9 @@ BOOL DDI_DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* target, SURFOBJ* pattern, SURFO
     for (LONG y = 0; y < h; ++y, row += pattern->lDelta, out += rowBytes) {
       BYTE* o = out;
       switch (pattern->iBitmapFormat) {
-        case BMF_24BPP: memcpy(o, row, (size_t)w * 3); break;
+        case BMF_24BPP:
+          memcpy(o, row, (size_t)w * 3);
+          break;
         case BMF_16BPP:
           for (LONG x = 0; x < w; ++x, o += 3) {
             ULONG c = XLATEOBJ_iXlate(xlo, (ULONG)(row[2 * x] | (row[2 * x + 1] << 8)));

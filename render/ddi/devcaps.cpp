@@ -20,9 +20,22 @@ LONG psToDmmRounded(LONG ps) { return (LONG)(((int64_t)PSRealToMicron((DWORD)ps)
 
 // The default colour information: CIE chromaticities of the primaries and
 // white, gammas and dye mixes, in 1/10000.
-const COLORINFO kDefaultColorInfo = {
-    {6380, 3350, 0}, {2345, 6075, 0}, {1410, 932, 0}, {2000, 2450, 0}, {5210, 2100, 0}, {4750, 5100, 0},
-    {3127, 3290, 0}, 12500, 12500, 12500, 585, 120, 0, 0, 0, 10000};
+const COLORINFO kDefaultColorInfo = {{6380, 3350, 0},
+                                     {2345, 6075, 0},
+                                     {1410, 932, 0},
+                                     {2000, 2450, 0},
+                                     {5210, 2100, 0},
+                                     {4750, 5100, 0},
+                                     {3127, 3290, 0},
+                                     12500,
+                                     12500,
+                                     12500,
+                                     585,
+                                     120,
+                                     0,
+                                     0,
+                                     0,
+                                     10000};
 
 struct Area {
   LONG W, H, PW, PH, L, T;
@@ -44,8 +57,8 @@ BOOL printableArea(PDEV* pdev, const AppMarginInfo* app, Area* a) {
     DddPOINT* lower = ddd_GetImageableSizeLower(paper);
     DddPOINT* upper = ddd_GetImageableSizeUpper(paper);
     SHORT size[6] = {};
-    if (ddd_GetMarginDefault(paper, &first, &second) != DDD_SUCCESS || !first || !second || !lower || !upper ||
-        form_GetPaperSize(pdev->hPrinter, f.name, 0, size) != FORM_RESULT_FOUND)
+    if (ddd_GetMarginDefault(paper, &first, &second) != DDD_SUCCESS || !first || !second || !lower ||
+        !upper || form_GetPaperSize(pdev->hPrinter, f.name, 0, size) != FORM_RESULT_FOUND)
       return 0;
     LONG PW = (WORD)size[0], PH = (WORD)size[1];
     WORD W = (WORD)(PW - first->x - second->x), H = (WORD)(PH - first->y - second->y);
@@ -130,15 +143,16 @@ BOOL FillPsDevInfo(PDEV* pdev, ULONG cjDevInfo, DEVINFO* devInfo) {
   DEVINFO di{};
   di.flGraphicsCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL |
                       GCAPS_HALFTONE | GCAPS_OPAQUERECT;
-  static_assert((GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_HALFTONE |
-                 GCAPS_OPAQUERECT) == 0x11F);
+  static_assert((GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL |
+                 GCAPS_HALFTONE | GCAPS_OPAQUERECT) == 0x11F);
   if (DDMS_GetBool(pdev, kJournal) == 0) di.flGraphicsCaps |= GCAPS_DONTJOURNAL;
   if (pdev->cDevFonts) {
     if (FontID2FontIndex(pdev, DDMS_GetWord(pdev, kDefaultFont)) < 0) return 0;
     // Face name, character set and pitch of the default font come with the
     // device-font records.
     LOGFONTW& lf = di.lfDefaultFont;
-    lf.lfHeight = -((LONG)DDMS_GetWord(pdev, kDefaultFontSize) * (SHORT)DDMS_GetWord(pdev, kResolution) / 720);
+    lf.lfHeight =
+        -((LONG)DDMS_GetWord(pdev, kDefaultFontSize) * (SHORT)DDMS_GetWord(pdev, kResolution) / 720);
     lf.lfWeight = 400;
     di.lfAnsiVarFont = lf;
     di.lfAnsiFixFont = lf;

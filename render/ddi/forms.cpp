@@ -2,10 +2,11 @@
 // name, paper length and width or paper size, the spooler's forms database
 // and the paper records of the device data, with the papers' default
 // margins, imageable-size limits and the device's step size.
+#include "forms/forms.h"
+
 #include <cstring>
 
 #include "dddquery/ddd_query.h"
-#include "forms/forms.h"
 #include "pdev.h"
 
 namespace {
@@ -14,10 +15,10 @@ constexpr WORD kFields = 6, kOrientation = 7, kPaperSize = 8, kPaperLength = 9, 
 constexpr WORD kFormName = 19, kOutputPaper = 262, kFullSheet = 383;
 constexpr DWORD DM_ORIENTATION_BIT = 0x1, DM_PAPERSIZE_BIT = 0x2, DM_PAPERLENGTH_BIT = 0x4,
                 DM_PAPERWIDTH_BIT = 0x8, DM_FORMNAME_BIT = 0x10000;
-constexpr WORD kFirstUserPaper = 262;   // the first user-defined paper
+constexpr WORD kFirstUserPaper = 262;  // the first user-defined paper
 constexpr WORD kOutputFollowsDoc = 267;
 constexpr WORD kUserDefinedSize = 256;  // DEVMODE paper size of a user-defined sheet
-constexpr DWORD kStepItem = 10;          // printer-info item: step of user-sized sheets
+constexpr DWORD kStepItem = 10;         // printer-info item: step of user-sized sheets
 
 LONG dmmToPs(LONG dmm) { return MicronToPSReal(dmm * 100); }
 LONG psToDmm(LONG ps) { return PSRealToMicron((DWORD)ps) / 100; }
@@ -133,11 +134,13 @@ BOOL ReviseBuiltinFormName(PDEV* pdev, PrinterForm* form) {
 
 WORD GetDddPaperByFormName(DddFile** files, PrinterForm* form, DddPaper** paper) {
   if (!form) return DDD_ERROR;
-  return findPaper(files, [&](DddPaper* p) { return sameName(p->pName, form->name); }, paper);
+  return findPaper(
+      files, [&](DddPaper* p) { return sameName(p->pName, form->name); }, paper);
 }
 
 WORD GetDddPaperByFormID(DddFile** files, WORD paperId, DddPaper** paper) {
-  return findPaper(files, [&](DddPaper* p) { return p->hdr.wID == paperId; }, paper);
+  return findPaper(
+      files, [&](DddPaper* p) { return p->hdr.wID == paperId; }, paper);
 }
 
 WORD GetSameDddPaper(DddFile** files, LONG widthPs, LONG heightPs, DddPaper** paper) {
@@ -191,8 +194,9 @@ BOOL AdjustCustomPaper(PDEV* pdev, LONG W, LONG H, PrinterForm* form) {
   DddPOINT first{}, second{};
   DddPOINT* imageable = ddd_GetImageableSizeUpper(user);
   WORD step = 0;
-  bool ok = getMarginDefaultEx(user, fullSheet(pdev), &first, &second) && imageable &&
-            ddd_GetPrinterInfo_orderedItem(pdev->pDddFiles[0], kStepItem, sizeof step, 0, &step) == DDD_SUCCESS;
+  bool ok =
+      getMarginDefaultEx(user, fullSheet(pdev), &first, &second) && imageable &&
+      ddd_GetPrinterInfo_orderedItem(pdev->pDddFiles[0], kStepItem, sizeof step, 0, &step) == DDD_SUCCESS;
   LONG IW = imageable ? imageable->x : 0, IH = imageable ? imageable->y : 0;
   freePaper(&user);
   if (!ok) return 0;
@@ -303,8 +307,8 @@ BOOL GetCurForm(PDEV* pdev, PrinterForm* form) {
     DWORD selector = id;
     WORD kind = 0;
     void* rec = nullptr;
-    WORD found = ddma_GetDataX(TRUE, pdev->pDddFiles[0], pdev->pDddFiles[1], DDMID_PSEUDO_PAPER, &selector, &kind,
-                               &rec);
+    WORD found = ddma_GetDataX(TRUE, pdev->pDddFiles[0], pdev->pDddFiles[1], DDMID_PSEUDO_PAPER, &selector,
+                               &kind, &rec);
     if (found != DDD_SUCCESS && found != DDD_NO_ITEM) return 0;
     auto* paper = (DddPaper*)rec;
     if (paper && paper->hdr.wKind != DDD_CAT_PAPER) freePaper(&paper);

@@ -3,6 +3,8 @@
 // completion, the drawing surface and the move of a job from PDEV to PDEV at
 // a reset. Each build's DDI handlers (DrvEnablePDEV, DrvDisablePDEV,
 // DrvEnableSurface, DrvResetPDEV) call these around their own steps.
+#include "pdev.h"
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -13,7 +15,6 @@
 #include "dddquery/ddd_query.h"
 #include "devmode/devmode.h"
 #include "job/job_ctrl.h"
-#include "pdev.h"
 #include "printerdata/printerdata.h"
 #include "services.h"
 #include "settings/ddm_access.h"
@@ -74,7 +75,8 @@ bool pdev_TakeAppMargins(LPVOID devmode, AppMarginInfo* out) {
     return false;
   if ((WORD)mode != 1 || (WORD)extra != kPrivateWithMargins) return false;
   WORD bare = kPrivateSize;
-  if (ddm_SetValueSized(kDriverExtra, devmode, YNLDEVMODE_DEVICE_SIZE, nullptr, type, sizeof bare, &bare) != 0)
+  if (ddm_SetValueSized(kDriverExtra, devmode, YNLDEVMODE_DEVICE_SIZE, nullptr, type, sizeof bare, &bare) !=
+      0)
     return false;
   memcpy(out, (const BYTE*)devmode + YNLDEVMODE_DEVICE_SIZE, sizeof *out);
   return true;
@@ -124,7 +126,8 @@ BOOL FillPsDevData(PDEV* pdev, LPVOID devmode) {
   pdev->lCopyCount = (SHORT)DDMS_GetWord(pdev, kCopies);
   pdev->pTTSubstTable = ttsb_CurrentTrueTypeSubstTable(pdev->hPrinter, 0);
   if (!pdev->pTTSubstTable) pdev->pTTSubstTable = ttsb_DefaultTrueTypeSubstTable(pdev->pCddd);
-  pdev->lLogicalResolution = (LONG)(SHORT)DDMS_GetWord(pdev, kResolution) * (SHORT)DDMS_GetWord(pdev, kScale) / 100;
+  pdev->lLogicalResolution =
+      (LONG)(SHORT)DDMS_GetWord(pdev, kResolution) * (SHORT)DDMS_GetWord(pdev, kScale) / 100;
   pdev->bStartDoc = 0;
   JobState& job = pdev->job;
   job.devmode = pdev->devmode;
@@ -241,7 +244,8 @@ BOOL pdev_MoveJob(PDEV* oldP, PDEV* newP, DWORD inheritedFlags) {
       auto wanted = std::make_unique<BYTE[]>(YNLDEVMODE_SIZE);
       memcpy(wanted.get(), newP->devmode, YNLDEVMODE_SIZE);
       memcpy(newP->devmode, oldP->devmode, YNLDEVMODE_SIZE);
-      static const WORD kTaken[] = {kOrientation, kPaperSize, kPaperLength, kPaperWidth, kFormName, kDefaultSource};
+      static const WORD kTaken[] = {kOrientation, kPaperSize, kPaperLength,
+                                    kPaperWidth,  kFormName,  kDefaultSource};
       for (WORD id : kTaken) {
         WORD type = 0;
         DWORD size = 0;

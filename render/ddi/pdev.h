@@ -44,8 +44,8 @@
 // - `standins.cpp` answers for the device-font, font-cache, clip and
 //   deferred-image functions these call until their modules are in.
 #pragma once
-#include "ddd/ddd.h"
 #include "cddd/cddd.h"
+#include "ddd/ddd.h"
 #include "devmode/devmode.h"
 #include "job/job_state.h"
 #include "plat/engine.h"

@@ -37,6 +37,12 @@ LONG w40c_Round(LONG a, LONG b, LONG c) {
 
 ULONG PickDefaultHTPatSize(ULONG xDpi, ULONG yDpi, BOOL reduce) {
   ULONG dpi = xDpi < yDpi ? xDpi : yDpi;
-  ULONG size = dpi >= 2400 ? 15 : dpi >= 1800 ? 13 : dpi >= 1200 ? 11 : dpi >= 900 ? 9 : dpi >= 400 ? 7 : dpi >= 180 ? 5 : 3;
+  ULONG size = dpi >= 2400   ? 15
+               : dpi >= 1800 ? 13
+               : dpi >= 1200 ? 11
+               : dpi >= 900  ? 9
+               : dpi >= 400  ? 7
+               : dpi >= 180  ? 5
+                             : 3;
   return reduce ? size - 2 : size;
 }

@@ -31,7 +31,8 @@ void MakeXLdata(ImageBlockInfo* b, uint32_t rowInBlock, const uint8_t* row, uint
 }
 
 // Appends the row's delta-row form and makes the row the new seed.
-uint32_t MakeXLdata_DeltaRow(ImageBlockInfo* b, size_t pos, const uint8_t* row, uint8_t* seed, uint32_t rowBytes) {
+uint32_t MakeXLdata_DeltaRow(ImageBlockInfo* b, size_t pos, const uint8_t* row, uint8_t* seed,
+                             uint32_t rowBytes) {
   uint32_t n = DeltaRowCompress(b->compBuffer + pos, row, seed, rowBytes);
   std::memcpy(seed, row, rowBytes);
   return n;
@@ -143,7 +144,8 @@ int OutputReadImage(XlWriter* w, ImageBlockInfo* b) {
     bytes = b->compBuffer;
     size = b->compBlockBytes;
   }
-  if (xl_readimage_hdr(w, static_cast<int32_t>(b->startLine), static_cast<int32_t>(b->blockRows), mode, 0, size) ||
+  if (xl_readimage_hdr(w, static_cast<int32_t>(b->startLine), static_cast<int32_t>(b->blockRows), mode, 0,
+                       size) ||
       xl_readimage_data(w, size, bytes))
     return 0;
   return 1;

@@ -24,9 +24,9 @@
 //   device data; a value a derivation cannot take (pages per sheet, zoom,
 //   poster size, ...) fails it before anything divides by it.
 // - `job_ctrl`: the document and page state machine, taking the job state in
-//   place of the PDEV. Services of parts not built yet (output and page store, layout, colour and image objects, fax, escapes)
-//   answer from `render/job/standins.cpp`, which also notes the calls for the
-//   tests; each is deleted when its real function lands.
+//   place of the PDEV. Services of parts not built yet (output and page store, layout, colour and image
+//   objects, fax, escapes) answer from `render/job/standins.cpp`, which also notes the calls for the tests;
+//   each is deleted when its real function lands.
 // - `job_output_sink`: the job-control side of the output sink
 //   (`jobOutput_*`): the sink and a PCL XL writer on it
 //   (`JobState::xlWriter`, through an `XlSink` adapter) are made at

@@ -78,16 +78,19 @@ static_assert(offsetof(PageInfoStruct, docBottom) == 12 && offsetof(PageInfoStru
               offsetof(PageInfoStruct, outLeft) == 32 && offsetof(PageInfoStruct, outTop) == 44 &&
               offsetof(PageInfoStruct, rotate180) == 48 && offsetof(PageInfoStruct, zoomOn) == 52 &&
               offsetof(PageInfoStruct, zoom) == 56 && offsetof(PageInfoStruct, docLandscape) == 60 &&
-              offsetof(PageInfoStruct, outputTurnedBooklet) == 64 && offsetof(PageInfoStruct, orientation) == 68 &&
-              offsetof(PageInfoStruct, duplexBinding) == 72 && offsetof(PageInfoStruct, nupOrder) == 76 &&
-              offsetof(PageInfoStruct, pagesPerSheet) == 80 && offsetof(PageInfoStruct, nonSquareGrid) == 84 &&
-              offsetof(PageInfoStruct, gridColumns) == 88 && offsetof(PageInfoStruct, gridRows) == 90 &&
-              offsetof(PageInfoStruct, outputTurned) == 92 && offsetof(PageInfoStruct, bindingEdge) == 96 &&
+              offsetof(PageInfoStruct, outputTurnedBooklet) == 64 &&
+              offsetof(PageInfoStruct, orientation) == 68 && offsetof(PageInfoStruct, duplexBinding) == 72 &&
+              offsetof(PageInfoStruct, nupOrder) == 76 && offsetof(PageInfoStruct, pagesPerSheet) == 80 &&
+              offsetof(PageInfoStruct, nonSquareGrid) == 84 && offsetof(PageInfoStruct, gridColumns) == 88 &&
+              offsetof(PageInfoStruct, gridRows) == 90 && offsetof(PageInfoStruct, outputTurned) == 92 &&
+              offsetof(PageInfoStruct, bindingEdge) == 96 &&
               offsetof(PageInfoStruct, bindingMarginFront) == 100 &&
-              offsetof(PageInfoStruct, bindingMarginBack) == 104 && offsetof(PageInfoStruct, bindingNarrows) == 108 &&
-              offsetof(PageInfoStruct, placement) == 112 && offsetof(PageInfoStruct, appMarginLeft) == 116 &&
-              offsetof(PageInfoStruct, appMarginBottom) == 128 && offsetof(PageInfoStruct, positionAdjust) == 132 &&
-              offsetof(PageInfoStruct, adjustX) == 136 && offsetof(PageInfoStruct, adjustY) == 140);
+              offsetof(PageInfoStruct, bindingMarginBack) == 104 &&
+              offsetof(PageInfoStruct, bindingNarrows) == 108 && offsetof(PageInfoStruct, placement) == 112 &&
+              offsetof(PageInfoStruct, appMarginLeft) == 116 &&
+              offsetof(PageInfoStruct, appMarginBottom) == 128 &&
+              offsetof(PageInfoStruct, positionAdjust) == 132 && offsetof(PageInfoStruct, adjustX) == 136 &&
+              offsetof(PageInfoStruct, adjustY) == 140);
 
 // ---------------------------------------------------------------------------
 // The layout of one logical page: `page` from 1, `side` 1 front or 2 back.
@@ -97,9 +100,9 @@ static_assert(offsetof(PageInfoStruct, docBottom) == 12 && offsetof(PageInfoStru
 INT comm_Page_Layout(ynlxform* matrix, const PageInfoStruct* info, INT page, INT side, FLOAT* area);
 
 // Matrix helpers.
-INT layout_setBaseMatrix(ynlxform* m);                                                // identity
-INT layout_concatMatrix(ynlxform* out, const ynlxform* a, const ynlxform* b);        // out = A x B
-INT layout_conv_matrix_ynlxform(ynlxform* out, const ynlxform* in);                  // copy
+INT layout_setBaseMatrix(ynlxform* m);                                         // identity
+INT layout_concatMatrix(ynlxform* out, const ynlxform* a, const ynlxform* b);  // out = A x B
+INT layout_conv_matrix_ynlxform(ynlxform* out, const ynlxform* in);            // copy
 FLOAT layout_FLOATOBJ_GetFloat(FLOAT value);
 FLOAT layout_FLOATOBJ_GetFloatLong(LONG value);
 // 1 when the half-turn rule applies to a document of that orientation: the
@@ -125,9 +128,9 @@ struct PosterLayoutParam {
 };
 static_assert(sizeof(PosterLayoutParam) == 52);
 static_assert(offsetof(PosterLayoutParam, tileWidth) == 24 && offsetof(PosterLayoutParam, columns) == 32 &&
-              offsetof(PosterLayoutParam, notTurned) == 36 && offsetof(PosterLayoutParam, firstColumn) == 40 &&
-              offsetof(PosterLayoutParam, lastRow) == 44 && offsetof(PosterLayoutParam, firstRow) == 48 &&
-              offsetof(PosterLayoutParam, rowStep) == 50);
+              offsetof(PosterLayoutParam, notTurned) == 36 &&
+              offsetof(PosterLayoutParam, firstColumn) == 40 && offsetof(PosterLayoutParam, lastRow) == 44 &&
+              offsetof(PosterLayoutParam, firstRow) == 48 && offsetof(PosterLayoutParam, rowStep) == 50);
 
 // The poster parameters of a page laid out by `layoutInfo` (a copy with the
 // page's own paper). -1 for missing arguments or a page that is neither

@@ -6,8 +6,13 @@
 #include <cstdint>
 
 // Brush and pen kinds.
-enum : int32_t { XLCGS_KIND_NULL = 0, XLCGS_KIND_GRAY = 1, XLCGS_KIND_RGB = 2, XLCGS_KIND_PATTERN = 3,
-                 XLCGS_KIND_UNKNOWN = 4 };
+enum : int32_t {
+  XLCGS_KIND_NULL = 0,
+  XLCGS_KIND_GRAY = 1,
+  XLCGS_KIND_RGB = 2,
+  XLCGS_KIND_PATTERN = 3,
+  XLCGS_KIND_UNKNOWN = 4
+};
 // Clip states.
 enum : int32_t { XLCGS_CLIP_PAGE = 0, XLCGS_CLIP_RECT = 1, XLCGS_CLIP_REPLACED = 2, XLCGS_CLIP_UNKNOWN = 4 };
 

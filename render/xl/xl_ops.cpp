@@ -10,23 +10,81 @@ namespace {
 
 // Attribute ids.
 enum : uint32_t {
-  A_PaletteDepth = 0x02, A_ColorSpace = 0x03, A_NullBrush = 0x04, A_NullPen = 0x05, A_PaletteData = 0x06,
-  A_PatternSelectID = 0x08, A_GrayLevel = 0x09, A_RGBColor = 0x0B, A_PatternOrigin = 0x0C,
-  A_NewDestinationSize = 0x0D, A_MediaDestination = 0x24, A_MediaSize = 0x25, A_MediaSource = 0x26,
-  A_MediaType = 0x27, A_Orientation = 0x28, A_PageAngle = 0x29, A_PageOrigin = 0x2A, A_PageScale = 0x2B,
-  A_ROP3 = 0x2C, A_TxMode = 0x2D, A_CustomMediaSize = 0x2F, A_CustomMediaSizeUnits = 0x30,
-  A_PageCopies = 0x31, A_SimplexPageMode = 0x34, A_DuplexPageMode = 0x35, A_DuplexPageSide = 0x36,
-  A_BoundingBox = 0x42, A_DashOffset = 0x43, A_EndPoint = 0x45, A_FillMode = 0x46, A_LineCapStyle = 0x47,
-  A_LineJoinStyle = 0x48, A_MiterLength = 0x49, A_LineDashStyle = 0x4A, A_PenWidth = 0x4B, A_Point = 0x4C,
-  A_NumberOfPoints = 0x4D, A_SolidLine = 0x4E, A_PointType = 0x50, A_ClipRegion = 0x53, A_ClipMode = 0x54,
-  A_ColorDepth = 0x62, A_BlockHeight = 0x63, A_ColorMapping = 0x64, A_CompressMode = 0x65,
-  A_DestinationSize = 0x67, A_PatternPersistence = 0x68, A_PatternDefineID = 0x69, A_SourceHeight = 0x6B,
-  A_SourceWidth = 0x6C, A_StartLine = 0x6D, A_PadBytesMultiple = 0x6E, A_CommentData = 0x81,
-  A_DataOrg = 0x82, A_Measure = 0x86, A_SourceType = 0x88, A_UnitsPerMeasure = 0x89, A_StreamName = 0x8B,
-  A_StreamDataLength = 0x8C, A_ErrorReport = 0x8F, A_CharAngle = 0xA1, A_CharCode = 0xA2,
-  A_CharDataSize = 0xA3, A_CharScale = 0xA4, A_CharShear = 0xA5, A_CharSize = 0xA6,
-  A_FontHeaderLength = 0xA7, A_FontName = 0xA8, A_FontFormat = 0xA9, A_SymbolSet = 0xAA, A_TextData = 0xAB,
-  A_CharSubModeArray = 0xAC, A_WritingMode = 0xAD, A_XSpacingData = 0xAF, A_YSpacingData = 0xB0,
+  A_PaletteDepth = 0x02,
+  A_ColorSpace = 0x03,
+  A_NullBrush = 0x04,
+  A_NullPen = 0x05,
+  A_PaletteData = 0x06,
+  A_PatternSelectID = 0x08,
+  A_GrayLevel = 0x09,
+  A_RGBColor = 0x0B,
+  A_PatternOrigin = 0x0C,
+  A_NewDestinationSize = 0x0D,
+  A_MediaDestination = 0x24,
+  A_MediaSize = 0x25,
+  A_MediaSource = 0x26,
+  A_MediaType = 0x27,
+  A_Orientation = 0x28,
+  A_PageAngle = 0x29,
+  A_PageOrigin = 0x2A,
+  A_PageScale = 0x2B,
+  A_ROP3 = 0x2C,
+  A_TxMode = 0x2D,
+  A_CustomMediaSize = 0x2F,
+  A_CustomMediaSizeUnits = 0x30,
+  A_PageCopies = 0x31,
+  A_SimplexPageMode = 0x34,
+  A_DuplexPageMode = 0x35,
+  A_DuplexPageSide = 0x36,
+  A_BoundingBox = 0x42,
+  A_DashOffset = 0x43,
+  A_EndPoint = 0x45,
+  A_FillMode = 0x46,
+  A_LineCapStyle = 0x47,
+  A_LineJoinStyle = 0x48,
+  A_MiterLength = 0x49,
+  A_LineDashStyle = 0x4A,
+  A_PenWidth = 0x4B,
+  A_Point = 0x4C,
+  A_NumberOfPoints = 0x4D,
+  A_SolidLine = 0x4E,
+  A_PointType = 0x50,
+  A_ClipRegion = 0x53,
+  A_ClipMode = 0x54,
+  A_ColorDepth = 0x62,
+  A_BlockHeight = 0x63,
+  A_ColorMapping = 0x64,
+  A_CompressMode = 0x65,
+  A_DestinationSize = 0x67,
+  A_PatternPersistence = 0x68,
+  A_PatternDefineID = 0x69,
+  A_SourceHeight = 0x6B,
+  A_SourceWidth = 0x6C,
+  A_StartLine = 0x6D,
+  A_PadBytesMultiple = 0x6E,
+  A_CommentData = 0x81,
+  A_DataOrg = 0x82,
+  A_Measure = 0x86,
+  A_SourceType = 0x88,
+  A_UnitsPerMeasure = 0x89,
+  A_StreamName = 0x8B,
+  A_StreamDataLength = 0x8C,
+  A_ErrorReport = 0x8F,
+  A_CharAngle = 0xA1,
+  A_CharCode = 0xA2,
+  A_CharDataSize = 0xA3,
+  A_CharScale = 0xA4,
+  A_CharShear = 0xA5,
+  A_CharSize = 0xA6,
+  A_FontHeaderLength = 0xA7,
+  A_FontName = 0xA8,
+  A_FontFormat = 0xA9,
+  A_SymbolSet = 0xAA,
+  A_TextData = 0xAB,
+  A_CharSubModeArray = 0xAC,
+  A_WritingMode = 0xAD,
+  A_XSpacingData = 0xAF,
+  A_YSpacingData = 0xB0,
   A_CharBoldValue = 0xB1,
 };
 
@@ -142,7 +200,8 @@ int sourceRgb(XlWriter* w, XLCGS_Source& s, int32_t r, int32_t g, int32_t b, uin
 int sourcePattern(XlWriter* w, int32_t id, int32_t ox, int32_t oy, int32_t dw, int32_t dh, uint8_t tag) {
   if (s16(w, A_PatternSelectID, id)) return -1;
   if ((ox != 0 || oy != 0) && (xl_data_sint16_xy(w, ox, oy) || xl_attribute(w, A_PatternOrigin))) return -1;
-  if (dw != 0 && dh != 0 && (xl_data_uint16_xy(w, dw, dh) || xl_attribute(w, A_NewDestinationSize))) return -1;
+  if (dw != 0 && dh != 0 && (xl_data_uint16_xy(w, dw, dh) || xl_attribute(w, A_NewDestinationSize)))
+    return -1;
   return op(w, tag);
 }
 
@@ -152,15 +211,17 @@ int patternSource(XlWriter* w, const XlPattern& p, bool brush) {
   size_t palCmp = std::min<size_t>(static_cast<size_t>(p.paletteLength), XLCGS_PALETTE_MAX);
   size_t dataCmp = std::min<size_t>(p.dataLength, XLCGS_PATTERN_MAX);
   if (drops(w) && s.kind == XLCGS_KIND_PATTERN && s.patColorSpace == p.colorSpace &&
-      s.patPaletteLength == p.paletteLength && (p.paletteLength == 0 || s.patPaletteDepth == p.paletteDepth) &&
+      s.patPaletteLength == p.paletteLength &&
+      (p.paletteLength == 0 || s.patPaletteDepth == p.paletteDepth) &&
       (palCmp == 0 || std::memcmp(s.patPalette, p.palette, palCmp) == 0) && s.patDataLength > 0 &&
       static_cast<uint32_t>(s.patDataLength) == p.dataLength && std::memcmp(s.patData, p.data, dataCmp) == 0)
     return 0;
   int r = p.paletteLength == 0
               ? xl_setcolorspace_simple(w, p.colorSpace)
               : xl_setcolorspace_palette(w, p.colorSpace, p.paletteDepth, p.paletteLength, p.palette);
-  if (r || xl_beginrastpattern(w, p.colorMapping, p.colorDepth, p.sourceWidth, p.sourceHeight, p.destWidth,
-                               p.destHeight, p.patternId, p.persistence) ||
+  if (r ||
+      xl_beginrastpattern(w, p.colorMapping, p.colorDepth, p.sourceWidth, p.sourceHeight, p.destWidth,
+                          p.destHeight, p.patternId, p.persistence) ||
       xl_readrastpattern(w, 0, p.sourceHeight, p.compression, p.padMultiple, p.dataLength, p.data) ||
       xl_endrastpattern(w))
     return -1;
@@ -262,9 +323,9 @@ int xl_opendatasource(XlWriter* w, int32_t sourceType, int32_t dataOrg) {
 
 int xl_closedatasource(XlWriter* w) { return op(w, XL_OP_CloseDataSource); }
 
-int xl_beginpage(XlWriter* w, uint16_t orientation, uint16_t mediaSource, uint16_t mediaSize, float customWidth,
-                 float customHeight, uint16_t customUnits, const char* mediaType, uint16_t mediaDestination,
-                 uint16_t simplexMode, uint16_t duplexMode, uint16_t duplexSide) {
+int xl_beginpage(XlWriter* w, uint16_t orientation, uint16_t mediaSource, uint16_t mediaSize,
+                 float customWidth, float customHeight, uint16_t customUnits, const char* mediaType,
+                 uint16_t mediaDestination, uint16_t simplexMode, uint16_t duplexMode, uint16_t duplexSide) {
   if (ub(w, A_Orientation, orientation)) return -1;
   if (given(mediaSource) && ub(w, A_MediaSource, mediaSource)) return -1;
   if (given(mediaSize)) {
@@ -274,9 +335,8 @@ int xl_beginpage(XlWriter* w, uint16_t orientation, uint16_t mediaSource, uint16
     return -1;
   }
   size_t typeLen = mediaType ? std::strlen(mediaType) : 0;
-  if (typeLen &&
-      ubarr(w, A_MediaType, static_cast<uint32_t>(std::min<size_t>(typeLen, 0x10000)),
-            reinterpret_cast<const uint8_t*>(mediaType)))
+  if (typeLen && ubarr(w, A_MediaType, static_cast<uint32_t>(std::min<size_t>(typeLen, 0x10000)),
+                       reinterpret_cast<const uint8_t*>(mediaType)))
     return -1;
   if (given(mediaDestination) && ub(w, A_MediaDestination, mediaDestination)) return -1;
   if (given(simplexMode) && ub(w, A_SimplexPageMode, simplexMode)) return -1;
@@ -306,7 +366,8 @@ int xl_pushgs(XlWriter* w) { return op(w, XL_OP_PushGS); }
 int xl_popgs(XlWriter* w) { return op(w, XL_OP_PopGS); }
 
 int xl_beginstream(XlWriter* w, uint32_t nameLength, const uint8_t* name) {
-  return xl_data_stream_array(w, nameLength, name) || xl_attribute(w, A_StreamName) || op(w, XL_OP_BeginStream)
+  return xl_data_stream_array(w, nameLength, name) || xl_attribute(w, A_StreamName) ||
+                 op(w, XL_OP_BeginStream)
              ? -1
              : 0;
 }
@@ -365,7 +426,8 @@ int xl_setpagescale(XlWriter* w, float sx, float sy) {
 int xl_setcursor(XlWriter* w, int32_t x, int32_t y) {
   XlPoint p[1] = {{x, y}};
   return fitted(w, p, 1, [&] {
-    return xl_data_s16or8_xy(w, p[0].x, p[0].y) || xl_attribute(w, A_Point) || op(w, XL_OP_SetCursor) ? -1 : 0;
+    return xl_data_s16or8_xy(w, p[0].x, p[0].y) || xl_attribute(w, A_Point) || op(w, XL_OP_SetCursor) ? -1
+                                                                                                      : 0;
   });
 }
 
@@ -376,16 +438,20 @@ int xl_setcolorspace_simple(XlWriter* w, int32_t space) {
   return colorSpaceWrite(w, space, 0, 0, nullptr, false);
 }
 
-int xl_setcolorspace_palette(XlWriter* w, int32_t space, int32_t depth, int32_t length, const uint8_t* palette) {
+int xl_setcolorspace_palette(XlWriter* w, int32_t space, int32_t depth, int32_t length,
+                             const uint8_t* palette) {
   const XLCGS& c = w->cgs;
-  if (drops(w) && length >= 0 && c.colorSpace == space && c.paletteLength == length && c.paletteDepth == depth &&
+  if (drops(w) && length >= 0 && c.colorSpace == space && c.paletteLength == length &&
+      c.paletteDepth == depth &&
       (length == 0 ||
        (palette && std::memcmp(c.palette, palette, std::min<size_t>(length, XLCGS_PALETTE_MAX)) == 0)))
     return 0;
   return colorSpaceWrite(w, space, depth, length, palette, true);
 }
 
-int xl_setbrushsource_null(XlWriter* w) { return sourceNull(w, w->cgs.brush, A_NullBrush, XL_OP_SetBrushSource); }
+int xl_setbrushsource_null(XlWriter* w) {
+  return sourceNull(w, w->cgs.brush, A_NullBrush, XL_OP_SetBrushSource);
+}
 int xl_setbrushsource_gray(XlWriter* w, int32_t level) {
   return sourceGray(w, w->cgs.brush, level, XL_OP_SetBrushSource);
 }
@@ -397,7 +463,9 @@ int xl_setbrushsource_pattern(XlWriter* w, int32_t id, int32_t originX, int32_t 
   return sourcePattern(w, id, originX, originY, destWidth, destHeight, XL_OP_SetBrushSource);
 }
 int xl_setpensource_null(XlWriter* w) { return sourceNull(w, w->cgs.pen, A_NullPen, XL_OP_SetPenSource); }
-int xl_setpensource_gray(XlWriter* w, int32_t level) { return sourceGray(w, w->cgs.pen, level, XL_OP_SetPenSource); }
+int xl_setpensource_gray(XlWriter* w, int32_t level) {
+  return sourceGray(w, w->cgs.pen, level, XL_OP_SetPenSource);
+}
 int xl_setpensource_rgb(XlWriter* w, int32_t r, int32_t g, int32_t b) {
   return sourceRgb(w, w->cgs.pen, r, g, b, XL_OP_SetPenSource);
 }
@@ -419,8 +487,10 @@ int xl_beginrastpattern(XlWriter* w, int32_t colorMapping, int32_t colorDepth, i
 }
 
 namespace {
-int readBlockAttrs(XlWriter* w, int32_t startLine, int32_t blockHeight, int32_t compression, int32_t padMultiple) {
-  if (u16(w, A_StartLine, startLine) || u16(w, A_BlockHeight, blockHeight) || ub(w, A_CompressMode, compression))
+int readBlockAttrs(XlWriter* w, int32_t startLine, int32_t blockHeight, int32_t compression,
+                   int32_t padMultiple) {
+  if (u16(w, A_StartLine, startLine) || u16(w, A_BlockHeight, blockHeight) ||
+      ub(w, A_CompressMode, compression))
     return -1;
   if (padMultiple != 0 && padMultiple != 4 && ub(w, A_PadBytesMultiple, padMultiple)) return -1;
   return 0;
@@ -430,8 +500,8 @@ int readBlockAttrs(XlWriter* w, int32_t startLine, int32_t blockHeight, int32_t 
 int xl_readrastpattern(XlWriter* w, int32_t startLine, int32_t blockHeight, int32_t compression,
                        int32_t padMultiple, uint32_t dataLength, const uint8_t* data) {
   if (dataLength && !data) return -1;
-  return readBlockAttrs(w, startLine, blockHeight, compression, padMultiple) || op(w, XL_OP_ReadRastPattern) ||
-                 xl_embeddeddata(w, dataLength, data)
+  return readBlockAttrs(w, startLine, blockHeight, compression, padMultiple) ||
+                 op(w, XL_OP_ReadRastPattern) || xl_embeddeddata(w, dataLength, data)
              ? -1
              : 0;
 }
@@ -532,7 +602,8 @@ int xl_setclipreplace(XlWriter* w, int32_t region) {
   return 0;
 }
 
-int xl_setcliprectangle(XlWriter* w, int32_t region, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+int xl_setcliprectangle(XlWriter* w, int32_t region, int32_t left, int32_t top, int32_t right,
+                        int32_t bottom) {
   XLCGS& c = w->cgs;
   if (drops(w) && c.clipState == XLCGS_CLIP_RECT && c.clipRegion == region && c.clipRect[0] == left &&
       c.clipRect[1] == top && c.clipRect[2] == right && c.clipRect[3] == bottom)
@@ -570,7 +641,8 @@ int xl_paintpath(XlWriter* w) { return op(w, XL_OP_PaintPath); }
 int xl_linepath_single(XlWriter* w, int32_t x, int32_t y) {
   XlPoint p[1] = {{x, y}};
   return fitted(w, p, 1, [&] {
-    return xl_data_s16or8_xy(w, p[0].x, p[0].y) || xl_attribute(w, A_EndPoint) || op(w, XL_OP_LinePath) ? -1 : 0;
+    return xl_data_s16or8_xy(w, p[0].x, p[0].y) || xl_attribute(w, A_EndPoint) || op(w, XL_OP_LinePath) ? -1
+                                                                                                        : 0;
   });
 }
 
@@ -585,7 +657,8 @@ int pointRun(XlWriter* w, uint8_t tag, uint32_t count, int32_t pointType, const 
 }
 }  // namespace
 
-int xl_linepath_multi_noconv(XlWriter* w, uint32_t count, int32_t pointType, bool relative, const uint8_t* points) {
+int xl_linepath_multi_noconv(XlWriter* w, uint32_t count, int32_t pointType, bool relative,
+                             const uint8_t* points) {
   return pointRun(w, relative ? XL_OP_LineRelPath : XL_OP_LinePath, count, pointType, points);
 }
 
@@ -675,8 +748,8 @@ int xl_SetFont(XlWriter* w, uint32_t nameLength, const char* name, float size, i
   if (fits && nameLength) std::memcpy(c.fontName, name, nameLength);
   c.charSize = size;
   c.symbolSet = static_cast<int16_t>(symbolSet);
-  return ubarr(w, A_FontName, nameLength, reinterpret_cast<const uint8_t*>(name)) || r32(w, A_CharSize, size) ||
-                 u16(w, A_SymbolSet, symbolSet) || op(w, XL_OP_SetFont)
+  return ubarr(w, A_FontName, nameLength, reinterpret_cast<const uint8_t*>(name)) ||
+                 r32(w, A_CharSize, size) || u16(w, A_SymbolSet, symbolSet) || op(w, XL_OP_SetFont)
              ? -1
              : 0;
 }
@@ -732,7 +805,8 @@ int xl_SetCharAttributes(XlWriter* w, int32_t writingMode) {
   return ub(w, A_WritingMode, writingMode) || op(w, XL_OP_SetCharAttributes) ? -1 : 0;
 }
 
-int xl_Text(XlWriter* w, uint32_t count, const uint16_t* chars, const int16_t* xSpacing, const int16_t* ySpacing) {
+int xl_Text(XlWriter* w, uint32_t count, const uint16_t* chars, const int16_t* xSpacing,
+            const int16_t* ySpacing) {
   if (!chars && count) return -1;
   if (xl_data_uint16_array(w, count, chars) || xl_attribute(w, A_TextData)) return -1;
   if (xSpacing && (xl_data_sint16_array(w, count, xSpacing) || xl_attribute(w, A_XSpacingData))) return -1;

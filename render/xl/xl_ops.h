@@ -18,25 +18,70 @@
 
 // Operator bytes.
 enum : uint8_t {
-  XL_OP_BeginSession = 0x41, XL_OP_EndSession = 0x42, XL_OP_BeginPage = 0x43, XL_OP_EndPage = 0x44,
-  XL_OP_Comment = 0x47, XL_OP_OpenDataSource = 0x48, XL_OP_CloseDataSource = 0x49,
-  XL_OP_BeginFontHeader = 0x4F, XL_OP_ReadFontHeader = 0x50, XL_OP_EndFontHeader = 0x51,
-  XL_OP_BeginChar = 0x52, XL_OP_ReadChar = 0x53, XL_OP_EndChar = 0x54, XL_OP_RemoveFont = 0x55,
-  XL_OP_SetCharAttributes = 0x56, XL_OP_BeginStream = 0x5B, XL_OP_ReadStream = 0x5C,
-  XL_OP_EndStream = 0x5D, XL_OP_ExecStream = 0x5E, XL_OP_PopGS = 0x60, XL_OP_PushGS = 0x61,
-  XL_OP_SetClipReplace = 0x62, XL_OP_SetBrushSource = 0x63, XL_OP_SetCharAngle = 0x64,
-  XL_OP_SetCharScale = 0x65, XL_OP_SetCharShear = 0x66, XL_OP_SetClipRectangle = 0x68,
-  XL_OP_SetClipToPage = 0x69, XL_OP_SetColorSpace = 0x6A, XL_OP_SetCursor = 0x6B,
-  XL_OP_SetFillMode = 0x6E, XL_OP_SetFont = 0x6F, XL_OP_SetLineDash = 0x70, XL_OP_SetLineCap = 0x71,
-  XL_OP_SetLineJoin = 0x72, XL_OP_SetMiterLimit = 0x73, XL_OP_SetPageDefaultCTM = 0x74,
-  XL_OP_SetPageOrigin = 0x75, XL_OP_SetPageRotation = 0x76, XL_OP_SetPageScale = 0x77,
-  XL_OP_SetPaintTxMode = 0x78, XL_OP_SetPenSource = 0x79, XL_OP_SetPenWidth = 0x7A, XL_OP_SetROP = 0x7B,
-  XL_OP_SetSourceTxMode = 0x7C, XL_OP_SetCharBoldValue = 0x7D, XL_OP_SetClipMode = 0x7F,
-  XL_OP_SetCharSubMode = 0x81, XL_OP_CloseSubPath = 0x84, XL_OP_NewPath = 0x85, XL_OP_PaintPath = 0x86,
-  XL_OP_BezierPath = 0x93, XL_OP_BezierRelPath = 0x95, XL_OP_Ellipse = 0x98, XL_OP_LinePath = 0x9B,
-  XL_OP_LineRelPath = 0x9D, XL_OP_Rectangle = 0xA0, XL_OP_Text = 0xA8, XL_OP_BeginImage = 0xB0,
-  XL_OP_ReadImage = 0xB1, XL_OP_EndImage = 0xB2, XL_OP_BeginRastPattern = 0xB3,
-  XL_OP_ReadRastPattern = 0xB4, XL_OP_EndRastPattern = 0xB5,
+  XL_OP_BeginSession = 0x41,
+  XL_OP_EndSession = 0x42,
+  XL_OP_BeginPage = 0x43,
+  XL_OP_EndPage = 0x44,
+  XL_OP_Comment = 0x47,
+  XL_OP_OpenDataSource = 0x48,
+  XL_OP_CloseDataSource = 0x49,
+  XL_OP_BeginFontHeader = 0x4F,
+  XL_OP_ReadFontHeader = 0x50,
+  XL_OP_EndFontHeader = 0x51,
+  XL_OP_BeginChar = 0x52,
+  XL_OP_ReadChar = 0x53,
+  XL_OP_EndChar = 0x54,
+  XL_OP_RemoveFont = 0x55,
+  XL_OP_SetCharAttributes = 0x56,
+  XL_OP_BeginStream = 0x5B,
+  XL_OP_ReadStream = 0x5C,
+  XL_OP_EndStream = 0x5D,
+  XL_OP_ExecStream = 0x5E,
+  XL_OP_PopGS = 0x60,
+  XL_OP_PushGS = 0x61,
+  XL_OP_SetClipReplace = 0x62,
+  XL_OP_SetBrushSource = 0x63,
+  XL_OP_SetCharAngle = 0x64,
+  XL_OP_SetCharScale = 0x65,
+  XL_OP_SetCharShear = 0x66,
+  XL_OP_SetClipRectangle = 0x68,
+  XL_OP_SetClipToPage = 0x69,
+  XL_OP_SetColorSpace = 0x6A,
+  XL_OP_SetCursor = 0x6B,
+  XL_OP_SetFillMode = 0x6E,
+  XL_OP_SetFont = 0x6F,
+  XL_OP_SetLineDash = 0x70,
+  XL_OP_SetLineCap = 0x71,
+  XL_OP_SetLineJoin = 0x72,
+  XL_OP_SetMiterLimit = 0x73,
+  XL_OP_SetPageDefaultCTM = 0x74,
+  XL_OP_SetPageOrigin = 0x75,
+  XL_OP_SetPageRotation = 0x76,
+  XL_OP_SetPageScale = 0x77,
+  XL_OP_SetPaintTxMode = 0x78,
+  XL_OP_SetPenSource = 0x79,
+  XL_OP_SetPenWidth = 0x7A,
+  XL_OP_SetROP = 0x7B,
+  XL_OP_SetSourceTxMode = 0x7C,
+  XL_OP_SetCharBoldValue = 0x7D,
+  XL_OP_SetClipMode = 0x7F,
+  XL_OP_SetCharSubMode = 0x81,
+  XL_OP_CloseSubPath = 0x84,
+  XL_OP_NewPath = 0x85,
+  XL_OP_PaintPath = 0x86,
+  XL_OP_BezierPath = 0x93,
+  XL_OP_BezierRelPath = 0x95,
+  XL_OP_Ellipse = 0x98,
+  XL_OP_LinePath = 0x9B,
+  XL_OP_LineRelPath = 0x9D,
+  XL_OP_Rectangle = 0xA0,
+  XL_OP_Text = 0xA8,
+  XL_OP_BeginImage = 0xB0,
+  XL_OP_ReadImage = 0xB1,
+  XL_OP_EndImage = 0xB2,
+  XL_OP_BeginRastPattern = 0xB3,
+  XL_OP_ReadRastPattern = 0xB4,
+  XL_OP_EndRastPattern = 0xB5,
 };
 
 // The cache.
@@ -74,7 +119,8 @@ int xl_setcursor(XlWriter* w, int32_t x, int32_t y);
 
 // Colour.
 int xl_setcolorspace_simple(XlWriter* w, int32_t space);
-int xl_setcolorspace_palette(XlWriter* w, int32_t space, int32_t depth, int32_t length, const uint8_t* palette);
+int xl_setcolorspace_palette(XlWriter* w, int32_t space, int32_t depth, int32_t length,
+                             const uint8_t* palette);
 int xl_setbrushsource_null(XlWriter* w);
 int xl_setbrushsource_gray(XlWriter* w, int32_t level);
 int xl_setbrushsource_rgb(XlWriter* w, int32_t r, int32_t g, int32_t b);
@@ -129,7 +175,8 @@ int xl_setpenwidth(XlWriter* w, int32_t width);
 
 // Clipping, transfer modes, raster operation.
 int xl_setclipreplace(XlWriter* w, int32_t region);
-int xl_setcliprectangle(XlWriter* w, int32_t region, int32_t left, int32_t top, int32_t right, int32_t bottom);
+int xl_setcliprectangle(XlWriter* w, int32_t region, int32_t left, int32_t top, int32_t right,
+                        int32_t bottom);
 int xl_setcliptopage(XlWriter* w);
 int xl_setclipmode(XlWriter* w, int32_t mode);
 int xl_setpainttxmode(XlWriter* w, int32_t mode);
@@ -142,7 +189,8 @@ int xl_closesubpath(XlWriter* w);
 int xl_paintpath(XlWriter* w);
 int xl_linepath_single(XlWriter* w, int32_t x, int32_t y);
 // A packed run (xl_convert_points_range): LinePath or LineRelPath.
-int xl_linepath_multi_noconv(XlWriter* w, uint32_t count, int32_t pointType, bool relative, const uint8_t* points);
+int xl_linepath_multi_noconv(XlWriter* w, uint32_t count, int32_t pointType, bool relative,
+                             const uint8_t* points);
 int xl_bezierpath_multi_noconv(XlWriter* w, uint32_t count, int32_t pointType, bool relative,
                                const uint8_t* points);
 int xl_ellipse(XlWriter* w, int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -171,7 +219,8 @@ int xl_SetCharShear(XlWriter* w, float x, float y);
 int xl_SetCharBoldValue(XlWriter* w, float value);
 int xl_SetCharSubMode(XlWriter* w, uint32_t count, const uint8_t* modes);
 int xl_SetCharAttributes(XlWriter* w, int32_t writingMode);
-int xl_Text(XlWriter* w, uint32_t count, const uint16_t* chars, const int16_t* xSpacing, const int16_t* ySpacing);
+int xl_Text(XlWriter* w, uint32_t count, const uint16_t* chars, const int16_t* xSpacing,
+            const int16_t* ySpacing);
 
 // Form registration hooks: write nothing.
 int xl_formregister_begin(XlWriter* w);

@@ -191,8 +191,7 @@ int xl_data_sint16_xy(XlWriter* w, int32_t x, int32_t y) {
 }
 
 int xl_data_real32_xy(XlWriter* w, float x, float y) {
-  return xlputubyte(w, XL_REAL32_XY) || xlputreal32(w, floatBits(x)) || xlputreal32(w, floatBits(y)) ? -1
-                                                                                                      : 0;
+  return xlputubyte(w, XL_REAL32_XY) || xlputreal32(w, floatBits(x)) || xlputreal32(w, floatBits(y)) ? -1 : 0;
 }
 
 int xl_data_ubyte_box(XlWriter* w, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

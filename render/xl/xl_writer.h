@@ -76,11 +76,24 @@ struct convctm {
 
 // Data-type tags.
 enum : uint8_t {
-  XL_UBYTE = 0xC0, XL_UINT16 = 0xC1, XL_UINT32 = 0xC2, XL_SINT16 = 0xC3, XL_REAL32 = 0xC5,
-  XL_UBYTE_ARRAY = 0xC8, XL_UINT16_ARRAY = 0xC9, XL_SINT16_ARRAY = 0xCB,
-  XL_UBYTE_XY = 0xD0, XL_UINT16_XY = 0xD1, XL_SINT16_XY = 0xD3, XL_REAL32_XY = 0xD5,
-  XL_UBYTE_BOX = 0xE0, XL_SINT16_BOX = 0xE3,
-  XL_ATTR_UBYTE = 0xF8, XL_ATTR_UINT16 = 0xF9, XL_EMBEDDED_LONG = 0xFA, XL_EMBEDDED_BYTE = 0xFB,
+  XL_UBYTE = 0xC0,
+  XL_UINT16 = 0xC1,
+  XL_UINT32 = 0xC2,
+  XL_SINT16 = 0xC3,
+  XL_REAL32 = 0xC5,
+  XL_UBYTE_ARRAY = 0xC8,
+  XL_UINT16_ARRAY = 0xC9,
+  XL_SINT16_ARRAY = 0xCB,
+  XL_UBYTE_XY = 0xD0,
+  XL_UINT16_XY = 0xD1,
+  XL_SINT16_XY = 0xD3,
+  XL_REAL32_XY = 0xD5,
+  XL_UBYTE_BOX = 0xE0,
+  XL_SINT16_BOX = 0xE3,
+  XL_ATTR_UBYTE = 0xF8,
+  XL_ATTR_UINT16 = 0xF9,
+  XL_EMBEDDED_LONG = 0xFA,
+  XL_EMBEDDED_BYTE = 0xFB,
 };
 
 // Point type codes of packed path points.
@@ -137,13 +150,12 @@ void xl_convert_point_rel(const convctm* ctm, int32_t x, int32_t y, int32_t prev
 // (or null: absolute only) advances over the points written; for curves
 // only at the end point of each cubic segment.
 int32_t xl_convert_points_range(XlWriter* w, uint32_t count, const XlPoint* points, const convctm* ctm,
-                                int32_t* pointType, std::vector<uint8_t>& out, XlPoint* prev,
-                                bool* relative, bool curve);
+                                int32_t* pointType, std::vector<uint8_t>& out, XlPoint* prev, bool* relative,
+                                bool curve);
 uint32_t xl_make_typemask(int32_t value);
 // Bytes per point for a type mask (0 when none fits); *code the point type.
 int32_t xl_get_type(uint32_t mask, int32_t* code);
 
 // Paths of any length from the current point (curX, curY).
 int xl_linepath_multi_nt(XlWriter* w, uint32_t count, const XlPoint* points, int32_t curX, int32_t curY);
-int xl_bezierpath_multi_nt(XlWriter* w, uint32_t count, const XlPoint* points, int32_t curX,
-                           int32_t curY);
+int xl_bezierpath_multi_nt(XlWriter* w, uint32_t count, const XlPoint* points, int32_t curX, int32_t curY);

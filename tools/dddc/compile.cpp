@@ -92,11 +92,16 @@ int64_t parseNumber(const std::string& s, const std::string& what) {
   for (; pos < s.size(); ++pos) {
     char c = s[pos];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c == '_') continue;
-    else throw CompileError(what + ": \"" + s + "\" is not a number");
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (c == '_')
+      continue;
+    else
+      throw CompileError(what + ": \"" + s + "\" is not a number");
     v = v * base + d;
     if (v > 0xFFFFFFFFLL) throw CompileError(what + ": \"" + s + "\" is too large");
   }
@@ -134,9 +139,8 @@ void checkKeys(const YAML::Node& n, const std::string& what, std::initializer_li
 int typeCode(const YAML::Node& n, const std::string& what) {
   std::string s = scalar(n, what);
   static const std::map<std::string, int> names = {
-      {"bool", 1}, {"flag", 1},  {"i16", 2},   {"u16", 3},    {"i32", 4},   {"long", 4},
-      {"u32", 5},  {"str", 6},   {"string", 6}, {"float", 7}, {"u8", 8},    {"byte", 8},
-      {"block", 9}, {"s32", 10}, {"int", 10}};
+      {"bool", 1},   {"flag", 1},  {"i16", 2}, {"u16", 3},  {"i32", 4},   {"long", 4}, {"u32", 5}, {"str", 6},
+      {"string", 6}, {"float", 7}, {"u8", 8},  {"byte", 8}, {"block", 9}, {"s32", 10}, {"int", 10}};
   auto it = names.find(s);
   if (it != names.end()) return it->second;
   int64_t v = parseNumber(s, what);
@@ -146,10 +150,9 @@ int typeCode(const YAML::Node& n, const std::string& what) {
 
 int operatorCode(const YAML::Node& n, const std::string& what) {
   std::string s = scalar(n, what);
-  static const std::map<std::string, int> names = {{"==", 1}, {"eq", 1}, {"!=", 2}, {"ne", 2},
-                                                   {"<", 3},  {"lt", 3}, {"<=", 4}, {"le", 4},
-                                                   {">", 5},  {"gt", 5}, {">=", 6}, {"ge", 6},
-                                                   {"paper_size", 9}};
+  static const std::map<std::string, int> names = {
+      {"==", 1}, {"eq", 1}, {"!=", 2}, {"ne", 2}, {"<", 3},  {"lt", 3},        {"<=", 4},
+      {"le", 4}, {">", 5},  {"gt", 5}, {">=", 6}, {"ge", 6}, {"paper_size", 9}};
   auto it = names.find(s);
   if (it != names.end()) return it->second;
   return static_cast<int>(numIn(n, what, 0, 255));
@@ -164,7 +167,8 @@ struct SizePair {
 
 std::pair<uint16_t, uint16_t> point(const YAML::Node& n, const std::string& what) {
   if (!n.IsSequence() || n.size() != 2) throw CompileError(what + ": expected [width, length]");
-  return {static_cast<uint16_t>(numIn(n[0], what, 0, 0xFFFF)), static_cast<uint16_t>(numIn(n[1], what, 0, 0xFFFF))};
+  return {static_cast<uint16_t>(numIn(n[0], what, 0, 0xFFFF)),
+          static_cast<uint16_t>(numIn(n[1], what, 0, 0xFFFF))};
 }
 
 // [w, l] (fixed), [[w1, l1], [w2, l2]] (lower and upper) or {min: .., max: ..}.
@@ -316,9 +320,9 @@ class Compiler {
   int settingType(uint16_t id, const YAML::Node& entry, const std::string& what);
   Bytes value(const YAML::Node& n, int type, int file, const std::string& what);
   Bytes scalarValue(const YAML::Node& n, int type, const std::string& what);
-  Bytes typedValue(const YAML::Node& n, int file, const std::string& what);  // kind 527
+  Bytes typedValue(const YAML::Node& n, int file, const std::string& what);             // kind 527
   Bytes item(const YAML::Node& n, uint16_t number, int file, const std::string& what);  // kind 517
-  Bytes conditions(const YAML::Node& n, int file, const std::string& what);  // list of 521
+  Bytes conditions(const YAML::Node& n, int file, const std::string& what);             // list of 521
   Bytes idList(const std::vector<uint16_t>& ids);
   uint16_t imageRef(const YAML::Node& n, const std::string& what);
   uint16_t iconRef(const YAML::Node& n, const std::string& what);
@@ -344,8 +348,8 @@ class Compiler {
 void Compiler::needFormat(uint32_t min, const std::string& what, const char* field) {
   if (fmt_ < min) {
     std::ostringstream s;
-    s << what << ": no " << field << " below format version 0x" << std::hex << min << " (the file is 0x" << fmt_
-      << ")";
+    s << what << ": no " << field << " below format version 0x" << std::hex << min << " (the file is 0x"
+      << fmt_ << ")";
     throw CompileError(s.str());
   }
 }
@@ -576,7 +580,8 @@ void Compiler::readFileSection() {
   if (fmt_ < 0x100 || fmt_ > 0x1000)
     throw CompileError("file, format: only the format versions 0x100 to 0x1000 are written");
   if (f["companion"]) companionName_ = ansi(f["companion"], "file, companion");
-  companionVersion_ = f["companion_version"] ? ansi(f["companion_version"], "file, companion_version") : versionText_;
+  companionVersion_ =
+      f["companion_version"] ? ansi(f["companion_version"], "file, companion_version") : versionText_;
   if (fileName_.size() >= 64 || model_.size() >= 64 || companionName_.size() >= 64)
     throw CompileError("file: names must be shorter than 64 bytes");
   // The names become files in the output folder and nowhere else.
@@ -594,7 +599,8 @@ void Compiler::readFileSection() {
     size_t p = colon + 1;
     for (int i = 0; ok && i < 3; ++i) {
       size_t start = p;
-      while (p < v->size() && std::isdigit(static_cast<unsigned char>((*v)[p]))) parts[i] = parts[i] * 10 + ((*v)[p++] - '0');
+      while (p < v->size() && std::isdigit(static_cast<unsigned char>((*v)[p])))
+        parts[i] = parts[i] * 10 + ((*v)[p++] - '0');
       if (i < 2) {
         ok = p < v->size();
         ++p;
@@ -636,7 +642,9 @@ void Compiler::collectOptions() {
     d.node = o;
     std::string label = o["name"] && o["name"].IsScalar() ? o["name"].Scalar() : std::to_string(i + 1);
     d.what = "option \"" + label + "\"";
-    checkKeys(o, d.what, {"setting", "name", "method", "default", "size", "icon", "second", "type", "companion", "items"});
+    checkKeys(
+        o, d.what,
+        {"setting", "name", "method", "default", "size", "icon", "second", "type", "companion", "items"});
     d.setting = settingId(o["setting"], d.what + ", setting");
     if ((d.setting >= 275 && d.setting <= 277) || (d.setting >= 279 && d.setting <= 281) ||
         (d.setting >= 283 && d.setting <= 285))
@@ -649,7 +657,8 @@ void Compiler::collectOptions() {
     d.category = (d.setting >= 0x1001 && d.setting <= 0x110A) ? 3 : 4;
     d.type = settingType(d.setting, o, d.what);
     if (o["companion"] && num(o["companion"], d.what + ", companion")) {
-      if (companionName_.empty()) throw CompileError(d.what + ": kept in the companion, but the model has none");
+      if (companionName_.empty())
+        throw CompileError(d.what + ": kept in the companion, but the model has none");
       d.file = kCompanion;
     }
     if (optionBySetting_.count(d.setting))
@@ -664,8 +673,10 @@ void Compiler::collectOptions() {
       it.recordId = nextItem[ic]++;
       YAML::Node v = items[k]["value"];
       if (v && v.IsScalar()) {
-        if (d.type == 6) it.text = v.Scalar();
-        else if (d.type != 7 && d.type != 9) it.number = parseNumber(v.Scalar(), d.what + ", item value");
+        if (d.type == 6)
+          it.text = v.Scalar();
+        else if (d.type != 7 && d.type != 9)
+          it.number = parseNumber(v.Scalar(), d.what + ", item value");
       }
       d.items.push_back(std::move(it));
     }
@@ -695,19 +706,26 @@ void Compiler::collectRules(int category, const char* key) {
 namespace {
 bool compare(int op, int64_t setting, int64_t ruleValue) {
   switch (op) {
-    case 2: return setting != ruleValue;
-    case 3: return setting < ruleValue;
-    case 4: return setting <= ruleValue;
-    case 5: return setting > ruleValue;
-    case 6: return setting >= ruleValue;
-    case 9: return false;
-    default: return setting == ruleValue;
+    case 2:
+      return setting != ruleValue;
+    case 3:
+      return setting < ruleValue;
+    case 4:
+      return setting <= ruleValue;
+    case 5:
+      return setting > ruleValue;
+    case 6:
+      return setting >= ruleValue;
+    case 9:
+      return false;
+    default:
+      return setting == ruleValue;
   }
 }
 }  // namespace
 
-void Compiler::attachRules(int category, const YAML::Node& rule, const std::string& what, const YAML::Node& ruleItem,
-                           uint16_t position) {
+void Compiler::attachRules(int category, const YAML::Node& rule, const std::string& what,
+                           const YAML::Node& ruleItem, uint16_t position) {
   auto optionOf = [&](uint16_t setting) -> OptionDesc& {
     auto it = optionBySetting_.find(setting);
     if (it == optionBySetting_.end())
@@ -773,9 +791,12 @@ void Compiler::attachRules(int category, const YAML::Node& rule, const std::stri
     bool holds = op == 2;
     for (const auto& rv : values) {
       bool r;
-      if (it.text) r = (op == 2) ? it.text != rv.Scalar() : it.text == rv.Scalar();
-      else if (it.number) r = compare(op, *it.number, parseNumber(rv.Scalar(), what + ", value"));
-      else r = false;
+      if (it.text)
+        r = (op == 2) ? it.text != rv.Scalar() : it.text == rv.Scalar();
+      else if (it.number)
+        r = compare(op, *it.number, parseNumber(rv.Scalar(), what + ", value"));
+      else
+        r = false;
       holds = op == 2 ? holds && r : holds || r;
     }
     if (holds) {
@@ -794,10 +815,12 @@ void Compiler::emitPapers() {
     YAML::Node p = list[i];
     std::string what = "paper " + std::to_string(i + 1);
     if (p["name"] && p["name"].IsScalar()) what = "paper \"" + p["name"].Scalar() + "\"";
-    checkKeys(p, what, {"id", "name", "byte", "size", "imageable", "margins", "media_size", "arg2", "duplex",
-                        "duplex_size", "flag"});
+    checkKeys(p, what,
+              {"id", "name", "byte", "size", "imageable", "margins", "media_size", "arg2", "duplex",
+               "duplex_size", "flag"});
     auto id = static_cast<uint16_t>(numIn(p["id"], what + ", id", 1, 0xFFFF));
-    if (!seen.insert(id).second) throw CompileError(what + ": paper ID " + std::to_string(id) + " is used twice");
+    if (!seen.insert(id).second)
+      throw CompileError(what + ": paper ID " + std::to_string(id) + " is used twice");
     if (!p["size"] || !p["imageable"]) throw CompileError(what + ": size and imageable are required");
     ByteWriter b;
     b.bytes(str(p["name"], what + ", name"));
@@ -813,8 +836,10 @@ void Compiler::emitPapers() {
     } else if (p["duplex"] || p["duplex_size"]) {
       needFormat(0x200, what, "duplex");
     }
-    if (fmt_ >= 0x500) b.u16(static_cast<uint32_t>(optNum(p, "flag", 0, what, 0, 0xFFFF)));
-    else if (p["flag"]) needFormat(0x500, what, "flag");
+    if (fmt_ >= 0x500)
+      b.u16(static_cast<uint32_t>(optNum(p, "flag", 0, what, 0, 0xFFFF)));
+    else if (p["flag"])
+      needFormat(0x500, what, "flag");
     add(10, id, kPrimary, b.take());
   }
 }
@@ -827,22 +852,27 @@ void Compiler::emitTrays(int category, const char* key) {
   std::set<uint16_t> seen;
   for (size_t i = 0; i < list.size(); ++i) {
     YAML::Node t = list[i];
-    std::string what = std::string(key == std::string("input_trays") ? "input tray " : "output tray ") +
-                       (t["name"] && t["name"].IsScalar() ? "\"" + t["name"].Scalar() + "\"" : std::to_string(i + 1));
+    std::string what =
+        std::string(key == std::string("input_trays") ? "input tray " : "output tray ") +
+        (t["name"] && t["name"].IsScalar() ? "\"" + t["name"].Scalar() + "\"" : std::to_string(i + 1));
     checkKeys(t, what, {"id", "name", "size", "media_source", "papers", "feeds", "duplex", "second"});
     auto id = static_cast<uint16_t>(numIn(t["id"], what + ", id", 1, 0xFFFF));
-    if (!seen.insert(id).second) throw CompileError(what + ": tray ID " + std::to_string(id) + " is used twice");
+    if (!seen.insert(id).second)
+      throw CompileError(what + ": tray ID " + std::to_string(id) + " is used twice");
     if (!t["size"]) throw CompileError(what + ": size is required");
     std::vector<uint16_t> ids, feeds;
     for (const auto& p : t["papers"]) {
       auto pid = static_cast<uint16_t>(numIn(p, what + ", papers", 1, 0xFFFF));
-      if (!papers.count(pid)) throw CompileError(what + ": paper " + std::to_string(pid) + " is not described");
+      if (!papers.count(pid))
+        throw CompileError(what + ": paper " + std::to_string(pid) + " is not described");
       ids.push_back(pid);
     }
     if (t["feeds"]) {
-      for (const auto& f : t["feeds"]) feeds.push_back(static_cast<uint16_t>(numIn(f, what + ", feeds", 0, 0xFFFF)));
+      for (const auto& f : t["feeds"])
+        feeds.push_back(static_cast<uint16_t>(numIn(f, what + ", feeds", 0, 0xFFFF)));
       if (feeds.size() != ids.size())
-        throw CompileError(what + ": feeds must give one entry per paper (" + std::to_string(ids.size()) + ")");
+        throw CompileError(what + ": feeds must give one entry per paper (" + std::to_string(ids.size()) +
+                           ")");
     } else {
       feeds.assign(ids.size(), 0);
     }
@@ -852,10 +882,14 @@ void Compiler::emitTrays(int category, const char* key) {
     b.u16(static_cast<uint32_t>(optNum(t, "media_source", 0, what, 0, 0xFFFF)));
     b.bytes(idList(ids));
     b.bytes(idList(feeds));
-    if (fmt_ >= 0x200) b.u8(static_cast<uint32_t>(optNum(t, "duplex", 1, what, 0, 255)));
-    else if (t["duplex"]) needFormat(0x200, what, "duplex");
-    if (fmt_ >= 0x400) b.bytes(str(t["second"], what + ", second"));
-    else if (t["second"]) needFormat(0x400, what, "second");
+    if (fmt_ >= 0x200)
+      b.u8(static_cast<uint32_t>(optNum(t, "duplex", 1, what, 0, 255)));
+    else if (t["duplex"])
+      needFormat(0x200, what, "duplex");
+    if (fmt_ >= 0x400)
+      b.bytes(str(t["second"], what + ", second"));
+    else if (t["second"])
+      needFormat(0x400, what, "second");
     add(category, id, kPrimary, b.take());
   }
 }
@@ -929,14 +963,17 @@ void Compiler::emitOptions() {
     b.bytes(idList(o.rules7));
     b.bytes(idList(o.rules8));
     b.u16(iconRef(n["icon"], o.what + ", icon"));
-    if (fmt_ >= 0x400) b.bytes(str(n["second"], o.what + ", second"));
-    else if (n["second"]) needFormat(0x400, o.what, "second");
+    if (fmt_ >= 0x400)
+      b.bytes(str(n["second"], o.what + ", second"));
+    else if (n["second"])
+      needFormat(0x400, o.what, "second");
     add(o.category, o.setting, o.file, b.take());
 
     int itemCategory = o.category == 3 ? 13 : 14;
     for (size_t k = 0; k < o.items.size(); ++k) {
       const ItemDesc& it = o.items[k];
-      std::string what = o.what + " item " + std::to_string(k + 1) + (it.name.empty() ? "" : " \"" + it.name + "\"");
+      std::string what =
+          o.what + " item " + std::to_string(k + 1) + (it.name.empty() ? "" : " \"" + it.name + "\"");
       checkKeys(it.node, what, {"name", "value", "ref", "size", "icon"});
       ByteWriter ib;
       ib.bytes(str(it.node["name"], what + ", name"));
@@ -945,7 +982,8 @@ void Compiler::emitOptions() {
         // {paper: id}, {input_tray: id}, {output_tray: id}, {paper_type: id} or {category, id}
         static const std::map<std::string, uint16_t> kinds = {
             {"paper", 10}, {"input_tray", 5}, {"output_tray", 6}, {"paper_type", 19}, {"font", 11}};
-        checkKeys(r, what + ", ref", {"paper", "input_tray", "output_tray", "paper_type", "font", "category", "id"});
+        checkKeys(r, what + ", ref",
+                  {"paper", "input_tray", "output_tray", "paper_type", "font", "category", "id"});
         for (const auto& [k2, cat] : kinds)
           if (r[k2]) refCat = cat, refId = static_cast<uint16_t>(numIn(r[k2], what + ", ref", 0, 0xFFFF));
         if (r["category"]) {
@@ -968,7 +1006,8 @@ void Compiler::emitOptions() {
   for (const auto& o : options_)
     for (size_t k = 0; k < o.items.size(); ++k)
       if (YAML::Node r = o.items[k].node["ref"])
-        for (const auto& [key, cat] : std::map<std::string, int>{{"paper", 10}, {"input_tray", 5}, {"output_tray", 6}, {"paper_type", 19}})
+        for (const auto& [key, cat] : std::map<std::string, int>{
+                 {"paper", 10}, {"input_tray", 5}, {"output_tray", 6}, {"paper_type", 19}})
           if (r[key]) {
             auto id = static_cast<uint16_t>(num(r[key], o.what));
             bool found = false;
@@ -983,9 +1022,11 @@ void Compiler::emitRules(int category, const char* key) {
   YAML::Node list = root_[key];
   for (size_t i = 0; list && i < list.size(); ++i) {
     YAML::Node r = list[i];
-    std::string what = std::string(key) + " rule " + std::to_string(i + 1) + (r["key"] ? " (" + r["key"].Scalar() + ")" : "");
-    checkKeys(r, what, {"key", "item", "action", "skip_when_validating", "skip_when_sweeping", "size_check",
-                        "message", "conditions", "solutions", "attach"});
+    std::string what = std::string(key) + " rule " + std::to_string(i + 1) +
+                       (r["key"] ? " (" + r["key"].Scalar() + ")" : "");
+    checkKeys(r, what,
+              {"key", "item", "action", "skip_when_validating", "skip_when_sweeping", "size_check", "message",
+               "conditions", "solutions", "attach"});
     ByteWriter b;
     b.bytes(item(r["item"], 0, kPrimary, what + ", item"));
     uint32_t action = static_cast<uint32_t>(optNum(r, "action", 1, what, 0, 255));
@@ -999,7 +1040,8 @@ void Compiler::emitRules(int category, const char* key) {
     YAML::Node s = r["solutions"];
     size_t count = s ? s.size() : 0;
     for (size_t k = 0; k < count; ++k)
-      sol.bytes(item(s[k], static_cast<uint16_t>(k + 1), kPrimary, what + ", solution " + std::to_string(k + 1)));
+      sol.bytes(
+          item(s[k], static_cast<uint16_t>(k + 1), kPrimary, what + ", solution " + std::to_string(k + 1)));
     b.u32(static_cast<uint32_t>(2 + sol.size()));
     b.u16(static_cast<uint32_t>(count));
     b.bytes(sol.data());
@@ -1027,11 +1069,15 @@ void Compiler::emitImageConditions() {
 }
 
 Bytes Compiler::qfm(const YAML::Node& q, const std::string& what) {
-  checkKeys(q, what, {"face", "family", "font_id", "vertical_aspect", "horizontal_aspect", "ascent",
-                      "internal_leading", "leading", "italic", "underline", "strikeout", "weight", "charset",
-                      "pitch_family", "avg_width", "max_width", "first_char", "last_char", "default_char",
-                      "break_char", "default_width", "widths", "kerning", "metrics"});
-  auto n = [&](const char* k, int64_t def, int64_t lo, int64_t hi) { return optNum(q, k, def, what, lo, hi); };
+  checkKeys(q, what,
+            {"face",          "family",           "font_id",   "vertical_aspect", "horizontal_aspect",
+             "ascent",        "internal_leading", "leading",   "italic",          "underline",
+             "strikeout",     "weight",           "charset",   "pitch_family",    "avg_width",
+             "max_width",     "first_char",       "last_char", "default_char",    "break_char",
+             "default_width", "widths",           "kerning",   "metrics"});
+  auto n = [&](const char* k, int64_t def, int64_t lo, int64_t hi) {
+    return optNum(q, k, def, what, lo, hi);
+  };
   int first = static_cast<int>(n("first_char", 32, 0, 255));
   int last = static_cast<int>(n("last_char", 255, 0, 255));
   if (last < first) throw CompileError(what + ": last_char is below first_char");
@@ -1044,13 +1090,15 @@ Bytes Compiler::qfm(const YAML::Node& q, const std::string& what) {
   } else {
     if (w.size() != widths.size())
       throw CompileError(what + ": widths must give " + std::to_string(widths.size()) + " values");
-    for (size_t i = 0; i < widths.size(); ++i) widths[i] = static_cast<uint16_t>(numIn(w[i], what + ", widths", 0, 0xFFFF));
+    for (size_t i = 0; i < widths.size(); ++i)
+      widths[i] = static_cast<uint16_t>(numIn(w[i], what + ", widths", 0, 0xFFFF));
   }
   std::string face = q["face"] ? ansi(q["face"], what + ", face") : "";
   std::string family = q["family"] ? ansi(q["family"], what + ", family") : face;
   std::string id = q["font_id"] ? scalar(q["font_id"], what + ", font_id") : "0";
   for (char c : id)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) throw CompileError(what + ": font_id is hexadecimal digits");
+    if (!std::isxdigit(static_cast<unsigned char>(c)))
+      throw CompileError(what + ": font_id is hexadecimal digits");
 
   // Body: the fixed fields (block offsets 6-82), then names, metrics, widths,
   // kerning and the font ID, each at a computed body offset.
@@ -1066,14 +1114,15 @@ Bytes Compiler::qfm(const YAML::Node& q, const std::string& what) {
     std::array<int32_t, 26> m{};  // 52 bytes as 16-bit fields
     YAML::Node mm = q["metrics"];
     if (mm) {
-      checkKeys(mm, what + ", metrics", {"lowest_size", "cap_height", "x_height", "strikeout_basis", "italic_angle",
-                                          "superscript_y_offset", "subscript_y_offset", "superscript_y_size",
-                                          "subscript_y_size", "underscore_size", "strikeout_size"});
+      checkKeys(mm, what + ", metrics",
+                {"lowest_size", "cap_height", "x_height", "strikeout_basis", "italic_angle",
+                 "superscript_y_offset", "subscript_y_offset", "superscript_y_size", "subscript_y_size",
+                 "underscore_size", "strikeout_size"});
       static const std::pair<const char*, int> at[] = {
-          {"lowest_size", 8},           {"cap_height", 14},          {"x_height", 16},
-          {"strikeout_basis", 18},      {"italic_angle", 22},        {"superscript_y_offset", 24},
-          {"subscript_y_offset", 26},   {"superscript_y_size", 28},  {"subscript_y_size", 30},
-          {"underscore_size", 34},      {"strikeout_size", 46}};
+          {"lowest_size", 8},         {"cap_height", 14},         {"x_height", 16},
+          {"strikeout_basis", 18},    {"italic_angle", 22},       {"superscript_y_offset", 24},
+          {"subscript_y_offset", 26}, {"superscript_y_size", 28}, {"subscript_y_size", 30},
+          {"underscore_size", 34},    {"strikeout_size", 46}};
       for (const auto& [k, off] : at)
         if (mm[k]) m[off / 2] = static_cast<int32_t>(numIn(mm[k], what + ", metrics " + k, -32768, 65535));
     }
@@ -1086,7 +1135,8 @@ Bytes Compiler::qfm(const YAML::Node& q, const std::string& what) {
     kernAt = kFixed - 6 + static_cast<uint32_t>(var.size());
     var.u16(static_cast<uint32_t>(k.size()));
     for (const auto& e : k) {
-      if (!e.IsSequence() || e.size() != 3) throw CompileError(what + ", kerning: entries are [first, second, amount]");
+      if (!e.IsSequence() || e.size() != 3)
+        throw CompileError(what + ", kerning: entries are [first, second, amount]");
       var.u8(static_cast<uint32_t>(numIn(e[0], what + ", kerning", 0, 255)));
       var.u8(static_cast<uint32_t>(numIn(e[1], what + ", kerning", 0, 255)));
       var.u16(static_cast<uint32_t>(numIn(e[2], what + ", kerning", -32768, 32767)));
@@ -1101,42 +1151,42 @@ Bytes Compiler::qfm(const YAML::Node& q, const std::string& what) {
   ByteWriter b;
   b.u16(0x100);  // head: block version and size
   b.u32(0);
-  b.u16(0);      // 6
-  b.u16(0);      // 8
-  b.u16(static_cast<uint32_t>(n("vertical_aspect", 600, 0, 0xFFFF)));    // 10
-  b.u16(static_cast<uint32_t>(n("horizontal_aspect", 600, 0, 0xFFFF)));  // 12
-  b.u16(static_cast<uint32_t>(n("ascent", 750, -32768, 32767)));         // 14
+  b.u16(0);                                                               // 6
+  b.u16(0);                                                               // 8
+  b.u16(static_cast<uint32_t>(n("vertical_aspect", 600, 0, 0xFFFF)));     // 10
+  b.u16(static_cast<uint32_t>(n("horizontal_aspect", 600, 0, 0xFFFF)));   // 12
+  b.u16(static_cast<uint32_t>(n("ascent", 750, -32768, 32767)));          // 14
   b.u16(static_cast<uint32_t>(n("internal_leading", 0, -32768, 32767)));  // 16
-  b.u16(static_cast<uint32_t>(n("leading", 0, -32768, 32767)));          // 18
-  b.u8(static_cast<uint32_t>(n("italic", 0, 0, 255)));                  // 20
-  b.u8(static_cast<uint32_t>(n("underline", 0, 0, 255)));               // 21
-  b.u8(static_cast<uint32_t>(n("strikeout", 0, 0, 255)));               // 22
-  b.u16(static_cast<uint32_t>(n("weight", 400, 0, 1000)));              // 23
-  b.u8(static_cast<uint32_t>(n("charset", 0, 0, 255)));                 // 25
-  b.u32(0);                                                             // 26
-  b.u8(static_cast<uint32_t>(n("pitch_family", 0x21, 0, 255)));         // 30
-  b.u16(static_cast<uint32_t>(n("avg_width", 0, -32768, 32767)));        // 31
-  b.u16(static_cast<uint32_t>(n("max_width", 0, -32768, 32767)));        // 33
-  b.u8(static_cast<uint32_t>(first));                                   // 35
-  b.u8(static_cast<uint32_t>(last));                                    // 36
-  b.u8(static_cast<uint32_t>(n("default_char", 0, 0, 255)));            // 37
-  b.u8(static_cast<uint32_t>(n("break_char", 0, 0, 255)));              // 38
-  b.u16(0);                                                             // 39
-  b.u16(static_cast<uint32_t>(defWidth));                               // 41 (body 35)
-  b.u16(0);                                                             // 43
-  b.u32(namesAt);                                                       // 45
-  b.u32(0);                                                             // 49
-  b.u16(static_cast<uint32_t>(defWidth));                               // 53
-  b.u16(0);                                                             // 55
-  b.u16(widthsAt);                                                      // 57
-  b.u32(metricsAt);                                                     // 59
-  b.u32(widthsAt);                                                      // 63
-  b.u32(0);                                                             // 67
-  b.u32(kernAt);                                                        // 71
-  b.u16(0);                                                             // 75
-  b.u16(0);                                                             // 77: no search tables
-  b.u32(idAt);                                                          // 79
-  b.u8(0);                                                              // 83
+  b.u16(static_cast<uint32_t>(n("leading", 0, -32768, 32767)));           // 18
+  b.u8(static_cast<uint32_t>(n("italic", 0, 0, 255)));                    // 20
+  b.u8(static_cast<uint32_t>(n("underline", 0, 0, 255)));                 // 21
+  b.u8(static_cast<uint32_t>(n("strikeout", 0, 0, 255)));                 // 22
+  b.u16(static_cast<uint32_t>(n("weight", 400, 0, 1000)));                // 23
+  b.u8(static_cast<uint32_t>(n("charset", 0, 0, 255)));                   // 25
+  b.u32(0);                                                               // 26
+  b.u8(static_cast<uint32_t>(n("pitch_family", 0x21, 0, 255)));           // 30
+  b.u16(static_cast<uint32_t>(n("avg_width", 0, -32768, 32767)));         // 31
+  b.u16(static_cast<uint32_t>(n("max_width", 0, -32768, 32767)));         // 33
+  b.u8(static_cast<uint32_t>(first));                                     // 35
+  b.u8(static_cast<uint32_t>(last));                                      // 36
+  b.u8(static_cast<uint32_t>(n("default_char", 0, 0, 255)));              // 37
+  b.u8(static_cast<uint32_t>(n("break_char", 0, 0, 255)));                // 38
+  b.u16(0);                                                               // 39
+  b.u16(static_cast<uint32_t>(defWidth));                                 // 41 (body 35)
+  b.u16(0);                                                               // 43
+  b.u32(namesAt);                                                         // 45
+  b.u32(0);                                                               // 49
+  b.u16(static_cast<uint32_t>(defWidth));                                 // 53
+  b.u16(0);                                                               // 55
+  b.u16(widthsAt);                                                        // 57
+  b.u32(metricsAt);                                                       // 59
+  b.u32(widthsAt);                                                        // 63
+  b.u32(0);                                                               // 67
+  b.u32(kernAt);                                                          // 71
+  b.u16(0);                                                               // 75
+  b.u16(0);                                                               // 77: no search tables
+  b.u32(idAt);                                                            // 79
+  b.u8(0);                                                                // 83
   b.bytes(var.data());
   b.patchU32(2, static_cast<uint32_t>(b.size()));
   return b.take();
@@ -1146,7 +1196,8 @@ void Compiler::emitFonts() {
   YAML::Node list = root_["fonts"];
   for (size_t i = 0; list && i < list.size(); ++i) {
     YAML::Node f = list[i];
-    std::string what = "font " + (f["name"] && f["name"].IsScalar() ? "\"" + f["name"].Scalar() + "\"" : std::to_string(i + 1));
+    std::string what = "font " + (f["name"] && f["name"].IsScalar() ? "\"" + f["name"].Scalar() + "\""
+                                                                    : std::to_string(i + 1));
     checkKeys(f, what, {"id", "name", "device_name", "substitutes", "names", "flag", "extensions", "qfm"});
     auto id = static_cast<uint16_t>(optNum(f, "id", i + 1, what, 1, 0xFFFF));
     ByteWriter b;
@@ -1195,8 +1246,10 @@ void Compiler::emitJobCommands() {
     b.bytes(conditions(c["conditions"], kPrimary, what));
     b.bytes(str(c["command"], what + ", command"));
     b.bytes(str(c["argument"], what + ", argument"));
-    if (fmt_ >= 0x500) b.u16(static_cast<uint32_t>(optNum(c, "flag", 0, what, 0, 0xFFFF)));
-    else if (c["flag"]) needFormat(0x500, what, "flag");
+    if (fmt_ >= 0x500)
+      b.u16(static_cast<uint32_t>(optNum(c, "flag", 0, what, 0, 0xFFFF)));
+    else if (c["flag"])
+      needFormat(0x500, what, "flag");
     add(15, static_cast<uint16_t>(i + 1), kPrimary, b.take());
   }
 }
@@ -1214,7 +1267,8 @@ void Compiler::emitProductData() {
     b.u8(two ? static_cast<uint32_t>(numIn(two[1], what, 0, 255)) : 0);
     YAML::Node d = c["data"];
     b.u16(d ? static_cast<uint32_t>(d.size()) : 0);
-    for (size_t k = 0; d && k < d.size(); ++k) b.u8(static_cast<uint32_t>(numIn(d[k], what + ", data", 0, 255)));
+    for (size_t k = 0; d && k < d.size(); ++k)
+      b.u8(static_cast<uint32_t>(numIn(d[k], what + ", data", 0, 255)));
     add(16, static_cast<uint16_t>(i + 1), kPrimary, b.take());
   }
 }
@@ -1225,13 +1279,16 @@ void Compiler::emitPaperTypes() {
   needFormat(0x200, "paper types", "paper-type records");
   for (size_t i = 0; i < list.size(); ++i) {
     YAML::Node t = list[i];
-    std::string what = "paper type " + (t["name"] && t["name"].IsScalar() ? "\"" + t["name"].Scalar() + "\"" : std::to_string(i + 1));
+    std::string what = "paper type " + (t["name"] && t["name"].IsScalar() ? "\"" + t["name"].Scalar() + "\""
+                                                                          : std::to_string(i + 1));
     checkKeys(t, what, {"id", "name", "duplex", "second"});
     ByteWriter b;
     b.bytes(str(t["name"], what + ", name"));
     b.u8(static_cast<uint32_t>(optNum(t, "duplex", 1, what, 0, 255)));
-    if (fmt_ >= 0x400) b.bytes(str(t["second"], what + ", second"));
-    else if (t["second"]) needFormat(0x400, what, "second");
+    if (fmt_ >= 0x400)
+      b.bytes(str(t["second"], what + ", second"));
+    else if (t["second"])
+      needFormat(0x400, what, "second");
     add(19, static_cast<uint16_t>(numIn(t["id"], what + ", id", 1, 0xFFFF)), kPrimary, b.take());
   }
 }
@@ -1242,7 +1299,8 @@ void Compiler::emitFavourites() {
   needFormat(0x300, "favourites", "favourite records");
   for (size_t i = 0; i < list.size(); ++i) {
     YAML::Node f = list[i];
-    std::string what = "favourite " + (f["name"] && f["name"].IsScalar() ? "\"" + f["name"].Scalar() + "\"" : std::to_string(i + 1));
+    std::string what = "favourite " + (f["name"] && f["name"].IsScalar() ? "\"" + f["name"].Scalar() + "\""
+                                                                         : std::to_string(i + 1));
     checkKeys(f, what, {"name", "settings"});
     ByteWriter entries;
     YAML::Node s = f["settings"];
@@ -1349,11 +1407,19 @@ Bytes Compiler::printerInfo() {
       int64_t v;
       if (row.item == 1) v = imageRef(e, what);
       // The header writer sizes its buffer from item 2: it must be positive.
-      else if (row.item == 2) v = numIn(e, what, 1, INT32_MAX);
-      else v = numIn(e, what, row.elem == 4 ? INT32_MIN : 0, row.elem == 1 ? 0xFF : row.elem == 2 ? 0xFFFF : 0xFFFFFFFFLL);
-      if (row.elem == 1) b.u8(static_cast<uint32_t>(v));
-      else if (row.elem == 2) b.u16(static_cast<uint32_t>(v));
-      else b.u32(static_cast<uint32_t>(v));
+      else if (row.item == 2)
+        v = numIn(e, what, 1, INT32_MAX);
+      else
+        v = numIn(e, what, row.elem == 4 ? INT32_MIN : 0,
+                  row.elem == 1   ? 0xFF
+                  : row.elem == 2 ? 0xFFFF
+                                  : 0xFFFFFFFFLL);
+      if (row.elem == 1)
+        b.u8(static_cast<uint32_t>(v));
+      else if (row.elem == 2)
+        b.u16(static_cast<uint32_t>(v));
+      else
+        b.u32(static_cast<uint32_t>(v));
     };
     if (row.count == 0) {
       if (n && !n.IsNull() && !n.IsSequence()) throw CompileError(what + ": expected a list");
@@ -1361,8 +1427,10 @@ Bytes Compiler::printerInfo() {
       b.u16(static_cast<uint32_t>(count));
       for (size_t i = 0; i < count; ++i) element(n[i]);
     } else if (!n || n.IsNull()) {
-      if (row.elem == 0) b.u16(0);
-      else for (int i = 0; i < row.elem; ++i) b.u8(0);
+      if (row.elem == 0)
+        b.u16(0);
+      else
+        for (int i = 0; i < row.elem; ++i) b.u8(0);
     } else {
       element(n);
     }
@@ -1386,8 +1454,8 @@ Bytes Compiler::header(int file) {
 }
 
 // Which table entries file `file` carries for a category (see the top).
-std::vector<const Entry*> tableOf(const std::map<int, std::vector<Entry>>& tables, const std::vector<Entry>& groups,
-                                  int category, int file) {
+std::vector<const Entry*> tableOf(const std::map<int, std::vector<Entry>>& tables,
+                                  const std::vector<Entry>& groups, int category, int file) {
   std::vector<const Entry*> out;
   if (category == 20) {
     for (const auto& e : groups) out.push_back(&e);
@@ -1423,10 +1491,25 @@ CompiledPair Compiler::run() {
   emitDeviceQueries();
   emitTrayIndexes();
   for (auto it = root_.begin(); it != root_.end(); ++it) {
-    static const std::set<std::string> known = {
-        "file", "settings", "printer_info", "papers", "input_trays", "output_trays", "images", "icons",
-        "paper_types", "options", "constraints", "requirements", "image_conditions", "fonts", "job_commands",
-        "product_data", "favourites", "device_queries", "tray_indexes"};
+    static const std::set<std::string> known = {"file",
+                                                "settings",
+                                                "printer_info",
+                                                "papers",
+                                                "input_trays",
+                                                "output_trays",
+                                                "images",
+                                                "icons",
+                                                "paper_types",
+                                                "options",
+                                                "constraints",
+                                                "requirements",
+                                                "image_conditions",
+                                                "fonts",
+                                                "job_commands",
+                                                "product_data",
+                                                "favourites",
+                                                "device_queries",
+                                                "tray_indexes"};
     if (!known.count(it->first.Scalar()))
       throw CompileError("description: unknown section \"" + it->first.Scalar() + "\"");
   }
@@ -1437,7 +1520,8 @@ CompiledPair Compiler::run() {
     std::set<uint16_t> ids;
     for (const auto& e : entries)
       if (!ids.insert(e.id).second)
-        throw CompileError(std::string(categoryName(cat)) + ": two records have the ID " + std::to_string(e.id));
+        throw CompileError(std::string(categoryName(cat)) + ": two records have the ID " +
+                           std::to_string(e.id));
   }
   // Icons and pictures named by number must exist.
   auto exists = [&](int cat, uint16_t id) {
@@ -1460,7 +1544,8 @@ CompiledPair Compiler::run() {
   if (YAML::Node pi = root_["printer_info"]; pi && pi["logo_image"]) {
     uint16_t logo = imageRef(pi["logo_image"], "printer info item 1 (logo_image)");
     if (logo && !exists(12, logo))
-      throw CompileError("printer info item 1 (logo_image): image " + std::to_string(logo) + " is not described");
+      throw CompileError("printer info item 1 (logo_image): image " + std::to_string(logo) +
+                         " is not described");
   }
 
   Bytes info = printerInfo();
@@ -1469,13 +1554,16 @@ CompiledPair Compiler::run() {
   for (int f = 0; f < files; ++f)
     for (size_t i = 0; i < groups_[f].size(); ++i)
       groupEntries[f].push_back({static_cast<uint16_t>(i + 1), f, groups_[f][i]});
-  if (files == 1 && !groups_[1].empty()) throw CompileError("grouped values of a companion that does not exist");
+  if (files == 1 && !groups_[1].empty())
+    throw CompileError("grouped values of a companion that does not exist");
 
   // Pass 1: where every record lies in its file.
   uint32_t recordsStart[2] = {0, 0};
   for (int f = 0; f < files; ++f) {
-    uint32_t pos = 224 + static_cast<uint32_t>(info.size()) + 6 + 7 * static_cast<uint32_t>(kCategoryOrder.size());
-    for (int cat : kCategoryOrder) pos += 6 + 7 * static_cast<uint32_t>(tableOf(tables_, groupEntries[f], cat, f).size());
+    uint32_t pos =
+        224 + static_cast<uint32_t>(info.size()) + 6 + 7 * static_cast<uint32_t>(kCategoryOrder.size());
+    for (int cat : kCategoryOrder)
+      pos += 6 + 7 * static_cast<uint32_t>(tableOf(tables_, groupEntries[f], cat, f).size());
     recordsStart[f] = pos;
   }
   uint32_t pos[2] = {recordsStart[0], recordsStart[1]};
@@ -1561,15 +1649,16 @@ constexpr int kMaxDepth = 64;
 constexpr size_t kMaxExpanded = size_t{32} << 20;
 
 [[noreturn]] void tooLarge(int line, const std::string& what) {
-  throw CompileError("description" + (line >= 0 ? ", line " + std::to_string(line + 1) : std::string()) + ": " +
-                     what);
+  throw CompileError("description" + (line >= 0 ? ", line " + std::to_string(line + 1) : std::string()) +
+                     ": " + what);
 }
 
 // `line`: the line of the nearest node above that knows its place.
 void writeFlow(const YAML::Node& n, std::string& out, int depth = 0, int line = -1) {
   if (n.Mark().line >= 0) line = n.Mark().line;
   if (depth > kMaxDepth)
-    tooLarge(line, "nested deeper than " + std::to_string(kMaxDepth) + " levels (an alias that names itself?)");
+    tooLarge(line,
+             "nested deeper than " + std::to_string(kMaxDepth) + " levels (an alias that names itself?)");
   if (out.size() > kMaxExpanded)
     tooLarge(line, "aliases expand it beyond " + std::to_string(kMaxExpanded >> 20) + " MB");
   if (n.IsSequence()) {

@@ -96,7 +96,7 @@ struct CompileError : std::runtime_error {
 };
 
 struct CompiledPair {
-  std::string primaryName;    // file name of the primary (from the description)
+  std::string primaryName;  // file name of the primary (from the description)
   Bytes primary;
   std::string companionName;  // empty: the model has no companion file
   Bytes companion;

@@ -135,7 +135,8 @@ std::string hex(uint32_t v) {
 }
 
 const char* typeName(uint32_t t) {
-  static const char* names[] = {"0", "bool", "i16", "u16", "i32", "u32", "str", "float", "u8", "block", "s32"};
+  static const char* names[] = {"0",   "bool",  "i16", "u16",   "i32", "u32",
+                                "str", "float", "u8",  "block", "s32"};
   return t <= 10 ? names[t] : "?";
 }
 
@@ -147,12 +148,22 @@ std::string numberOf(uint32_t type, const Bytes& d) {
   };
   std::ostringstream o;
   switch (type) {
-    case 1: o << (d.empty() ? 0 : d[0] ? 1 : 0); break;
-    case 2: o << static_cast<int16_t>(le(2)); break;
-    case 3: o << le(2); break;
+    case 1:
+      o << (d.empty() ? 0 : d[0] ? 1 : 0);
+      break;
+    case 2:
+      o << static_cast<int16_t>(le(2));
+      break;
+    case 3:
+      o << le(2);
+      break;
     case 4:
-    case 10: o << static_cast<int32_t>(le(4)); break;
-    case 5: o << le(4); break;
+    case 10:
+      o << static_cast<int32_t>(le(4));
+      break;
+    case 5:
+      o << le(4);
+      break;
     case 7: {
       uint32_t u = le(4);
       float f;
@@ -162,7 +173,9 @@ std::string numberOf(uint32_t type, const Bytes& d) {
       o << buf;
       break;
     }
-    case 8: o << le(1); break;
+    case 8:
+      o << le(1);
+      break;
     default: {
       o << "[";
       for (size_t i = 0; i < d.size(); ++i) o << (i ? ", " : "") << unsigned(d[i]);
@@ -178,8 +191,10 @@ std::string slug(const std::string& name) {
   std::string s;
   for (char c : name) {
     auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) && u < 0x80) s += static_cast<char>(std::tolower(u));
-    else if (!s.empty() && s.back() != '_') s += '_';
+    if (std::isalnum(u) && u < 0x80)
+      s += static_cast<char>(std::tolower(u));
+    else if (!s.empty() && s.back() != '_')
+      s += '_';
   }
   while (!s.empty() && s.back() == '_') s.pop_back();
   // A name begins with a letter ("2-sided printing" gives sided_printing).
@@ -209,9 +224,9 @@ std::string list(const std::vector<std::string>& items) {
 // ---------------------------------------------------------------- records
 
 struct Value {
-  uint32_t type = 0;       // the setting's type as stored (a group: its elements' type)
-  bool present = false;    // a value at all (size 0 is none)
-  std::string yaml;        // the description's form
+  uint32_t type = 0;     // the setting's type as stored (a group: its elements' type)
+  bool present = false;  // a value at all (size 0 is none)
+  std::string yaml;      // the description's form
 };
 
 struct Item {
@@ -331,7 +346,7 @@ class Dumper {
   std::ostream& err_;
   std::unique_ptr<Reader> file_, companion_;
   uint32_t fmt_ = 0;
-  uint32_t ownFileNo_ = 2;  // 2: the file dumped is a primary, 1: a companion
+  uint32_t ownFileNo_ = 2;             // 2: the file dumped is a primary, 1: a companion
   std::map<int, size_t> tableAt_;      // of the file dumped
   std::map<int, size_t> companionAt_;  // of the companion, when given
   std::map<uint16_t, std::string> sizes_;
@@ -405,7 +420,7 @@ Value Dumper::value(Reader& r) {
   if (v.type == 6) {
     // A string value's size is its stored length.
     r.pos -= 2;
-    Bytes s = r.take(r.u16() , "a string value");
+    Bytes s = r.take(r.u16(), "a string value");
     v.present = size > 0;
     if (v.present) v.yaml = storedText(s).yaml;
     return v;
@@ -472,8 +487,10 @@ std::string Dumper::size(uint16_t id) {
       p->pos = size_t(e.offset) + 6;
       uint32_t a = p->u16(), b = p->u16(), c = p->u16(), d = p->u16();
       std::ostringstream o;
-      if (a == c && b == d) o << "[" << a << ", " << b << "]";
-      else o << "[[" << a << ", " << b << "], [" << c << ", " << d << "]]";
+      if (a == c && b == d)
+        o << "[" << a << ", " << b << "]";
+      else
+        o << "[[" << a << ", " << b << "], [" << c << ", " << d << "]]";
       sizes_[e.id] = o.str();
     }
     p->pos = save;
@@ -578,10 +595,11 @@ std::string Dumper::typedSetting(uint16_t setting, const Value& v) {
 }
 
 std::string Dumper::itemText(const Item& it, uint16_t defaultNumber, bool withConnect, int defaultConnect) {
-  static const char* ops[] = {nullptr, nullptr, "\"!=\"", "\"<\"", "\"<=\"", "\">\"", "\">=\"",
-                              nullptr, nullptr, "paper_size"};
+  static const char* ops[] = {nullptr, nullptr,  "\"!=\"", "\"<\"", "\"<=\"",
+                              "\">\"", "\">=\"", nullptr,  nullptr, "paper_size"};
   std::string s = "{setting: " + settingName(it.setting);
-  if (it.op != 1) s += ", op: " + std::string(it.op < 10 && ops[it.op] ? ops[it.op] : std::to_string(it.op).c_str());
+  if (it.op != 1)
+    s += ", op: " + std::string(it.op < 10 && ops[it.op] ? ops[it.op] : std::to_string(it.op).c_str());
   if (it.value.present) s += ", value: " + it.value.yaml;
   auto t = types_.find(it.setting);
   if (it.value.type && (t == types_.end() || t->second != it.value.type))
@@ -607,7 +625,8 @@ std::vector<std::string> itemSelectors(const Option& o) {
   std::vector<std::string> out;
   for (size_t i = 0; i < o.items.size(); ++i) {
     const OptionItem& it = o.items[i];
-    bool byName = it.present && count[it.name.plain] == 1 && !it.name.plain.empty() && it.name.yaml.front() == '"';
+    bool byName =
+        it.present && count[it.name.plain] == 1 && !it.name.plain.empty() && it.name.yaml.front() == '"';
     out.push_back(byName ? it.name.yaml : std::to_string(i + 1));
   }
   return out;
@@ -765,19 +784,21 @@ void Dumper::pictures(int category, const char* key) {
       if (a || b) f.emplace_back("words", "[" + std::to_string(a) + ", " + std::to_string(b) + "]");
       if (r->u16("a skipped block") != 0) throw Damaged{r->pos, "a picture with a skipped block"};
       Bytes file = r->take(r->u32("a bitmap size"), "a bitmap file");
-      if (file.size() < 14 || file[0] != 'B' || file[1] != 'M') throw Damaged{r->pos, "a picture that is no bitmap file"};
+      if (file.size() < 14 || file[0] != 'B' || file[1] != 'M')
+        throw Damaged{r->pos, "a picture that is no bitmap file"};
       dib.assign(file.begin() + 14, file.end());
     } else {
       dib = r->take(r->u16("an icon size"), "an icon");
     }
     close(*r, end, e.offset);
     auto i32 = [&](size_t at) {
-      return at + 4 <= dib.size() ? int32_t(dib[at] | (dib[at + 1] << 8) | (dib[at + 2] << 16) |
-                                            (uint32_t(dib[at + 3]) << 24))
-                                  : 0;
+      return at + 4 <= dib.size()
+                 ? int32_t(dib[at] | (dib[at + 1] << 8) | (dib[at + 2] << 16) | (uint32_t(dib[at + 3]) << 24))
+                 : 0;
     };
     int w = i32(4), h = i32(8);
-    if (dib.size() < 40 || w < 1 || h < 1 || w > 1024 || h > 1024) throw Damaged{e.offset, "a bitmap of no known shape"};
+    if (dib.size() < 40 || w < 1 || h < 1 || w > 1024 || h > 1024)
+      throw Damaged{e.offset, "a bitmap of no known shape"};
     size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
     if (dib.size() < 40 + stride * size_t(h)) throw Damaged{e.offset, "a bitmap shorter than its rows"};
     auto px = [&](int x, int y) {
@@ -840,9 +861,10 @@ void Dumper::options() {
       f.emplace_back("value", it.value.present ? it.value.yaml : "");
       if (it.refCat) {
         auto k = kinds.find(it.refCat);
-        f.emplace_back("ref", k != kinds.end() ? "{" + std::string(k->second) + ": " + std::to_string(it.refId) + "}"
-                                               : "{category: " + std::to_string(it.refCat) +
-                                                     ", id: " + std::to_string(it.refId) + "}");
+        f.emplace_back("ref", k != kinds.end()
+                                  ? "{" + std::string(k->second) + ": " + std::to_string(it.refId) + "}"
+                                  : "{category: " + std::to_string(it.refCat) +
+                                        ", id: " + std::to_string(it.refId) + "}");
       }
       f.emplace_back("size", size(it.size));
       f.emplace_back("icon", it.icon ? std::to_string(it.icon) : "");
@@ -861,7 +883,8 @@ void Dumper::rules(int category, const char* key) {
     size_t s0 = r->pos;
     uint32_t n = r->u16("a list count");
     std::vector<std::string> sol;
-    for (uint32_t i = 0; i < n; ++i) sol.push_back(itemText(item(*r), static_cast<uint16_t>(i + 1), false, 0));
+    for (uint32_t i = 0; i < n; ++i)
+      sol.push_back(itemText(item(*r), static_cast<uint16_t>(i + 1), false, 0));
     if (r->pos != s0 + sl) throw Damaged{s0, "a solution list whose length disagrees with its entries"};
     close(*r, end, e.offset);
     out_ << "  - item: " << itemText(it, 0, false, 0) << "\n";
@@ -924,7 +947,8 @@ void Dumper::fonts() {
     // The font-metric block: fixed fields, then names, metrics, widths,
     // kerning and the font ID at the body offsets the block gives.
     auto need = [&](size_t at, size_t n) {
-      if (at > q.size() || n > q.size() - at) throw Damaged{e.offset, "a font-metric block shorter than its fields"};
+      if (at > q.size() || n > q.size() - at)
+        throw Damaged{e.offset, "a font-metric block shorter than its fields"};
     };
     need(0, 84);
     auto u16 = [&](size_t at) {
@@ -970,7 +994,8 @@ void Dumper::fonts() {
                                {"break_char", 38, 1, 0}};
     for (const Num& n : nums) {
       int64_t v = n.bytes == 1 ? q[n.at] : n.bytes == 2 ? int64_t(u16(n.at)) : int64_t(int16_t(u16(n.at)));
-      if (v != n.def) out_ << "      " << n.key << ": " << (n.at == 30 ? hex(uint32_t(v)) : std::to_string(v)) << "\n";
+      if (v != n.def)
+        out_ << "      " << n.key << ": " << (n.at == 30 ? hex(uint32_t(v)) : std::to_string(v)) << "\n";
     }
     if (u16(41) != widths[0]) out_ << "      default_width: " << u16(41) << "\n";
     bool fixedPitch = true;
@@ -989,7 +1014,8 @@ void Dumper::fonts() {
       for (uint32_t j = 0; j < n; ++j) {
         size_t at = k + 2 + 4 * j;
         need(at, 4);
-        pairs.push_back("[" + std::to_string(q[at]) + ", " + std::to_string(q[at + 1]) + ", " + s16(at + 2) + "]");
+        pairs.push_back("[" + std::to_string(q[at]) + ", " + std::to_string(q[at + 1]) + ", " + s16(at + 2) +
+                        "]");
       }
       out_ << "      kerning: " << list(pairs) << "\n";
     }
@@ -1107,7 +1133,8 @@ void Dumper::trayIndexes() {
     std::vector<std::string> map;
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t w = r->u16(), t = r->u16(), x = r->u16();
-      map.push_back(flow({{"word", w ? std::to_string(w) : ""}, {"tray", std::to_string(t)}, {"index", std::to_string(x)}}));
+      map.push_back(flow(
+          {{"word", w ? std::to_string(w) : ""}, {"tray", std::to_string(t)}, {"index", std::to_string(x)}}));
     }
     f.emplace_back("map", list(map));
     close(*r, end, e.offset);
@@ -1202,10 +1229,12 @@ bool Dumper::run() {
       header();
       settings();
     });
-    out_ << "# " << (ownFileNo_ == 2 ? "A model description given back by dddc --dump."
-                                     : "A companion file alone: its own records; the primary's are only named.")
+    out_ << "# "
+         << (ownFileNo_ == 2 ? "A model description given back by dddc --dump."
+                             : "A companion file alone: its own records; the primary's are only named.")
          << "\n";
-    if (incomplete_) out_ << "# Records kept in the companion were not given: the description is incomplete.\n";
+    if (incomplete_)
+      out_ << "# Records kept in the companion were not given: the description is incomplete.\n";
     out_ << head << info << body;
   } catch (const Damaged& d) {
     err_ << "DAMAGED at offset " << d.at << ": " << d.what << "\n";
@@ -1221,6 +1250,8 @@ bool dump(const Bytes& file, const Bytes& companion, std::ostream& out, std::ost
   return d.run();
 }
 
-bool dump(const Bytes& file, const Bytes& companion, std::ostream& out) { return dump(file, companion, out, out); }
+bool dump(const Bytes& file, const Bytes& companion, std::ostream& out) {
+  return dump(file, companion, out, out);
+}
 
 }  // namespace dddc

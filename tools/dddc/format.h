@@ -66,28 +66,50 @@ inline constexpr PrinterInfoRow kPrinterInfoItems[] = {
 
 inline const char* categoryName(int c) {
   switch (c) {
-    case 3: return "printer-data options";
-    case 4: return "options";
-    case 5: return "input trays";
-    case 6: return "output trays";
-    case 7: return "constraints";
-    case 8: return "requirements";
-    case 9: return "image conditions";
-    case 10: return "papers";
-    case 11: return "fonts";
-    case 12: return "images";
-    case 13: return "printer-data option items";
-    case 14: return "option items";
-    case 15: return "job commands";
-    case 16: return "product data";
-    case 17: return "sizes";
-    case 18: return "icons";
-    case 19: return "paper types";
-    case 20: return "grouped values";
-    case 21: return "favourites";
-    case 22: return "device queries";
-    case 23: return "tray indexes";
-    default: return "?";
+    case 3:
+      return "printer-data options";
+    case 4:
+      return "options";
+    case 5:
+      return "input trays";
+    case 6:
+      return "output trays";
+    case 7:
+      return "constraints";
+    case 8:
+      return "requirements";
+    case 9:
+      return "image conditions";
+    case 10:
+      return "papers";
+    case 11:
+      return "fonts";
+    case 12:
+      return "images";
+    case 13:
+      return "printer-data option items";
+    case 14:
+      return "option items";
+    case 15:
+      return "job commands";
+    case 16:
+      return "product data";
+    case 17:
+      return "sizes";
+    case 18:
+      return "icons";
+    case 19:
+      return "paper types";
+    case 20:
+      return "grouped values";
+    case 21:
+      return "favourites";
+    case 22:
+      return "device queries";
+    case 23:
+      return "tray indexes";
+    default:
+      return "?";
   }
 }
 

@@ -72,7 +72,9 @@ int compile(const std::string& model, const std::string& outDir) {
     std::cerr << "dddc: " << dir.string() << ": " << ec.message() << "\n";
     return 1;
   }
-  auto text = [](const dddc::Bytes& b) { return std::string_view(reinterpret_cast<const char*>(b.data()), b.size()); };
+  auto text = [](const dddc::Bytes& b) {
+    return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+  };
   std::vector<toolio::Output> outputs{{dir / pair.primaryName, text(pair.primary)}};
   if (!pair.companionName.empty()) outputs.push_back({dir / pair.companionName, text(pair.companion)});
   if (std::string e = toolio::writeOutputs(outputs); !e.empty()) {

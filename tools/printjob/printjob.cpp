@@ -96,11 +96,18 @@ int applyDefaults(CdddHandle* h, LPVOID devmode, LPVOID printerData) {
       case DDMT_BOOL:
       case DDMT_LONG:
       case DDMT_DWORD:
-      case DDMT_INT: size = 4; break;
+      case DDMT_INT:
+        size = 4;
+        break;
       case DDMT_SHORT:
-      case DDMT_WORD: size = 2; break;
-      case DDMT_BYTE: size = 1; break;
-      default: break;
+      case DDMT_WORD:
+        size = 2;
+        break;
+      case DDMT_BYTE:
+        size = 1;
+        break;
+      default:
+        break;
     }
     if (size && ddm_SetValue(id, devmode, printerData, type, size, value) == 0) ++applied;
     ddd_Free(&value, 0);
@@ -237,4 +244,6 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return toolio::runTool("printjob", [&] { return run(argc, argv); }); }
+int main(int argc, char** argv) {
+  return toolio::runTool("printjob", [&] { return run(argc, argv); });
+}

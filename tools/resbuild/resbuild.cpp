@@ -100,7 +100,8 @@ std::u16string utf16(const YAML::Node& n, const std::string& file) {
     // Only the shortest form of a scalar value is UTF-8: overlong forms,
     // encoded surrogates and values above U+10FFFF are not.
     static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) fail(n, file, "text is not UTF-8");
+    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      fail(n, file, "text is not UTF-8");
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += char16_t(0xD800 + (cp >> 10));
@@ -134,32 +135,139 @@ uint64_t number(const YAML::Node& n, const std::string& file, uint64_t max, cons
 
 // The style names a template may use, from the platform's own headers.
 const std::map<std::string, uint32_t>& styleNames() {
-#define S(x) {#x, uint32_t(x)}
-  static const std::map<std::string, uint32_t> names = {
-      S(WS_OVERLAPPED), S(WS_POPUP), S(WS_CHILD), S(WS_MINIMIZE), S(WS_VISIBLE), S(WS_DISABLED),
-      S(WS_CLIPSIBLINGS), S(WS_CLIPCHILDREN), S(WS_MAXIMIZE), S(WS_CAPTION), S(WS_BORDER), S(WS_DLGFRAME),
-      S(WS_VSCROLL), S(WS_HSCROLL), S(WS_SYSMENU), S(WS_THICKFRAME), S(WS_GROUP), S(WS_TABSTOP),
-      S(WS_MINIMIZEBOX), S(WS_MAXIMIZEBOX), S(WS_OVERLAPPEDWINDOW), S(WS_EX_DLGMODALFRAME),
-      S(WS_EX_NOPARENTNOTIFY), S(WS_EX_TOPMOST), S(WS_EX_TRANSPARENT), S(WS_EX_TOOLWINDOW), S(WS_EX_CLIENTEDGE),
-      S(WS_EX_CONTEXTHELP), S(WS_EX_STATICEDGE), S(WS_EX_CONTROLPARENT), S(DS_ABSALIGN), S(DS_SYSMODAL),
-      S(DS_LOCALEDIT), S(DS_SETFONT), S(DS_MODALFRAME), S(DS_NOIDLEMSG), S(DS_SETFOREGROUND), S(DS_3DLOOK),
-      S(DS_FIXEDSYS), S(DS_NOFAILCREATE), S(DS_CONTROL), S(DS_CENTER), S(DS_CENTERMOUSE), S(DS_CONTEXTHELP),
-      S(DS_SHELLFONT), S(BS_PUSHBUTTON), S(BS_DEFPUSHBUTTON), S(BS_CHECKBOX), S(BS_AUTOCHECKBOX),
-      S(BS_RADIOBUTTON), S(BS_3STATE), S(BS_AUTO3STATE), S(BS_GROUPBOX), S(BS_USERBUTTON), S(BS_AUTORADIOBUTTON),
-      S(BS_OWNERDRAW), S(BS_LEFTTEXT), S(BS_ICON), S(BS_BITMAP), S(BS_NOTIFY), S(ES_LEFT), S(ES_CENTER),
-      S(ES_RIGHT), S(ES_MULTILINE), S(ES_UPPERCASE), S(ES_LOWERCASE), S(ES_PASSWORD), S(ES_AUTOVSCROLL),
-      S(ES_AUTOHSCROLL), S(ES_NOHIDESEL), S(ES_OEMCONVERT), S(ES_READONLY), S(ES_WANTRETURN), S(ES_NUMBER),
-      S(SS_LEFT), S(SS_CENTER), S(SS_RIGHT), S(SS_ICON), S(SS_BLACKRECT), S(SS_BLACKFRAME), S(SS_ETCHEDHORZ),
-      S(SS_ETCHEDFRAME), S(SS_OWNERDRAW), S(SS_BITMAP), S(SS_NOPREFIX), S(SS_NOTIFY), S(SS_CENTERIMAGE),
-      S(SS_SUNKEN), S(LBS_NOTIFY), S(LBS_SORT), S(LBS_NOREDRAW), S(LBS_MULTIPLESEL), S(LBS_OWNERDRAWFIXED),
-      S(LBS_OWNERDRAWVARIABLE), S(LBS_HASSTRINGS), S(LBS_USETABSTOPS), S(LBS_NOINTEGRALHEIGHT),
-      S(LBS_WANTKEYBOARDINPUT), S(LBS_DISABLENOSCROLL), S(LBS_STANDARD), S(CBS_SIMPLE), S(CBS_DROPDOWN),
-      S(CBS_DROPDOWNLIST), S(CBS_OWNERDRAWFIXED), S(CBS_OWNERDRAWVARIABLE), S(CBS_AUTOHSCROLL), S(CBS_OEMCONVERT),
-      S(CBS_SORT), S(CBS_HASSTRINGS), S(CBS_NOINTEGRALHEIGHT), S(CBS_DISABLENOSCROLL), S(SBS_HORZ), S(SBS_VERT),
-      S(UDS_WRAP), S(UDS_SETBUDDYINT), S(UDS_ALIGNRIGHT), S(UDS_ALIGNLEFT), S(UDS_AUTOBUDDY), S(UDS_ARROWKEYS),
-      S(UDS_HORZ), S(UDS_NOTHOUSANDS), S(TBS_AUTOTICKS), S(TBS_VERT), S(TBS_HORZ), S(TBS_NOTICKS),
-      S(TVS_HASBUTTONS), S(TVS_HASLINES), S(TVS_LINESATROOT), S(TVS_SHOWSELALWAYS), S(TTS_ALWAYSTIP),
-      S(TTS_NOPREFIX)};
+#define S(x) \
+  { #x, uint32_t(x) }
+  static const std::map<std::string, uint32_t> names = {S(WS_OVERLAPPED),
+                                                        S(WS_POPUP),
+                                                        S(WS_CHILD),
+                                                        S(WS_MINIMIZE),
+                                                        S(WS_VISIBLE),
+                                                        S(WS_DISABLED),
+                                                        S(WS_CLIPSIBLINGS),
+                                                        S(WS_CLIPCHILDREN),
+                                                        S(WS_MAXIMIZE),
+                                                        S(WS_CAPTION),
+                                                        S(WS_BORDER),
+                                                        S(WS_DLGFRAME),
+                                                        S(WS_VSCROLL),
+                                                        S(WS_HSCROLL),
+                                                        S(WS_SYSMENU),
+                                                        S(WS_THICKFRAME),
+                                                        S(WS_GROUP),
+                                                        S(WS_TABSTOP),
+                                                        S(WS_MINIMIZEBOX),
+                                                        S(WS_MAXIMIZEBOX),
+                                                        S(WS_OVERLAPPEDWINDOW),
+                                                        S(WS_EX_DLGMODALFRAME),
+                                                        S(WS_EX_NOPARENTNOTIFY),
+                                                        S(WS_EX_TOPMOST),
+                                                        S(WS_EX_TRANSPARENT),
+                                                        S(WS_EX_TOOLWINDOW),
+                                                        S(WS_EX_CLIENTEDGE),
+                                                        S(WS_EX_CONTEXTHELP),
+                                                        S(WS_EX_STATICEDGE),
+                                                        S(WS_EX_CONTROLPARENT),
+                                                        S(DS_ABSALIGN),
+                                                        S(DS_SYSMODAL),
+                                                        S(DS_LOCALEDIT),
+                                                        S(DS_SETFONT),
+                                                        S(DS_MODALFRAME),
+                                                        S(DS_NOIDLEMSG),
+                                                        S(DS_SETFOREGROUND),
+                                                        S(DS_3DLOOK),
+                                                        S(DS_FIXEDSYS),
+                                                        S(DS_NOFAILCREATE),
+                                                        S(DS_CONTROL),
+                                                        S(DS_CENTER),
+                                                        S(DS_CENTERMOUSE),
+                                                        S(DS_CONTEXTHELP),
+                                                        S(DS_SHELLFONT),
+                                                        S(BS_PUSHBUTTON),
+                                                        S(BS_DEFPUSHBUTTON),
+                                                        S(BS_CHECKBOX),
+                                                        S(BS_AUTOCHECKBOX),
+                                                        S(BS_RADIOBUTTON),
+                                                        S(BS_3STATE),
+                                                        S(BS_AUTO3STATE),
+                                                        S(BS_GROUPBOX),
+                                                        S(BS_USERBUTTON),
+                                                        S(BS_AUTORADIOBUTTON),
+                                                        S(BS_OWNERDRAW),
+                                                        S(BS_LEFTTEXT),
+                                                        S(BS_ICON),
+                                                        S(BS_BITMAP),
+                                                        S(BS_NOTIFY),
+                                                        S(ES_LEFT),
+                                                        S(ES_CENTER),
+                                                        S(ES_RIGHT),
+                                                        S(ES_MULTILINE),
+                                                        S(ES_UPPERCASE),
+                                                        S(ES_LOWERCASE),
+                                                        S(ES_PASSWORD),
+                                                        S(ES_AUTOVSCROLL),
+                                                        S(ES_AUTOHSCROLL),
+                                                        S(ES_NOHIDESEL),
+                                                        S(ES_OEMCONVERT),
+                                                        S(ES_READONLY),
+                                                        S(ES_WANTRETURN),
+                                                        S(ES_NUMBER),
+                                                        S(SS_LEFT),
+                                                        S(SS_CENTER),
+                                                        S(SS_RIGHT),
+                                                        S(SS_ICON),
+                                                        S(SS_BLACKRECT),
+                                                        S(SS_BLACKFRAME),
+                                                        S(SS_ETCHEDHORZ),
+                                                        S(SS_ETCHEDFRAME),
+                                                        S(SS_OWNERDRAW),
+                                                        S(SS_BITMAP),
+                                                        S(SS_NOPREFIX),
+                                                        S(SS_NOTIFY),
+                                                        S(SS_CENTERIMAGE),
+                                                        S(SS_SUNKEN),
+                                                        S(LBS_NOTIFY),
+                                                        S(LBS_SORT),
+                                                        S(LBS_NOREDRAW),
+                                                        S(LBS_MULTIPLESEL),
+                                                        S(LBS_OWNERDRAWFIXED),
+                                                        S(LBS_OWNERDRAWVARIABLE),
+                                                        S(LBS_HASSTRINGS),
+                                                        S(LBS_USETABSTOPS),
+                                                        S(LBS_NOINTEGRALHEIGHT),
+                                                        S(LBS_WANTKEYBOARDINPUT),
+                                                        S(LBS_DISABLENOSCROLL),
+                                                        S(LBS_STANDARD),
+                                                        S(CBS_SIMPLE),
+                                                        S(CBS_DROPDOWN),
+                                                        S(CBS_DROPDOWNLIST),
+                                                        S(CBS_OWNERDRAWFIXED),
+                                                        S(CBS_OWNERDRAWVARIABLE),
+                                                        S(CBS_AUTOHSCROLL),
+                                                        S(CBS_OEMCONVERT),
+                                                        S(CBS_SORT),
+                                                        S(CBS_HASSTRINGS),
+                                                        S(CBS_NOINTEGRALHEIGHT),
+                                                        S(CBS_DISABLENOSCROLL),
+                                                        S(SBS_HORZ),
+                                                        S(SBS_VERT),
+                                                        S(UDS_WRAP),
+                                                        S(UDS_SETBUDDYINT),
+                                                        S(UDS_ALIGNRIGHT),
+                                                        S(UDS_ALIGNLEFT),
+                                                        S(UDS_AUTOBUDDY),
+                                                        S(UDS_ARROWKEYS),
+                                                        S(UDS_HORZ),
+                                                        S(UDS_NOTHOUSANDS),
+                                                        S(TBS_AUTOTICKS),
+                                                        S(TBS_VERT),
+                                                        S(TBS_HORZ),
+                                                        S(TBS_NOTICKS),
+                                                        S(TVS_HASBUTTONS),
+                                                        S(TVS_HASLINES),
+                                                        S(TVS_LINESATROOT),
+                                                        S(TVS_SHOWSELALWAYS),
+                                                        S(TTS_ALWAYSTIP),
+                                                        S(TTS_NOPREFIX)};
 #undef S
   return names;
 }
@@ -289,7 +397,8 @@ void Builder::load(const fs::path& path, std::set<fs::path>& open) {
   auto rel = [&](const YAML::Node& n) { return dir / n.as<std::string>(); };
   static const std::set<std::string> known = {"include", "strings", "dialogs", "bitmaps", "icons", "data"};
   for (auto it = root.begin(); it != root.end(); ++it)
-    if (!known.count(it->first.as<std::string>())) fail(it->first, file, "unknown section " + it->first.as<std::string>());
+    if (!known.count(it->first.as<std::string>()))
+      fail(it->first, file, "unknown section " + it->first.as<std::string>());
 
   if (YAML::Node inc = root["include"]) {
     if (!inc.IsSequence()) fail(inc, file, "include is a list of files");
@@ -311,17 +420,19 @@ void Builder::load(const fs::path& path, std::set<fs::path>& open) {
   if (YAML::Node d = root["dialogs"]) {
     if (!d.IsMap()) fail(d, file, "dialogs is a map of number: dialog");
     for (auto it = d.begin(); it != d.end(); ++it)
-      add(kTypeDialog, uint16_t(number(it->first, file, 0xFFFF, "dialog number")), dialog(it->second, file), it->first,
-          file);
+      add(kTypeDialog, uint16_t(number(it->first, file, 0xFFFF, "dialog number")), dialog(it->second, file),
+          it->first, file);
   }
   if (YAML::Node bm = root["bitmaps"]) {
     if (!bm.IsMap()) fail(bm, file, "bitmaps is a map of number: file");
     for (auto it = bm.begin(); it != bm.end(); ++it) {
       Bytes b = readBinary(rel(it->second), it->second, file);
       // A .bmp file: the DIB follows the 14-byte file header.
-      if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') b.erase(b.begin(), b.begin() + std::min<size_t>(14, b.size()));
+      if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M')
+        b.erase(b.begin(), b.begin() + std::min<size_t>(14, b.size()));
       if (b.size() < 40 || b[0] != 40) fail(it->second, file, "not a device-independent bitmap");
-      add(kTypeBitmap, uint16_t(number(it->first, file, 0xFFFF, "bitmap number")), std::move(b), it->first, file);
+      add(kTypeBitmap, uint16_t(number(it->first, file, 0xFFFF, "bitmap number")), std::move(b), it->first,
+          file);
     }
   }
   if (YAML::Node ic = root["icons"]) {
@@ -363,8 +474,8 @@ void Builder::load(const fs::path& path, std::set<fs::path>& open) {
       } else {
         fail(e, file, "a data entry needs file, hex or text");
       }
-      add(uint16_t(number(e["type"], file, 0xFFFF, "type")), uint16_t(number(e["name"], file, 0xFFFF, "name")),
-          std::move(b), e, file);
+      add(uint16_t(number(e["type"], file, 0xFFFF, "type")),
+          uint16_t(number(e["name"], file, 0xFFFF, "name")), std::move(b), e, file);
     }
   }
   open.erase(canon);
@@ -463,10 +574,12 @@ int main(int argc, char** argv) {
       b.load(src, open);
       // A module's own strings name its resource file and value library;
       // without them it would load and then find neither.
-      if (!section.empty() && !b.hasStrings()) throw BuildError{src + ": no strings for the module's own resources"};
+      if (!section.empty() && !b.hasStrings())
+        throw BuildError{src + ": no strings for the module's own resources"};
       Bytes c = b.container();
       // What the loader will accept is the judge of what was written.
-      if (!plat::ResContainer::parse(c)) throw BuildError{src + ": internal error: container does not read back"};
+      if (!plat::ResContainer::parse(c))
+        throw BuildError{src + ": internal error: container does not read back"};
       std::string bytes(c.begin(), c.end()), source;
       if (!section.empty()) source = sectionSource(c, src);
       std::vector<toolio::Output> outputs;

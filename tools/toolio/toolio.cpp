@@ -40,7 +40,8 @@ mode_t modeFor(const struct stat* existing) {
 
 std::string writeTemp(const Output& o, const struct stat* existing, TempFile& temp) {
   fs::path dir = o.path.parent_path();
-  std::string pattern = ((dir.empty() ? fs::path(".") : dir) / ("." + o.path.filename().string() + ".XXXXXX")).string();
+  std::string pattern =
+      ((dir.empty() ? fs::path(".") : dir) / ("." + o.path.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
   int fd = ::mkstemp(name.data());
@@ -59,7 +60,8 @@ std::string writeTemp(const Output& o, const struct stat* existing, TempFile& te
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (error.empty() && ::fchmod(fd, modeFor(existing)) != 0) error = failure(o.path, "cannot set its mode", errno);
+  if (error.empty() && ::fchmod(fd, modeFor(existing)) != 0)
+    error = failure(o.path, "cannot set its mode", errno);
   if (error.empty() && ::fsync(fd) != 0) error = failure(o.path, "cannot be written", errno);
   if (::close(fd) != 0 && error.empty()) error = failure(o.path, "cannot be written", errno);
   return error;

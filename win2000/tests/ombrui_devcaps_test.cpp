@@ -89,7 +89,8 @@ TEST_F(OmbruiCapabilities, PaperNamesSizesAndBinsOfTheSampleModel) {
 
 TEST_F(OmbruiCapabilities, ColourProfileThroughTheExport) {
   typedef BOOL(WINAPI * QueryFn)(HANDLE, LPDEVMODEW, ULONG, LPVOID, ULONG*, ULONG*);
-  auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(GetProcAddress(module_, "DrvQueryColorProfile")));
+  auto query =
+      reinterpret_cast<QueryFn>(reinterpret_cast<void*>(GetProcAddress(module_, "DrvQueryColorProfile")));
   ASSERT_NE(query, nullptr);
   DEVMODEW dm{};
   WCHAR name[32] = {};

@@ -167,8 +167,9 @@ TEST_F(Ombrkm4Host, MissingArgumentsAndForeignDevmodesAreRefused) {
   ASSERT_TRUE(plat_EngSetDevicePrinter(hdev, drvhost_Printer(host_)));
   GDIINFO gi{};
   DEVINFO di{};
-  EXPECT_EQ(enable(dm_.data(), nullptr, 0, nullptr, sizeof gi, (ULONG*)&gi, sizeof di, &di, hdev, nullptr, nullptr),
-            nullptr);
+  EXPECT_EQ(
+      enable(dm_.data(), nullptr, 0, nullptr, sizeof gi, (ULONG*)&gi, sizeof di, &di, hdev, nullptr, nullptr),
+      nullptr);
   EXPECT_EQ(enable(dm_.data(), nullptr, 0, nullptr, sizeof gi, nullptr, sizeof di, &di, hdev, nullptr,
                    drvhost_Printer(host_)),
             nullptr);

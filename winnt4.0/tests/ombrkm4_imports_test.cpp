@@ -13,7 +13,8 @@ namespace {
 
 // The dynamic symbols of a library, defined or undefined, by name.
 std::set<std::string> symbols(const std::string& lib, bool defined) {
-  std::string cmd = std::string("nm -D ") + (defined ? "--defined-only " : "--undefined-only ") + "'" + lib + "'";
+  std::string cmd =
+      std::string("nm -D ") + (defined ? "--defined-only " : "--undefined-only ") + "'" + lib + "'";
   std::set<std::string> out;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return out;

@@ -1,11 +1,12 @@
 // The device-data handle and its facade on the compiled sample models.
+#include "cddd/cddd.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 
-#include "cddd/cddd.h"
 #include "dddquery/testsupport/model_fixture.h"
 #include "fault_driver.h"
 #include "util/qmlib.h"
@@ -96,7 +97,8 @@ TEST_F(Handle, EveryFailedAllocationOfAQueryLeaksNothing) {
     EXPECT_TRUE(st == DDD_SUCCESS || (name == nullptr && value == nullptr));
     return st == DDD_SUCCESS;
   };
-  for (auto& query : std::initializer_list<std::function<bool()>>{samePaper, guiData, defaultName, choiceName}) {
+  for (auto& query :
+       std::initializer_list<std::function<bool()>>{samePaper, guiData, defaultName, choiceName}) {
     // A first run fills the pair's string buffers, which live until the close.
     ASSERT_TRUE(query());
     EXPECT_GT(ombrtest::runWithAllocationFaults([&](uint32_t) { query(); }), 0u);
@@ -133,11 +135,11 @@ TEST_F(Handle, SamePaperSize) {
       {2100, 2970, 2110, 2980, TRUE},   // 1 mm apart in both
       {2970, 2100, 2975, 2095, TRUE},   // both landscape
       {2100, 2100, 2105, 2095, TRUE},   // square: compared crosswise
-      {2100, 2970, 2100, 2970, TRUE},
-      {2159, 2794, 2100, 2970, FALSE},
+      {2100, 2970, 2100, 2970, TRUE},  {2159, 2794, 2100, 2970, FALSE},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(cdddIsSamePaperSize(k.w1, k.l1, k.w2, k.l2), k.same) << k.w1 << "x" << k.l1 << " " << k.w2 << "x" << k.l2;
+    EXPECT_EQ(cdddIsSamePaperSize(k.w1, k.l1, k.w2, k.l2), k.same)
+        << k.w1 << "x" << k.l1 << " " << k.w2 << "x" << k.l2;
 }
 
 TEST_F(Handle, SamePaperByIdSizeAndName) {

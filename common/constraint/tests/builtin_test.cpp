@@ -137,8 +137,8 @@ TEST_F(BuiltinTest, SystemColourMatchingNeedsTheSystemsColourManagement) {
 
   // The colour-management setting takes only unsigned 16-bit values.
   DWORD wide = 3;
-  EXPECT_EQ(const_UpdateConstDataX(CNST_MODE_INTERACTIVE, printer_, h_, rec_.dm(), rec_.pd(), nullptr, 293, 5, &wide,
-                                   info_, nullptr, 0),
+  EXPECT_EQ(const_UpdateConstDataX(CNST_MODE_INTERACTIVE, printer_, h_, rec_.dm(), rec_.pd(), nullptr, 293, 5,
+                                   &wide, info_, nullptr, 0),
             CNST_ERROR);
 }
 
@@ -165,7 +165,8 @@ TEST_F(BuiltinTest, FixedActionsAndRelatedSettings) {
   for (const Case& c : cases) {
     cnstUtil_ClearConstInfo(info_);
     DevmodeValue v{c.id, 3, nullptr};
-    EXPECT_EQ(const_HardUpdateConstData(printer_, &s, &v, previous, info_, nullptr, nullptr), c.status) << c.id;
+    EXPECT_EQ(const_HardUpdateConstData(printer_, &s, &v, previous, info_, nullptr, nullptr), c.status)
+        << c.id;
     EXPECT_EQ(relations(), c.related) << c.id;
   }
   DevmodeValue v{kLayout, 3, nullptr};
@@ -185,8 +186,9 @@ TEST_F(BuiltinTest, BuiltInCheckOfAButton) {
   EXPECT_EQ(const_HardCheckConstraints(printer_, &s, &other, info_, &message), CNST_ERROR);
   EXPECT_EQ(const_HardCheckConstraints(printer_, nullptr, &colour, info_, &message), CNST_ERROR);
   CnstRangeInfo range{};
-  EXPECT_EQ(const_CheckConstToChangeDevValue(printer_, &s, &colour, info_, CNST_KIND_BUILTIN, &message, &range),
-            CNST_ACCEPT);
+  EXPECT_EQ(
+      const_CheckConstToChangeDevValue(printer_, &s, &colour, info_, CNST_KIND_BUILTIN, &message, &range),
+      CNST_ACCEPT);
 }
 
 // Stores own text stamps until the store holds `total` stamps (the six
@@ -217,8 +219,9 @@ TEST_F(BuiltinTest, StampButtonsFollowTheStampStore) {
   ASSERT_EQ(check(36865, nullptr), 0);
   EXPECT_EQ(info_->wAction, 0);
   EXPECT_EQ(relations(), (std::vector<WORD>{kPoster, kStamp}));
-  EXPECT_EQ(const_CheckConstToChangeDevValue(printer_, &s, &press, info_, CNST_KIND_BUILTIN, &message, &range),
-            CNST_NO_CHANGE)
+  EXPECT_EQ(
+      const_CheckConstToChangeDevValue(printer_, &s, &press, info_, CNST_KIND_BUILTIN, &message, &range),
+      CNST_NO_CHANGE)
       << "room for one more: the button acts";
 
   fillStampStore(printer_, h_, 32);
@@ -227,8 +230,9 @@ TEST_F(BuiltinTest, StampButtonsFollowTheStampStore) {
   EXPECT_EQ(info_->wAction, CNST_ACT_BUTTON_WARNING);
   EXPECT_EQ(terminated(involved), (std::vector<WORD>{kStamp, 36865}));
   GlobalFree(involved);
-  EXPECT_EQ(const_CheckConstToChangeDevValue(printer_, &s, &press, info_, CNST_KIND_BUILTIN, &message, &range),
-            CNST_MESSAGE);
+  EXPECT_EQ(
+      const_CheckConstToChangeDevValue(printer_, &s, &press, info_, CNST_KIND_BUILTIN, &message, &range),
+      CNST_MESSAGE);
   EXPECT_EQ(message, CNST_MSG_STAMP_FULL);
   EXPECT_EQ(const_HardCheckConstraints(nullptr, &s, &press, info_, &message), CNST_ERROR);
 
@@ -253,17 +257,23 @@ TEST_F(BuiltinTest, StampControlsAreOffWithoutAStampOrOnAPoster) {
     std::u16string stamp;
     WORD action;
   } cases[] = {
-      {36866, 0, u"", CNST_ACT_DISABLE},       {36866, 0, u"S7", 0},      {36866, 1, u"S7", CNST_ACT_DISABLE},
-      {1286, 0, u"", CNST_ACT_DISABLE},        {1286, 0, u"S7", 0},       {36867, 0, u"S7", 0},
-      {36867, 0, builtIn, CNST_ACT_DISABLE},   // built-in stamps cannot be deleted
-      {36867, 0, u"Gone", CNST_ACT_DISABLE},   // nothing stored of that name
-      {36867, 1, u"S7", CNST_ACT_DISABLE},     {36867, 0, u"", CNST_ACT_DISABLE},
+      {36866, 0, u"", CNST_ACT_DISABLE},
+      {36866, 0, u"S7", 0},
+      {36866, 1, u"S7", CNST_ACT_DISABLE},
+      {1286, 0, u"", CNST_ACT_DISABLE},
+      {1286, 0, u"S7", 0},
+      {36867, 0, u"S7", 0},
+      {36867, 0, builtIn, CNST_ACT_DISABLE},  // built-in stamps cannot be deleted
+      {36867, 0, u"Gone", CNST_ACT_DISABLE},  // nothing stored of that name
+      {36867, 1, u"S7", CNST_ACT_DISABLE},
+      {36867, 0, u"", CNST_ACT_DISABLE},
   };
   for (const Case& c : cases) {
     rec_.set(kLayout, c.layout);
     rec_.setText(kStamp, c.stamp);
     ASSERT_EQ(check(c.id, nullptr), 0);
-    EXPECT_EQ(info_->wAction, c.action) << c.id << " " << c.layout << " " << std::string(c.stamp.begin(), c.stamp.end());
+    EXPECT_EQ(info_->wAction, c.action)
+        << c.id << " " << c.layout << " " << std::string(c.stamp.begin(), c.stamp.end());
   }
   const WORD some = 1;
   ASSERT_EQ(check(36866, &some), 0);
@@ -286,7 +296,8 @@ TEST_F(BuiltinTest, PosterLayoutOffersToRemoveTheStamp) {
   ASSERT_FALSE(name.empty());
   EXPECT_EQ(std::u16string(data.pLineBefore), u"\n    " + name + u" : Secret");
   EXPECT_EQ(std::u16string(data.pLineAfter), u"\n    " + name + u" : " + loaded(426));
-  EXPECT_EQ(GlobalSize(data.pLineBefore), (std::u16string(data.pLineBefore).size() + 1) * 2) << "exactly its length";
+  EXPECT_EQ(GlobalSize(data.pLineBefore), (std::u16string(data.pLineBefore).size() + 1) * 2)
+      << "exactly its length";
   ASSERT_EQ(data.wCount, 2);
   EXPECT_EQ(data.pItems[0].wID, kStamp);
   EXPECT_EQ(data.pItems[1].wID, kStamp2);
@@ -354,7 +365,7 @@ TEST_F(BuiltinTest, PosterTilesAgainstTheOverlap) {
   } cases[] = {
       {0x0202, 1, 1, kA4, kSameAsPaper, 201, CNST_POSTER_FAULT_OVERLAP},  // 2016 x 200 < 2016 x 201
       {0x0202, 1, 1, kA4, kSameAsPaper, 150, 0},
-      {0x0202, 1, 1, kA4, kSameAsPaper, 100, CNST_POSTER_FAULT_SHEET},  // both ways a whole sheet is left
+      {0x0202, 1, 1, kA4, kSameAsPaper, 100, CNST_POSTER_FAULT_SHEET},    // both ways a whole sheet is left
       {0x0302, 1, 1, kA4, kSameAsPaper, 201, CNST_POSTER_FAULT_OVERLAP},  // the down count falls short
       {0x0203, 1, 1, kA4, kSameAsPaper, 199, 0},
       {0x0202, 1, 0, kA4, kSameAsPaper, 201, 0},  // overlap off: no check
@@ -372,8 +383,8 @@ TEST_F(BuiltinTest, PosterTilesAgainstTheOverlap) {
     WORD proposedPoster = c.poster;
     DevmodeValue v{kPoster, 3, &proposedPoster};
     WORD* list = nullptr;
-    EXPECT_EQ(cnst_HardCheckPOSTERCheck(&s, &v, &list), c.want) << std::hex << c.poster << std::dec << " "
-                                                                 << c.overlap;
+    EXPECT_EQ(cnst_HardCheckPOSTERCheck(&s, &v, &list), c.want)
+        << std::hex << c.poster << std::dec << " " << c.overlap;
     if (c.want) {
       EXPECT_EQ(terminated(list), (std::vector<WORD>{kPaper, kOutputPaper, kOverlapOn, kOverlap}));
       GlobalFree(list);
@@ -470,7 +481,8 @@ TEST_F(BuiltinTest, BuiltInRanges) {
     LONG value = c.value;
     DevmodeValue v{c.id, c.type, &value};
     WORD message = 1;
-    EXPECT_EQ(const_RangeCheckConstraints(&s, &v, info_, &message, &range), c.status) << c.id << " " << c.value;
+    EXPECT_EQ(const_RangeCheckConstraints(&s, &v, info_, &message, &range), c.status)
+        << c.id << " " << c.value;
     if (c.status != CNST_MESSAGE) continue;
     EXPECT_EQ(message, CNST_MSG_RANGE);
     EXPECT_EQ(range.lMinimum, c.minimum) << c.id;
@@ -507,7 +519,7 @@ TEST_F(BuiltinTest, RangeOfTheDeviceDataIsItsFirstTwoItems) {
       {0, 0, 2, 99, CNST_MESSAGE, 100, 120, 1, 1},  // decimals count only for converted controls
       {CNST_RANGE_CALC, 0, 1, 99, CNST_MESSAGE, 100, 120, 0, 10},
       {CNST_RANGE_MM_INCH, 0, 2, 99, CNST_MESSAGE, 100, 120, 0, 100},  // shown in mm
-      {CNST_RANGE_MM_INCH, 1, 2, 99, CNST_MESSAGE, 39, 47, 0, 100},   // shown in inches
+      {CNST_RANGE_MM_INCH, 1, 2, 99, CNST_MESSAGE, 39, 47, 0, 100},    // shown in inches
   };
   for (const Case& c : cases) {
     CnstRangeInfo range{};
@@ -532,7 +544,8 @@ TEST_F(BuiltinTest, RangeOfTheDeviceDataIsItsFirstTwoItems) {
   EXPECT_EQ(const_RangeCheckConstraints(&s, &noRange, info_, &message, &range), CNST_ACCEPT)
       << "layout 0 and 2 read as the range 0..2";
   DevmodeValue missing{306, 10, &value};
-  EXPECT_EQ(const_RangeCheckConstraints(&s, &missing, info_, &message, &range), CNST_ERROR) << "no range known";
+  EXPECT_EQ(const_RangeCheckConstraints(&s, &missing, info_, &message, &range), CNST_ERROR)
+      << "no range known";
 }
 
 TEST_F(BuiltinTest, OverlapIsOnlyCheckedWhileOverlapIsOn) {
@@ -549,8 +562,9 @@ TEST_F(BuiltinTest, OverlapIsOnlyCheckedWhileOverlapIsOn) {
 
 TEST_F(BuiltinTest, CopiesOverTheirLimitAskForTheRuleMessage) {
   useVariant({{"\nsettings:\n", "\nsettings:\n  limited_copies: {id: 323, type: u16}\n"},
-              {"\noptions:\n", "\noptions:\n  - setting: limited_copies\n    name: Copies\n    default: \"1\"\n"
-                               "    items:\n      - {name: \"1\", value: 1}\n      - {name: \"999\", value: 999}\n"}});
+              {"\noptions:\n",
+               "\noptions:\n  - setting: limited_copies\n    name: Copies\n    default: \"1\"\n"
+               "    items:\n      - {name: \"1\", value: 1}\n      - {name: \"999\", value: 999}\n"}});
   CnstSettings s = settings();
   CnstRangeInfo range{};
   WORD copies = 50, message = 0;

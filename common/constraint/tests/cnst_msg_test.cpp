@@ -1,7 +1,6 @@
 // Constraint messages: texts built from the resource file and the device data
 // of a sample model, shown through scripted message boxes.
 #include "constraint/cnst_msg.h"
-#include "fault_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "dddquery/testsupport/model_fixture.h"
+#include "fault_driver.h"
 #include "plat/control.h"
 #include "settings/ddm_access.h"
 #include "settings/testsupport/settings_records.h"

@@ -1,5 +1,7 @@
 // The constraint engine on its own lists and on the rules of the sample
 // models as dddc compiles them.
+#include "constraint/constraint.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "constraint/constraint.h"
 #include "constraint/constraint_internal.h"
 #include "dddquery/ddd_query.h"
 #include "defaults/cdm_defaults.h"
@@ -53,7 +54,8 @@ TEST_F(ConstInfoTest, CopyGivesEveryGrownListItsOwnBlock) {
   ConstInfo* src = const_AllocConstData();
   ConstInfo* dst = const_AllocConstData();
   for (WORD v = 100; v < 125; ++v)
-    ASSERT_EQ(cnstUtil_AddWordArray(v, CNST_RELATION_INLINE, &src->relations.pEntries, &src->relations.wCount), 0);
+    ASSERT_EQ(
+        cnstUtil_AddWordArray(v, CNST_RELATION_INLINE, &src->relations.pEntries, &src->relations.wCount), 0);
   cnstUtil_WriteConstInfo(TRUE, src, 7);
   src->wAction = 2;
   src->wSizeBits = 0x03;
@@ -93,9 +95,9 @@ TEST(ConstAction, HigherPriorityWins) {
   struct Case {
     WORD current, next, want;
   } cases[] = {
-      {3, 2, 2}, {2, 3, 2}, {0, 4, 4}, {6, 1, 6}, {1, 6, 6}, {9, 3, 3}, {12, 10, 12}, {11, 13, 13},
-      {2, 99, 2},  // an unknown action never wins
-      {99, 0, 0},  // any known action replaces an unknown one
+      {3, 2, 2},  {2, 3, 2},    {0, 4, 4},    {6, 1, 6},  {1, 6, 6},
+      {9, 3, 3},  {12, 10, 12}, {11, 13, 13}, {2, 99, 2},  // an unknown action never wins
+      {99, 0, 0},                                          // any known action replaces an unknown one
   };
   for (const Case& c : cases) {
     WORD a = c.current;
@@ -112,7 +114,8 @@ TEST(ConstCompare, OperatorsAndTypes) {
   EXPECT_EQ(cnstUtil_CompareDevmodeValue(3, 2, &plus, 2, &minus), CNST_CMP_HOLDS) << "-5 < 3 signed";
   EXPECT_EQ(cnstUtil_CompareDevmodeValue(3, 3, &big, 3, &small), CNST_CMP_HOLDS) << "3 < 0xFFF0 unsigned";
   EXPECT_EQ(cnstUtil_CompareDevmodeValue(6, 3, &big, 3, &small), CNST_CMP_FAILS);
-  EXPECT_EQ(cnstUtil_CompareDevmodeValue(7, 2, &plus, 2, &plus), CNST_CMP_HOLDS) << "tray operators compare equal";
+  EXPECT_EQ(cnstUtil_CompareDevmodeValue(7, 2, &plus, 2, &plus), CNST_CMP_HOLDS)
+      << "tray operators compare equal";
   EXPECT_EQ(cnstUtil_CompareDevmodeValue(2, 6, &abc, 6, &abd), CNST_CMP_HOLDS);
   EXPECT_EQ(cnstUtil_CompareDevmodeValue(1, 6, &abc, 6, &abd), CNST_CMP_FAILS);
   EXPECT_EQ(cnstUtil_CompareDevmodeValue(3, 6, &abc, 6, &abd), CNST_CMP_BAD_OPERATOR);
@@ -167,7 +170,12 @@ enum C35Rule : WORD {
 };
 enum C35Requirement : WORD { kConfirmDuplex = 1, kConfirmSecurePrint = 2, kConfirmLargePoster = 3 };
 // Rule numbers of the fax model.
-enum M28Rule : WORD { kDuplexNeedsUnit = 1, kStapleNeedsStapler = 2, kStapleSettingNeedsStapler = 4, kBookletNotStapled = 5 };
+enum M28Rule : WORD {
+  kDuplexNeedsUnit = 1,
+  kStapleNeedsStapler = 2,
+  kStapleSettingNeedsStapler = 4,
+  kBookletNotStapled = 5
+};
 
 using Sets = std::vector<std::pair<WORD, DWORD>>;
 
@@ -223,15 +231,16 @@ class SampleRules : public settingstest::SettingsTest {
   }
 
   // Checks a setting, with a proposed value or (nullopt) as a whole.
-  WORD check(WORD id, std::optional<DWORD> value, WORD mode = CNST_MODE_INTERACTIVE, WORD** involved = nullptr,
-             const WORD* filter = nullptr) {
+  WORD check(WORD id, std::optional<DWORD> value, WORD mode = CNST_MODE_INTERACTIVE,
+             WORD** involved = nullptr, const WORD* filter = nullptr) {
     DWORD_PTR buffer = value ? *value : 0;
-    return const_UpdateConstDataX(mode, printer_, h_, dm(), pd(), filter, id, typeOf(id), value ? &buffer : nullptr,
-                                  info_, involved, 0);
+    return const_UpdateConstDataX(mode, printer_, h_, dm(), pd(), filter, id, typeOf(id),
+                                  value ? &buffer : nullptr, info_, involved, 0);
   }
   WORD checkText(WORD id, LPCWSTR text, WORD mode = CNST_MODE_INTERACTIVE) {
     LPCWSTR p = text;
-    return const_UpdateConstDataX(mode, printer_, h_, dm(), pd(), nullptr, id, DDMT_STRING, &p, info_, nullptr, 0);
+    return const_UpdateConstDataX(mode, printer_, h_, dm(), pd(), nullptr, id, DDMT_STRING, &p, info_,
+                                  nullptr, 0);
   }
 
   std::vector<WORD> rulesA() const { return entries(info_->rulesA.pEntries, info_->rulesA.wCount); }
@@ -255,7 +264,8 @@ class SampleRules : public settingstest::SettingsTest {
   Record item(WORD id, WORD value) {
     void* r = nullptr;
     WORD kind = 0;
-    EXPECT_EQ(ddma_GetDataX(TRUE, h_->pPrimary, h_->pCompanion, id, &value, &kind, &r), 0) << id << " " << value;
+    EXPECT_EQ(ddma_GetDataX(TRUE, h_->pPrimary, h_->pCompanion, id, &value, &kind, &r), 0)
+        << id << " " << value;
     return Record(r);
   }
 
@@ -282,9 +292,11 @@ TEST_F(SampleRules, TheDefaultSettingsOfBothModelsHoldNoConflict) {
         ASSERT_EQ(ddm_GetValue(id, dm(), pd(), &type, &size, &current), 0) << id;
         for (WORD mode : {CNST_MODE_SWEEP, CNST_MODE_DEVMODE}) {
           DWORD_PTR value = current;
-          ASSERT_EQ(const_UpdateConstDataX(mode, printer_, h_, dm(), pd(), nullptr, id, type, &value, info_, nullptr, 0),
+          ASSERT_EQ(const_UpdateConstDataX(mode, printer_, h_, dm(), pd(), nullptr, id, type, &value, info_,
+                                           nullptr, 0),
                     0);
-          EXPECT_EQ(info_->wAction, CNST_ACT_NONE) << model << " setting " << std::hex << id << " mode " << mode;
+          EXPECT_EQ(info_->wAction, CNST_ACT_NONE)
+              << model << " setting " << std::hex << id << " mode " << mode;
           cnstUtil_ClearConstInfo(info_);
         }
         ++checked;
@@ -312,45 +324,360 @@ TEST_F(SampleRules, ConditionsOperatorsAndModesOnTheColourModel) {
     bool categoryB;
     bool holds;
   } cases[] = {
-      {"grouped rule item, second value", kJobType, 2, nullptr, {{kOptHardDisk, 0}}, nullptr, 0, kStoredJobsNeedDisk, false, true},
-      {"grouped rule item, last value", kJobType, 5, nullptr, {{kOptHardDisk, 0}}, nullptr, 0, kStoredJobsNeedDisk, false, true},
-      {"grouped rule item, condition fails", kJobType, 2, nullptr, {{kOptHardDisk, 1}}, nullptr, 0, kStoredJobsNeedDisk, false, false},
-      {"< and >= joined by connector 0", kResolution, k1200dpi, nullptr, {{kMemory, 1}, {kColorMode, 2}}, nullptr, 0, kFineColourNeedsMemory, false, true},
-      {"< fails", kResolution, k1200dpi, nullptr, {{kMemory, 2}, {kColorMode, 2}}, nullptr, 0, kFineColourNeedsMemory, false, false},
-      {">= fails", kResolution, k1200dpi, nullptr, {{kMemory, 1}, {kColorMode, 1}}, nullptr, 0, kFineColourNeedsMemory, false, false},
-      {"<= as the first alternative", kNup, 8, nullptr, {{kMemory, 1}}, nullptr, 0, kManyPagesNeedMemory, false, true},
-      {"> (unsigned 32-bit) as the second", kNup, 16, nullptr, {{kResolution, k1200dpi}}, nullptr, 0, kManyPagesNeedMemory, false, true},
+      {"grouped rule item, second value",
+       kJobType,
+       2,
+       nullptr,
+       {{kOptHardDisk, 0}},
+       nullptr,
+       0,
+       kStoredJobsNeedDisk,
+       false,
+       true},
+      {"grouped rule item, last value",
+       kJobType,
+       5,
+       nullptr,
+       {{kOptHardDisk, 0}},
+       nullptr,
+       0,
+       kStoredJobsNeedDisk,
+       false,
+       true},
+      {"grouped rule item, condition fails",
+       kJobType,
+       2,
+       nullptr,
+       {{kOptHardDisk, 1}},
+       nullptr,
+       0,
+       kStoredJobsNeedDisk,
+       false,
+       false},
+      {"< and >= joined by connector 0",
+       kResolution,
+       k1200dpi,
+       nullptr,
+       {{kMemory, 1}, {kColorMode, 2}},
+       nullptr,
+       0,
+       kFineColourNeedsMemory,
+       false,
+       true},
+      {"< fails",
+       kResolution,
+       k1200dpi,
+       nullptr,
+       {{kMemory, 2}, {kColorMode, 2}},
+       nullptr,
+       0,
+       kFineColourNeedsMemory,
+       false,
+       false},
+      {">= fails",
+       kResolution,
+       k1200dpi,
+       nullptr,
+       {{kMemory, 1}, {kColorMode, 1}},
+       nullptr,
+       0,
+       kFineColourNeedsMemory,
+       false,
+       false},
+      {"<= as the first alternative",
+       kNup,
+       8,
+       nullptr,
+       {{kMemory, 1}},
+       nullptr,
+       0,
+       kManyPagesNeedMemory,
+       false,
+       true},
+      {"> (unsigned 32-bit) as the second",
+       kNup,
+       16,
+       nullptr,
+       {{kResolution, k1200dpi}},
+       nullptr,
+       0,
+       kManyPagesNeedMemory,
+       false,
+       true},
       {"neither alternative", kNup, 32, nullptr, {}, nullptr, 0, kManyPagesNeedMemory, false, false},
-      {"operator 0 compares equal", kComposition, 1, nullptr, {{kOrientation, 2}}, nullptr, 0, kPosterPortrait, false, true},
-      {"operator 0, different value", kComposition, 1, nullptr, {{kOrientation, 1}}, nullptr, 0, kPosterPortrait, false, false},
+      {"operator 0 compares equal",
+       kComposition,
+       1,
+       nullptr,
+       {{kOrientation, 2}},
+       nullptr,
+       0,
+       kPosterPortrait,
+       false,
+       true},
+      {"operator 0, different value",
+       kComposition,
+       1,
+       nullptr,
+       {{kOrientation, 1}},
+       nullptr,
+       0,
+       kPosterPortrait,
+       false,
+       false},
       {"string condition !=", kNup, 8, nullptr, {}, u"DRAFT", 0, kNoStampOnManyPages, false, true},
-      {"string condition != on the empty text", kNup, 8, nullptr, {}, u"", 0, kNoStampOnManyPages, false, false},
-      {"string rule item", kStamp, 0, u"DRAFT", {{kJobType, 2}}, nullptr, 0, kNoDraftStampOnSamples, false, true},
-      {"string rule item, condition fails", kStamp, 0, u"DRAFT", {{kJobType, 0}}, nullptr, 0, kNoDraftStampOnSamples, false, false},
-      {"sweep-skip bit: interactive", kCollate, 1, nullptr, {{kCopies, 1}}, nullptr, CNST_MODE_INTERACTIVE, kCollateNeedsCopies, false, true},
-      {"sweep-skip bit: sweep", kCollate, 1, nullptr, {{kCopies, 1}}, nullptr, CNST_MODE_SWEEP, kCollateNeedsCopies, false, false},
-      {"sweep-skip bit: validation", kCollate, 1, nullptr, {{kCopies, 1}}, nullptr, CNST_MODE_DEVMODE, kCollateNeedsCopies, false, true},
-      {"validation-skip bit: interactive", kComposition, 2, nullptr, {{kOptDuplex, 0}}, nullptr, CNST_MODE_INTERACTIVE, 6, false, true},
-      {"validation-skip bit: sweep", kComposition, 2, nullptr, {{kOptDuplex, 0}}, nullptr, CNST_MODE_SWEEP, 6, false, true},
-      {"validation-skip bit: validation", kComposition, 2, nullptr, {{kOptDuplex, 0}}, nullptr, CNST_MODE_DEVMODE, 6, false, false},
-      {"defaults mode: no rule with conditions", kComposition, 2, nullptr, {{kOptDuplex, 0}}, nullptr, CNST_MODE_DEFAULTS, 6, false, false},
-      {"defaults mode: a rule without conditions", kDuplex, 2, nullptr, {}, nullptr, CNST_MODE_DEFAULTS, kConfirmDuplex, true, true},
-      {"!= several values: A3 is neither", kStaple, 2, nullptr, {{kPaper, 8}}, nullptr, 0, kTwoStaplesLayout, false, true},
-      {"!= several values: Letter is one", kStaple, 2, nullptr, {{kPaper, 1}}, nullptr, 0, kTwoStaplesLayout, false, false},
-      {"chain ended by connector 4", kStaple, 2, nullptr, {{kOrientation, 2}}, nullptr, 0, kTwoStaplesLayout, false, true},
+      {"string condition != on the empty text",
+       kNup,
+       8,
+       nullptr,
+       {},
+       u"",
+       0,
+       kNoStampOnManyPages,
+       false,
+       false},
+      {"string rule item",
+       kStamp,
+       0,
+       u"DRAFT",
+       {{kJobType, 2}},
+       nullptr,
+       0,
+       kNoDraftStampOnSamples,
+       false,
+       true},
+      {"string rule item, condition fails",
+       kStamp,
+       0,
+       u"DRAFT",
+       {{kJobType, 0}},
+       nullptr,
+       0,
+       kNoDraftStampOnSamples,
+       false,
+       false},
+      {"sweep-skip bit: interactive",
+       kCollate,
+       1,
+       nullptr,
+       {{kCopies, 1}},
+       nullptr,
+       CNST_MODE_INTERACTIVE,
+       kCollateNeedsCopies,
+       false,
+       true},
+      {"sweep-skip bit: sweep",
+       kCollate,
+       1,
+       nullptr,
+       {{kCopies, 1}},
+       nullptr,
+       CNST_MODE_SWEEP,
+       kCollateNeedsCopies,
+       false,
+       false},
+      {"sweep-skip bit: validation",
+       kCollate,
+       1,
+       nullptr,
+       {{kCopies, 1}},
+       nullptr,
+       CNST_MODE_DEVMODE,
+       kCollateNeedsCopies,
+       false,
+       true},
+      {"validation-skip bit: interactive",
+       kComposition,
+       2,
+       nullptr,
+       {{kOptDuplex, 0}},
+       nullptr,
+       CNST_MODE_INTERACTIVE,
+       6,
+       false,
+       true},
+      {"validation-skip bit: sweep",
+       kComposition,
+       2,
+       nullptr,
+       {{kOptDuplex, 0}},
+       nullptr,
+       CNST_MODE_SWEEP,
+       6,
+       false,
+       true},
+      {"validation-skip bit: validation",
+       kComposition,
+       2,
+       nullptr,
+       {{kOptDuplex, 0}},
+       nullptr,
+       CNST_MODE_DEVMODE,
+       6,
+       false,
+       false},
+      {"defaults mode: no rule with conditions",
+       kComposition,
+       2,
+       nullptr,
+       {{kOptDuplex, 0}},
+       nullptr,
+       CNST_MODE_DEFAULTS,
+       6,
+       false,
+       false},
+      {"defaults mode: a rule without conditions",
+       kDuplex,
+       2,
+       nullptr,
+       {},
+       nullptr,
+       CNST_MODE_DEFAULTS,
+       kConfirmDuplex,
+       true,
+       true},
+      {"!= several values: A3 is neither",
+       kStaple,
+       2,
+       nullptr,
+       {{kPaper, 8}},
+       nullptr,
+       0,
+       kTwoStaplesLayout,
+       false,
+       true},
+      {"!= several values: Letter is one",
+       kStaple,
+       2,
+       nullptr,
+       {{kPaper, 1}},
+       nullptr,
+       0,
+       kTwoStaplesLayout,
+       false,
+       false},
+      {"chain ended by connector 4",
+       kStaple,
+       2,
+       nullptr,
+       {{kOrientation, 2}},
+       nullptr,
+       0,
+       kTwoStaplesLayout,
+       false,
+       true},
       {"last chain", kStaple, 2, nullptr, {{kMediaType, 3}}, nullptr, 0, kTwoStaplesLayout, false, true},
-      {"grouped condition, first value", kPunch, 1, nullptr, {{kPaper, 11}}, nullptr, 0, kPunchMedia, false, true},
-      {"grouped condition, second value", kPunch, 1, nullptr, {{kPaper, 13}}, nullptr, 0, kPunchMedia, false, true},
+      {"grouped condition, first value",
+       kPunch,
+       1,
+       nullptr,
+       {{kPaper, 11}},
+       nullptr,
+       0,
+       kPunchMedia,
+       false,
+       true},
+      {"grouped condition, second value",
+       kPunch,
+       1,
+       nullptr,
+       {{kPaper, 13}},
+       nullptr,
+       0,
+       kPunchMedia,
+       false,
+       true},
       {"grouped condition, none", kPunch, 1, nullptr, {{kPaper, 9}}, nullptr, 0, kPunchMedia, false, false},
-      {"OR group, first member", kComposition, 2, nullptr, {{kPaper, 11}, {kDuplex, 1}}, nullptr, 0, kSmallBookletsTwoSided, false, true},
-      {"OR group, last member", kComposition, 2, nullptr, {{kPaper, 5}, {kDuplex, 1}}, nullptr, 0, kSmallBookletsTwoSided, false, true},
-      {"OR group holds, the AND after it fails", kComposition, 2, nullptr, {{kPaper, 13}, {kDuplex, 2}}, nullptr, 0, kSmallBookletsTwoSided, false, false},
-      {"OR group fails", kComposition, 2, nullptr, {{kPaper, 9}, {kDuplex, 1}}, nullptr, 0, kSmallBookletsTwoSided, false, false},
-      {"requirement: current value differs", kJobType, 1, nullptr, {}, nullptr, 0, kConfirmSecurePrint, true, true},
-      {"requirement: current value satisfies it", kJobType, 1, nullptr, {{kJobType, 1}}, nullptr, 0, kConfirmSecurePrint, true, false},
-      {"requirement with several values", kPoster, 771, nullptr, {}, nullptr, 0, kConfirmLargePoster, true, true},
-      {"requirement, proposed another of them", kPoster, 1028, nullptr, {{kPoster, 771}}, nullptr, 0, kConfirmLargePoster, true, true},
-      {"requirement, proposed the current one", kPoster, 1028, nullptr, {{kPoster, 1028}}, nullptr, 0, kConfirmLargePoster, true, false},
+      {"OR group, first member",
+       kComposition,
+       2,
+       nullptr,
+       {{kPaper, 11}, {kDuplex, 1}},
+       nullptr,
+       0,
+       kSmallBookletsTwoSided,
+       false,
+       true},
+      {"OR group, last member",
+       kComposition,
+       2,
+       nullptr,
+       {{kPaper, 5}, {kDuplex, 1}},
+       nullptr,
+       0,
+       kSmallBookletsTwoSided,
+       false,
+       true},
+      {"OR group holds, the AND after it fails",
+       kComposition,
+       2,
+       nullptr,
+       {{kPaper, 13}, {kDuplex, 2}},
+       nullptr,
+       0,
+       kSmallBookletsTwoSided,
+       false,
+       false},
+      {"OR group fails",
+       kComposition,
+       2,
+       nullptr,
+       {{kPaper, 9}, {kDuplex, 1}},
+       nullptr,
+       0,
+       kSmallBookletsTwoSided,
+       false,
+       false},
+      {"requirement: current value differs",
+       kJobType,
+       1,
+       nullptr,
+       {},
+       nullptr,
+       0,
+       kConfirmSecurePrint,
+       true,
+       true},
+      {"requirement: current value satisfies it",
+       kJobType,
+       1,
+       nullptr,
+       {{kJobType, 1}},
+       nullptr,
+       0,
+       kConfirmSecurePrint,
+       true,
+       false},
+      {"requirement with several values",
+       kPoster,
+       771,
+       nullptr,
+       {},
+       nullptr,
+       0,
+       kConfirmLargePoster,
+       true,
+       true},
+      {"requirement, proposed another of them",
+       kPoster,
+       1028,
+       nullptr,
+       {{kPoster, 771}},
+       nullptr,
+       0,
+       kConfirmLargePoster,
+       true,
+       true},
+      {"requirement, proposed the current one",
+       kPoster,
+       1028,
+       nullptr,
+       {{kPoster, 1028}},
+       nullptr,
+       0,
+       kConfirmLargePoster,
+       true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -379,8 +706,8 @@ TEST_F(SampleRules, ARuleItemWithSeveralValuesIsEvaluatedOnlyForOneOfThem) {
     set(kJobType, c.current);
     WORD v = c.proposed.value_or(0);
     DevmodeValue dv{kJobType, DDMT_WORD, c.proposed ? &v : nullptr};
-    ASSERT_EQ(cnstUtil_CheckConstAcceptX(0, TRUE, FALSE, printer_, &s, &dv, info_, secure.get(), nullptr, nullptr,
-                                         nullptr, nullptr),
+    ASSERT_EQ(cnstUtil_CheckConstAcceptX(0, TRUE, FALSE, printer_, &s, &dv, info_, secure.get(), nullptr,
+                                         nullptr, nullptr, nullptr),
               0);
     EXPECT_EQ(lists(kStoredJobsNeedDisk), c.holds);
     // Not evaluated at all: its conditions' settings are not even related.
@@ -398,8 +725,8 @@ TEST_F(SampleRules, ARuleItemWithSeveralValuesIsEvaluatedOnlyForOneOfThem) {
     cnstUtil_ClearConstInfo(info_);
     SHORT v = c.proposed.value_or(0);
     DevmodeValue dv{kDuplex, DDMT_SHORT, c.proposed ? &v : nullptr};
-    ASSERT_EQ(cnstUtil_CheckConstAcceptX(0, TRUE, TRUE, printer_, &s, &dv, info_, longEdge.get(), nullptr, nullptr,
-                                         nullptr, nullptr),
+    ASSERT_EQ(cnstUtil_CheckConstAcceptX(0, TRUE, TRUE, printer_, &s, &dv, info_, longEdge.get(), nullptr,
+                                         nullptr, nullptr, nullptr),
               0);
     EXPECT_EQ(lists(kConfirmDuplex, true), c.holds);
   }
@@ -418,12 +745,17 @@ TEST_F(SampleRules, TrayConditionsTestTheUserDefinedPaperAgainstTheTray) {
   } cases[] = {
       {"3000 x 2000 fits only turned", {{kUserWidth0, 3000}, {kUserLength0, 2000}}, {0x0B, 0x0B, 0, 0, 0x13}},
       {"2000 x 3000 fits only as it is", {{kUserWidth0, 2000}, {kUserLength0, 3000}}, {0, 0, 0x0B, 0, 0}},
-      {"1000 x 1000 fits neither way", {{kUserWidth0, 1000}, {kUserLength0, 1000}}, {0x0B, 0x0B, 0x0B, 0x0B, 0x13}},
+      {"1000 x 1000 fits neither way",
+       {{kUserWidth0, 1000}, {kUserLength0, 1000}},
+       {0x0B, 0x0B, 0x0B, 0x0B, 0x13}},
       {"second tray takes no user-defined paper",
        {{kUserWidth0, 2000}, {kUserLength0, 3000}, {kSecondTray, 1}},
        {0, 0, 0x0B, 0, 0x13}},
-      {"another tray is selected", {{kUserWidth0, 1000}, {kUserLength0, 1000}, {kInputTray, 1}}, {0, 0, 0, 0, 0}},
-      {"the output paper is a standard one", {{kUserWidth0, 1000}, {kUserLength0, 1000}, {kOutputPaper, 9}},
+      {"another tray is selected",
+       {{kUserWidth0, 1000}, {kUserLength0, 1000}, {kInputTray, 1}},
+       {0, 0, 0, 0, 0}},
+      {"the output paper is a standard one",
+       {{kUserWidth0, 1000}, {kUserLength0, 1000}, {kOutputPaper, 9}},
        {0, 0, 0, 0, 0}},
   };
   CnstSettings s = settings();
@@ -441,7 +773,8 @@ TEST_F(SampleRules, TrayConditionsTestTheUserDefinedPaperAgainstTheTray) {
       Record r = rule(ops[i]);
       auto* cond = &((DddConstraint*)r.get())->conditions.pEntries[0].item;
       WORD bits = 0xFFFF;
-      EXPECT_EQ(cnstUtil_CheckConstAcceptCondition(&s, &dv, cond, nullptr, &bits), c.bits[i] ? 1 : 0) << ops[i];
+      EXPECT_EQ(cnstUtil_CheckConstAcceptCondition(&s, &dv, cond, nullptr, &bits), c.bits[i] ? 1 : 0)
+          << ops[i];
       EXPECT_EQ(bits, c.bits[i]) << "rule " << ops[i];
     }
   }
@@ -455,30 +788,132 @@ TEST_F(SampleRules, SizeCheckKindsOfRules) {
   struct Case {
     const char* what;
     WORD rule;
-    WORD id;                       // checked setting
-    std::optional<DWORD> value;    // proposed value
+    WORD id;                     // checked setting
+    std::optional<DWORD> value;  // proposed value
     Sets sets;
     bool conflict;
     WORD bits;
   } cases[] = {
-      {"kind 1: the bypass tray", kPaperFitsTray, kInputTray, 4, {{kPaper, kUserPaper}, {kUserWidth0, 3000}, {kUserLength0, 2000}}, true, 0x0B},
-      {"kind 1: fits", kPaperFitsTray, kInputTray, 4, {{kPaper, kUserPaper}, {kUserWidth0, 2000}, {kUserLength0, 3000}}, false, 0},
-      {"kind 1: tray without user-defined papers", kPaperFitsTray, kInputTray, 1, {{kPaper, kUserPaper}, {kUserWidth0, 3000}, {kUserLength0, 2000}}, false, 0},
-      {"kind 2: the tray of 389", kKind2, kPaper, kUserPaper, {{kSecondTrayOn, 1}, {kSecondTray, 4}, {kUserWidth0, 3000}, {kUserLength0, 2000}}, true, 0x13},
-      {"kind 2: setting 1313 off", kKind2, kPaper, kUserPaper, {{kSecondTrayOn, 0}, {kSecondTray, 4}, {kUserWidth0, 3000}, {kUserLength0, 2000}}, false, 0},
-      {"kind 3: the output tray", kKind3, kPaper, kUserPaper, {{kOutputTray, 3}, {kUserWidth0, 3000}, {kUserLength0, 2000}}, true, 0x23},
-      {"kind 3: fits", kKind3, kPaper, kUserPaper, {{kOutputTray, 3}, {kUserWidth0, 2000}, {kUserLength0, 3000}}, false, 0},
-      {"kind 4: the paper's own range", kKind4, kPaper, kUserPaper, {{kUserWidth0, 3000}, {kUserLength0, 2000}}, true, kAnyBits},
-      {"kind 4: within it", kKind4, kPaper, kUserPaper, {{kUserWidth0, 2000}, {kUserLength0, 3000}}, false, kAnyBits},
-      {"kind 5: insert paper in the bypass tray", kKind5, kInputTray, std::nullopt, {{kBypassInsertPaper, kUserPaper}, {kBackCoverTray, 4}, {kUserWidth0, 3000}, {kUserLength0, 2000}}, true, 0x240},
-      {"kind 5: A4 fits", kKind5, kInputTray, std::nullopt, {{kBypassInsertPaper, 9}, {kBackCoverTray, 4}}, false, 0},
-      {"kind 6: inserter paper in the inserter", kKind6, kInputTray, std::nullopt, {{kInserterPaper, kUserPaper}, {kInsertTray, 264}, {kUserWidth0, 1000}, {kUserLength0, 1000}}, true, 0x480},
+      {"kind 1: the bypass tray",
+       kPaperFitsTray,
+       kInputTray,
+       4,
+       {{kPaper, kUserPaper}, {kUserWidth0, 3000}, {kUserLength0, 2000}},
+       true,
+       0x0B},
+      {"kind 1: fits",
+       kPaperFitsTray,
+       kInputTray,
+       4,
+       {{kPaper, kUserPaper}, {kUserWidth0, 2000}, {kUserLength0, 3000}},
+       false,
+       0},
+      {"kind 1: tray without user-defined papers",
+       kPaperFitsTray,
+       kInputTray,
+       1,
+       {{kPaper, kUserPaper}, {kUserWidth0, 3000}, {kUserLength0, 2000}},
+       false,
+       0},
+      {"kind 2: the tray of 389",
+       kKind2,
+       kPaper,
+       kUserPaper,
+       {{kSecondTrayOn, 1}, {kSecondTray, 4}, {kUserWidth0, 3000}, {kUserLength0, 2000}},
+       true,
+       0x13},
+      {"kind 2: setting 1313 off",
+       kKind2,
+       kPaper,
+       kUserPaper,
+       {{kSecondTrayOn, 0}, {kSecondTray, 4}, {kUserWidth0, 3000}, {kUserLength0, 2000}},
+       false,
+       0},
+      {"kind 3: the output tray",
+       kKind3,
+       kPaper,
+       kUserPaper,
+       {{kOutputTray, 3}, {kUserWidth0, 3000}, {kUserLength0, 2000}},
+       true,
+       0x23},
+      {"kind 3: fits",
+       kKind3,
+       kPaper,
+       kUserPaper,
+       {{kOutputTray, 3}, {kUserWidth0, 2000}, {kUserLength0, 3000}},
+       false,
+       0},
+      {"kind 4: the paper's own range",
+       kKind4,
+       kPaper,
+       kUserPaper,
+       {{kUserWidth0, 3000}, {kUserLength0, 2000}},
+       true,
+       kAnyBits},
+      {"kind 4: within it",
+       kKind4,
+       kPaper,
+       kUserPaper,
+       {{kUserWidth0, 2000}, {kUserLength0, 3000}},
+       false,
+       kAnyBits},
+      {"kind 5: insert paper in the bypass tray",
+       kKind5,
+       kInputTray,
+       std::nullopt,
+       {{kBypassInsertPaper, kUserPaper}, {kBackCoverTray, 4}, {kUserWidth0, 3000}, {kUserLength0, 2000}},
+       true,
+       0x240},
+      {"kind 5: A4 fits",
+       kKind5,
+       kInputTray,
+       std::nullopt,
+       {{kBypassInsertPaper, 9}, {kBackCoverTray, 4}},
+       false,
+       0},
+      {"kind 6: inserter paper in the inserter",
+       kKind6,
+       kInputTray,
+       std::nullopt,
+       {{kInserterPaper, kUserPaper}, {kInsertTray, 264}, {kUserWidth0, 1000}, {kUserLength0, 1000}},
+       true,
+       0x480},
       {"kind 6: A4 fits", kKind6, kInputTray, std::nullopt, {{kInserterPaper, 9}}, false, 0},
-      {"kind 7: inserter paper in the output tray", kKind7, kInputTray, std::nullopt, {{kOutputTray, 3}, {kInserterPaper, kUserPaper}, {kUserWidth0, 3000}, {kUserLength0, 2000}}, true, 0xA0},
-      {"kind 8: bypass insert paper in the output tray", kKind8, kInputTray, std::nullopt, {{kOutputTray, 3}, {kBypassInsertPaper, kUserPaper}, {kUserWidth0, 3000}, {kUserLength0, 2000}}, true, 0x60},
-      {"kind 8: fits", kKind8, kInputTray, std::nullopt, {{kOutputTray, 3}, {kBypassInsertPaper, kUserPaper}, {kUserWidth0, 2000}, {kUserLength0, 3000}}, false, 0},
-      {"kind 9: the tray of 333", kKind9, kPaper, kUserPaper, {{kSheetTrayOn, 1}, {kSheetTray, 4}, {kUserWidth0, 3000}, {kUserLength0, 2000}}, true, 0x803},
-      {"kind 9: setting 332 off", kKind9, kPaper, kUserPaper, {{kSheetTrayOn, 0}, {kSheetTray, 4}, {kUserWidth0, 3000}, {kUserLength0, 2000}}, false, 0},
+      {"kind 7: inserter paper in the output tray",
+       kKind7,
+       kInputTray,
+       std::nullopt,
+       {{kOutputTray, 3}, {kInserterPaper, kUserPaper}, {kUserWidth0, 3000}, {kUserLength0, 2000}},
+       true,
+       0xA0},
+      {"kind 8: bypass insert paper in the output tray",
+       kKind8,
+       kInputTray,
+       std::nullopt,
+       {{kOutputTray, 3}, {kBypassInsertPaper, kUserPaper}, {kUserWidth0, 3000}, {kUserLength0, 2000}},
+       true,
+       0x60},
+      {"kind 8: fits",
+       kKind8,
+       kInputTray,
+       std::nullopt,
+       {{kOutputTray, 3}, {kBypassInsertPaper, kUserPaper}, {kUserWidth0, 2000}, {kUserLength0, 3000}},
+       false,
+       0},
+      {"kind 9: the tray of 333",
+       kKind9,
+       kPaper,
+       kUserPaper,
+       {{kSheetTrayOn, 1}, {kSheetTray, 4}, {kUserWidth0, 3000}, {kUserLength0, 2000}},
+       true,
+       0x803},
+      {"kind 9: setting 332 off",
+       kKind9,
+       kPaper,
+       kUserPaper,
+       {{kSheetTrayOn, 0}, {kSheetTray, 4}, {kUserWidth0, 3000}, {kUserLength0, 2000}},
+       false,
+       0},
   };
   CnstSettings s = settings();
   for (const Case& c : cases) {
@@ -497,11 +932,14 @@ TEST_F(SampleRules, SizeCheckKindsOfRules) {
       continue;
     }
     WORD bits = c.conflict ? 0 : 0x1234;  // a fitting paper resets the caller's bits
-    EXPECT_EQ(local_Check_PaperTraySize(0, &s, &dv, rr, info_, nullptr, nullptr, nullptr, &bits), c.conflict ? 1 : 0);
+    EXPECT_EQ(local_Check_PaperTraySize(0, &s, &dv, rr, info_, nullptr, nullptr, nullptr, &bits),
+              c.conflict ? 1 : 0);
     EXPECT_EQ(bits, c.bits);
     // The mode gate: nothing is tested while defaults are set.
     bits = 0;
-    EXPECT_EQ(local_Check_PaperTraySize(CNST_MODE_DEFAULTS, &s, &dv, rr, info_, nullptr, nullptr, nullptr, &bits), 0);
+    EXPECT_EQ(
+        local_Check_PaperTraySize(CNST_MODE_DEFAULTS, &s, &dv, rr, info_, nullptr, nullptr, nullptr, &bits),
+        0);
   }
 }
 
@@ -563,11 +1001,17 @@ TEST_F(SampleRules, AProhibitionOutranksAWarningAndBothRulesAreListed) {
 // warnings.
 TEST_F(SampleRules, ManyHoldingRulesGrowTheListAndTheHighestActionWins) {
   load("c35");
-  set({{kInputTray, 4}, {kSecondTray, 4}, {kSecondTrayOn, 1}, {kOutputTray, 3}, {kSheetTrayOn, 1}, {kSheetTray, 4},
-       {kUserWidth0, 1000}, {kUserLength0, 1000}});
+  set({{kInputTray, 4},
+       {kSecondTray, 4},
+       {kSecondTrayOn, 1},
+       {kOutputTray, 3},
+       {kSheetTrayOn, 1},
+       {kSheetTray, 4},
+       {kUserWidth0, 1000},
+       {kUserLength0, 1000}});
   ASSERT_EQ(check(kPaper, kUserPaper), 0);
-  EXPECT_EQ(rulesA(), (std::vector<WORD>{kBypassOp7, kBypassOp10, kBypassOp11, kBypassOp12, kSecondTrayOp8, kKind2,
-                                         kKind3, kKind4, kKind9}));
+  EXPECT_EQ(rulesA(), (std::vector<WORD>{kBypassOp7, kBypassOp10, kBypassOp11, kBypassOp12, kSecondTrayOp8,
+                                         kKind2, kKind3, kKind4, kKind9}));
   ASSERT_NE(info_->rulesA.pEntries, info_->rulesA.aInline);
   EXPECT_EQ(GlobalSize(info_->rulesA.pEntries), 13u * 2);
   EXPECT_EQ(info_->wAction, CNST_ACT_PROHIBIT);
@@ -597,12 +1041,44 @@ TEST_F(SampleRules, SolutionsOfTheColourModel) {
     Sets want;
     LPCWSTR wantStamp;
   } cases[] = {
-      {"0x8000: the setting's own default", true, {kManyPagesNeedMemory}, {{kNup, 16}}, nullptr, CNST_CHANGED, {kNup}, {{kNup, 1}}, nullptr},
-      {"a 32-bit value", true, {kFineColourNeedsMemory}, {{kResolution, k1200dpi}}, nullptr, CNST_CHANGED, {kResolution}, {{kResolution, k600dpi}}, nullptr},
+      {"0x8000: the setting's own default",
+       true,
+       {kManyPagesNeedMemory},
+       {{kNup, 16}},
+       nullptr,
+       CNST_CHANGED,
+       {kNup},
+       {{kNup, 1}},
+       nullptr},
+      {"a 32-bit value",
+       true,
+       {kFineColourNeedsMemory},
+       {{kResolution, k1200dpi}},
+       nullptr,
+       CNST_CHANGED,
+       {kResolution},
+       {{kResolution, k600dpi}},
+       nullptr},
       {"a string", true, {kNoStampOnManyPages}, {}, u"DRAFT", CNST_CHANGED, {kStamp}, {}, u""},
-      {"two rules in order", true, {kTwoStaplesLayout, kPunchMedia}, {{kStaple, 2}, {kPunch, 1}}, nullptr, CNST_CHANGED, {kStaple, kPunch}, {{kStaple, 1}, {kPunch, 0}}, nullptr},
+      {"two rules in order",
+       true,
+       {kTwoStaplesLayout, kPunchMedia},
+       {{kStaple, 2}, {kPunch, 1}},
+       nullptr,
+       CNST_CHANGED,
+       {kStaple, kPunch},
+       {{kStaple, 1}, {kPunch, 0}},
+       nullptr},
       {"a rule without solutions", true, {kCollateNeedsCopies}, {}, nullptr, CNST_NO_CHANGE, {}, {}, nullptr},
-      {"a requirement without solutions", false, {kConfirmDuplex}, {}, nullptr, CNST_NO_CHANGE, {}, {}, nullptr},
+      {"a requirement without solutions",
+       false,
+       {kConfirmDuplex},
+       {},
+       nullptr,
+       CNST_NO_CHANGE,
+       {},
+       {},
+       nullptr},
       {"a rule that does not exist", true, {99}, {}, nullptr, CNST_ERROR, {}, {}, nullptr},
   };
   CnstSettings s = settings();
@@ -635,8 +1111,11 @@ TEST_F(SampleRules, SolutionItemsAreWrittenInOrder) {
   BYTE memory = 3;
   float unsupported = 1.0f;
   const CnstSolutionItem items[] = {
-      {kNup, DDMT_WORD, 2, &four},        {kStamp, DDMT_STRING, 4, &draft}, {kDuplex, DDMT_SHORT, 2, &longEdge},
-      {kResolution, DDMT_DWORD, 4, &fine}, {kOptFinisher, DDMT_BOOL, 4, &finisher},
+      {kNup, DDMT_WORD, 2, &four},
+      {kStamp, DDMT_STRING, 4, &draft},
+      {kDuplex, DDMT_SHORT, 2, &longEdge},
+      {kResolution, DDMT_DWORD, 4, &fine},
+      {kOptFinisher, DDMT_BOOL, 4, &finisher},
       {kMemory, DDMT_BYTE, 1, &memory},
   };
   WORD inlineList[5] = {};
@@ -662,15 +1141,16 @@ TEST_F(SampleRules, SolutionItemsAreWrittenInOrder) {
     DevmodeValue value;
     WORD status;
   } same[] = {
-      {{kNup, DDMT_WORD, &four}, CNST_CMP_HOLDS},   {{kNup, DDMT_WORD, &two}, CNST_CMP_FAILS},
-      {{kStamp, DDMT_STRING, &draft}, CNST_CMP_HOLDS}, {{kStamp, DDMT_STRING, &other}, CNST_CMP_FAILS},
+      {{kNup, DDMT_WORD, &four}, CNST_CMP_HOLDS},         {{kNup, DDMT_WORD, &two}, CNST_CMP_FAILS},
+      {{kStamp, DDMT_STRING, &draft}, CNST_CMP_HOLDS},    {{kStamp, DDMT_STRING, &other}, CNST_CMP_FAILS},
       {{kResolution, DDMT_DWORD, &fine}, CNST_CMP_HOLDS}, {{0xFFF0, DDMT_WORD, &four}, CNST_ERROR},
   };
   for (Same& c : same) EXPECT_EQ(cnstUtil_IsDevmodeUpdated(&s, &c.value), c.status) << c.value.wID;
 
   // A type that cannot be written stops the items; those before it stay.
   resetDefaults();
-  const CnstSolutionItem mixed[] = {{kNup, DDMT_WORD, 2, &four}, {kNup, 7, 4, &unsupported}, {kDuplex, DDMT_SHORT, 2, &longEdge}};
+  const CnstSolutionItem mixed[] = {
+      {kNup, DDMT_WORD, 2, &four}, {kNup, 7, 4, &unsupported}, {kDuplex, DDMT_SHORT, 2, &longEdge}};
   changed = inlineList;
   count = 0;
   EXPECT_EQ(cnstDDD_ApplySolutionData(&s, &changed, &count, 3, mixed), CNST_ERROR);
@@ -692,8 +1172,8 @@ TEST_F(SampleRules, TheApplyFormWritesTheSolutionsOfHoldingRules) {
   WORD inlineList[5] = {};
   WORD* changed = inlineList;
   WORD count = 0;
-  ASSERT_EQ(cnstUtil_CheckConstAcceptX(0, FALSE, FALSE, printer_, &s, &dv, nullptr, twoHoles.get(), &changed, &count,
-                                       nullptr, nullptr),
+  ASSERT_EQ(cnstUtil_CheckConstAcceptX(0, FALSE, FALSE, printer_, &s, &dv, nullptr, twoHoles.get(), &changed,
+                                       &count, nullptr, nullptr),
             0);
   EXPECT_EQ(get(kPunch), 0u) << "the punch rule on B5 paper holds";
   EXPECT_EQ(entries(changed, count), std::vector<WORD>{kPunch});
@@ -701,18 +1181,18 @@ TEST_F(SampleRules, TheApplyFormWritesTheSolutionsOfHoldingRules) {
   // Nothing holds on A4: nothing is written.
   set({{kPunch, 1}, {kPaper, 9}});
   count = 0;
-  ASSERT_EQ(cnstUtil_CheckConstAcceptX(0, FALSE, FALSE, printer_, &s, &dv, nullptr, twoHoles.get(), &changed, &count,
-                                       nullptr, nullptr),
+  ASSERT_EQ(cnstUtil_CheckConstAcceptX(0, FALSE, FALSE, printer_, &s, &dv, nullptr, twoHoles.get(), &changed,
+                                       &count, nullptr, nullptr),
             0);
   EXPECT_EQ(get(kPunch), 1u);
   EXPECT_EQ(count, 0);
 
   // Each form needs its own outputs.
-  EXPECT_EQ(cnstUtil_CheckConstAcceptX(0, FALSE, FALSE, printer_, &s, &dv, nullptr, twoHoles.get(), nullptr, &count,
-                                       nullptr, nullptr),
+  EXPECT_EQ(cnstUtil_CheckConstAcceptX(0, FALSE, FALSE, printer_, &s, &dv, nullptr, twoHoles.get(), nullptr,
+                                       &count, nullptr, nullptr),
             CNST_ERROR);
-  EXPECT_EQ(cnstUtil_CheckConstAcceptX(0, TRUE, FALSE, printer_, &s, &dv, nullptr, twoHoles.get(), &changed, &count,
-                                       nullptr, nullptr),
+  EXPECT_EQ(cnstUtil_CheckConstAcceptX(0, TRUE, FALSE, printer_, &s, &dv, nullptr, twoHoles.get(), &changed,
+                                       &count, nullptr, nullptr),
             CNST_ERROR);
 }
 
@@ -818,7 +1298,11 @@ TEST_F(SampleRules, TheSweepPassesOverASettingThatIsOffAsAWhole) {
     WORD action;
     std::vector<WORD> rules;
   } cases[] = {
-      {"interactive, as a whole", std::nullopt, CNST_MODE_INTERACTIVE, CNST_ACT_DISABLE, {kStapleSettingNeedsStapler}},
+      {"interactive, as a whole",
+       std::nullopt,
+       CNST_MODE_INTERACTIVE,
+       CNST_ACT_DISABLE,
+       {kStapleSettingNeedsStapler}},
       {"interactive, top left", 1, CNST_MODE_INTERACTIVE, CNST_ACT_DISABLE, {kStapleNeedsStapler}},
       {"sweep, top left", 1, CNST_MODE_SWEEP, CNST_ACT_NONE, {kStapleSettingNeedsStapler}},
   };
@@ -845,7 +1329,8 @@ TEST_F(SampleRules, NeitherRuleKindConcernsTheSettingThePreviousResultStands) {
   info_->wAction = CNST_ACT_WARNING;
   cnstUtil_WriteConstInfo(FALSE, info_, 42);
   // Setting 0x1601 has no device-data record and no built-in rule.
-  ASSERT_EQ(const_UpdateConstDataX(0, printer_, h_, dm(), pd(), nullptr, 0x1601, DDMT_WORD, nullptr, info_, nullptr, 0),
+  ASSERT_EQ(const_UpdateConstDataX(0, printer_, h_, dm(), pd(), nullptr, 0x1601, DDMT_WORD, nullptr, info_,
+                                   nullptr, 0),
             0);
   EXPECT_EQ(info_->wAction, CNST_ACT_WARNING);
   EXPECT_EQ(rulesA(), std::vector<WORD>{42});
@@ -861,11 +1346,12 @@ TEST(ConstCheckKind, KindsChooseStatusAndMessage) {
   auto* range = &rangeInfo;
   struct Case {
     WORD kind, status, message;
-  } cases[] = {{1, 3, 1}, {4, 11, 1}, {36, 11, 1}, {132, 11, 1}, {68, 11, 4}, {100, 11, 4}, {2, 1, 1},
-               {8, 9, 1}, {12, 11, 1}};
+  } cases[] = {{1, 3, 1},    {4, 11, 1}, {36, 11, 1}, {132, 11, 1}, {68, 11, 4},
+               {100, 11, 4}, {2, 1, 1},  {8, 9, 1},   {12, 11, 1}};
   for (const Case& c : cases) {
     WORD message = 0;
-    EXPECT_EQ(const_CheckConstToChangeDevValue(nullptr, &s, &v, &info, c.kind, &message, range), c.status) << c.kind;
+    EXPECT_EQ(const_CheckConstToChangeDevValue(nullptr, &s, &v, &info, c.kind, &message, range), c.status)
+        << c.kind;
     EXPECT_EQ(message, c.message) << c.kind;
   }
   WORD message = 0;
@@ -916,8 +1402,8 @@ TEST_F(SampleRules, TheConditionWalkPassesOverWhatItNeedNotTest) {
     rule.conditions = {(WORD)items.size(), items.data()};
     WORD proposed = same, bits = 0;
     DevmodeValue dv{kCopies, type, &proposed};
-    EXPECT_EQ(cnstUtil_CheckConstAccept(CNST_MODE_INTERACTIVE, FALSE, printer_, &s, &dv, nullptr, &rule, nullptr,
-                                        nullptr, &bits),
+    EXPECT_EQ(cnstUtil_CheckConstAccept(CNST_MODE_INTERACTIVE, FALSE, printer_, &s, &dv, nullptr, &rule,
+                                        nullptr, nullptr, &bits),
               c.result);
   }
 }

@@ -101,8 +101,8 @@ class DevmodeCheck : public dddqtest::ModelTest {
   WORD checkAll(BOOL formConversion = FALSE) {
     if (message_) GlobalFree(message_);
     message_ = nullptr;
-    return const_CheckAndSolveDEVMODE(formConversion, res_, printer_, h_, rec_.dm(), rec_.pd(), CNST_MSG_BARE_LIST,
-                                      &message_);
+    return const_CheckAndSolveDEVMODE(formConversion, res_, printer_, h_, rec_.dm(), rec_.pd(),
+                                      CNST_MSG_BARE_LIST, &message_);
   }
   std::u16string name(WORD id) {
     LPWSTR n = nullptr;
@@ -158,10 +158,12 @@ TEST_F(DevmodeCheck, PaperTheModelDoesNotKnowBecomesItsDefaultPaper) {
 }
 
 TEST_F(DevmodeCheck, FormNamedLikeAPaperOfTheModelBecomesThatPaper) {
-  useModel({{"\npapers:\n", "\npapers:\n  - {id: 70, name: Office Size, size: [2150, 3300], imageable: [2066, 3216],"
-                            " margins: [[42, 42], [42, 42]]}\n"},
+  useModel({{"\npapers:\n",
+             "\npapers:\n  - {id: 70, name: Office Size, size: [2150, 3300], imageable: [2066, 3216],"
+             " margins: [[42, 42], [42, 42]]}\n"},
             {"      - \\{name: Legal, value: 5, ref: \\{paper: 5\\}\\}",
-             "      - {name: Legal, value: 5, ref: {paper: 5}}\n      - {name: Office Size, value: 70, ref: {paper: 70}}"}});
+             "      - {name: Legal, value: 5, ref: {paper: 5}}\n      - {name: Office Size, value: 70, ref: "
+             "{paper: 70}}"}});
   FORM_INFO_1W office{FORM_PRINTER, (LPWSTR)u"Office Size", {215000, 330000}, {0, 0, 215000, 330000}};
   FORM_INFO_1W other{FORM_PRINTER, (LPWSTR)u"Nothing Like It", {100000, 100000}, {0, 0, 100000, 100000}};
   ASSERT_TRUE(AddFormW(printer_, 1, (LPBYTE)&office));
@@ -231,9 +233,10 @@ TEST_F(DevmodeCheck, ChangesThatNoMessageNamesAreNotTold) {
 }
 
 TEST_F(DevmodeCheck, RulesThatSkipValidationAreNotApplied) {
-  useModel({{"\nconstraints:\n", "\nconstraints:\n  - {item: {setting: duplex, value: 2}, action: 4, message: \"v\","
-                                 " skip_when_validating: 1, conditions: [{setting: nup, value: 1}],"
-                                 " solutions: [{setting: nup, value: 2}]}\n"}});
+  useModel({{"\nconstraints:\n",
+             "\nconstraints:\n  - {item: {setting: duplex, value: 2}, action: 4, message: \"v\","
+             " skip_when_validating: 1, conditions: [{setting: nup, value: 1}],"
+             " solutions: [{setting: nup, value: 2}]}\n"}});
   rec_.set(kOptDuplex, 1);
   rec_.set(kDuplex, 2);
   EXPECT_EQ(checkAll(), CNST_NO_CHANGE);
@@ -281,7 +284,8 @@ TEST_F(DevmodeCheck, PosterTooSmallForItsOverlap) {
   CnstSettings s{h_, rec_.dm(), rec_.pd()};
   DevmodeValue none{0, 0, nullptr};
   const WORD involved[] = {kPaper, kOutputPaper, kPoster, kOverlapOn, kOverlap, 0};
-  ASSERT_TRUE(cnsMkMsg_MakePOSTERMessage(&expected, 19, res_, &s, &none, nullptr, nullptr, nullptr, involved));
+  ASSERT_TRUE(
+      cnsMkMsg_MakePOSTERMessage(&expected, 19, res_, &s, &none, nullptr, nullptr, nullptr, involved));
   EXPECT_EQ(text(poster), text(expected));
   EXPECT_EQ(GlobalSize(poster), 1024u);
   GlobalFree(expected);
@@ -289,7 +293,8 @@ TEST_F(DevmodeCheck, PosterTooSmallForItsOverlap) {
 
   rec_.set(kOverlap, 100);
   ASSERT_EQ(const_CheckDEVMODE_POSTER(res_, printer_, h_, rec_.dm(), rec_.pd(), &poster), CNST_MESSAGE);
-  ASSERT_TRUE(cnsMkMsg_MakePOSTERMessage(&expected, 18, res_, &s, &none, nullptr, nullptr, nullptr, involved));
+  ASSERT_TRUE(
+      cnsMkMsg_MakePOSTERMessage(&expected, 18, res_, &s, &none, nullptr, nullptr, nullptr, involved));
   EXPECT_EQ(text(poster), text(expected));
   GlobalFree(expected);
   GlobalFree(poster);
@@ -357,8 +362,8 @@ TEST_F(DevmodeCheck, NothingLeaksWhenMemoryRunsOut) {
   const uint32_t faults = ombrtest::runWithAllocationFaults(
       [&](uint32_t n) {
         LPWSTR out = nullptr;
-        WORD st =
-            const_CheckAndSolveDEVMODE(FALSE, res_, printer_, h_, rec_.dm(), rec_.pd(), CNST_MSG_BARE_LIST, &out);
+        WORD st = const_CheckAndSolveDEVMODE(FALSE, res_, printer_, h_, rec_.dm(), rec_.pd(),
+                                             CNST_MSG_BARE_LIST, &out);
         if (st == CNST_CHANGED) {
           EXPECT_NE(out, nullptr) << n;
           if (out) GlobalFree(out);
@@ -383,15 +388,15 @@ TEST_F(DevmodeCheck, NothingLeaksWhenMemoryRunsOut) {
   GlobalFree(poster);
   allocations = plat_AllocationsSoFar() - first;
   EXPECT_GE(ombrtest::runWithAllocationFaults([&](uint32_t n) {
-    LPWSTR out = nullptr;
-    WORD st = const_CheckDEVMODE_POSTER(res_, printer_, h_, rec_.dm(), rec_.pd(), &out);
-    if (st == CNST_MESSAGE) {
-      GlobalFree(out);
-    } else {
-      EXPECT_EQ(st, CNST_ERROR) << n;
-      EXPECT_EQ(out, nullptr) << n;
-    }
-  }),
+              LPWSTR out = nullptr;
+              WORD st = const_CheckDEVMODE_POSTER(res_, printer_, h_, rec_.dm(), rec_.pd(), &out);
+              if (st == CNST_MESSAGE) {
+                GlobalFree(out);
+              } else {
+                EXPECT_EQ(st, CNST_ERROR) << n;
+                EXPECT_EQ(out, nullptr) << n;
+              }
+            }),
             allocations);
   EXPECT_EQ(plat_LiveGlobalBlocks(), before);
 }

@@ -28,18 +28,18 @@ struct Bytes {
   Bytes& str(const std::string& s) {
     if (s.empty()) return u16(0);
     u16((uint32_t)s.size() + 1);
-    for (char c : s) u8((uint8_t)~(uint8_t)c);
+    for (char c : s) u8((uint8_t) ~(uint8_t)c);
     return u8(0xFF);
   }
   // The bytes of a stored string without their length.
   Bytes& strBytes(const std::string& s) {
-    for (char c : s) u8((uint8_t)~(uint8_t)c);
+    for (char c : s) u8((uint8_t) ~(uint8_t)c);
     return u8(0xFF);
   }
   // A resource reference with a complemented fallback text in front.
   Bytes& ref(const std::string& fallback, uint16_t selector, uint16_t id) {
     u16((uint32_t)fallback.size() + 1 + 5);
-    for (char c : fallback) u8((uint8_t)~(uint8_t)c);
+    for (char c : fallback) u8((uint8_t) ~(uint8_t)c);
     u8(0xFF);
     return u16(selector).u16(id).u8(0);
   }
@@ -70,7 +70,8 @@ inline Bytes item(uint16_t number, uint8_t op, uint16_t setting, const Bytes& v)
   return e;
 }
 
-constexpr int kCategoryOrder[] = {3, 4, 5, 6, 17, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23};
+constexpr int kCategoryOrder[] = {3,  4,  5,  6,  17, 7,  8,  9,  10, 11, 12,
+                                  13, 14, 15, 16, 18, 19, 20, 21, 22, 23};
 
 class DddBuilder {
  public:
@@ -86,8 +87,8 @@ class DddBuilder {
   struct Entry {
     uint8_t fileNumber;
     uint16_t id;
-    int recordIndex;    // into records_, or -1 for a record of another file
-    uint32_t offset;    // for records of another file
+    int recordIndex;  // into records_, or -1 for a record of another file
+    uint32_t offset;  // for records of another file
   };
 
   void setFormat(uint32_t v) {
@@ -145,7 +146,9 @@ class DddBuilder {
     for (int c : kCategoryOrder) {
       out.u32(0).u16((uint32_t)tables_[c].size());
       for (auto& e : tables_[c])
-        out.u8(e.fileNumber).u16(e.id).u32(e.recordIndex >= 0 ? (uint32_t)recordOffset[e.recordIndex] : e.offset);
+        out.u8(e.fileNumber)
+            .u16(e.id)
+            .u32(e.recordIndex >= 0 ? (uint32_t)recordOffset[e.recordIndex] : e.offset);
     }
     for (auto& r : records_) out.u32((uint32_t)r.body.size() + 2).u16(r.id).raw(r.body);
     offsets_.clear();
@@ -160,13 +163,45 @@ class DddBuilder {
   static Bytes defaultItem(int item) {
     Bytes b;
     switch (item) {
-      case 1: case 4: case 10: case 16: case 24: case 25: return b.u16(0);
-      case 5: case 7: case 23: return b.u8(0);
-      case 2: return b.u32(4096);
-      case 3: case 14: case 30: case 31: case 37: case 38: case 39: case 42: return b.u16(0);
-      case 13: case 17: case 18: case 19: case 20: case 21: case 22:
-      case 32: case 33: case 34: case 35: case 36: case 40: case 41: return b.u16(0);
-      default: return b.u32(0);
+      case 1:
+      case 4:
+      case 10:
+      case 16:
+      case 24:
+      case 25:
+        return b.u16(0);
+      case 5:
+      case 7:
+      case 23:
+        return b.u8(0);
+      case 2:
+        return b.u32(4096);
+      case 3:
+      case 14:
+      case 30:
+      case 31:
+      case 37:
+      case 38:
+      case 39:
+      case 42:
+        return b.u16(0);
+      case 13:
+      case 17:
+      case 18:
+      case 19:
+      case 20:
+      case 21:
+      case 22:
+      case 32:
+      case 33:
+      case 34:
+      case 35:
+      case 36:
+      case 40:
+      case 41:
+        return b.u16(0);
+      default:
+        return b.u32(0);
     }
   }
 

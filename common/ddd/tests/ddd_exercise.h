@@ -12,23 +12,61 @@ inline void freeAny(void* r) {
   if (!r) return;
   auto* h = (DddRecordHeader*)r;
   switch (h->wKind) {
-    case 3: case 4: DFREE_FreeOption(r); break;
-    case 5: case 6: DFREE_FreeTray(r); break;
-    case 7: case 8: DFREE_FreeConstraints(r); break;
-    case 9: DFREE_FreeImCondition(r); break;
-    case 10: DFREE_FreePaper(r); break;
-    case 11: DFREE_FreeFont(r); break;
-    case 12: DFREE_FreeImage(r); break;
-    case 13: case 14: DFREE_FreeOptionItem(r); break;
-    case 15: DFREE_FreeKOVL(r); break;
-    case 16: DFREE_FreeYNL(r); break;
-    case 18: DFREE_FreeIcon(r); break;
-    case 19: DFREE_FreePaperType(r); break;
-    case 20: DFREE_FreeGroupedDevmodeValues(r); break;
-    case 21: DFREE_FreeFavorite(r); break;
-    case 22: DFREE_FreeDvqQuery(r); break;
-    case 23: DFREE_FreeTrayIndex(r); break;
-    default: GlobalFree(r); break;  // size records own nothing else
+    case 3:
+    case 4:
+      DFREE_FreeOption(r);
+      break;
+    case 5:
+    case 6:
+      DFREE_FreeTray(r);
+      break;
+    case 7:
+    case 8:
+      DFREE_FreeConstraints(r);
+      break;
+    case 9:
+      DFREE_FreeImCondition(r);
+      break;
+    case 10:
+      DFREE_FreePaper(r);
+      break;
+    case 11:
+      DFREE_FreeFont(r);
+      break;
+    case 12:
+      DFREE_FreeImage(r);
+      break;
+    case 13:
+    case 14:
+      DFREE_FreeOptionItem(r);
+      break;
+    case 15:
+      DFREE_FreeKOVL(r);
+      break;
+    case 16:
+      DFREE_FreeYNL(r);
+      break;
+    case 18:
+      DFREE_FreeIcon(r);
+      break;
+    case 19:
+      DFREE_FreePaperType(r);
+      break;
+    case 20:
+      DFREE_FreeGroupedDevmodeValues(r);
+      break;
+    case 21:
+      DFREE_FreeFavorite(r);
+      break;
+    case 22:
+      DFREE_FreeDvqQuery(r);
+      break;
+    case 23:
+      DFREE_FreeTrayIndex(r);
+      break;
+    default:
+      GlobalFree(r);
+      break;  // size records own nothing else
   }
 }
 

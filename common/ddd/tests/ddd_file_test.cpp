@@ -57,7 +57,7 @@ TEST(DddStrings, ReferenceWithoutItsLibraryFallsBackToTheComplementedBytes) {
   // 7 bytes ending in 0: selector 1 and ID 5 are set, but the model names no
   // string library, so the whole field is read as plain text up to its NUL.
   Bytes f;
-  f.u16(7).u8((uint8_t)~'O').u8(0xFF).u16(1).u16(5).u8(0);
+  f.u16(7).u8((uint8_t) ~'O').u8(0xFF).u16(1).u16(5).u8(0);
   Pair p(optionWithName(f));
   std::u16string s;
   DWORD length = 0;
@@ -70,7 +70,7 @@ TEST(DddStrings, ReferenceWithoutItsLibraryFallsBackToTheComplementedBytes) {
 
 TEST(DddStrings, TextWithoutTerminatorInsideItsFieldIsRefused) {
   Bytes f;
-  f.u16(2).u8((uint8_t)~'A').u8((uint8_t)~'B');
+  f.u16(2).u8((uint8_t) ~'A').u8((uint8_t) ~'B');
   size_t live = plat_LiveGlobalBlocks();
   {
     Pair p(optionWithName(f));
@@ -118,16 +118,12 @@ TEST(DddVersion, VersionTextCases) {
     const char* text;
     WORD status, major, minor, build;
   } cases[] = {
-      {"Version:1.2.3", 0, 1, 2, 3},
-      {"V:255-255-65535", 0, 255, 255, 65535},
-      {"V:1.2", 1, 0, 0, 0},       // ends after the minor number
-      {"V:1.", 1, 0, 0, 0},
-      {"V:", 1, 0, 0, 0},
-      {"V:256.0.0", 1, 0, 0, 0},
-      {"V:1.256.0", 1, 0, 0, 0},
-      {"V:1.2.65536", 1, 0, 0, 0},
-      {"V:1.2.99999999999999999999", 1, 0, 0, 0},
-      {"1.2.3", 1, 0, 0, 0},       // no colon
+      {"Version:1.2.3", 0, 1, 2, 3}, {"V:255-255-65535", 0, 255, 255, 65535},
+      {"V:1.2", 1, 0, 0, 0},  // ends after the minor number
+      {"V:1.", 1, 0, 0, 0},          {"V:", 1, 0, 0, 0},
+      {"V:256.0.0", 1, 0, 0, 0},     {"V:1.256.0", 1, 0, 0, 0},
+      {"V:1.2.65536", 1, 0, 0, 0},   {"V:1.2.99999999999999999999", 1, 0, 0, 0},
+      {"1.2.3", 1, 0, 0, 0},  // no colon
   };
   for (auto& c : cases) {
     char field[24] = {};

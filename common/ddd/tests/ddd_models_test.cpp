@@ -43,8 +43,8 @@ class DddModels : public ombrtest::MachineTest {
   void compile(const std::string& yaml) {
     fs::path src = fs::path(root_) / "model.yaml";
     std::ofstream(src) << yaml;
-    std::string cmd = (fs::path(ombrtest::buildDir()) / "bin" / "dddc").string() + " " + src.string() + " -o " +
-                      dir_ + " 2>&1";
+    std::string cmd = (fs::path(ombrtest::buildDir()) / "bin" / "dddc").string() + " " + src.string() +
+                      " -o " + dir_ + " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << yaml;
   }
   // Builds a string library (a resource container) into the driver directory.
@@ -60,7 +60,8 @@ class DddModels : public ombrtest::MachineTest {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
   void write(const char* name, const std::vector<uint8_t>& b) {
-    std::ofstream(fs::path(dir_) / name, std::ios::binary).write((const char*)b.data(), (std::streamsize)b.size());
+    std::ofstream(fs::path(dir_) / name, std::ios::binary)
+        .write((const char*)b.data(), (std::streamsize)b.size());
   }
   std::string dir_;
   size_t live_ = 0;

@@ -53,8 +53,8 @@ TEST(DddPrinterInfo, TextsModuleNamesAndRegistryPaths) {
     DWORD type;
     WORD status;
     const char16_t* name;
-  } cases[] = {{1, 0, u"colour.icc"}, {2, 0, u"spool4.dll"}, {6, 0, u"devcfg.dll"}, {7, 0, u"cfg1.ini"},
-               {9, 0, u"extra3.dll"}, {16, 0, u"extra4.dll"}, {10, 1, nullptr}, {3, 1, nullptr}};
+  } cases[] = {{1, 0, u"colour.icc"}, {2, 0, u"spool4.dll"},  {6, 0, u"devcfg.dll"}, {7, 0, u"cfg1.ini"},
+               {9, 0, u"extra3.dll"}, {16, 0, u"extra4.dll"}, {10, 1, nullptr},      {3, 1, nullptr}};
   for (auto& c : cases) {
     LPWSTR name = nullptr;
     EXPECT_EQ(ddd_GetDLLName(&p.primary, c.type, &name), c.status) << c.type;

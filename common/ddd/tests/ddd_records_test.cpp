@@ -472,8 +472,7 @@ TEST_F(DddRecords, AllocatorKnowsItsKindsAndFreeFunctionsCheckThem) {
     EXPECT_EQ(h->pFile, &f);
     GlobalFree(h);
   }
-  for (WORD kind : {0, 24, 514, 516, 524, 525, 528})
-    EXPECT_EQ(DALLOC_AllocData(&f, kind), nullptr) << kind;
+  for (WORD kind : {0, 24, 514, 516, 524, 525, 528}) EXPECT_EQ(DALLOC_AllocData(&f, kind), nullptr) << kind;
   auto* gui = (DddGUIData*)DALLOC_AllocData(&f, DDD_KIND_GUIDATA);
   gui->pName = (LPWSTR)GlobalAlloc(GPTR, 8);
   gui->pIcon = (DddIconRawData*)DALLOC_AllocData(&f, DDD_KIND_ICONRAW);

@@ -12,9 +12,9 @@ struct SampleRecord {
 
 // Every record the sample holds (option items by their own IDs).
 inline std::vector<SampleRecord> sampleRecords() {
-  return {{3, 0x1001}, {4, 8}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 9}, {10, 10}, {11, 1},
-          {12, 1}, {13, 1}, {14, 1}, {14, 2}, {14, 3}, {15, 1}, {16, 1}, {17, 1}, {17, 2}, {17, 3}, {17, 4}, {17, 5}, {18, 1}, {19, 1},
-          {20, 1}, {20, 2}, {20, 3}, {21, 1}, {22, 1}, {23, 1}};
+  return {{3, 0x1001}, {4, 8},  {5, 1},  {6, 1},  {7, 1},  {8, 1},  {9, 1},  {10, 9}, {10, 10}, {11, 1},
+          {12, 1},     {13, 1}, {14, 1}, {14, 2}, {14, 3}, {15, 1}, {16, 1}, {17, 1}, {17, 2},  {17, 3},
+          {17, 4},     {17, 5}, {18, 1}, {19, 1}, {20, 1}, {20, 2}, {20, 3}, {21, 1}, {22, 1},  {23, 1}};
 }
 
 inline Bytes condition(uint16_t setting, uint16_t v, uint8_t connective) {
@@ -37,7 +37,9 @@ inline DddBuilder sampleBuilder(uint32_t fmt) {
   b.info[19] = Bytes().str("spool4.dll");
   b.info[39] = DddBuilder::texts({"devcfg.dll", "cfg1.ini", "cfg2.ini", "extra3.dll", "extra4.dll"});
 
-  auto size = [](uint16_t a, uint16_t b2, uint16_t c, uint16_t d) { return Bytes().u16(a).u16(b2).u16(c).u16(d); };
+  auto size = [](uint16_t a, uint16_t b2, uint16_t c, uint16_t d) {
+    return Bytes().u16(a).u16(b2).u16(c).u16(d);
+  };
   b.add(17, 1, size(2100, 2970, 2100, 2970));
   b.add(17, 2, size(2000, 2870, 2000, 2870));
   b.add(17, 3, size(50, 60, 70, 80));

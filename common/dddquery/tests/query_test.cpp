@@ -222,18 +222,18 @@ TEST_F(Queries, ValueMatchByItemType) {
   std::memcpy(&halfBits, &half, 4);
   std::memcpy(&twoBits, &two, 4);
   const Case cases[] = {
-      {16, 2, DDD_SUCCESS, u"Long edge"},     // i16
-      {16, 7, DDD_NO_ITEM, nullptr},          // no item holds 7
-      {14, 0x02580258, DDD_SUCCESS, u"600 dpi"},  // u32
-      {18, 1, DDD_SUCCESS, u"On"},            // i16
+      {16, 2, DDD_SUCCESS, u"Long edge"},          // i16
+      {16, 7, DDD_NO_ITEM, nullptr},               // no item holds 7
+      {14, 0x02580258, DDD_SUCCESS, u"600 dpi"},   // u32
+      {18, 1, DDD_SUCCESS, u"On"},                 // i16
       {0x1007, 0, DDD_SUCCESS, u"Not installed"},  // flag, in the companion
-      {0x1104, 4, DDD_SUCCESS, u"Inch"},      // byte, in the companion
-      {0x1104, 9, DDD_SUCCESS, u"Mixed"},     // a grouped value is not compared
-      {323, 4711, DDD_SUCCESS, u"Any"},       // any value is the first choice
-      {5000, oneBits, DDD_SUCCESS, u"One"},   // float
+      {0x1104, 4, DDD_SUCCESS, u"Inch"},           // byte, in the companion
+      {0x1104, 9, DDD_SUCCESS, u"Mixed"},          // a grouped value is not compared
+      {323, 4711, DDD_SUCCESS, u"Any"},            // any value is the first choice
+      {5000, oneBits, DDD_SUCCESS, u"One"},        // float
       {5000, halfBits, DDD_SUCCESS, u"Half"},
       {5000, twoBits, DDD_NO_ITEM, nullptr},
-      {999, 1, DDD_NO_ITEM, nullptr},         // no such option
+      {999, 1, DDD_NO_ITEM, nullptr},  // no such option
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.setting);
@@ -373,7 +373,7 @@ TEST_F(Queries, CountryDefaults) {
     BYTE group;   // setting 0x1104
     BYTE region;  // setting 0x1106; 7 is the device data's default
   };
-  const Case cases[] = {{1, 4, 7},  {2, 4, 7},  {593, 3, 7}, {55, 3, 7}, {886, 2, 0},
+  const Case cases[] = {{1, 4, 7},   {2, 4, 7},  {593, 3, 7}, {55, 3, 7}, {886, 2, 0},
                         {852, 2, 1}, {86, 2, 1}, {81, 1, 7},  {49, 0, 7}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.country);

@@ -63,7 +63,8 @@ class ModelTest : public ombrtest::MachineTest {
 
   // Installs a printer whose data file is `dataFile`, copied with the other
   // host files into the driver directory; the printer is opened.
-  HANDLE install(const std::string& name, const std::string& dataFile, const std::vector<std::string>& hostFiles) {
+  HANDLE install(const std::string& name, const std::string& dataFile,
+                 const std::vector<std::string>& hostFiles) {
     size_t before = plat_LiveGlobalBlocks();
     std::vector<const char*> copies;
     for (const std::string& f : hostFiles) copies.push_back(f.c_str());
@@ -90,9 +91,7 @@ class ModelTest : public ombrtest::MachineTest {
     return h;
   }
 
-  CdddHandle* openColour() {
-    return open(install("C35", "ombrc35.ddd", {sample("ombrc35.ddd")}));
-  }
+  CdddHandle* openColour() { return open(install("C35", "ombrc35.ddd", {sample("ombrc35.ddd")})); }
   CdddHandle* openMono() {
     return open(install("M28", "ombrm28.ddd", {sample("ombrm28.ddd"), sample("ombrm28x.ddd")}));
   }

@@ -14,8 +14,7 @@ using settingstest::value;
 
 namespace {
 
-class Defaults : public settingstest::SettingsTest,
-                 public ::testing::WithParamInterface<const char*> {};
+class Defaults : public settingstest::SettingsTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(Defaults, FillBothRecordsWithTheDriversAndTheModelsDefaults) {
   CdddHandle* h = open(installModel(GetParam()));
@@ -23,18 +22,19 @@ TEST_P(Defaults, FillBothRecordsWithTheDriversAndTheModelsDefaults) {
   Buffers b;
   std::memset(b.dm.data(), 0xAB, b.dm.size());
   std::memset(b.pd.data(), 0xAB, b.pd.size());
-  ASSERT_EQ(cdm_SetDefaultDevmode(h, b.dm.data(), b.pd.data(), u"A printer name longer than thirty-one characters"),
-            1);
+  ASSERT_EQ(
+      cdm_SetDefaultDevmode(h, b.dm.data(), b.pd.data(), u"A printer name longer than thirty-one characters"),
+      1);
   BYTE* dm = b.dm.data();
   BYTE* pd = b.pd.data();
   struct {
     WORD id;
     DWORD want;
   } cases[] = {
-      {0x002, 0x401},  {0x003, 0x5040}, {0x004, 220},  {0x005, 1360},  {0x101, 0x5040}, {0x701, 0x5040},
-      {0x102, 0x2103}, {0x200b, 0x2103}, {0x200c, 0x5040}, {0x200a, 4492}, {0x00c, 1},  {0x016, 1},
-      {0x00a, 2100},   {0x009, 2970},   {0x1701, 2100}, {0x1714, 2100}, {0x1715, 2970}, {0x1728, 2970},
-      {0x008, 9},
+      {0x002, 0x401},  {0x003, 0x5040}, {0x004, 220},     {0x005, 1360},    {0x101, 0x5040},
+      {0x701, 0x5040}, {0x102, 0x2103}, {0x200b, 0x2103}, {0x200c, 0x5040}, {0x200a, 4492},
+      {0x00c, 1},      {0x016, 1},      {0x00a, 2100},    {0x009, 2970},    {0x1701, 2100},
+      {0x1714, 2100},  {0x1715, 2970},  {0x1728, 2970},   {0x008, 9},
   };
   for (const auto& c : cases) EXPECT_EQ(value(c.id, dm, pd), c.want) << std::hex << c.id;
   EXPECT_EQ(text(0x001, dm, pd), u"A printer name longer than thir");
@@ -84,7 +84,8 @@ TEST_F(Pass, AnOptionWithoutAUsableDefaultLeavesOnlyItselfZero) {
 
 TEST_F(Pass, PresetsReplaceTheDefault) {
   HANDLE printer = installModel("m28");
-  writeDriverFile(u"ombrm28x.cfg", "[default]\r\nPaper_Setting.default=ab_series\r\nJobType.enforced=box_print\r\n");
+  writeDriverFile(u"ombrm28x.cfg",
+                  "[default]\r\nPaper_Setting.default=ab_series\r\nJobType.enforced=box_print\r\n");
   CdddHandle* h = open(printer);
   ASSERT_TRUE(h && h->pPreConfig);
   DWORD_PTR v = 0;
@@ -116,9 +117,18 @@ TEST_F(Pass, ChecksStrictAndLenient) {
     DWORD v;
     INT strict, lenient;
   } cases[] = {
-      {0x00c, 0, 0, 0},     {0x00c, 1, 1, 1},       {0x00c, (DWORD)maxCopies, 1, 1}, {0x00c, (DWORD)maxCopies + 1, 0, 1},
-      {0x007, 1, 1, 1},     {0x007, 3, 0, 0},       {0x004, 1580, 1, 0},             {0x004, 221, 0, 0},
-      {0x010, 3, 1, 1},     {0x010, 4, 0, 0},       {0x00d, 9999, 0, 1},             {0x002, 0x400, 0, 0},
+      {0x00c, 0, 0, 0},
+      {0x00c, 1, 1, 1},
+      {0x00c, (DWORD)maxCopies, 1, 1},
+      {0x00c, (DWORD)maxCopies + 1, 0, 1},
+      {0x007, 1, 1, 1},
+      {0x007, 3, 0, 0},
+      {0x004, 1580, 1, 0},
+      {0x004, 221, 0, 0},
+      {0x010, 3, 1, 1},
+      {0x010, 4, 0, 0},
+      {0x00d, 9999, 0, 1},
+      {0x002, 0x400, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.id << " " << c.v);

@@ -34,8 +34,9 @@ class SettingsTest : public dddqtest::ModelTest {
   // Installs a sample model ("c35" or "m28") and starts the module in its
   // driver directory; the printer.
   HANDLE installModel(const std::string& model) {
-    HANDLE p = model == "c35" ? install("C35", "ombrc35.ddd", {sample("ombrc35.ddd")})
-                              : install("M28", "ombrm28.ddd", {sample("ombrm28.ddd"), sample("ombrm28x.ddd")});
+    HANDLE p = model == "c35"
+                   ? install("C35", "ombrc35.ddd", {sample("ombrc35.ddd")})
+                   : install("M28", "ombrm28.ddd", {sample("ombrm28.ddd"), sample("ombrm28x.ddd")});
     LPWSTR path = cdddGetFileName(p);
     EXPECT_TRUE(path);
     if (!path) return p;
@@ -52,7 +53,8 @@ class SettingsTest : public dddqtest::ModelTest {
   // Writes a text file (ANSI) in the driver directory.
   void writeDriverFile(const std::u16string& name, const std::string& text) {
     std::u16string path = driverDir_ + name;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(f, text.data(), (DWORD)text.size(), &written, nullptr));
@@ -75,11 +77,16 @@ inline DWORD value(WORD id, void* dm, void* pd) {
   DWORD_PTR v = 0;
   if (ddm_GetValue(id, dm, pd, &type, &size, &v) != DDM_OK) return 0xDEADBEEF;
   switch (type) {
-    case 2: return (DWORD)(int32_t)(int16_t)v;
-    case 3: return (WORD)v;
-    case 8: return (BYTE)v;
-    case 6: return 0xDEADBEEF;
-    default: return (DWORD)v;
+    case 2:
+      return (DWORD)(int32_t)(int16_t)v;
+    case 3:
+      return (WORD)v;
+    case 8:
+      return (BYTE)v;
+    case 6:
+      return 0xDEADBEEF;
+    default:
+      return (DWORD)v;
   }
 }
 inline std::u16string text(WORD id, void* dm, void* pd) {

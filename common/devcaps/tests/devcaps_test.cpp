@@ -1,5 +1,7 @@
 // The capability queries on the compiled sample models and variants of them,
 // the colour profile and the directory-service flags.
+#include "devcaps/devcaps.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 
 #include "defaults/cdm_defaults.h"
 #include "defaults/testsupport/settings_fixture.h"
-#include "devcaps/devcaps.h"
 #include "devcaps/devcaps_internal.h"
 #include "merge/cdm_merge.h"
 #include "startup/startup.h"
@@ -136,10 +137,12 @@ TEST_F(DevCaps, UserPaperNamedAfterAFormTakesItsNumberAndSize) {
 TEST_F(DevCaps, ExtentsTakeWidthAndLengthApart) {
   // Two papers of a known size, A4 and the same turned, and the
   // user-defined ones, which have no size without their forms.
-  std::string dir = compile("ombrc35", {
-      {R"(      - \{name: (A5|B4|B5|Letter|Legal), value: \d+, ref: \{paper: \d+\}\}\n)", ""},
-      {R"(\{id: 8,  name: A3,     size: \[2970, 4200\])", "{id: 8,  name: A3,     size: [2970, 2100]"},
-  });
+  std::string dir = compile(
+      "ombrc35",
+      {
+          {R"(      - \{name: (A5|B4|B5|Letter|Legal), value: \d+, ref: \{paper: \d+\}\}\n)", ""},
+          {R"(\{id: 8,  name: A3,     size: \[2970, 4200\])", "{id: 8,  name: A3,     size: [2970, 2100]"},
+      });
   CdddHandle* h = setUp("c35", dir);
   ASSERT_EQ(ask(h, DC_PAPERS, nullptr), 22u);
   EXPECT_EQ(ask(h, DC_MINEXTENT, nullptr), (DWORD)MAKELONG(2100, 2100));
@@ -203,16 +206,32 @@ TEST_F(DevCaps, FixedAndSettingAnswers) {
     WORD flags;
     DWORD want;
   } cases[] = {
-      {DC_ORIENTATION, 0, 90},       {DC_ORIENTATION, kAll, 90},    {DC_TRUETYPE, 0, 6},
-      {DC_TRUETYPE, kAll, 6},        {DC_COPIES, 0, 9999},          {DC_COPIES, DEVCAP_HAVE_DDD, 999},
-      {DC_VERSION, 0, 0x500},        {DC_VERSION, kAll, 0x401},     {DC_DRIVER, 0, 0x2103},
-      {DC_DRIVER, kAll, 0x2103},     {DC_SIZE, 0, 220},             {DC_SIZE, kAll, 220},
-      {DC_EXTRA, 0, 1360},           {DC_EXTRA, kAll, 1360},        {DC_FIELDS, 0, 0x1FF13},
-      {DC_DUPLEX, kAll, 1},          {DC_DUPLEX, DEVCAP_HAVE_DDD, DEVCAP_FAILED},
-      {DC_COLORDEVICE, DEVCAP_HAVE_DDD, 1}, {DC_COLORDEVICE, 0, DEVCAP_FAILED},
-      {DC_PRINTRATE, DEVCAP_HAVE_DDD, 35}, {DC_PRINTRATEPPM, DEVCAP_HAVE_DDD, 35},
-      {DC_PRINTRATEUNIT, 0, 1},      {DC_COLLATE, 0, 1},            {DC_STAPLE, kAll, 0},
-      {DC_MEDIAREADY, DEVCAP_HAVE_DDD, 27}, {99, kAll, DEVCAP_FAILED},
+      {DC_ORIENTATION, 0, 90},
+      {DC_ORIENTATION, kAll, 90},
+      {DC_TRUETYPE, 0, 6},
+      {DC_TRUETYPE, kAll, 6},
+      {DC_COPIES, 0, 9999},
+      {DC_COPIES, DEVCAP_HAVE_DDD, 999},
+      {DC_VERSION, 0, 0x500},
+      {DC_VERSION, kAll, 0x401},
+      {DC_DRIVER, 0, 0x2103},
+      {DC_DRIVER, kAll, 0x2103},
+      {DC_SIZE, 0, 220},
+      {DC_SIZE, kAll, 220},
+      {DC_EXTRA, 0, 1360},
+      {DC_EXTRA, kAll, 1360},
+      {DC_FIELDS, 0, 0x1FF13},
+      {DC_DUPLEX, kAll, 1},
+      {DC_DUPLEX, DEVCAP_HAVE_DDD, DEVCAP_FAILED},
+      {DC_COLORDEVICE, DEVCAP_HAVE_DDD, 1},
+      {DC_COLORDEVICE, 0, DEVCAP_FAILED},
+      {DC_PRINTRATE, DEVCAP_HAVE_DDD, 35},
+      {DC_PRINTRATEPPM, DEVCAP_HAVE_DDD, 35},
+      {DC_PRINTRATEUNIT, 0, 1},
+      {DC_COLLATE, 0, 1},
+      {DC_STAPLE, kAll, 0},
+      {DC_MEDIAREADY, DEVCAP_HAVE_DDD, 27},
+      {99, kAll, DEVCAP_FAILED},
   };
   for (const auto& c : cases) EXPECT_EQ(ask(h, c.cap, nullptr, c.flags), c.want) << c.cap << " " << c.flags;
   EXPECT_EQ(ask(h, DC_FIELDS, nullptr), settingstest::value(0x006, b_.dm.data(), b_.pd.data()));
@@ -287,7 +306,8 @@ TEST_F(DevCaps, DirectoryServiceFlagsUnderTheirOwnKey) {
   ASSERT_TRUE(DevCap_SetDeviceCapability(admin_, b_.pd.data()));
   auto read = [&](LPCWSTR key, LPCWSTR name, BYTE* v) {
     DWORD type = 0, needed = 0;
-    return GetPrinterDataExW(printer_, key, name, &type, v, 1, &needed) == ERROR_SUCCESS && type == REG_BINARY;
+    return GetPrinterDataExW(printer_, key, name, &type, v, 1, &needed) == ERROR_SUCCESS &&
+           type == REG_BINARY;
   };
   BYTE v = 9;
   ASSERT_TRUE(read(u"DsDriver", u"printDuplexSupported", &v));

@@ -1,3 +1,5 @@
+#include "forms/forms.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "forms/forms.h"
 #include "forms/helpers.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "printerdata/services.h"
-
 #include "printerdata/testsupport/model_variant.h"
 
 namespace {
@@ -122,12 +122,12 @@ TEST_F(Forms, FormsMatchDeviceDataPapersByNumberThenByName) {
     DWORD formIndex;
     WORD result, paper;
   };
-  for (const Case& c : {Case{9, 1, 9}, Case{1, 1, 1},
-                        Case{12, 1, 12},      // "B4 (JIS)": by its number, the names differ
-                        Case{count, 1, 262},  // an added form named like a paper of the model
-                        Case{count - 1, 2, 0},  // an added form of another name
-                        Case{3, 2, 0},        // Tabloid: not in the device data
-                        Case{0, 10, 0}, Case{count + 1, 10, 0}}) {
+  for (const Case& c :
+       {Case{9, 1, 9}, Case{1, 1, 1}, Case{12, 1, 12},  // "B4 (JIS)": by its number, the names differ
+        Case{count, 1, 262},                            // an added form named like a paper of the model
+        Case{count - 1, 2, 0},                          // an added form of another name
+        Case{3, 2, 0},                                  // Tabloid: not in the device data
+        Case{0, 10, 0}, Case{count + 1, 10, 0}}) {
     SCOPED_TRACE(c.formIndex);
     WORD paper = 0xFFFF;
     EXPECT_EQ(form_GetPaperIDByFormID(h_, c.formIndex, &paper), c.result);
@@ -139,8 +139,8 @@ TEST_F(Forms, FormsMatchDeviceDataPapersByNumberThenByName) {
 
   // A built-in form that the device data lists under another number is
   // found by its name.
-  std::string ddd = ombrtest::compileModelVariant("ombrc35", "\\{name: A5, value: 11,", "{name: A5, value: 311,",
-                                                  root_);
+  std::string ddd =
+      ombrtest::compileModelVariant("ombrc35", "\\{name: A5, value: 11,", "{name: A5, value: 311,", root_);
   ASSERT_FALSE(ddd.empty());
   install("P", ddd);
   WORD paper = 0;
@@ -194,7 +194,8 @@ TEST_F(Forms, InputBinTable) {
   EXPECT_FALSE(ioBinLib_GetInputBinConfig(0x0001, nullptr));
   EXPECT_FALSE(ioBinLib_GetDimIdByConfigTray(0x1810, &fourth, &fifth));
   // Every row follows the pattern 0x1801 + i, 0x1810 + i, ...
-  const WORD bins[] = {0x0001, 0x0003, 0x0002, 0x0101, 0x0105, 0x0106, 0x000B, 0x0109, 0x010A, 0x0108, 0x010C, 0x0111};
+  const WORD bins[] = {0x0001, 0x0003, 0x0002, 0x0101, 0x0105, 0x0106,
+                       0x000B, 0x0109, 0x010A, 0x0108, 0x010C, 0x0111};
   const WORD rows[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12};
   for (size_t i = 0; i < 12; ++i) {
     ASSERT_TRUE(ioBinLib_GetInputBinConfig(bins[i], s));

@@ -1,5 +1,7 @@
 // The job-control header on the compiled sample models (and variants of
 // them), with the document-handling library stood in by a fake module.
+#include "jobheader/jobheader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "dddquery/testsupport/model_fixture.h"
-#include "jobheader/jobheader.h"
 #include "jobheader/jobheader_internal.h"
 #include "nondev/nondev.h"
 #include "plat/control.h"
@@ -66,10 +67,14 @@ void registerLibrary(const char* name) {
 std::string visible(const std::string& s) {
   std::string o;
   for (char c : s) {
-    if (c == '\x1b') o += "<ESC>";
-    else if (c == '\n') o += "<LF>\n";
-    else if (c == '\r') o += "<CR>";
-    else o += c;
+    if (c == '\x1b')
+      o += "<ESC>";
+    else if (c == '\n')
+      o += "<LF>\n";
+    else if (c == '\r')
+      o += "<CR>";
+    else
+      o += c;
   }
   return o;
 }
@@ -86,8 +91,8 @@ class JobHeaderTest : public dddqtest::ModelTest {
     g_ownerKind = 0;
     g_ownerName.clear();
     registerLibrary("ombrdoc.dll");
-    set(12, DDMT_SHORT, 2, 1);   // copies
-    set(16, DDMT_SHORT, 2, 1);   // simplex
+    set(12, DDMT_SHORT, 2, 1);    // copies
+    set(16, DDMT_SHORT, 2, 1);    // simplex
     set(20, DDMT_SHORT, 2, 600);  // print quality
   }
   void TearDown() override {
@@ -114,7 +119,8 @@ class JobHeaderTest : public dddqtest::ModelTest {
   }
   void setText(WORD id, const std::u16string& text) {
     const WCHAR* p = text.c_str();
-    ASSERT_EQ(ddm_SetValue(id, dm_.data(), pd_.data(), DDMT_STRING, (DWORD)((text.size() + 1) * 2), &p), 0) << id;
+    ASSERT_EQ(ddm_SetValue(id, dm_.data(), pd_.data(), DDMT_STRING, (DWORD)((text.size() + 1) * 2), &p), 0)
+        << id;
   }
 
   KovlHeaderParams params(HANDLE printer) {
@@ -194,10 +200,10 @@ TEST_F(JobHeaderTest, DuplexPicksOneOfTheRepeatedCommands) {
 }
 
 TEST_F(JobHeaderTest, InjectedLineEndsAndQuotesAreStripped) {
-  HANDLE printer = colourVariant(
-      {{"  - \\{command: \"%BUILTIN\"", "  - {setting: stamp_text, command: \"@PJL SET JOBATTR=\", argument: "
-                                       "\"@STMP=\"}\n  - {setting: stamp_text, command: \"@STMP=\"}\n"
-                                       "  - {command: \"%BUILTIN\""}});
+  HANDLE printer = colourVariant({{"  - \\{command: \"%BUILTIN\"",
+                                   "  - {setting: stamp_text, command: \"@PJL SET JOBATTR=\", argument: "
+                                   "\"@STMP=\"}\n  - {setting: stamp_text, command: \"@STMP=\"}\n"
+                                   "  - {command: \"%BUILTIN\""}});
   CdddHandle* h = open(printer);
   setText(297, u"Hi\n@PJL SET EVIL=1\r\"x\"");
   g_hostText = "@JOAU=Xal\nice\\HOST";
@@ -225,7 +231,8 @@ TEST_F(JobHeaderTest, HeaderThatDoesNotFitFailsWithinItsBuffer) {
   }
   std::vector<char> buf(full + 1);
   KovlHeaderParams p = params(printer);
-  EXPECT_EQ(kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size()), (INT)full);
+  EXPECT_EQ(kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size()),
+            (INT)full);
   char small[10];
   EXPECT_EQ(kovl_getKOVLCommandsTail(h->pPrimary, h->pCompanion, small, sizeof small), KOVL_E_COPY);
 }
@@ -367,7 +374,8 @@ TEST_F(JobHeaderTest, FaxLinesFromAStoredListEndOnlyWhereTheCommandEnds) {
   std::memcpy(list.data() + FAX_HEADER_SIZE, e.data(), 6 * sizeof(FaxAddressEntry));
   // The list travels through the job's data file, as the property sheets leave it.
   std::vector<BYTE> block(NONDEV_BLOCK_SIZE);
-  ASSERT_TRUE(nonDev_SaveNonDevDat(nullptr, u"C:\\job.fax", 0, list.data(), (DWORD)list.size(), block.data()));
+  ASSERT_TRUE(
+      nonDev_SaveNonDevDat(nullptr, u"C:\\job.fax", 0, list.data(), (DWORD)list.size(), block.data()));
   BYTE* stored = nullptr;
   ASSERT_TRUE(nonDev_LoadNonDevDat(nullptr, u"C:\\job.fax", 0, &stored, block.data()));
   FaxRecipientRange range{0, 5, stored};
@@ -377,7 +385,8 @@ TEST_F(JobHeaderTest, FaxLinesFromAStoredListEndOnlyWhereTheCommandEnds) {
   INT rc = kovl_getKOVLCommandsHead(h->pPrimary, h->pCompanion, &p, buf.data(), (DWORD)buf.size());
   ASSERT_GT(rc, 0);
   const std::string text(buf.data(), rc);
-  EXPECT_NE(text.find("\n@FANU='03-1234 (5)'\r\n@FANU=0397{40007box}{20}{30}\r\n@PL>PCLXL\n"), std::string::npos)
+  EXPECT_NE(text.find("\n@FANU='03-1234 (5)'\r\n@FANU=0397{40007box}{20}{30}\r\n@PL>PCLXL\n"),
+            std::string::npos)
       << visible(text);
   for (const char* evil : {"EVIL", "evil", "{40001", "0398", "0312", "0399"})
     EXPECT_EQ(text.find(evil), std::string::npos) << evil << ": " << visible(text);
@@ -471,9 +480,9 @@ TEST_F(JobHeaderTest, OwnerModesChooseNameAndKind) {
     WORD kind;
     const char* owner;  // null: no line
   } cases[] = {
-      {0, 0, 1, 0, 3, "bob"},   {0, 0, 4, 0, 4, "bob"},  {0, 0, 6, 0, 4, "carl"},
-      {0, 2, 0, 0, 3, "carl"},  // a chooser other than 1 makes mode 5
-      {0, 1, 0, 0, 3, "dave"},  {1, 0, 4, 0, 4, "bob"},  // 5163 set: mode 5178, chooser 5165
+      {0, 0, 1, 0, 3, "bob"},   {0, 0, 4, 0, 4, "bob"},
+      {0, 0, 6, 0, 4, "carl"},  {0, 2, 0, 0, 3, "carl"},  // a chooser other than 1 makes mode 5
+      {0, 1, 0, 0, 3, "dave"},  {1, 0, 4, 0, 4, "bob"},   // 5163 set: mode 5178, chooser 5165
       {0, 0, 2, 0, 0, nullptr},
   };
   for (const Case& c : cases) {
@@ -514,11 +523,12 @@ TEST_F(JobHeaderTest, LoginNameOfTheSystemAccountComesFromTheLogonKey) {
   plat_SetUser("SYSTEM");
   EXPECT_FALSE(local_DspGetUserName(name, 64));
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
-                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+                            0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const char16_t logon[] = u"operator";
-  ASSERT_EQ(RegSetValueExW(key, u"DefaultUserName", 0, REG_SZ, (const BYTE*)logon, sizeof logon), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, u"DefaultUserName", 0, REG_SZ, (const BYTE*)logon, sizeof logon),
+            ERROR_SUCCESS);
   ASSERT_TRUE(local_DspGetUserName(name, 64));
   EXPECT_EQ(std::u16string(name), u"operator");
   plat_SetUser("System");
@@ -594,8 +604,20 @@ TEST_F(ConditionTest, OperatorsReadSettingAgainstEntry) {
     BYTE op;
     int32_t entry;
     INT want;
-  } cases[] = {{3, 3, 1}, {3, 2, 0}, {4, 2, 1}, {4, 1, 0}, {5, 1, 1}, {5, 2, 0}, {6, 2, 1}, {6, 3, 0},
-               {1, 2, 1}, {2, 2, 0}, {7, 2, 1}, {12, 3, 0}, {0, 2, KOVL_E_OPERATOR}, {9, 2, KOVL_E_OPERATOR},
+  } cases[] = {{3, 3, 1},
+               {3, 2, 0},
+               {4, 2, 1},
+               {4, 1, 0},
+               {5, 1, 1},
+               {5, 2, 0},
+               {6, 2, 1},
+               {6, 3, 0},
+               {1, 2, 1},
+               {2, 2, 0},
+               {7, 2, 1},
+               {12, 3, 0},
+               {0, 2, KOVL_E_OPERATOR},
+               {9, 2, KOVL_E_OPERATOR},
                {13, 2, KOVL_E_OPERATOR}};
   for (const Case& c : cases) {
     INT r = check({{16, DDMT_SHORT, c.op, c.entry, 3}});
@@ -671,8 +693,9 @@ TEST_F(WriterTest, DocumentNameLimits) {
   EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, 0, &rc, u"ABCDEFGHIJKL"), "@P=ABCDEFGHIJKL");
   EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, 0, &rc, u"ABCDEFGHIJKLM"), "");
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, KOVL_FLAG_DOUBLE_BYTE_NAME, &rc, u"ABCDEFGHIJKLM"),
-            "@P=ABCDEFGHIJKLM");
+  EXPECT_EQ(
+      runPrefix(local_WriteCommandSecurityDocNameAuto, KOVL_FLAG_DOUBLE_BYTE_NAME, &rc, u"ABCDEFGHIJKLM"),
+      "@P=ABCDEFGHIJKLM");
   EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, 0, &rc, u"   "), "");
   EXPECT_EQ(runPrefix(local_WriteCommandSecurityDocNameAuto, 0, &rc, u"a\nb"), "");
 }
@@ -712,9 +735,9 @@ TEST_F(WriterTest, InsertTrayPaperOfAUserDefinedPaper) {
       {262, 4, 1, 2, "@P=UNFIXED:257:182"},
       {262, 264, 1, 2, "@P=UNFIXED:182:257"},
       {262, 264, 2, 1, "@P=UNFIXED:257:182"},
-      {262, 1, 2, 2, nullptr},    // the insert sheet's tray has no orientation
-      {263, 4, 2, 2, nullptr},    // no form of that paper's name
-      {999, 4, 2, 2, nullptr},    // not in the table and not user-defined
+      {262, 1, 2, 2, nullptr},  // the insert sheet's tray has no orientation
+      {263, 4, 2, 2, nullptr},  // no form of that paper's name
+      {999, 4, 2, 2, nullptr},  // not in the table and not user-defined
   };
   for (const Case& c : cases) {
     setAny(410, c.paper);

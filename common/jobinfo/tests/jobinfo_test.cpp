@@ -1,11 +1,11 @@
 // The job-information comment: lines, page records, warnings and the
 // resumable writer.
+#include "jobinfo/jobinfo.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "jobinfo/jobinfo.h"
 
 namespace {
 
@@ -41,8 +41,9 @@ TEST(JobInfo, FormRegistrationWithoutPagesWarns) {
   IJ_lSetPdlType(h.l, IJ_PDL_PCLXL, "2.1");
   IJ_lSetJobType(h.l, IJ_JOB_FORMREGISTRATION);
   WORD w = 0;
-  EXPECT_EQ(comment(h.l, &w), P + "VERSION=1.0.0\n" + P + "BEGIN\n" + P + "PDLTYPE=PDL[PCLXL]:VERSION[2.1]\n" + P +
-                                  "JOBTYPE=FORMREGISTRATION\n" + P + "END\n");
+  EXPECT_EQ(comment(h.l, &w), P + "VERSION=1.0.0\n" + P + "BEGIN\n" + P +
+                                  "PDLTYPE=PDL[PCLXL]:VERSION[2.1]\n" + P + "JOBTYPE=FORMREGISTRATION\n" + P +
+                                  "END\n");
   EXPECT_EQ(w, IJ_WARN_MISSING);
 }
 
@@ -84,9 +85,9 @@ TEST(JobInfo, PagesAndPhysicalCount) {
   WORD w = 0xFF;
   std::string text = comment(h.l, &w);
   EXPECT_EQ(w, 0);
-  EXPECT_NE(text.find(P + "PHYSICALPAGES=2\n" + P + "PAGEINFOBEGIN\n" + P + "PAGEINFO=SIZE[A4]:MODE[COLOR]:COLORS[4]\n" +
-                      P + "PAGEINFO=SIZE[A4]:MODE[EMPTY]\n" + P + "PAGEINFO=SIZE[LETTER]:MODE[MONOCHROME]\n" + P +
-                      "PAGEINFOEND\n" + P + "END\n"),
+  EXPECT_NE(text.find(P + "PHYSICALPAGES=2\n" + P + "PAGEINFOBEGIN\n" + P +
+                      "PAGEINFO=SIZE[A4]:MODE[COLOR]:COLORS[4]\n" + P + "PAGEINFO=SIZE[A4]:MODE[EMPTY]\n" +
+                      P + "PAGEINFO=SIZE[LETTER]:MODE[MONOCHROME]\n" + P + "PAGEINFOEND\n" + P + "END\n"),
             std::string::npos)
       << text;
   // A page without its paper size warns.

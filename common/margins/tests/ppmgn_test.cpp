@@ -1,3 +1,5 @@
+#include "margins/ppmgn.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "machine_fixture.h"
-#include "margins/ppmgn.h"
 #include "plat/control.h"
 #include "printerdata/printerdata.h"
 #include "userstore/userstore.h"
@@ -91,7 +92,8 @@ TEST_F(MarginStore, PriorityGoesUserThenAdministratorThenBuiltIn) {
 
 TEST_F(MarginStore, NewUserKeyIsSeededOnceFromTheMachineKey) {
   HKEY machine = nullptr;
-  ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ombr\\C3500\\Paper Margin", &machine), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ombr\\C3500\\Paper Margin", &machine),
+            ERROR_SUCCESS);
   PaperMargin rec{9, 0, {21, 22, 23, 24}};
   ASSERT_EQ(RegSetValueExW(machine, u"9", 0, REG_BINARY, (const BYTE*)&rec, sizeof rec), ERROR_SUCCESS);
   RegCloseKey(machine);

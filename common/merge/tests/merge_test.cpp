@@ -40,7 +40,8 @@ TEST_P(RoundTrip, ADefaultDevmodeMergesUnchanged) {
   Buffers b = def_;
   std::vector<BYTE> source = def_.dm;
   ASSERT_EQ(cdm_IsDevmode(h, source.data(), b.pd.data()), 1);
-  ASSERT_EQ(cdm_ModifyDevmode(h, b.dm.data(), source.data(), b.pd.data(), printer_, std::get<1>(GetParam())), 1);
+  ASSERT_EQ(cdm_ModifyDevmode(h, b.dm.data(), source.data(), b.pd.data(), printer_, std::get<1>(GetParam())),
+            1);
   for (size_t i = 0; i < b.dm.size(); ++i) ASSERT_EQ(b.dm[i], def_.dm[i]) << "DEVMODE byte " << i;
   EXPECT_EQ(b.pd, def_.pd);
 }
@@ -125,7 +126,8 @@ TEST_F(Merge, TheDriversOwnDevmodeCarriesScaleOnlyWithApplicationZoom) {
     ASSERT_EQ(cdm_ModifyDevmode(h, b.dm.data(), src.data(), b.pd.data(), printer_, CDM_MODE_CHECK), 1);
     DWORD fields = value(0x006, b.dm.data(), b.pd.data());
     EXPECT_EQ((fields & DM_SCALE) != 0, zoom == 1);
-    EXPECT_EQ(value(0x00b, b.dm.data(), b.pd.data()), zoom == 1 ? 50u : value(0x00b, def_.dm.data(), nullptr));
+    EXPECT_EQ(value(0x00b, b.dm.data(), b.pd.data()),
+              zoom == 1 ? 50u : value(0x00b, def_.dm.data(), nullptr));
   }
 }
 

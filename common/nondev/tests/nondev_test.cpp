@@ -1,4 +1,6 @@
 // The stored non-device record and the fax command of a recipient.
+#include "nondev/nondev.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "machine_fixture.h"
 #include "settings/ddm_access.h"
 #include "settings/ddm_layout.h"
-#include "nondev/nondev.h"
 #include "userstore/userstore.h"
 #include "util/chainlist.h"
 
@@ -37,7 +38,8 @@ std::string fanu(const FaxAddressEntry& e, const FaxPrefixInfo& p, INT* length) 
 }
 
 DWORD fileSize(LPCWSTR name) {
-  HANDLE f = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   if (f == INVALID_HANDLE_VALUE) return 0;
   DWORD size = GetFileSize(f, nullptr);
   CloseHandle(f);
@@ -107,7 +109,8 @@ class NonDevStoreTest : public NonDevDefaultsTest {
     NonDevDefaultsTest::TearDown();
   }
   void putData(const std::u16string& name, DWORD type, const void* data, DWORD size) {
-    ASSERT_EQ(SetPrinterDataW(printer_, (LPWSTR)name.c_str(), type, (LPBYTE)data, size), (DWORD)ERROR_SUCCESS);
+    ASSERT_EQ(SetPrinterDataW(printer_, (LPWSTR)name.c_str(), type, (LPBYTE)data, size),
+              (DWORD)ERROR_SUCCESS);
   }
   void putSize(const std::u16string& name, DWORD size) { putData(name, REG_DWORD, &size, sizeof size); }
   DWORD storedSize(const std::u16string& name) {
@@ -217,8 +220,8 @@ TEST_F(NonDevStoreTest, BadPrinterDataRecordsAreRefused) {
 
 TEST_F(NonDevStoreTest, PerUserRoundTripAndLyingSizes) {
   std::vector<BYTE> one = faxList(1);
-  ASSERT_TRUE(
-      nonDev_SaveNonDevDat(printer_, nullptr, NONDEV_PLACE_USER, one.data(), (DWORD)one.size(), block_.data()));
+  ASSERT_TRUE(nonDev_SaveNonDevDat(printer_, nullptr, NONDEV_PLACE_USER, one.data(), (DWORD)one.size(),
+                                   block_.data()));
   DWORD size = 0;
   ASSERT_EQ(LoadCurrentUserData(printer_, &size, sizeof size, REG_DWORD, nullptr, u"N_DevSize"), 0);
   EXPECT_EQ(size, 3840u + 1442 + 742);
@@ -231,8 +234,10 @@ TEST_F(NonDevStoreTest, PerUserRoundTripAndLyingSizes) {
   const std::vector<BYTE> good = record({});
   for (DWORD sizeValue : {3839u, 3841u, 0u, 0xFFFFFFFFu}) {
     ASSERT_TRUE(SaveCurrentUserData(printer_, &sizeValue, 4, REG_DWORD, nullptr, u"N_DevSize"));
-    ASSERT_TRUE(SaveCurrentUserData(printer_, good.data(), (DWORD)good.size(), REG_BINARY, nullptr, u"N_Dev"));
-    EXPECT_FALSE(nonDev_LoadNonDevDat(printer_, nullptr, NONDEV_PLACE_USER, nullptr, back_.data())) << sizeValue;
+    ASSERT_TRUE(
+        SaveCurrentUserData(printer_, good.data(), (DWORD)good.size(), REG_BINARY, nullptr, u"N_Dev"));
+    EXPECT_FALSE(nonDev_LoadNonDevDat(printer_, nullptr, NONDEV_PLACE_USER, nullptr, back_.data()))
+        << sizeValue;
   }
   DWORD exact = (DWORD)good.size();
   ASSERT_TRUE(SaveCurrentUserData(printer_, &exact, 4, REG_DWORD, nullptr, u"N_DevSize"));

@@ -1,11 +1,12 @@
 #include "password/wbnenc.h"
-#include "password/wbnenc_internal.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "password/wbnenc_internal.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // The pre-configuration file and the log switch, read from files in the
 // driver directory of an installed sample model.
+#include "preconfig/preconfig.h"
+
 #include <gtest/gtest.h>
 
 #include "defaults/testsupport/settings_fixture.h"
-#include "preconfig/preconfig.h"
 
 using settingstest::Buffers;
 using settingstest::set;
@@ -49,8 +50,10 @@ TEST(LogSwitch, OnlyLowerCaseHexWithAtMostEightDigits) {
     const char16_t* text;
     DWORD value;
   } cases[] = {
-      {u"0x1F", 31},       {u"0x", 0},          {u"0X1F", 0},         {u"0x123456789", 0}, {u"0x12G", 0},
-      {u"0xffffffff", 0xffffffff}, {u"0x00000001", 1}, {u"1F", 0}, {u"", 0}, {u" 0x1F", 0}, {u"0x1F ", 0},
+      {u"0x1F", 31},       {u"0x", 0},    {u"0X1F", 0},
+      {u"0x123456789", 0}, {u"0x12G", 0}, {u"0xffffffff", 0xffffffff},
+      {u"0x00000001", 1},  {u"1F", 0},    {u"", 0},
+      {u" 0x1F", 0},       {u"0x1F ", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(Logout_ParseLogValue(c.text), c.value);
   EXPECT_EQ(Logout_ParseLogValue(nullptr), 0u);
@@ -95,15 +98,15 @@ TEST_F(PreConfig, ModelSectionWinsOverDefault) {
 TEST_F(PreConfig, KeysValuesAndFlags) {
   PreConfigHandle* h = openText(
       "[default]\r\n"
-      "staple.enforced=9\r\n"               // a row that is not read
-      "Paper_Setting.default=ab_series\r\n" // file value 2 -> setting value 1
+      "staple.enforced=9\r\n"                // a row that is not read
+      "Paper_Setting.default=ab_series\r\n"  // file value 2 -> setting value 1
       "Paper_Setting.display=dimout\r\n"
-      "Punch_Hole.display=hide\r\n"         // a property without a value
+      "Punch_Hole.display=hide\r\n"  // a property without a value
       "Special1.default=0\r\n"
       "USE_SPECIAL1=on\r\n"
-      "Option_Interposer.enforced=\r\n"     // empty value: not found
-      "option_interposer.default=ON\r\n"    // keys and names without regard to case
-      "Option_HiCapacityTray.default=7\r\n" // no pair for 7
+      "Option_Interposer.enforced=\r\n"      // empty value: not found
+      "option_interposer.default=ON\r\n"     // keys and names without regard to case
+      "Option_HiCapacityTray.default=7\r\n"  // no pair for 7
       "Unknown.default=1\r\nno equals sign\r\n=1\r\n");
   ASSERT_TRUE(h);
   struct {
@@ -136,8 +139,8 @@ TEST_F(PreConfig, KeysValuesAndFlags) {
 TEST_F(PreConfig, MalformedValuesCountAsZeroAndLongOnesAreCut) {
   PreConfigHandle* h = openText(
       "[default]\r\n"
-      "JobType.enforced=junk\r\n"                           // neither name nor number: 0
-      "Option_HiCapacityTray.enforced=3rd\r\n"               // leading digits
+      "JobType.enforced=junk\r\n"                                 // neither name nor number: 0
+      "Option_HiCapacityTray.enforced=3rd\r\n"                    // leading digits
       "Option_FoldedPaperTray.enforced=99999999999999999999\r\n"  // huge: no pair
       "Punch_Hole.enforced=1xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n");
   ASSERT_TRUE(h);
@@ -150,7 +153,8 @@ TEST_F(PreConfig, MalformedValuesCountAsZeroAndLongOnesAreCut) {
 
 TEST_F(PreConfig, EarlierMacroPrevailsWhenAppliedLaterOneWhenLookedUp) {
   installModel("c35");
-  PreConfigHandle* h = openText("[default]\r\nFAX_MODE=1\r\nSECURE_PRINT=on\r\nJobType.enforced=box_print\r\n");
+  PreConfigHandle* h =
+      openText("[default]\r\nFAX_MODE=1\r\nSECURE_PRINT=on\r\nJobType.enforced=box_print\r\n");
   ASSERT_TRUE(h);
   EXPECT_EQ(lookUp(0x14E, h).value, 5);
   Buffers b;
@@ -163,7 +167,8 @@ TEST_F(PreConfig, EarlierMacroPrevailsWhenAppliedLaterOneWhenLookedUp) {
 
 TEST_F(PreConfig, KindOneAppliesEnforcedValuesOnly) {
   PreConfigHandle* h = openText(
-      "[default]\r\nPaper_Setting.default=inch_series\r\nOption_Interposer.enforced=1\r\nMONOCOLOR_PRINT=1\r\n");
+      "[default]\r\nPaper_Setting.default=inch_series\r\nOption_Interposer.enforced=1\r\nMONOCOLOR_PRINT="
+      "1\r\n");
   ASSERT_TRUE(h);
   Buffers b;
   set(0x050F, b.dm.data(), b.pd.data(), 1);

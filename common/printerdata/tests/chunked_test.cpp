@@ -89,7 +89,8 @@ TEST_F(Chunked, AHundredPartsAreRefusedBothWays) {
 
   // A stored length that needs 100 parts is not read, nor deleted.
   DWORD claimed = 76033;
-  ASSERT_EQ(SetPrinterDataW(h_, (LPWSTR)u"UserSettingInfoSize", REG_DWORD, (LPBYTE)&claimed, 4), (DWORD)ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(h_, (LPWSTR)u"UserSettingInfoSize", REG_DWORD, (LPBYTE)&claimed, 4),
+            (DWORD)ERROR_SUCCESS);
   DWORD size = 0;
   LPVOID own = nullptr;
   EXPECT_FALSE(qmGetPrinterDataFromRegistry(h_, &size, PD_KIND_USERSETTINGINFO, 0, &own, FALSE));
@@ -109,11 +110,13 @@ TEST_F(Chunked, StoredRecordsNeverOverrunTheCallersBuffer) {
 
   // A part stored longer than its place: refused, nothing beyond the room.
   auto longer = pattern(800);
-  ASSERT_EQ(SetPrinterDataW(h_, (LPWSTR)u"PrinterData6", REG_BINARY, longer.data(), 800), (DWORD)ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(h_, (LPWSTR)u"PrinterData6", REG_BINARY, longer.data(), 800),
+            (DWORD)ERROR_SUCCESS);
   EXPECT_FALSE(qmGetPrinterDataFromRegistry(h_, &size, PD_KIND_PRINTERDATA, 4492, &p, TRUE));
   for (size_t i = 4492; i < room.size(); ++i) ASSERT_EQ(room[i], 0xEE) << i;
   // A part stored shorter, or missing: refused; an own buffer is not handed out.
-  ASSERT_EQ(SetPrinterDataW(h_, (LPWSTR)u"PrinterData6", REG_BINARY, longer.data(), 600), (DWORD)ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(h_, (LPWSTR)u"PrinterData6", REG_BINARY, longer.data(), 600),
+            (DWORD)ERROR_SUCCESS);
   LPVOID own = nullptr;
   EXPECT_FALSE(qmGetPrinterDataFromRegistry(h_, &size, PD_KIND_PRINTERDATA, 0, &own, FALSE));
   EXPECT_EQ(own, nullptr);
@@ -128,7 +131,8 @@ TEST_F(Chunked, StoredRecordsNeverOverrunTheCallersBuffer) {
 TEST_F(Chunked, DeleteAndFailureAnswers) {
   EXPECT_TRUE(qmDeleatePrinterData(h_, PD_KIND_PRINTERDATA));  // no size value: 1
   DWORD zero = 0;
-  ASSERT_EQ(SetPrinterDataW(h_, (LPWSTR)u"PrinterDataSize", REG_DWORD, (LPBYTE)&zero, 4), (DWORD)ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(h_, (LPWSTR)u"PrinterDataSize", REG_DWORD, (LPBYTE)&zero, 4),
+            (DWORD)ERROR_SUCCESS);
   EXPECT_FALSE(qmDeleatePrinterData(h_, PD_KIND_PRINTERDATA));  // stored size 0: 0
   DWORD size = 0;
   LPVOID own = nullptr;

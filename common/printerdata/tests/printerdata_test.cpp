@@ -1,3 +1,5 @@
+#include "printerdata/printerdata.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 
 #include "machine_fixture.h"
 #include "plat/control.h"
-#include "printerdata/printerdata.h"
 #include "printerdata/services.h"
 #include "settings/ddm_access.h"
 
@@ -231,12 +232,14 @@ TEST_F(PrinterData, SpoolerSideDllNameIsRegisteredEvenWithoutSave) {
   EXPECT_FALSE(pd_SetPrinterData(h_, mine.data(), FALSE));
   WCHAR name[32] = {};
   DWORD type = 0, needed = 0;
-  ASSERT_EQ(GetPrinterDataW(h_, (LPWSTR)u"SPLUserModePrinterDriver", &type, (LPBYTE)name, sizeof name, &needed),
-            (DWORD)ERROR_SUCCESS);
+  ASSERT_EQ(
+      GetPrinterDataW(h_, (LPWSTR)u"SPLUserModePrinterDriver", &type, (LPBYTE)name, sizeof name, &needed),
+      (DWORD)ERROR_SUCCESS);
   EXPECT_EQ(type, (DWORD)REG_SZ);
   EXPECT_EQ(needed, 22u);  // "ombrsp4.dll" without its terminator
   EXPECT_EQ(std::u16string(name), u"ombrsp4.dll");
-  EXPECT_EQ(GetPrinterDataW(h_, (LPWSTR)u"PrinterDataSize", &type, nullptr, 0, &needed), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetPrinterDataW(h_, (LPWSTR)u"PrinterDataSize", &type, nullptr, 0, &needed),
+            (DWORD)ERROR_FILE_NOT_FOUND);
 
   // A name that is not a plain file name is never registered.
   std::string ddd = ombrtest::compileModelVariant("ombrc35", "spooler_module: ombrsp4.dll",

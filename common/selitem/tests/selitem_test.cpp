@@ -1,6 +1,8 @@
 // Select information on the compiled sample models, the handlers' choices,
 // icons from pictures, the text of values, the skip array and the
 // all-settings constraint pass.
+#include "selitem/selitem.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "defaults/testsupport/settings_fixture.h"
-#include "selitem/selitem.h"
 #include "selitem/selitem_internal.h"
 #include "stamp/stamp.h"
 
@@ -147,9 +148,9 @@ TEST_F(SelectInfo, HandlerChoicesOfCopiesFacesAndStamps) {
   EXPECT_EQ(str(*(LPCWSTR const*)cdmGetSelectItemDevData(stamps, 0)), u"");
   EXPECT_EQ(str(cdmGetSelectItemName(stamps, 1)), u"Confidential");
   EXPECT_EQ(str(*(LPCWSTR const*)cdmGetSelectItemDevData(stamps, 1)), u"Confidential");
-  EXPECT_EQ(local_CreateSelectInfoExceptItemInfo(printer_, h, 0x001, res_, 0, nullptr, b_.dm.data(),
-                                                 b_.pd.data()),
-            nullptr);  // the printer name offers no choice
+  EXPECT_EQ(
+      local_CreateSelectInfoExceptItemInfo(printer_, h, 0x001, res_, 0, nullptr, b_.dm.data(), b_.pd.data()),
+      nullptr);  // the printer name offers no choice
   cdmSelectInfoFree(stamps);
 }
 
@@ -164,11 +165,13 @@ TEST_F(SelectInfo, UserDefinedPapersShowTheirNameAndSize) {
   ASSERT_EQ(cdmGetSelectItemNum(info), 27);
   EXPECT_EQ(str(cdmGetSelectItemName(info, 1)), u"A4");
   EXPECT_EQ(str(cdmGetSelectItemName(info, 7)), u"Invoice (210 x 297 mm)");
-  EXPECT_EQ(str(cdmGetSelectItemName(info, 8)), settingstest::text(0x172a, nullptr, b_.pd.data()) + u" (210 x 297 mm)");
+  EXPECT_EQ(str(cdmGetSelectItemName(info, 8)),
+            settingstest::text(0x172a, nullptr, b_.pd.data()) + u" (210 x 297 mm)");
   EXPECT_EQ(cdmGetSelectItem(info)[7].value, 262u);
   cdmSelectInfoFree(info);
   // Without choices: the same method and count.
-  info = local_CreateSelectInfoExceptItemInfo(printer_, h, 0x008, res_, 0, nullptr, b_.dm.data(), b_.pd.data());
+  info =
+      local_CreateSelectInfoExceptItemInfo(printer_, h, 0x008, res_, 0, nullptr, b_.dm.data(), b_.pd.data());
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(cdmGetSelectItemNum(info), 27);
   EXPECT_EQ(cdmGetSelectItem(info), nullptr);
@@ -197,8 +200,8 @@ TEST(SelectInfoText, ValueAsText) {
     const void* value;
     const char16_t* want;
   } cases[] = {
-      {1, &minus, u"-5"}, {2, &neg, u"-2"},    {3, &big, u"65534"},   {8, &byte, u"200"},
-      {10, &minus, u"-5"}, {4, &minus, u"-5"}, {5, &minus, u"-5"},    {6, &s, u"text"},
+      {1, &minus, u"-5"},  {2, &neg, u"-2"},   {3, &big, u"65534"}, {8, &byte, u"200"},
+      {10, &minus, u"-5"}, {4, &minus, u"-5"}, {5, &minus, u"-5"},  {6, &s, u"text"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(cdmDmConvertStr(c.type, c.value, out), out) << c.type;

@@ -318,13 +318,24 @@ TEST_F(SettingsAccess, FavouriteComparison) {
     bool compared;
   };
   const Case cases[] = {
-      {0x007, 2, true},   {0x00c, 3, true},       {0x017, 2, true},  {0x014, 600, false},
-      {0x101, 9, false},  {0x104, 0x40E0, false},  // only skipped flags: 0x50f and the stamp flags
-                                                   // 0x506-0x508
-      {0x1ce, 1, true},                            // flag 0x541
-      {0x50f, 1, false},  {0x16d, 1, false},      {0x10e, 1, true},  {0x505, 1, true},
-      {0x1cf, 1, false},  {0x702, 5, true},       {0x70a, 5, false}, {0x745, 1, false},
-      {0x1403, 1, false}, {0x140, 2, false},  // a stamp setting, no stamp text
+      {0x007, 2, true},
+      {0x00c, 3, true},
+      {0x017, 2, true},
+      {0x014, 600, false},
+      {0x101, 9, false},
+      {0x104, 0x40E0, false},  // only skipped flags: 0x50f and the stamp flags
+                               // 0x506-0x508
+      {0x1ce, 1, true},        // flag 0x541
+      {0x50f, 1, false},
+      {0x16d, 1, false},
+      {0x10e, 1, true},
+      {0x505, 1, true},
+      {0x1cf, 1, false},
+      {0x702, 5, true},
+      {0x70a, 5, false},
+      {0x745, 1, false},
+      {0x1403, 1, false},
+      {0x140, 2, false},  // a stamp setting, no stamp text
       {0x507, 1, false},
   };
   for (const Case& c : cases) {

@@ -44,8 +44,8 @@ TEST(SettingsLayout, GroupsHaveTheirRowCountsAreasAndRanges) {
     size_t rows;
   };
   const Group expected[DDM_GROUP_COUNT] = {
-      {0, 0x101, 0x12f, 45},  {0, 0x130, 0x15f, 46},  {0, 0x160, 0x18f, 47},  {0, 0x190, 0x1bf, 28},
-      {0, 0x1c0, 0x1d1, 18},  {0, 0x501, 0x560, 96},  {1, 0x701, 0x746, 70},  {2, 0x1001, 0x110a, 70},
+      {0, 0x101, 0x12f, 45},   {0, 0x130, 0x15f, 46},   {0, 0x160, 0x18f, 47},    {0, 0x190, 0x1bf, 28},
+      {0, 0x1c0, 0x1d1, 18},   {0, 0x501, 0x560, 96},   {1, 0x701, 0x746, 70},    {2, 0x1001, 0x110a, 70},
       {2, 0x1201, 0x1220, 32}, {2, 0x1401, 0x144e, 71}, {2, 0x1601, 0x2013, 178}, {0, 0x001, 0x019, 25},
   };
   std::set<WORD> seen;
@@ -124,8 +124,8 @@ TEST(SettingsLayout, EveryRowLiesInsideItsAreaAndOverlapsOnlyWhereFieldsAreShare
         extents.push_back({r->id, aId_FuncTbl[g].area, r->offset, r->offset + bytes});
       }
       EXPECT_LE(r->offset + bytes, areaSize(aId_FuncTbl[g].area)) << std::hex << r->id;
-      EXPECT_EQ(isFlag(r->id), r->type == DDMT_BOOL && aId_FuncTbl[g].area != DDMA_NONDEV &&
-                                   (g == 5 || g == 7 || g == 8))
+      EXPECT_EQ(isFlag(r->id),
+                r->type == DDMT_BOOL && aId_FuncTbl[g].area != DDMA_NONDEV && (g == 5 || g == 7 || g == 8))
           << std::hex << r->id;
     }
   }

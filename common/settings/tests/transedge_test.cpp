@@ -1,9 +1,10 @@
 // Forward binding-edge translation.
+#include "settings/transedge.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "settings/transedge.h"
 #include "settings/transedge_internal.h"
 
 TEST(TransEdge, MarginToEdge) {

@@ -260,7 +260,7 @@ TEST_P(AccessorCases, EscapementAndOrientationMirror) {
 }
 
 TEST_P(AccessorCases, MarginPositionDrivesItsEdge) {
-  dm_[686] = 2;  // 0x145 (325)
+  dm_[686] = 2;                                        // 0x145 (325)
   EXPECT_EQ(set(0x10b, DDMT_WORD, 2, 9), DDM_E_FAIL);  // 267 with no translation
   EXPECT_EQ(dm_[686], 2);
   EXPECT_EQ(dm_[308], 9);  // the value itself was stored before the translation failed
@@ -268,8 +268,8 @@ TEST_P(AccessorCases, MarginPositionDrivesItsEdge) {
     DWORD margin;
     DWORD edge;
   };
-  for (Case c : {Case{0, 0}, Case{1, 3}, Case{3, 3}, Case{2, 4}, Case{7, 4}, Case{4, 2}, Case{8, 2}, Case{5, 1},
-                 Case{6, 1}}) {
+  for (Case c : {Case{0, 0}, Case{1, 3}, Case{3, 3}, Case{2, 4}, Case{7, 4}, Case{4, 2}, Case{8, 2},
+                 Case{5, 1}, Case{6, 1}}) {
     EXPECT_EQ(set(0x10b, DDMT_WORD, 2, c.margin), DDM_OK);
     EXPECT_EQ(get(0x145).value, c.edge) << c.margin;
   }
@@ -282,15 +282,15 @@ TEST_P(AccessorCases, StapleAndPunchPositionsDriveTheirEdges) {
     DWORD orientation, side, value, expected;
   };
   const Case cases[] = {
-      {0x140, 0x146, 2, 2, 3, 0x101},    // landscape, class-2 side: row 1 stays
-      {0x140, 0x146, 1, 2, 3, 0x303},    // portrait, class-2 side: row 1 becomes row 3
-      {0x140, 0x146, 1, 1, 4, 0x104},    // row 5 -> 6
-      {0x140, 0x146, 2, 4, 4, 0x103},    // crossed: row 5 stays
-      {0x140, 0x146, 1, 16, 9, 0x606},   // row 9 is not re-mapped
-      {0x140, 0x146, 1, 3, 3, 0},        // side 3 is in no class: 0 is written
-      {0x140, 0x146, 1, 1, 12, 0},       // no such position: 0 is written
-      {0x155, 0x158, 1, 8, 2, 0x303},    // punch: row 1 crossed
-      {0x155, 0x158, 2, 32, 5, 0x606},   // punch row 9
+      {0x140, 0x146, 2, 2, 3, 0x101},   // landscape, class-2 side: row 1 stays
+      {0x140, 0x146, 1, 2, 3, 0x303},   // portrait, class-2 side: row 1 becomes row 3
+      {0x140, 0x146, 1, 1, 4, 0x104},   // row 5 -> 6
+      {0x140, 0x146, 2, 4, 4, 0x103},   // crossed: row 5 stays
+      {0x140, 0x146, 1, 16, 9, 0x606},  // row 9 is not re-mapped
+      {0x140, 0x146, 1, 3, 3, 0},       // side 3 is in no class: 0 is written
+      {0x140, 0x146, 1, 1, 12, 0},      // no such position: 0 is written
+      {0x155, 0x158, 1, 8, 2, 0x303},   // punch: row 1 crossed
+      {0x155, 0x158, 2, 32, 5, 0x606},  // punch row 9
   };
   for (const Case& c : cases) {
     ASSERT_EQ(set(0x007, DDMT_SHORT, 2, c.orientation), DDM_OK);
@@ -357,7 +357,8 @@ TEST_P(AccessorCases, FontBlocksMoveWhole) {
   BYTE font[DDM_LOGFONT_SIZE];
   for (DWORD i = 0; i < DDM_LOGFONT_SIZE; ++i) font[i] = (BYTE)(i + 1);
   const BYTE* p = font;
-  EXPECT_EQ(GetParam().set(0x130, dm_.data(), pd_.data(), DDMT_LOGFONT, DDM_LOGFONT_SIZE + 1, &p), DDM_E_LENGTH);
+  EXPECT_EQ(GetParam().set(0x130, dm_.data(), pd_.data(), DDMT_LOGFONT, DDM_LOGFONT_SIZE + 1, &p),
+            DDM_E_LENGTH);
   EXPECT_EQ(GetParam().set(0x130, dm_.data(), pd_.data(), DDMT_LOGFONT, DDM_LOGFONT_SIZE, &p), DDM_OK);
   EXPECT_EQ(std::memcmp(dm_.data() + 588, font, DDM_LOGFONT_SIZE), 0);
   Read r = get(0x130);

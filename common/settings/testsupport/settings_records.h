@@ -33,7 +33,8 @@ class SettingsRecords {
   // accessor's result.
   WORD set(WORD id, DWORD value) {
     WORD rowType = 0, altType = 0;
-    if (WORD rc = dma_GetInfo(id, &rowType, &altType, nullptr, nullptr, dm(), pd(), nullptr, nullptr, nullptr)) {
+    if (WORD rc =
+            dma_GetInfo(id, &rowType, &altType, nullptr, nullptr, dm(), pd(), nullptr, nullptr, nullptr)) {
       return rc;
     }
     const WORD type = altType ? altType : rowType;
@@ -61,8 +62,11 @@ class SettingsRecords {
   std::u16string getText(WORD id) {
     WORD type = 0, area = 0;
     DWORD size = 0, offset = 0;
-    if (dma_GetValue(id, dm(), pd(), &type, &size, &offset, &area) != DDM_OK || type != DDMT_STRING) return {};
-    const BYTE* base = area == DDMA_PRINTERDATA ? pd() : area == DDMA_NONDEV ? dm() + YNLDEVMODE_NONDEV_OFFSET : dm();
+    if (dma_GetValue(id, dm(), pd(), &type, &size, &offset, &area) != DDM_OK || type != DDMT_STRING)
+      return {};
+    const BYTE* base = area == DDMA_PRINTERDATA ? pd()
+                       : area == DDMA_NONDEV    ? dm() + YNLDEVMODE_NONDEV_OFFSET
+                                                : dm();
     std::u16string out(size / sizeof(WCHAR) - 1, u'\0');
     std::memcpy(out.data(), base + offset, out.size() * sizeof(WCHAR));
     return out;

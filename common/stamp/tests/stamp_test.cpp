@@ -1,5 +1,7 @@
 // The stamp store on an installed sample printer, with the driver's resource
 // file loaded so that the built-in stamps carry their real texts.
+#include "stamp/stamp.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "plat/win.h"
-#include "stamp/stamp.h"
 #include "stamp/stamp_internal.h"
 #include "startup/startup.h"
 #include "userstore/userstore.h"
@@ -142,9 +143,9 @@ TEST_F(StampStore, FirstUseCreatesTheBuiltInSetAsStoredRecords) {
   EXPECT_EQ(u32(212), 0u);
   const std::u16string height = resourceText(5150);
   EXPECT_EQ((int)u32(216), std::stoi(std::string(height.begin(), height.end())));
-  EXPECT_EQ(u32(216 + 16), 0u);   // lfWeight
-  EXPECT_EQ(rec[216 + 23], 0u);   // lfCharSet from string 1790
-  EXPECT_EQ(rec[216 + 26], 2u);   // lfQuality
+  EXPECT_EQ(u32(216 + 16), 0u);  // lfWeight
+  EXPECT_EQ(rec[216 + 23], 0u);  // lfCharSet from string 1790
+  EXPECT_EQ(rec[216 + 26], 2u);  // lfQuality
   EXPECT_EQ(std::u16string((const char16_t*)(rec.data() + 216 + 28)), resourceText(1796));
   EXPECT_EQ(u16(308), 1000u);
   EXPECT_EQ(u16(310), 0u);
@@ -180,8 +181,8 @@ TEST_F(StampStore, BuiltInRowsReadTheirTextsAndFontsFromTheResources) {
 
 TEST_F(StampStore, AdministratorStampsSeedANewUserInsteadOfTheBuiltInSet) {
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ombr\\C3500\\Stamps", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &k, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ombr\\C3500\\Stamps", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &k, nullptr),
             ERROR_SUCCESS);
   StampInfo a = textStamp(u"Company", u"COMPANY"), b = bitmapStamp(u"Logo", u"C:\\logo.bmp");
   RegSetValueExW(k, u"Company", 0, REG_BINARY, (const BYTE*)&a, sizeof a);
@@ -288,11 +289,16 @@ TEST_F(StampStore, RegistrationCheckTellsWhoHoldsTheName) {
     INT dialog;
     WORD expect;
   } cases[] = {
-      {u"memo", QMSTAMP_DLG_BITMAP_NEW, QMSTAMP_TEXT_STAMP},   {u"MEMO", QMSTAMP_DLG_BITMAP_EDIT, QMSTAMP_TEXT_STAMP},
-      {u"Memo", QMSTAMP_DLG_TEXT_NEW, QMSTAMP_NAME_TAKEN},     {u"LOGO", QMSTAMP_DLG_TEXT_EDIT, QMSTAMP_BITMAP_STAMP},
-      {u"Logo", QMSTAMP_DLG_BITMAP_NEW, QMSTAMP_NAME_TAKEN},   {u"logo", 0, QMSTAMP_NAME_TAKEN},
-      {builtIn, QMSTAMP_DLG_BITMAP_NEW, QMSTAMP_BUILTIN_NAME}, {builtIn, QMSTAMP_DLG_TEXT_NEW, QMSTAMP_NAME_TAKEN},
-      {builtIn, 0, QMSTAMP_NAME_TAKEN},                        {u"Fresh", QMSTAMP_DLG_TEXT_NEW, QMSTAMP_OK},
+      {u"memo", QMSTAMP_DLG_BITMAP_NEW, QMSTAMP_TEXT_STAMP},
+      {u"MEMO", QMSTAMP_DLG_BITMAP_EDIT, QMSTAMP_TEXT_STAMP},
+      {u"Memo", QMSTAMP_DLG_TEXT_NEW, QMSTAMP_NAME_TAKEN},
+      {u"LOGO", QMSTAMP_DLG_TEXT_EDIT, QMSTAMP_BITMAP_STAMP},
+      {u"Logo", QMSTAMP_DLG_BITMAP_NEW, QMSTAMP_NAME_TAKEN},
+      {u"logo", 0, QMSTAMP_NAME_TAKEN},
+      {builtIn, QMSTAMP_DLG_BITMAP_NEW, QMSTAMP_BUILTIN_NAME},
+      {builtIn, QMSTAMP_DLG_TEXT_NEW, QMSTAMP_NAME_TAKEN},
+      {builtIn, 0, QMSTAMP_NAME_TAKEN},
+      {u"Fresh", QMSTAMP_DLG_TEXT_NEW, QMSTAMP_OK},
   };
   for (const Case& c : cases)
     EXPECT_EQ(qmStamp_RegistrationCheck(h_, c.name.c_str(), cddd_, c.dialog), c.expect)
@@ -406,8 +412,8 @@ TEST_F(StampStore, WithoutDeviceDataReadsFallBackToTheBuiltInStamps) {
 
 TEST_F(StampStore, ANullDeviceDataHandleIsOpenedForTheCall) {
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ombr\\C3500\\Stamps", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &k, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ombr\\C3500\\Stamps", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &k, nullptr),
             ERROR_SUCCESS);
   StampInfo a = textStamp(u"Company", u"COMPANY");
   RegSetValueExW(k, u"Company", 0, REG_BINARY, (const BYTE*)&a, sizeof a);

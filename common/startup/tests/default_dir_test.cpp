@@ -43,7 +43,8 @@ class DefaultDirTest : public ombrtest::MachineTest {
     std::string src = plat_HostPath("C:\\src\\r.yaml");
     std::filesystem::create_directories(std::filesystem::path(src).parent_path());
     std::ofstream(src) << yaml;
-    std::string cmd = ombrtest::buildDir() + "/bin/resbuild -o '" + plat_HostPath("C:\\Drv\\ombrres.vzk") + "' '" + src + "'";
+    std::string cmd = ombrtest::buildDir() + "/bin/resbuild -o '" + plat_HostPath("C:\\Drv\\ombrres.vzk") +
+                      "' '" + src + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   std::u16string text(UINT id) {
@@ -53,7 +54,9 @@ class DefaultDirTest : public ombrtest::MachineTest {
   }
   std::u16string documents() {
     WCHAR buf[MAX_PATH];
-    return SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, SHGFP_TYPE_CURRENT, buf)) ? buf : u"";
+    return SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, SHGFP_TYPE_CURRENT, buf))
+               ? buf
+               : u"";
   }
   std::u16string get(int kind, DWORD capacity = MAX_PATH) {
     WCHAR buf[400];

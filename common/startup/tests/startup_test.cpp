@@ -2,6 +2,8 @@
 // its reference count. The DLL here is a built deliverable installed in a
 // driver directory and mapped as data, so its own string 32767 names the
 // resource file exactly as in a real start-up.
+#include "startup/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 
 #include "machine_fixture.h"
 #include "plat/control.h"
-#include "startup/startup.h"
 #include "startup/startup_state.h"
 
 namespace {

@@ -1,6 +1,5 @@
 // TrueType substitution table on the compiled sample models: the default
 // built from the font records, the stored "FontSubTable", edits and upgrade.
-#include "fault_driver.h"
 #include "ttsubst/ttsubst.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "dddquery/testsupport/model_fixture.h"
+#include "fault_driver.h"
 #include "plat/control.h"
 #include "printerdata/printerdata.h"
 

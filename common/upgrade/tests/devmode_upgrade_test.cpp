@@ -9,11 +9,11 @@
 #include "settings/ddm_access.h"
 #include "upgrade/tests/upgrade_fixture.h"
 
+using settingstest::set;
 using upgtest::Raw;
 using upgtest::storedDevmode;
 using upgtest::text;
 using upgtest::value;
-using settingstest::set;
 
 namespace {
 
@@ -193,7 +193,8 @@ TEST_F(LegacyDevmode, MarginsAreRoundedToWholeMillimetres) {
   EXPECT_EQ(get(out, 0x005), 1360u);
   // An ordinary user's conversion leaves the printer's non-device data alone.
   DWORD type = 0, needed = 0;
-  EXPECT_EQ(GetPrinterDataW(printer_, (LPWSTR)u"N_DevSize", &type, nullptr, 0, &needed), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetPrinterDataW(printer_, (LPWSTR)u"N_DevSize", &type, nullptr, 0, &needed),
+            (DWORD)ERROR_FILE_NOT_FOUND);
 
   // Before 0x3000 the staple margin was not there to round.
   Raw older = g1(0x2000);
@@ -231,8 +232,10 @@ TEST_F(LegacyDevmode, TablesApplyUpToTheStoredVersion) {
     std::vector<BYTE> out;
     ASSERT_EQ(convert(stored, &out), UPG_RESULT_UPGRADED);
     EXPECT_EQ(get(out, 0x00c), 4u);
-    EXPECT_EQ(text(0x129, out.data(), nullptr), version >= 0x2000 ? u"DRAFT" : text(0x129, def_.dm.data(), nullptr));
-    EXPECT_EQ(text(0x1B3, out.data(), nullptr), version >= 0x4005 ? u"ABCD" : text(0x1B3, def_.dm.data(), nullptr));
+    EXPECT_EQ(text(0x129, out.data(), nullptr),
+              version >= 0x2000 ? u"DRAFT" : text(0x129, def_.dm.data(), nullptr));
+    EXPECT_EQ(text(0x1B3, out.data(), nullptr),
+              version >= 0x4005 ? u"ABCD" : text(0x1B3, def_.dm.data(), nullptr));
     if (version == 0x0100) {
       EXPECT_EQ(get(out, 0x127), 4u);
     }

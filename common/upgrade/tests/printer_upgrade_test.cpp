@@ -4,9 +4,9 @@
 
 #include "nondev/nondev.h"
 #include "printerdata/printerdata.h"
-#include "util/qmlib.h"
 #include "upgrade/tests/upgrade_fixture.h"
 #include "userstore/userstore.h"
+#include "util/qmlib.h"
 
 using upgtest::Raw;
 using upgtest::value;
@@ -34,7 +34,8 @@ class PrinterUpgrade : public upgtest::UpgradeTest {
     std::vector<BYTE> b(PD_BLOCK_SIZE);
     LPVOID into = b.data();
     DWORD size = 0;
-    EXPECT_TRUE(qmGetPrinterDataFromRegistry(printer_, &size, PD_KIND_PRINTERDATA, PD_BLOCK_SIZE, &into, TRUE));
+    EXPECT_TRUE(
+        qmGetPrinterDataFromRegistry(printer_, &size, PD_KIND_PRINTERDATA, PD_BLOCK_SIZE, &into, TRUE));
     return b;
   }
 };
@@ -71,7 +72,8 @@ TEST_F(PrinterUpgrade, AnOldBlockIsStoredAgainInTheCurrentLayout) {
 
   // The printer has a substitution table now.
   DWORD type = 0;
-  EXPECT_EQ(GetPrinterDataW(printer_, (LPWSTR)u"FontSubTableSize", &type, nullptr, 0, &needed), (DWORD)ERROR_MORE_DATA);
+  EXPECT_EQ(GetPrinterDataW(printer_, (LPWSTR)u"FontSubTableSize", &type, nullptr, 0, &needed),
+            (DWORD)ERROR_MORE_DATA);
 
   // A second upgrade finds everything in place.
   EXPECT_TRUE(upgrade(kName));

@@ -179,8 +179,10 @@ TEST_F(FamilySteps, TheFinisherTypeFollowsTheModelFamily) {
     WORD model;
     INT result;
     DWORD type;
-  } cases[] = {{0x21, UPG_RESULT_UPGRADED, 4}, {0x35, UPG_RESULT_UPGRADED, 1},
-               {0x191, UPG_RESULT_UPGRADED, 2}, {0x55, UPG_RESULT_DEFAULTS, 0}};
+  } cases[] = {{0x21, UPG_RESULT_UPGRADED, 4},
+               {0x35, UPG_RESULT_UPGRADED, 1},
+               {0x191, UPG_RESULT_UPGRADED, 2},
+               {0x55, UPG_RESULT_DEFAULTS, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
     useModelId(c.model);

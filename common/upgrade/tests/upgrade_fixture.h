@@ -92,9 +92,10 @@ class FamilyTest : public UpgradeTest {
     std::string dir = compile(
         "ombrc35", {{R"(  memory: +\{id: 0x1103, type: u8\}\n)",
                      "  memory: {id: 0x1103, type: u8}\n  model_id: {id: 0x1411, type: u16}\n"},
-                    {R"(\noptions:\n)", std::string("\noptions:\n  - setting: model_id\n    name: Model\n    default: M\n"
-                                                    "    items:\n      - {name: M, value: ") +
-                                            id + "}\n"}});
+                    {R"(\noptions:\n)",
+                     std::string("\noptions:\n  - setting: model_id\n    name: Model\n    default: M\n"
+                                 "    items:\n      - {name: M, value: ") +
+                         id + "}\n"}});
     printer_ = install("C35", "ombrc35.ddd", {dir + "/ombrc35.ddd"});
     cddd_ = open(printer_);
     ASSERT_TRUE(cddd_);

@@ -69,7 +69,9 @@ class Favourites : public ombrtest::MachineTest {
     cdm_SetDefaultDevmode(cddd_, dm.data(), nullptr, u"Printer");
     return dm;
   }
-  static DWORD_PTR value(Devmode& dm, WORD id, WORD type) { return ctl_GetDDMValue(dm.data(), nullptr, id, type); }
+  static DWORD_PTR value(Devmode& dm, WORD id, WORD type) {
+    return ctl_GetDDMValue(dm.data(), nullptr, id, type);
+  }
   static std::u16string text(Devmode& dm, WORD id) {
     auto* p = (const WCHAR*)value(dm, id, 6);
     return p ? std::u16string(p) : u"<none>";
@@ -172,8 +174,8 @@ TEST_F(Favourites, StoredValuesMustFitTheReadersBuffers) {
   DWORD flag = 1;
   ASSERT_EQ(SaveCurrentUserUserSel(h_, 28, dm.data(), longest.c_str(), u"c", &flag), 1);
   EXPECT_EQ(SaveCurrentUserUserSel(h_, 28, nullptr, (longest + u"x").c_str(), nullptr, nullptr), 0);
-  EXPECT_EQ(SaveCurrentUserUserSel(h_, 28, nullptr, nullptr, std::u16string(USERSEL_COMMENT_CCH, u'c').c_str(),
-                                   nullptr),
+  EXPECT_EQ(SaveCurrentUserUserSel(h_, 28, nullptr, nullptr,
+                                   std::u16string(USERSEL_COMMENT_CCH, u'c').c_str(), nullptr),
             0);
   EXPECT_EQ(SaveCurrentUserUserSel(h_, 29, nullptr, u"x", nullptr, nullptr), 0);
   EXPECT_EQ(SaveCurrentUserUserSel(h_, 0, nullptr, u"x", nullptr, nullptr), 0);
@@ -230,16 +232,18 @@ TEST_F(Favourites, FavouriteMarginsKeepOnlyWhatDiffersFromTheDefault) {
 
   // Stored order on disk.
   LONG stored[4] = {};
-  ASSERT_EQ(LoadCurrentUserData(h_, stored, sizeof stored, REG_BINARY, u"Favorite\\UserSel03\\PaperMargin", u"9"),
-            0);
+  ASSERT_EQ(
+      LoadCurrentUserData(h_, stored, sizeof stored, REG_BINARY, u"Favorite\\UserSel03\\PaperMargin", u"9"),
+      0);
   EXPECT_EQ((M{stored[0], stored[1], stored[2], stored[3]}), (M{10, 20, 40, 30}));
 
   // Without the user's priority the administrator's set applies, then the
   // default: nothing differs from the default, so nothing is kept.
   ASSERT_EQ(SaveCurrentUserUserSelPpMgn(h_, cddd_, 0, 3, 1), 1);
   EXPECT_EQ(GetCurrentUserUserSelPpMgnNum(h_, 3), 0u);
-  EXPECT_EQ(LoadCurrentUserData(h_, stored, sizeof stored, REG_BINARY, u"Favorite\\UserSel03\\PaperMargin", u"9"),
-            1);
+  EXPECT_EQ(
+      LoadCurrentUserData(h_, stored, sizeof stored, REG_BINARY, u"Favorite\\UserSel03\\PaperMargin", u"9"),
+      1);
   EXPECT_EQ(DeleteCurrentUserUserSelPpMgn(h_, 3), 1);
   EXPECT_EQ(GetCurrentUserUserSelPpMgnNum(h_, 3), 0u);
   EXPECT_EQ(SaveCurrentUserUserSelPpMgn(h_, cddd_, 1, 3, 3), 0);  // no such orientation

@@ -1,3 +1,5 @@
+#include "userstore/userstore.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -11,12 +13,13 @@
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
-#include "userstore/userstore.h"
 #include "userstore/userstore_internal.h"
 
 namespace {
 
-std::u16string field(const BYTE* record, DWORD offset) { return std::u16string((const char16_t*)(record + offset)); }
+std::u16string field(const BYTE* record, DWORD offset) {
+  return std::u16string((const char16_t*)(record + offset));
+}
 void putString(BYTE* record, DWORD offset, const std::u16string& s) {
   std::memcpy(record + offset, s.c_str(), (s.size() + 1) * 2);
 }
@@ -325,7 +328,7 @@ TEST_F(UserStore, DefaultOwnerNameComesFromTheResourceFile) {
   ASSERT_EQ(SetDefaultCurrentUserSettingInfo(rec), 1);
   EXPECT_EQ(field(rec, 428), std::u16string(expected));  // 0x141E job owner
   EXPECT_EQ(field(rec, 722), std::u16string(expected));  // 0x1436 accounting user
-  EXPECT_EQ(field(rec, 74), u"");                         // other strings empty
+  EXPECT_EQ(field(rec, 74), u"");                        // other strings empty
   resource_finishToUse();
   FreeLibrary(dll);
 }

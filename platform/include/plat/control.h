@@ -129,10 +129,10 @@ PLATAPI void plat_Reset(void);
 // takes the default named beside it. The driver's files are looked for in
 // the driver directory of its version.
 struct PlatPrinterSetup {
-  const char* name;                   // required
-  const char* driverName;             // default: the printer's name
-  const char* port;                   // default "LPT1:"
-  DWORD attributes;                   // PRINTER_ATTRIBUTE_* (shared, network, ...)
+  const char* name;        // required
+  const char* driverName;  // default: the printer's name
+  const char* port;        // default "LPT1:"
+  DWORD attributes;        // PRINTER_ATTRIBUTE_* (shared, network, ...)
   const char* shareName;
   const char* comment;
   const char* location;
@@ -144,7 +144,7 @@ struct PlatPrinterSetup {
   const char* const* dependentFiles;  // optional, ended by a null entry
   const void* devmode;                // the printer's default DEVMODE, optional
   DWORD devmodeSize;
-  const char* const* copyFiles;       // host files copied into the driver directory, ended by null
+  const char* const* copyFiles;  // host files copied into the driver directory, ended by null
   // With TRUE the built deliverables and resource files are put into the
   // driver directory too (plat_InstallDriverFiles, from buildDir or, when
   // null, OMBR_BUILD_DIR), so that the driver's modules load from there.

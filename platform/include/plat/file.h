@@ -100,7 +100,8 @@ PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, L
 PLATAPI BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED ov);
 PLATAPI BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED ov);
 PLATAPI DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
-PLATAPI BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPos, DWORD method);
+PLATAPI BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPos,
+                                     DWORD method);
 PLATAPI DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh);
 PLATAPI BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 PLATAPI BOOL WINAPI FlushFileBuffers(HANDLE file);
@@ -133,7 +134,8 @@ PLATAPI DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD
 
 // A mapping is a snapshot of the whole file taken when the view is made; a
 // view made with FILE_MAP_WRITE is written back when it is unmapped.
-PLATAPI HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD protect, DWORD maxSizeHigh,
-                                         DWORD maxSizeLow, LPCWSTR name);
-PLATAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
+PLATAPI HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD protect,
+                                         DWORD maxSizeHigh, DWORD maxSizeLow, LPCWSTR name);
+PLATAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
+                                    SIZE_T bytes);
 PLATAPI BOOL WINAPI UnmapViewOfFile(LPCVOID base);

@@ -158,7 +158,8 @@ PLATAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header);
 #define PSUIHDRF_DEFTITLE 0x0010
 #define PSUIHDRF_EXACT_PTITLE 0x0020
 
-typedef LONG_PTR(CALLBACK* PFNCOMPROPSHEET)(HANDLE hComPropSheet, UINT function, LPARAM lParam1, LPARAM lParam2);
+typedef LONG_PTR(CALLBACK* PFNCOMPROPSHEET)(HANDLE hComPropSheet, UINT function, LPARAM lParam1,
+                                            LPARAM lParam2);
 
 typedef struct _PROPSHEETUI_INFO {
   WORD cbSize;
@@ -222,4 +223,4 @@ typedef struct _DEVICEPROPERTYHEADER {
 // Returns that result (and stores it through `result`), or
 // ERR_CPSUI_GETLASTERROR when INIT or the header fails.
 typedef LONG(WINAPI* PFNCOMMONPROPERTYSHEETUIW)(HWND owner, PFNPROPSHEETUI propSheetUI, LPARAM lParam,
-                                               LPDWORD result);
+                                                LPDWORD result);

@@ -89,7 +89,8 @@ typedef DWORD ACCESS_MASK;
 PLATAPI LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result);
 PLATAPI LONG WINAPI RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result);
 PLATAPI LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                                    REGSAM access, LPVOID securityAttributes, PHKEY result, LPDWORD disposition);
+                                    REGSAM access, LPVOID securityAttributes, PHKEY result,
+                                    LPDWORD disposition);
 PLATAPI LONG WINAPI RegCreateKeyW(HKEY key, LPCWSTR subKey, PHKEY result);
 PLATAPI LONG WINAPI RegCloseKey(HKEY key);
 PLATAPI LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,

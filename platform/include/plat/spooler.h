@@ -221,8 +221,8 @@ PLATAPI BOOL WINAPI ClosePrinter(HANDLE printer);
 // Levels: GetPrinterW 1, 2, 5; GetPrinterDriverW 1, 2, 3 (a null environment
 // is the current one); EnumFormsW and GetFormW 1.
 PLATAPI BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
-PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
-                                      LPDWORD needed);
+PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE buffer,
+                                      DWORD size, LPDWORD needed);
 
 // Printer data answers Windows error codes. A read whose buffer is too small
 // (or null) answers ERROR_MORE_DATA with the size in *needed. Changes need a
@@ -235,8 +235,8 @@ PLATAPI DWORD WINAPI SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD typ
 PLATAPI DWORD WINAPI DeletePrinterDataW(HANDLE printer, LPWSTR valueName);
 PLATAPI DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDWORD type,
                                        LPBYTE data, DWORD size, LPDWORD needed);
-PLATAPI DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type, LPBYTE data,
-                                       DWORD size);
+PLATAPI DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type,
+                                       LPBYTE data, DWORD size);
 PLATAPI DWORD WINAPI DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName);
 
 // The forms database: the built-in forms first, in the standard order of

@@ -29,9 +29,10 @@
 // and including the terminator; an output size of 0 asks for the size needed.
 // Characters without a mapping become "?" (or the given default character,
 // and *usedDefaultChar is set).
-PLATAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR out, int outChars);
-PLATAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int chars, LPSTR out, int outBytes,
-                                       LPCSTR defaultChar, LPBOOL usedDefaultChar);
+PLATAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR out,
+                                       int outChars);
+PLATAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int chars, LPSTR out,
+                                       int outBytes, LPCSTR defaultChar, LPBOOL usedDefaultChar);
 PLATAPI BOOL WINAPI IsDBCSLeadByte(BYTE b);
 PLATAPI BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE b);
 PLATAPI BOOL WINAPI IsValidCodePage(UINT codePage);

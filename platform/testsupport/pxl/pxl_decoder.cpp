@@ -32,10 +32,24 @@ int elemOf(uint8_t tag) { return tag & 0x07; }
 uint32_t bitOf(uint8_t tag) { return 1u << (groupOf(tag) * 6 + elemOf(tag)); }
 
 enum : uint32_t {
-  UB = 1u << 0, U16 = 1u << 1, U32 = 1u << 2, S16 = 1u << 3, S32 = 1u << 4, R32 = 1u << 5,
-  AUB = 1u << 6, AU16 = 1u << 7, AS16 = 1u << 9, AR32 = 1u << 11,
-  XUB = 1u << 12, XU16 = 1u << 13, XS16 = 1u << 15, XR32 = 1u << 17,
-  BUB = 1u << 18, BU16 = 1u << 19, BS16 = 1u << 21, BR32 = 1u << 23,
+  UB = 1u << 0,
+  U16 = 1u << 1,
+  U32 = 1u << 2,
+  S16 = 1u << 3,
+  S32 = 1u << 4,
+  R32 = 1u << 5,
+  AUB = 1u << 6,
+  AU16 = 1u << 7,
+  AS16 = 1u << 9,
+  AR32 = 1u << 11,
+  XUB = 1u << 12,
+  XU16 = 1u << 13,
+  XS16 = 1u << 15,
+  XR32 = 1u << 17,
+  BUB = 1u << 18,
+  BU16 = 1u << 19,
+  BS16 = 1u << 21,
+  BR32 = 1u << 23,
   XYANY = XUB | XU16 | XS16 | XR32,
   BOXANY = BUB | BU16 | BS16 | BR32,
 };
@@ -149,12 +163,18 @@ enum class Data { None, Always, Points };
 
 const char* blockName(Block b) {
   switch (b) {
-    case Block::Image: return "BeginImage";
-    case Block::RastPattern: return "BeginRastPattern";
-    case Block::FontHeader: return "BeginFontHeader";
-    case Block::Char: return "BeginChar";
-    case Block::Stream: return "BeginStream";
-    default: return "";
+    case Block::Image:
+      return "BeginImage";
+    case Block::RastPattern:
+      return "BeginRastPattern";
+    case Block::FontHeader:
+      return "BeginFontHeader";
+    case Block::Char:
+      return "BeginChar";
+    case Block::Stream:
+      return "BeginStream";
+    default:
+      return "";
   }
 }
 
@@ -172,43 +192,63 @@ struct OpDef {
   Data data = Data::None;
   Block inside = Block::None;  // the block it must sit in
   Block opens = Block::None;
-  bool closes = false;         // closes the block it sits in
+  bool closes = false;  // closes the block it sits in
 };
 
-#define BRUSH_ATTRS(NULLID) {NULLID, 0x09, 0x0B, 0x08, 0x0C, 0x0D, 0x0E, 0x0F}
-#define BRUSH_GROUP(NULLID) {{NULLID, 0x09, 0x0B, 0x08, 0x0E}}
-#define BRUSH_NEEDS {{0x0C, 0x08}, {0x0D, 0x08}, {0x0F, 0x0E}}
-
+#define BRUSH_ATTRS(NULLID) \
+  { NULLID, 0x09, 0x0B, 0x08, 0x0C, 0x0D, 0x0E, 0x0F }
+#define BRUSH_GROUP(NULLID)            \
+  {                                    \
+    { NULLID, 0x09, 0x0B, 0x08, 0x0E } \
+  }
+#define BRUSH_NEEDS                            \
+  {                                            \
+    {0x0C, 0x08}, {0x0D, 0x08}, { 0x0F, 0x0E } \
+  }
 
 const OpDef kOps[] = {
     {0x41, "BeginSession", Where::NoSession, {0x89, 0x86, 0x8F}, {{0x89}, {0x86}}, {}},
     {0x42, "EndSession", Where::Session, {}, {}, {}},
-    {0x43, "BeginPage", Where::Session, {0x28, 0x26, 0x25, 0x2F, 0x30, 0x27, 0x24, 0x34, 0x35, 0x36},
-     {{0x28}, {0x25, 0x2F}}, {{0x2F, 0x30}, {0x30, 0x2F}, {0x36, 0x35}}},
+    {0x43,
+     "BeginPage",
+     Where::Session,
+     {0x28, 0x26, 0x25, 0x2F, 0x30, 0x27, 0x24, 0x34, 0x35, 0x36},
+     {{0x28}, {0x25, 0x2F}},
+     {{0x2F, 0x30}, {0x30, 0x2F}, {0x36, 0x35}}},
     {0x44, "EndPage", Where::Page, {0x31}, {}, {}},
     {0x47, "Comment", Where::Anywhere, {0x81}, {}, {}},
     {0x48, "OpenDataSource", Where::Session, {0x88, 0x82}, {{0x88}, {0x82}}, {}},
     {0x49, "CloseDataSource", Where::Session, {}, {}, {}},
-    {0x4F, "BeginFontHeader", Where::SessionOrPage, {0xA8, 0xA9}, {{0xA8}, {0xA9}}, {},
-     Data::None, Block::None, Block::FontHeader},
-    {0x50, "ReadFontHeader", Where::SessionOrPage, {0xA7}, {{0xA7}}, {}, Data::Always,
+    {0x4F,
+     "BeginFontHeader",
+     Where::SessionOrPage,
+     {0xA8, 0xA9},
+     {{0xA8}, {0xA9}},
+     {},
+     Data::None,
+     Block::None,
      Block::FontHeader},
-    {0x51, "EndFontHeader", Where::SessionOrPage, {}, {}, {}, Data::None, Block::FontHeader,
-     Block::None, true},
-    {0x52, "BeginChar", Where::SessionOrPage, {0xA8}, {{0xA8}}, {}, Data::None, Block::None,
-     Block::Char},
-    {0x53, "ReadChar", Where::SessionOrPage, {0xA2, 0xA3}, {{0xA2}, {0xA3}}, {}, Data::Always,
-     Block::Char},
+    {0x50, "ReadFontHeader", Where::SessionOrPage, {0xA7}, {{0xA7}}, {}, Data::Always, Block::FontHeader},
+    {0x51,
+     "EndFontHeader",
+     Where::SessionOrPage,
+     {},
+     {},
+     {},
+     Data::None,
+     Block::FontHeader,
+     Block::None,
+     true},
+    {0x52, "BeginChar", Where::SessionOrPage, {0xA8}, {{0xA8}}, {}, Data::None, Block::None, Block::Char},
+    {0x53, "ReadChar", Where::SessionOrPage, {0xA2, 0xA3}, {{0xA2}, {0xA3}}, {}, Data::Always, Block::Char},
     {0x54, "EndChar", Where::SessionOrPage, {}, {}, {}, Data::None, Block::Char, Block::None, true},
     {0x55, "RemoveFont", Where::SessionOrPage, {0xA8}, {{0xA8}}, {}},
     {0x56, "SetCharAttributes", Where::Page, {0xAD}, {{0xAD}}, {}},
     {0x57, "SetDefaultGS", Where::Page, {}, {}, {}},
     {0x58, "SetColorTreatment", Where::Page, {0x78}, {}, {}},
-    {0x5B, "BeginStream", Where::SessionOrPage, {0x8B}, {{0x8B}}, {}, Data::None, Block::None,
-     Block::Stream},
+    {0x5B, "BeginStream", Where::SessionOrPage, {0x8B}, {{0x8B}}, {}, Data::None, Block::None, Block::Stream},
     {0x5C, "ReadStream", Where::SessionOrPage, {0x8C}, {{0x8C}}, {}, Data::Always, Block::Stream},
-    {0x5D, "EndStream", Where::SessionOrPage, {}, {}, {}, Data::None, Block::Stream, Block::None,
-     true},
+    {0x5D, "EndStream", Where::SessionOrPage, {}, {}, {}, Data::None, Block::Stream, Block::None, true},
     {0x5E, "ExecStream", Where::Page, {0x8B}, {{0x8B}}, {}},
     {0x5F, "RemoveStream", Where::SessionOrPage, {0x8B}, {{0x8B}}, {}},
     {0x60, "PopGS", Where::Page, {}, {}, {}},
@@ -233,8 +273,7 @@ const OpDef kOps[] = {
     {0x74, "SetPageDefaultCTM", Where::Page, {}, {}, {}},
     {0x75, "SetPageOrigin", Where::Page, {0x2A}, {{0x2A}}, {}},
     {0x76, "SetPageRotation", Where::Page, {0x29}, {{0x29}}, {}},
-    {0x77, "SetPageScale", Where::Page, {0x2B, 0x86, 0x89}, {{0x2B, 0x86}},
-     {{0x86, 0x89}, {0x89, 0x86}}},
+    {0x77, "SetPageScale", Where::Page, {0x2B, 0x86, 0x89}, {{0x2B, 0x86}}, {{0x86, 0x89}, {0x89, 0x86}}},
     {0x78, "SetPaintTxMode", Where::Page, {0x2D}, {{0x2D}}, {}},
     {0x79, "SetPenSource", Where::Page, BRUSH_ATTRS(0x05), BRUSH_GROUP(0x05), BRUSH_NEEDS},
     {0x7A, "SetPenWidth", Where::Page, {0x4B}, {{0x4B}}, {}},
@@ -248,20 +287,38 @@ const OpDef kOps[] = {
     {0x85, "NewPath", Where::Page, {}, {}, {}},
     {0x86, "PaintPath", Where::Page, {}, {}, {}},
     {0x91, "ArcPath", Where::Page, {0x42, 0x4F, 0x45, 0x41}, {{0x42}, {0x4F}, {0x45}}, {}},
-    {0x93, "BezierPath", Where::Page, {0x4D, 0x50, 0x51, 0x52, 0x45}, {{0x4D, 0x45}},
+    {0x93,
+     "BezierPath",
+     Where::Page,
+     {0x4D, 0x50, 0x51, 0x52, 0x45},
+     {{0x4D, 0x45}},
      {{0x4D, 0x50}, {0x50, 0x4D}, {0x45, 0x51}, {0x45, 0x52}, {0x51, 0x45}, {0x52, 0x45}},
      Data::Points},
-    {0x95, "BezierRelPath", Where::Page, {0x4D, 0x50, 0x51, 0x52, 0x45}, {{0x4D, 0x45}},
+    {0x95,
+     "BezierRelPath",
+     Where::Page,
+     {0x4D, 0x50, 0x51, 0x52, 0x45},
+     {{0x4D, 0x45}},
      {{0x4D, 0x50}, {0x50, 0x4D}, {0x45, 0x51}, {0x45, 0x52}, {0x51, 0x45}, {0x52, 0x45}},
      Data::Points},
     {0x96, "Chord", Where::Page, {0x42, 0x4F, 0x45}, {{0x42}, {0x4F}, {0x45}}, {}},
     {0x97, "ChordPath", Where::Page, {0x42, 0x4F, 0x45}, {{0x42}, {0x4F}, {0x45}}, {}},
     {0x98, "Ellipse", Where::Page, {0x42}, {{0x42}}, {}},
     {0x99, "EllipsePath", Where::Page, {0x42}, {{0x42}}, {}},
-    {0x9B, "LinePath", Where::Page, {0x45, 0x4D, 0x50}, {{0x45, 0x4D}}, {{0x4D, 0x50}, {0x50, 0x4D}},
+    {0x9B,
+     "LinePath",
+     Where::Page,
+     {0x45, 0x4D, 0x50},
+     {{0x45, 0x4D}},
+     {{0x4D, 0x50}, {0x50, 0x4D}},
      Data::Points},
-    {0x9D, "LineRelPath", Where::Page, {0x45, 0x4D, 0x50}, {{0x45, 0x4D}},
-     {{0x4D, 0x50}, {0x50, 0x4D}}, Data::Points},
+    {0x9D,
+     "LineRelPath",
+     Where::Page,
+     {0x45, 0x4D, 0x50},
+     {{0x45, 0x4D}},
+     {{0x4D, 0x50}, {0x50, 0x4D}},
+     Data::Points},
     {0x9E, "Pie", Where::Page, {0x42, 0x4F, 0x45}, {{0x42}, {0x4F}, {0x45}}, {}},
     {0x9F, "PiePath", Where::Page, {0x42, 0x4F, 0x45}, {{0x42}, {0x4F}, {0x45}}, {}},
     {0xA0, "Rectangle", Where::Page, {0x42}, {{0x42}}, {}},
@@ -270,18 +327,42 @@ const OpDef kOps[] = {
     {0xA3, "RoundRectanglePath", Where::Page, {0x42, 0x44}, {{0x42}, {0x44}}, {}},
     {0xA8, "Text", Where::Page, {0xAB, 0xAF, 0xB0}, {{0xAB}}, {}},
     {0xA9, "TextPath", Where::Page, {0xAB, 0xAF, 0xB0}, {{0xAB}}, {}},
-    {0xB0, "BeginImage", Where::Page, {0x64, 0x62, 0x6C, 0x6B, 0x67, 0x66},
-     {{0x64}, {0x62}, {0x6C}, {0x6B}, {0x67, 0x66}}, {}, Data::None, Block::None, Block::Image},
-    {0xB1, "ReadImage", Where::Page, {0x6D, 0x63, 0x65, 0x6E}, {{0x6D}, {0x63}, {0x65}}, {},
-     Data::Always, Block::Image},
+    {0xB0,
+     "BeginImage",
+     Where::Page,
+     {0x64, 0x62, 0x6C, 0x6B, 0x67, 0x66},
+     {{0x64}, {0x62}, {0x6C}, {0x6B}, {0x67, 0x66}},
+     {},
+     Data::None,
+     Block::None,
+     Block::Image},
+    {0xB1,
+     "ReadImage",
+     Where::Page,
+     {0x6D, 0x63, 0x65, 0x6E},
+     {{0x6D}, {0x63}, {0x65}},
+     {},
+     Data::Always,
+     Block::Image},
     {0xB2, "EndImage", Where::Page, {}, {}, {}, Data::None, Block::Image, Block::None, true},
-    {0xB3, "BeginRastPattern", Where::Page, {0x64, 0x62, 0x6C, 0x6B, 0x67, 0x69, 0x68},
-     {{0x64}, {0x62}, {0x6C}, {0x6B}, {0x67}, {0x69}, {0x68}}, {}, Data::None, Block::None,
+    {0xB3,
+     "BeginRastPattern",
+     Where::Page,
+     {0x64, 0x62, 0x6C, 0x6B, 0x67, 0x69, 0x68},
+     {{0x64}, {0x62}, {0x6C}, {0x6B}, {0x67}, {0x69}, {0x68}},
+     {},
+     Data::None,
+     Block::None,
      Block::RastPattern},
-    {0xB4, "ReadRastPattern", Where::Page, {0x6D, 0x63, 0x65, 0x6E}, {{0x6D}, {0x63}, {0x65}}, {},
-     Data::Always, Block::RastPattern},
-    {0xB5, "EndRastPattern", Where::Page, {}, {}, {}, Data::None, Block::RastPattern, Block::None,
-     true},
+    {0xB4,
+     "ReadRastPattern",
+     Where::Page,
+     {0x6D, 0x63, 0x65, 0x6E},
+     {{0x6D}, {0x63}, {0x65}},
+     {},
+     Data::Always,
+     Block::RastPattern},
+    {0xB5, "EndRastPattern", Where::Page, {}, {}, {}, Data::None, Block::RastPattern, Block::None, true},
 };
 
 const OpDef* findOp(uint8_t tag) {
@@ -592,8 +673,7 @@ class Reader {
         out.lines.push_back({start, out.ops.size(), line});
         continue;
       }
-      if (line[0] != ')')
-        return fail(start, "stream header names a binding other than binary little-endian");
+      if (line[0] != ')') return fail(start, "stream header names a binding other than binary little-endian");
       if (line.compare(11, 5, ";2;1;") != 0 && line != ") HP-PCL XL;2;1")
         return fail(start, "stream header does not announce protocol class 2.1");
       if (!lf) return fail(n_, "stream header line is not ended by a line feed");
@@ -617,11 +697,16 @@ class Reader {
   double element(int elem, size_t at) const {
     uint32_t raw = le(at, kElemSize[elem]);
     switch (elem) {
-      case 0: return raw & 0xFF;
-      case 1: return raw & 0xFFFF;
-      case 2: return raw;
-      case 3: return static_cast<int16_t>(raw);
-      case 4: return static_cast<int32_t>(raw);
+      case 0:
+        return raw & 0xFF;
+      case 1:
+        return raw & 0xFFFF;
+      case 2:
+        return raw;
+      case 3:
+        return static_cast<int16_t>(raw);
+      case 4:
+        return static_cast<int32_t>(raw);
       default: {
         float f;
         std::memcpy(&f, &raw, 4);
@@ -740,29 +825,33 @@ class Reader {
     auto expect = [&](uint16_t id) -> bool {
       double want = op.num(id);
       if (static_cast<double>(len) != want)
-        return fail(op.dataOffset, op.name + ": embedded data of " + std::to_string(len) +
-                                       " bytes where " + attributeName(id) + " announces " +
+        return fail(op.dataOffset, op.name + ": embedded data of " + std::to_string(len) + " bytes where " +
+                                       attributeName(id) + " announces " +
                                        std::to_string(static_cast<uint64_t>(want)));
       return true;
     };
     switch (d.tag) {
-      case 0x50: return expect(0xA7);
-      case 0x53: return expect(0xA3);
-      case 0x5C: return expect(0x8C);
-      default: break;
+      case 0x50:
+        return expect(0xA7);
+      case 0x53:
+        return expect(0xA3);
+      case 0x5C:
+        return expect(0x8C);
+      default:
+        break;
     }
     if (d.data == Data::Points) {
       uint32_t count = static_cast<uint32_t>(op.num(0x4D));
       uint32_t type = static_cast<uint32_t>(op.num(0x50));
       if (type > 3) return fail(op.offset, op.name + ": PointType " + std::to_string(type) + " is not 0..3");
       if ((d.tag == 0x93 || d.tag == 0x95) && count % 3 != 0)
-        return fail(op.offset, op.name + ": NumberOfPoints " + std::to_string(count) +
-                                   " is not a multiple of 3");
+        return fail(op.offset,
+                    op.name + ": NumberOfPoints " + std::to_string(count) + " is not a multiple of 3");
       size_t want = static_cast<size_t>(count) * (type < 2 ? 2 : 4);
       if (len != want)
         return fail(op.dataOffset, op.name + ": " + std::to_string(len) + " bytes of points where " +
-                                       std::to_string(count) + " points of type " +
-                                       std::to_string(type) + " take " + std::to_string(want));
+                                       std::to_string(count) + " points of type " + std::to_string(type) +
+                                       " take " + std::to_string(want));
     }
     return true;
   }
@@ -770,11 +859,24 @@ class Reader {
   // Applies an accepted operator to the state.
   bool apply(const OpDef& d, const Operator& op) {
     switch (d.tag) {
-      case 0x41: session_ = true; break;
-      case 0x42: session_ = false; source_ = false; break;
+      case 0x41:
+        session_ = true;
+        break;
+      case 0x42:
+        session_ = false;
+        source_ = false;
+        break;
       // Each page starts from the default graphics state.
-      case 0x43: page_ = true; colorSpace_ = 0; savedSpaces_.clear(); break;
-      case 0x44: page_ = false; colorSpace_ = 0; savedSpaces_.clear(); break;
+      case 0x43:
+        page_ = true;
+        colorSpace_ = 0;
+        savedSpaces_.clear();
+        break;
+      case 0x44:
+        page_ = false;
+        colorSpace_ = 0;
+        savedSpaces_.clear();
+        break;
       case 0x48:
         if (source_) return fail(op.offset, "OpenDataSource while a data source is open");
         source_ = true;
@@ -820,8 +922,12 @@ class Reader {
       case 0x53:
         if (charChecked_ && !character(op)) return false;
         break;
-      case 0x6A: colorSpace_ = static_cast<uint32_t>(op.num(0x03)); break;
-      case 0x61: savedSpaces_.push_back(colorSpace_); break;
+      case 0x6A:
+        colorSpace_ = static_cast<uint32_t>(op.num(0x03));
+        break;
+      case 0x61:
+        savedSpaces_.push_back(colorSpace_);
+        break;
       case 0x60:
         if (savedSpaces_.empty()) return fail(op.offset, "PopGS without a PushGS");
         colorSpace_ = savedSpaces_.back();
@@ -861,7 +967,8 @@ class Reader {
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (d.opens != Block::None) block_ = d.opens;
     if (d.closes) block_ = Block::None;
@@ -880,8 +987,7 @@ class Reader {
       uint8_t t = p_[pos_];
       // After EndSession the job's tail follows as text (it starts with an
       // escape); anything else must be another session.
-      if (!fragment && !session_ && sawOperator && !pendingValue && attrs.empty() && t == 0x1B)
-        return true;
+      if (!fragment && !session_ && sawOperator && !pendingValue && attrs.empty() && t == 0x1B) return true;
       if (isWhitespace(t)) {
         ++pos_;
         continue;
@@ -933,8 +1039,10 @@ class Reader {
       out.ops.push_back(std::move(op));
     }
     if (pendingValue) return fail(vAt, "value at the end of the stream without an attribute identifier");
-    if (!attrs.empty()) return fail(attrs.front().offset, "attribute list at the end of the stream without an operator");
-    if (block_ != Block::None) return fail(n_, std::string("stream ends inside an unclosed ") + blockName(block_));
+    if (!attrs.empty())
+      return fail(attrs.front().offset, "attribute list at the end of the stream without an operator");
+    if (block_ != Block::None)
+      return fail(n_, std::string("stream ends inside an unclosed ") + blockName(block_));
     if (!fragment && session_) return fail(n_, "stream ends inside a session (no EndSession)");
     return true;
   }

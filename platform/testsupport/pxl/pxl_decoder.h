@@ -52,8 +52,8 @@ namespace pxl {
 
 // The data type of a value, as the tag byte that introduced it.
 struct Value {
-  uint8_t tag = 0;           // 0xC0..0xE5
-  std::vector<double> v;     // the elements (1 scalar, n array, 2 x,y, 4 box)
+  uint8_t tag = 0;        // 0xC0..0xE5
+  std::vector<double> v;  // the elements (1 scalar, n array, 2 x,y, 4 box)
   // Element type name ("ubyte", "uint16", "uint32", "sint16", "sint32", "real32").
   std::string elementType() const;
   // Type name as listed ("ubyte", "uint16_array", "sint16_xy", "ubyte_box", ...).

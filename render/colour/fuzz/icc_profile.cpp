@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte chooses between the input as a file and a profile
   // shaped from the input.
   std::vector<uint8_t> buf = (size > 0 && data[0] == 'S') ? shapedProfile({data + 1, size - 1})
-                                                            : std::vector<uint8_t>(data, data + size);
+                                                          : std::vector<uint8_t>(data, data + size);
   size = buf.size();
   // A set low bit of the first byte makes the header acceptable, so that
   // most runs reach the tag table; the next bits pick class and PCS.

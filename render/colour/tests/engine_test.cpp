@@ -15,7 +15,8 @@ TEST(ColourTables, GammaTablesAreRoundedPowers) {
   for (auto [t, g] : tables) {
     EXPECT_EQ((*t)[0], 0);
     EXPECT_EQ((*t)[255], 65535);
-    for (int i = 0; i < 256; ++i) EXPECT_NEAR((*t)[i], std::pow(i / 255.0, g) * 65535.0, 0.5) << g << " " << i;
+    for (int i = 0; i < 256; ++i)
+      EXPECT_NEAR((*t)[i], std::pow(i / 255.0, g) * 65535.0, 0.5) << g << " " << i;
   }
   EXPECT_EQ(gamma10TRC[128], 32896);
   EXPECT_EQ(gamma22TRC[128], 14386);  // 0.50196^2.2 x 65535 = 14386.2
@@ -24,9 +25,9 @@ TEST(ColourTables, GammaTablesAreRoundedPowers) {
 TEST(ColourTables, SrgbEncodingTable) {
   EXPECT_EQ(XYZ2sRGBTrc[0], 0);
   EXPECT_EQ(XYZ2sRGBTrc[4095], 255);
-  EXPECT_EQ(XYZ2sRGBTrc[1], 1);     // 12.92 x 255 / 4095 = 0.80
-  EXPECT_EQ(XYZ2sRGBTrc[12], 10);   // linear part ends at 0.0031308 x 4095 = 12.8
-  EXPECT_EQ(XYZ2sRGBTrc[13], 10);   // 1.055 x (13/4095)^(1/2.4) - 0.055 -> 10.46
+  EXPECT_EQ(XYZ2sRGBTrc[1], 1);      // 12.92 x 255 / 4095 = 0.80
+  EXPECT_EQ(XYZ2sRGBTrc[12], 10);    // linear part ends at 0.0031308 x 4095 = 12.8
+  EXPECT_EQ(XYZ2sRGBTrc[13], 10);    // 1.055 x (13/4095)^(1/2.4) - 0.055 -> 10.46
   EXPECT_EQ(XYZ2sRGBTrc[876], 127);  // 127.47
   EXPECT_EQ(XYZ2sRGBTrc[877], 128);  // 127.53
   for (int i = 1; i < 4096; ++i) EXPECT_GE(XYZ2sRGBTrc[i], XYZ2sRGBTrc[i - 1]);
@@ -207,11 +208,12 @@ TEST(ColourCurve, IntegerTetrahedraAgreeOnTies) {
   // in every tetrahedron.
   LONG corners[8][3];
   for (int c = 0; c < 8; ++c)
-    for (int k = 0; k < 3; ++k) corners[c][k] = ((c & 1) * 4096 + ((c >> 1) & 1) * 8192 + ((c >> 2) & 1) * 16384) * (k + 1);
+    for (int k = 0; k < 3; ++k)
+      corners[c][k] = ((c & 1) * 4096 + ((c >> 1) & 1) * 8192 + ((c >> 2) & 1) * 16384) * (k + 1);
   const LONG* p[8];
   for (int c = 0; c < 8; ++c) p[c] = corners[c];
-  const int f[][3] = {{0, 0, 0}, {4095, 4095, 4095}, {100, 200, 300}, {300, 200, 100}, {200, 300, 100},
-                      {200, 100, 300}, {100, 300, 200}, {300, 100, 200}, {500, 500, 7}, {7, 500, 500}};
+  const int f[][3] = {{0, 0, 0},       {4095, 4095, 4095}, {100, 200, 300}, {300, 200, 100}, {200, 300, 100},
+                      {200, 100, 300}, {100, 300, 200},    {300, 100, 200}, {500, 500, 7},   {7, 500, 500}};
   for (auto& fr : f) {
     LONG out[3];
     TetraCube12(p, fr[0], fr[1], fr[2], out);

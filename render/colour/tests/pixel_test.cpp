@@ -56,7 +56,8 @@ TEST(ColourWhitePoint, NearWhiteCornersFor5000And9300) {
     // Corner (hi, lo, lo): the matrix at 16 bits.
     for (int k = 0; k < 3; ++k) {
       const LONG* m = p.Matrix + k * 3;
-      long long s = (long long)(m[0] >> 2) * 0xFFFF + (long long)(m[1] >> 2) * 0xEFFF + (long long)(m[2] >> 2) * 0xEFFF;
+      long long s =
+          (long long)(m[0] >> 2) * 0xFFFF + (long long)(m[1] >> 2) * 0xEFFF + (long long)(m[2] >> 2) * 0xEFFF;
       EXPECT_EQ(p.NearWhite[3 + k], (LONG)(s >> 14));
     }
     // White stays white; the greys near white do not fall back.
@@ -99,10 +100,10 @@ TEST(ColourTransform, TableModeUsesCellFifteenForFullInput) {
   auto px = bgr({{255, 255, 255}, {0, 0, 0}});
   cil_CST_Conv_sBGR(&p, px.data(), px.data(), 2);
   // (4095 x top + 1 x below) >> 16 per output.
-  EXPECT_EQ(px[2], 255);                    // red 4095
-  EXPECT_EQ(px[1], XYZ2sRGBTrc[0]);         // green 65535 >> 16 = 0
-  EXPECT_EQ(px[0], XYZ2sRGBTrc[2047]);      // blue 4095 x 32768 >> 16
-  EXPECT_EQ(px[3] + px[4] + px[5], 0);      // grid (0, 0, 0) is zero
+  EXPECT_EQ(px[2], 255);                // red 4095
+  EXPECT_EQ(px[1], XYZ2sRGBTrc[0]);     // green 65535 >> 16 = 0
+  EXPECT_EQ(px[0], XYZ2sRGBTrc[2047]);  // blue 4095 x 32768 >> 16
+  EXPECT_EQ(px[3] + px[4] + px[5], 0);  // grid (0, 0, 0) is zero
 
   const size_t before = plat_LiveGlobalBlocks();
   EXPECT_EQ(cil_Dispose_CST_Param(&p), 0);

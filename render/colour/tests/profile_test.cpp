@@ -2,7 +2,6 @@
 // header check, and broken profiles refused with their result codes.
 #include <gtest/gtest.h>
 #include <lcms2.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -73,7 +72,8 @@ class ColourProfile : public ombrtest::MachineTest {
     l.values = [inv, lab](double r, double g, double b, uint16_t out[3]) {
       const double rgb[3] = {r, g, b};
       double xyz[3];
-      for (int k = 0; k < 3; ++k) xyz[k] = inv[k * 3] * rgb[0] + inv[k * 3 + 1] * rgb[1] + inv[k * 3 + 2] * rgb[2];
+      for (int k = 0; k < 3; ++k)
+        xyz[k] = inv[k * 3] * rgb[0] + inv[k * 3 + 1] * rgb[1] + inv[k * 3 + 2] * rgb[2];
       xyz[0] *= d50XYZ[0] / d65XYZ[0];  // undo the scaling to the white
       xyz[2] *= d50XYZ[2] / d65XYZ[2];
       auto enc = [](double v) { return (uint16_t)std::lround(std::clamp(v, 0.0, 65535.0)); };
@@ -142,8 +142,10 @@ TEST_F(ColourProfile, SrgbLikeMatrixProfileAgreesWithAnIndependentEngine) {
   ASSERT_NE(in, nullptr);
   cmsHPROFILE srgb = cmsCreate_sRGBProfile(), xyz = cmsCreateXYZProfile();
   const cmsUInt32Number flags = cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE;
-  cmsHTRANSFORM toSrgb = cmsCreateTransform(in, TYPE_BGR_8, srgb, TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC, flags);
-  cmsHTRANSFORM toXYZ = cmsCreateTransform(in, TYPE_BGR_8, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, flags);
+  cmsHTRANSFORM toSrgb =
+      cmsCreateTransform(in, TYPE_BGR_8, srgb, TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC, flags);
+  cmsHTRANSFORM toXYZ =
+      cmsCreateTransform(in, TYPE_BGR_8, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, flags);
   ASSERT_NE(toSrgb, nullptr);
   ASSERT_NE(toXYZ, nullptr);
 

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GDIINFO gi;
     DEVINFO di;
     AppMarginInfo app{};
-    if (size > YNLDEVMODE_DEVICE_SIZE) memcpy(&app, data + YNLDEVMODE_DEVICE_SIZE, std::min(sizeof app, size - YNLDEVMODE_DEVICE_SIZE));
+    if (size > YNLDEVMODE_DEVICE_SIZE)
+      memcpy(&app, data + YNLDEVMODE_DEVICE_SIZE, std::min(sizeof app, size - YNLDEVMODE_DEVICE_SIZE));
     FillPsDevCaps(pdev, &app, sizeof gi, (ULONG*)&gi);
     if (FillPsDevInfo(pdev, sizeof di, &di)) EngDeletePalette(pdev->hDefaultPalette);
     form_FreePaper(&pdev->docForm);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ddi/pdev.h"
 #include "defaults/cdm_defaults.h"
 #include "defaults/testsupport/settings_fixture.h"
-#include "ddi/pdev.h"
 
 namespace dditest {
 

@@ -1,8 +1,9 @@
 // The document and output forms of a PDEV over the colour sample model.
+#include "forms/forms.h"
+
 #include <gtest/gtest.h>
 
 #include "ddi_fixture.h"
-#include "forms/forms.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(Forms, PaperLengthAndWidthMatchAPaperWithinOneMillimetre) {
   PrinterForm f{};
   ASSERT_TRUE(GetCurForm(pdev_, &f));
   EXPECT_EQ(std::u16string(f.name), u"A4");  // the spooler's name of the built-in form
-  EXPECT_EQ(f.height, ps(2970));               // the paper's own size
+  EXPECT_EQ(f.height, ps(2970));             // the paper's own size
   form_FreePaper(&f);
 }
 
@@ -87,10 +88,10 @@ TEST_F(Forms, UserSizedSheetIsCentredAndStepped) {
   PrinterForm f{};
   ASSERT_TRUE(AdjustCustomPaper(pdev_, 2990, 4400, &f));
   EXPECT_EQ(f.width, ps(2990));
-  EXPECT_EQ(f.imageableLeft, ps(52));             // (2990 - 2886 + 1) / 2
+  EXPECT_EQ(f.imageableLeft, ps(52));              // (2990 - 2886 + 1) / 2
   EXPECT_EQ(f.imageableRight, ps(2990 - 52 - 6));  // right 52 plus 2990 mod 8
-  EXPECT_EQ(f.imageableTop, ps(83));              // (4400 - 4234 + 1) / 2
-  EXPECT_EQ(f.imageableBottom, ps(4400 - 83));    // 4400 mod 8 = 0
+  EXPECT_EQ(f.imageableTop, ps(83));               // (4400 - 4234 + 1) / 2
+  EXPECT_EQ(f.imageableBottom, ps(4400 - 83));     // 4400 mod 8 = 0
   // A sheet the margins already fill keeps them.
   ASSERT_TRUE(AdjustCustomPaper(pdev_, 2970, 4318, &f));
   EXPECT_EQ(f.imageableLeft, ps(42));

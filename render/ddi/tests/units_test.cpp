@@ -17,7 +17,7 @@ TEST(Units, RoundsHalfUpOnTheTruncatedQuotient) {
       {127, 2, 254, 1},        // exactly one half rounds up
       {63, 2, 254, 0},         // 1260 / 254 = 4
       {64, 2, 254, 1},         // 1280 / 254 = 5
-      {5, 5, 0, 0},  // no divisor
+      {5, 5, 0, 0},            // no divisor
   };
   for (const auto& c : cases) EXPECT_EQ(w40c_Round(c.a, c.b, c.c), c.want) << c.a << " " << c.b << " " << c.c;
 }
@@ -27,9 +27,11 @@ TEST(Units, HalftonePatternFollowsTheSmallerResolution) {
     ULONG x, y;
     BOOL reduce;
     ULONG want;
-  } cases[] = {{600, 1200, 0, 7}, {150, 150, 1, 1}, {2400, 2400, 0, 15}, {1800, 2400, 0, 13}, {1200, 1200, 0, 11},
-               {900, 1000, 0, 9}, {400, 400, 0, 7},  {180, 300, 0, 5},    {179, 600, 0, 3},    {1200, 1200, 1, 9}};
-  for (const auto& c : cases) EXPECT_EQ(PickDefaultHTPatSize(c.x, c.y, c.reduce), c.want) << c.x << "x" << c.y;
+  } cases[] = {{600, 1200, 0, 7},   {150, 150, 1, 1},  {2400, 2400, 0, 15}, {1800, 2400, 0, 13},
+               {1200, 1200, 0, 11}, {900, 1000, 0, 9}, {400, 400, 0, 7},    {180, 300, 0, 5},
+               {179, 600, 0, 3},    {1200, 1200, 1, 9}};
+  for (const auto& c : cases)
+    EXPECT_EQ(PickDefaultHTPatSize(c.x, c.y, c.reduce), c.want) << c.x << "x" << c.y;
 }
 
 TEST(Units, PsRealMicronsAndPixels) {

@@ -1,13 +1,14 @@
 // Raster compression: the encoders against hand-written bytes, and whole
 // images sent through the PCL XL writer, read back by the strict decoder and
 // decompressed by the reference decoders below.
+#include "image_comp.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "image_comp.h"
 #include "pxl_decoder.h"
 #include "xl_ops.h"
 
@@ -144,7 +145,8 @@ std::vector<Bytes> rowsOf(const std::vector<Block>& blocks, uint32_t rowBytes) {
 std::vector<Bytes> split(const Bytes& pixels, uint32_t rowBytes) {
   std::vector<Bytes> rows;
   for (size_t i = 0; i < pixels.size(); i += rowBytes)
-    rows.emplace_back(pixels.begin() + static_cast<long>(i), pixels.begin() + static_cast<long>(i + rowBytes));
+    rows.emplace_back(pixels.begin() + static_cast<long>(i),
+                      pixels.begin() + static_cast<long>(i + rowBytes));
   return rows;
 }
 
@@ -206,8 +208,17 @@ TEST(ImageDeltaRow, HandWrittenForms) {
 
 TEST(ImageRoundTrip, SingleRowsDecodeToTheirBytes) {
   std::vector<Bytes> table = {
-      {}, Bytes(1, 4), Bytes(200, 0), randomBytes(127, 1), randomBytes(128, 2), randomBytes(129, 3),
-      Bytes(127, 9), Bytes(128, 9), Bytes(129, 9), randomBytes(1000, 4, 3), randomBytes(5000, 5),
+      {},
+      Bytes(1, 4),
+      Bytes(200, 0),
+      randomBytes(127, 1),
+      randomBytes(128, 2),
+      randomBytes(129, 3),
+      Bytes(127, 9),
+      Bytes(128, 9),
+      Bytes(129, 9),
+      randomBytes(1000, 4, 3),
+      randomBytes(5000, 5),
   };
   Bytes alt(300);
   for (size_t i = 0; i < alt.size(); ++i) alt[i] = static_cast<uint8_t>(i % 3 == 0 ? 1 : 2);
@@ -288,7 +299,8 @@ TEST(ImageBlocks, CompressedImagesRoundTrip) {
   struct Case {
     uint32_t rowBytes, rows;
     int range;
-  } cases[] = {{1, 3, 256}, {3, 7, 2}, {127, 20, 3}, {128, 20, 256}, {129, 20, 2}, {1001, 40, 4}, {14880, 30, 2}};
+  } cases[] = {{1, 3, 256},  {3, 7, 2},     {127, 20, 3},  {128, 20, 256},
+               {129, 20, 2}, {1001, 40, 4}, {14880, 30, 2}};
   for (const Case& c : cases) {
     const Bytes px = randomBytes(static_cast<size_t>(c.rowBytes) * c.rows, c.rowBytes, c.range);
     for (uint16_t comp : {IMAGE_COMP_RLE, IMAGE_COMP_DELTAROW}) {

@@ -55,8 +55,8 @@ TEST(XlEncoding, EmbeddedDataLengthForms) {
 
   // Through the reader: ReadFontHeader with 256 bytes, a bitmap font header
   // whose vendor segment fills it up.
-  Bytes h256 = {0, 0, 0x01, 0x35, 254, 0, 0x04, 0x00, 'B', 'R', 0, 0, 0, 4, 0x02, 0x58, 0x02, 0x58,
-                'V', 'I', 0, 0, 0, 226};
+  Bytes h256 = {0, 0, 0x01, 0x35, 254,  0,    0x04, 0x00, 'B', 'R', 0, 0,
+                0, 4, 0x02, 0x58, 0x02, 0x58, 'V',  'I',  0,   0,   0, 226};
   h256.insert(h256.end(), d256.begin(), d256.begin() + 226);
   h256.insert(h256.end(), {0xFF, 0xFF, 0, 0, 0, 0});
   ASSERT_EQ(h256.size(), 256u);
@@ -141,7 +141,7 @@ TEST(XlEncoding, TypeMasksAndPointTypes) {
   struct {
     int32_t v;
     uint32_t mask;
-  } masks[] = {{-32769, 0}, {-32768, 8}, {-129, 8}, {-128, 10}, {-1, 10}, {0, 15}, {127, 15},
+  } masks[] = {{-32769, 0}, {-32768, 8}, {-129, 8}, {-128, 10},  {-1, 10},   {0, 15},    {127, 15},
                {128, 13},   {255, 13},   {256, 12}, {32767, 12}, {32768, 4}, {65535, 4}, {65536, 0}};
   for (const auto& m : masks) EXPECT_EQ(xl_make_typemask(m.v), m.mask) << m.v;
   struct {
@@ -203,8 +203,8 @@ TEST(XlEncoding, ClosePointsBecomeASbyteRelativeRun) {
   XlPoint pts[4] = {{1010, 1000}, {1000, 1100}, {1127, 1100}, {1000, 972}};
   ASSERT_EQ(xl_linepath_multi_nt(&c.w, 4, pts, 1000, 1000), 0);
   Bytes b = c.take();
-  const Bytes want = {0xC1, 0x04, 0x00, 0xF8, 0x4D, 0xC0, 0x01, 0xF8, 0x50, 0x9D, 0xFB, 0x08,
-                      10,   0,    0xF6, 100,  127,  0,    0x81, 0x80};
+  const Bytes want = {0xC1, 0x04, 0x00, 0xF8, 0x4D, 0xC0, 0x01, 0xF8, 0x50, 0x9D,
+                      0xFB, 0x08, 10,   0,    0xF6, 100,  127,  0,    0x81, 0x80};
   EXPECT_EQ(b, want);
   pxl::Job j = decodeOk(b);
   ASSERT_EQ(j.ops.size(), 1u);

@@ -43,8 +43,8 @@ class Tools : public ::testing::Test {
   }
   // Runs a tool of build/bin with its temporary folder inside the test's own.
   Outcome run(const std::string& tool, const std::string& args) {
-    const std::string cmd = "TMPDIR='" + dir_ + "/tmp' '" + ombrtest::buildDir() + "/bin/" + tool + "' " + args +
-                            " >'" + dir_ + "/out' 2>'" + dir_ + "/err' </dev/null";
+    const std::string cmd = "TMPDIR='" + dir_ + "/tmp' '" + ombrtest::buildDir() + "/bin/" + tool + "' " +
+                            args + " >'" + dir_ + "/out' 2>'" + dir_ + "/err' </dev/null";
     Outcome r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

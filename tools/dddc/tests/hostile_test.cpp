@@ -53,15 +53,19 @@ TEST(HostileDescription, AliasesThatMultiplyAreRefusedBeforeTheyGrow) {
 
 TEST(HostileDescription, FileNamesArePlainNames) {
   for (const char* name : {"../up.ddd", "/tmp/abs.ddd", "sub/x.ddd", "a\\b.ddd", "..", ".", "c:x.ddd"}) {
-    std::string e = refusal(std::string("file: {name: '") + name + "', version: \"M:1.0.0\", format: 0x400, model: M}\n");
-    EXPECT_NE(e.find("file, name: \"" + std::string(name) + "\" is not a plain file name"), std::string::npos) << e;
+    std::string e =
+        refusal(std::string("file: {name: '") + name + "', version: \"M:1.0.0\", format: 0x400, model: M}\n");
+    EXPECT_NE(e.find("file, name: \"" + std::string(name) + "\" is not a plain file name"), std::string::npos)
+        << e;
     e = refusal(std::string("file: {name: M.DDD, companion: '") + name +
                 "', version: \"M:1.0.0\", format: 0x400, model: M}\n");
-    EXPECT_NE(e.find("file, companion: \"" + std::string(name) + "\" is not a plain file name"), std::string::npos)
+    EXPECT_NE(e.find("file, companion: \"" + std::string(name) + "\" is not a plain file name"),
+              std::string::npos)
         << e;
   }
-  EXPECT_NO_THROW(dddc::compileText("file: {name: M.DDD, companion: MX.DDD, version: \"M:1.0.0\", format: 0x400, "
-                                    "model: M}\n"));
+  EXPECT_NO_THROW(
+      dddc::compileText("file: {name: M.DDD, companion: MX.DDD, version: \"M:1.0.0\", format: 0x400, "
+                        "model: M}\n"));
 }
 
 TEST(HostileDescription, HeaderBufferSizeMustBePositive) {
@@ -78,7 +82,8 @@ TEST(HostileDescription, TextsAreStrictUtf8AndMissingCharactersAreNamedInHex) {
   EXPECT_NE(e.find("character U+0100 has"), std::string::npos) << e;
   // An overlong "A", an encoded surrogate, a value above U+10FFFF.
   for (const char* bad : {"\xC1\x81", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
-    e = refusal(std::string("file: {name: M.DDD, version: \"M:1.0.0\", format: 0x400, model: \"") + bad + "\"}\n");
+    e = refusal(std::string("file: {name: M.DDD, version: \"M:1.0.0\", format: 0x400, model: \"") + bad +
+                "\"}\n");
     EXPECT_NE(e.find("text is not UTF-8"), std::string::npos) << e;
   }
 }
@@ -91,8 +96,10 @@ class DddcTool : public ::testing::Test {
     dir_ = mkdtemp(tmpl.data());
     out_ = dir_ / "out";
     fs::create_directory(out_);
-    std::ofstream(dir_ / "pair.yaml") << "file: {name: P.DDD, companion: PX.DDD, version: \"P:1.0.0\", format: 0x400, "
-                                         "model: P}\nprinter_info: {about_product: \"" << std::string(3000, 'n') << "\"}\n";
+    std::ofstream(dir_ / "pair.yaml")
+        << "file: {name: P.DDD, companion: PX.DDD, version: \"P:1.0.0\", format: 0x400, "
+           "model: P}\nprinter_info: {about_product: \""
+        << std::string(3000, 'n') << "\"}\n";
   }
   void TearDown() override {
     std::error_code ec;
@@ -127,8 +134,7 @@ TEST_F(DddcTool, APairIsWrittenWholeOrNotAtAll) {
   fs::remove(out_ / "PX.DDD");
   std::ofstream(out_ / "PX.DDD") << "old companion";
   EXPECT_EQ(run("ulimit -f 2; exec \"$DDDC\" pair.yaml -o out"), 1);
-  EXPECT_NE(text("stderr").find("dddc: out/P.DDD: cannot be written: "), std::string::npos)
-      << text("stderr");
+  EXPECT_NE(text("stderr").find("dddc: out/P.DDD: cannot be written: "), std::string::npos) << text("stderr");
   EXPECT_EQ(outNames(), (std::set<std::string>{"P.DDD", "PX.DDD"}));
   EXPECT_EQ(fs::file_size(out_ / "P.DDD"), primary);
   EXPECT_EQ(text("out/PX.DDD"), "old companion");

@@ -5,8 +5,8 @@
 #include "dddc.h"
 #include "test_reader.h"
 
-using ddt::hex;
 using dddc::Bytes;
+using ddt::hex;
 
 namespace {
 
@@ -26,7 +26,8 @@ TEST(Layout, HeaderOfFormat0x500File) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[0])), "T.DDD");
   for (size_t i = 5; i < 64; ++i) ASSERT_EQ(b[i], 0) << i;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[64])), "T:1.2.3");
-  EXPECT_EQ(hex(Bytes(b.begin() + 88, b.begin() + 96)), "00 00 00 00 00 00 05 00");  // reserved, then big-endian 0x500
+  EXPECT_EQ(hex(Bytes(b.begin() + 88, b.begin() + 96)),
+            "00 00 00 00 00 00 05 00");  // reserved, then big-endian 0x500
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[96])), "Test model");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[160])), "T2.DDD");
   EXPECT_EQ(b[223], 0);
@@ -71,7 +72,8 @@ printer_info:
   string_libraries: [HI, A]
   item42: [5]
 images: [{id: 7, bitmap: {width: 1, height: 1}}]
-)").primary;
+)")
+                .primary;
   // item 1 u16, item 2 u32, item 3 count + u16, item 4 u16, item 5 u8
   EXPECT_EQ(hex(Bytes(b.begin() + 228, b.begin() + 241)), "07 00 04 03 02 01 01 00 0B 0A E7 03 02");
   // items 6-12: 4+1+4+4+2+4+4 zero bytes, then item 13 the stored "HI", item 14 count 2 and two bytes
@@ -169,7 +171,7 @@ TEST_F(SmallFile, SizeRecordsArePointPairsNumberedFromOne) {
 
 TEST_F(SmallFile, PaperRecordWithDuplexFieldsAndFlag) {
   EXPECT_EQ(hex(ddt::bodyOf(b(), 10, 9)),
-            "03 00 BE CB FF "  // name "A4"
+            "03 00 BE CB FF "        // name "A4"
             "05 01 00 02 00 03 00 "  // byte, size, imageable, margins
             "02 00 34 12 "           // media size, second argument
             "02 04 00 03 00");       // duplex, duplex size, flag
@@ -185,11 +187,11 @@ TEST_F(SmallFile, TrayRecordWithIdListsDuplexAndSecondText) {
 
 TEST_F(SmallFile, OptionRecordListsItemsRulesIconAndSecondText) {
   EXPECT_EQ(hex(ddt::bodyOf(b(), 4, 16)),
-            "02 00 BB FF 03 02 00 00 00 "        // "D", method 3, default 2, no size
-            "06 00 00 00 02 00 01 00 02 00 "     // items 1, 2
-            "02 00 00 00 00 00 "                 // constraints: none on the option
-            "02 00 00 00 00 00 "                 // requirements: none
-            "01 00 02 00 AC FF");                // icon 1, second "S"
+            "02 00 BB FF 03 02 00 00 00 "     // "D", method 3, default 2, no size
+            "06 00 00 00 02 00 01 00 02 00 "  // items 1, 2
+            "02 00 00 00 00 00 "              // constraints: none on the option
+            "02 00 00 00 00 00 "              // requirements: none
+            "01 00 02 00 AC FF");             // icon 1, second "S"
 }
 
 TEST_F(SmallFile, OptionItemsAreNumberedByPositionAndCarryValues) {
@@ -199,9 +201,9 @@ TEST_F(SmallFile, OptionItemsAreNumberedByPositionAndCarryValues) {
   EXPECT_EQ(t[1].id, 2);
   // item "1": requirement 1 attached explicitly; value i16 1
   EXPECT_EQ(hex(ddt::body(b(), t[0])),
-            "02 00 CE FF 00 00 00 00 00 00 "  // name, no reference, no size
+            "02 00 CE FF 00 00 00 00 00 00 "              // name, no reference, no size
             "02 00 00 00 00 00 04 00 00 00 01 00 01 00 "  // constraints none, requirements [1]
-            "02 02 00 01 00 00 00");                       // value {type 2, size 2, 1}, icon 0
+            "02 02 00 01 00 00 00");                      // value {type 2, size 2, 1}, icon 0
   // item "2": referenced paper 9, size 1, constraint 1 (its value is among 2, 3)
   EXPECT_EQ(hex(ddt::body(b(), t[1])),
             "02 00 CD FF 0A 00 09 00 01 00 "
@@ -209,17 +211,18 @@ TEST_F(SmallFile, OptionItemsAreNumberedByPositionAndCarryValues) {
             "02 02 00 02 00 01 00");
   // the bool option is a printer-data option: category 3, its item in 13
   EXPECT_EQ(ddt::table(b(), 3).size(), 1u);
-  EXPECT_EQ(hex(ddt::bodyOf(b(), 13, 1)), "02 00 B1 FF 00 00 00 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00 01 01 00 00 00 00");
+  EXPECT_EQ(hex(ddt::bodyOf(b(), 13, 1)),
+            "02 00 B1 FF 00 00 00 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00 01 01 00 00 00 00");
 }
 
 TEST_F(SmallFile, ConstraintWithItemConditionsSolutionsAndGroupedValues) {
   EXPECT_EQ(hex(ddt::bodyOf(b(), 7, 1)),
-            "00 00 01 10 00 80 02 00 01 00 "  // item: number 0, op 1, setting 16, group reference 1
-            "02 12 "                          // action 2 | 0x200 | size check 4 << 10
-            "03 00 B7 B6 FF "                 // message "HI"
-            "17 00 00 00 02 00 "              // conditions: length 23, count 2
-            "01 00 01 08 00 02 02 00 0B 00 02 "      // paper == 11, OR
-            "02 00 02 07 10 01 01 00 01 03 "         // flag != 1, end of chain
+            "00 00 01 10 00 80 02 00 01 00 "     // item: number 0, op 1, setting 16, group reference 1
+            "02 12 "                             // action 2 | 0x200 | size check 4 << 10
+            "03 00 B7 B6 FF "                    // message "HI"
+            "17 00 00 00 02 00 "                 // conditions: length 23, count 2
+            "01 00 01 08 00 02 02 00 0B 00 02 "  // paper == 11, OR
+            "02 00 02 07 10 01 01 00 01 03 "     // flag != 1, end of chain
             "0C 00 00 00 01 00 01 00 01 10 00 02 02 00 01 00");  // solutions: duplex = 1
   // the group: WORD, type i16, element size 2, skipped length, count 2, 2 and 3
   EXPECT_EQ(hex(ddt::bodyOf(b(), 20, 1)), "00 00 02 02 00 06 00 00 00 02 00 02 00 03 00");
@@ -229,13 +232,15 @@ TEST_F(SmallFile, RequirementAndImageCondition) {
   EXPECT_EQ(hex(ddt::bodyOf(b(), 8, 1)),
             "00 00 01 07 10 01 01 00 01 "  // flag == 1 (one byte whatever the type's width)
             "01 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00");  // action 1, no message, no lists
-  EXPECT_EQ(hex(ddt::bodyOf(b(), 9, 1)), "02 00 00 00 00 00 0A 00 14 00 01 00");  // no conditions; x, y, image 1
+  EXPECT_EQ(hex(ddt::bodyOf(b(), 9, 1)),
+            "02 00 00 00 00 00 0A 00 14 00 01 00");  // no conditions; x, y, image 1
 }
 
 TEST_F(SmallFile, ImageAndIconCarryBitmaps) {
   Bytes img = ddt::bodyOf(b(), 12, 1);
   ASSERT_GE(img.size(), 11u + 58u);
-  EXPECT_EQ(hex(Bytes(img.begin(), img.begin() + 11)), "02 03 00 04 00 00 00 3A 00 00 00");  // 14 + 40 + 4 bytes
+  EXPECT_EQ(hex(Bytes(img.begin(), img.begin() + 11)),
+            "02 03 00 04 00 00 00 3A 00 00 00");  // 14 + 40 + 4 bytes
   EXPECT_EQ(img[11], 'B');
   EXPECT_EQ(hex(Bytes(img.end() - 4, img.end())), "03 02 01 00");  // one pixel blue, green, red, padded
   Bytes icon = ddt::bodyOf(b(), 18, 1);
@@ -246,11 +251,11 @@ TEST_F(SmallFile, JobCommandFavouriteDeviceQueryAndTrayIndex) {
   EXPECT_EQ(hex(ddt::bodyOf(b(), 15, 1)), "10 00 02 00 00 00 00 00 04 00 BF BB C2 FF 00 00 01 00");
   EXPECT_EQ(hex(ddt::bodyOf(b(), 21, 1)),
             "03 00 B7 B6 FF 10 00 00 00 02 00 "
-            "10 00 02 02 00 02 00 "         // duplex = 2
-            "29 01 06 02 00 BE FF");        // setting 297 = "A"
+            "10 00 02 02 00 02 00 "   // duplex = 2
+            "29 01 06 02 00 BE FF");  // setting 297 = "A"
   EXPECT_EQ(hex(ddt::bodyOf(b(), 22, 1)),
             "03 00 07 10 01 04 00 01 80 00 02 00 "  // target, setting, bool, size 4, kind 1, flag, index
-            "07 00 00 00 01 00 03 00 B7 B6 FF "    // query strings (kind 520)
+            "07 00 00 00 01 00 03 00 B7 B6 FF "     // query strings (kind 520)
             "0C 00 00 00 02 00 03 02 00 07 00 06 02 00 BE FF");  // typed values (kind 527)
   EXPECT_EQ(hex(ddt::bodyOf(b(), 23, 1)),
             "0C 00 00 00 01 00 01 00 01 07 10 01 01 00 01 03 "
@@ -277,7 +282,8 @@ fonts:
     flag: 5
     extensions: [{type: str, value: "X"}, {type: u16, value: 590}]
     qfm: {face: CF, font_id: "1A", first_char: 65, last_char: 66, widths: [600, 610], weight: 700}
-)").primary;
+)")
+                .primary;
   Bytes f = ddt::bodyOf(b, 11, 1);
   // names, list A: count 2, lengths 2 and 3, then the two stored texts; list B empty; nothing skipped
   EXPECT_EQ(hex(Bytes(f.begin(), f.begin() + 23)),
@@ -344,17 +350,23 @@ TEST(Layout, ValuesOfEveryTypeInTheirFileForm) {
     const char* bytes;  // type, size, data
   };
   const Case cases[] = {
-      {"bool", "1", "01 01 00 01"},          {"i16", "-2", "02 02 00 FE FF"},
-      {"u16", "0xFFFF", "03 02 00 FF FF"},   {"i32", "-1", "04 04 00 FF FF FF FF"},
+      {"bool", "1", "01 01 00 01"},
+      {"i16", "-2", "02 02 00 FE FF"},
+      {"u16", "0xFFFF", "03 02 00 FF FF"},
+      {"i32", "-1", "04 04 00 FF FF FF FF"},
       {"u32", "0x02010000", "05 04 00 00 00 01 02"},
-      {"str", "HI", "06 03 00 B7 B6 FF"},    {"str", "\"\"", "06 01 00 FF"},
-      {"float", "1.0", "07 04 00 00 00 80 3F"}, {"u8", "255", "08 01 00 FF"},
-      {"block", "[1, 2, 3]", "09 03 00 01 02 03"}, {"s32", "-70000", "0A 04 00 90 EE FE FF"},
+      {"str", "HI", "06 03 00 B7 B6 FF"},
+      {"str", "\"\"", "06 01 00 FF"},
+      {"float", "1.0", "07 04 00 00 00 80 3F"},
+      {"u8", "255", "08 01 00 FF"},
+      {"block", "[1, 2, 3]", "09 03 00 01 02 03"},
+      {"s32", "-70000", "0A 04 00 90 EE FE FF"},
       {"u16", "[7, 8]", "80 02 00 01 00"},  // a list: reference to group 1
   };
   for (const Case& c : cases) {
     std::string d = std::string("file: {name: V.DDD, version: \"V:1.0.0\", format: 0x400, model: V}\n") +
-                    "options: [{setting: 300, type: " + c.type + ", name: O, items: [{name: a, value: " + c.value + "}]}]\n";
+                    "options: [{setting: 300, type: " + c.type +
+                    ", name: O, items: [{name: a, value: " + c.value + "}]}]\n";
     Bytes b = dddc::compileText(d).primary;
     Bytes item = ddt::bodyOf(b, 14, 1);
     std::string want = std::string(c.bytes) + " 00 00";

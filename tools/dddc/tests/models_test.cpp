@@ -100,8 +100,8 @@ TEST(Models, EveryEntryLeadsToItsRecordAndNumberedTablesFollowPosition) {
 }
 
 TEST(Models, SettingTypesAgreeWithTheLayoutTables) {
-  static const std::map<std::string, int> names = {{"bool", 1}, {"i16", 2}, {"u16", 3}, {"i32", 4}, {"u32", 5},
-                                                   {"str", 6},  {"u8", 8},  {"s32", 10}};
+  static const std::map<std::string, int> names = {{"bool", 1}, {"i16", 2}, {"u16", 3}, {"i32", 4},
+                                                   {"u32", 5},  {"str", 6}, {"u8", 8},  {"s32", 10}};
   for (const Model& m : kModels) {
     YAML::Node d = YAML::LoadFile(sourcePath(m.description));
     for (auto it = d["settings"].begin(); it != d["settings"].end(); ++it) {
@@ -123,13 +123,16 @@ TEST(Models, DumpGivesBackTheDescription) {
     ASSERT_TRUE(dddc::dump(p.primary, p.companion, out)) << out.str();
     std::string text = out.str();
     YAML::Node d = YAML::LoadFile(sourcePath(m.description));
-    auto has = [&](const std::string& s) { EXPECT_NE(text.find(s), std::string::npos) << m.primary << ": " << s; };
+    auto has = [&](const std::string& s) {
+      EXPECT_NE(text.find(s), std::string::npos) << m.primary << ": " << s;
+    };
     has("model: \"" + d["file"]["model"].Scalar() + "\"");
     has("version: \"" + d["file"]["version"].Scalar() + "\"");
     for (const auto& o : d["options"]) {
       has("name: \"" + o["name"].Scalar() + "\"");
       for (const auto& it : o["items"])
-        if (it["value"].IsScalar() && !it["value"].Scalar().empty() && it["value"].Scalar().find("0x") == std::string::npos) {
+        if (it["value"].IsScalar() && !it["value"].Scalar().empty() &&
+            it["value"].Scalar().find("0x") == std::string::npos) {
           std::string v = it["value"].Scalar();
           has("value: " + (std::isdigit(static_cast<unsigned char>(v[0])) ? v : "\"" + v + "\""));
         }
@@ -175,7 +178,8 @@ TEST(Models, DemoPrinterDefaultsPrintDirectly) {
   EXPECT_EQ(ddt::hex(defaultValue(p.primary, p.companion, 321)), "00 00");  // no booklet or poster
   EXPECT_EQ(ddt::hex(defaultValue(p.primary, p.companion, 295)), "01 00");  // one page per sheet
   EXPECT_EQ(ddt::hex(defaultValue(p.primary, p.companion, 8)), "09 00");    // A4
-  // the default device font is one of the model's fonts (its font ID), so the graphics side can enable a device
+  // the default device font is one of the model's fonts (its font ID), so the graphics side can enable a
+  // device
   EXPECT_EQ(ddt::hex(defaultValue(p.primary, p.companion, 384)), "01 10");
   EXPECT_NE(out_font_ids(p.primary).find("font_id: \"1001\""), std::string::npos);
   // item 26: the PJL dialect, no driver-side copies, no deferred booklet header; item 23: not a fax

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ddd/ddd.h"
-#include "dddquery/ddd_query.h"
 #include "dddc.h"
+#include "dddquery/ddd_query.h"
 #include "test_reader.h"
 
 using dddc::Bytes;
@@ -27,7 +27,9 @@ class LoadedPair {
     primary.wFileNumber = DDD_FILE_PRIMARY;
     EXPECT_EQ(ddd_VersionCheck(&primary), 0);
     if (!p.companion.empty()) {
-      EXPECT_EQ(DFILE_OpenImageX(p.companion.data(), static_cast<DWORD>(p.companion.size()), &companion, &primary), 0);
+      EXPECT_EQ(
+          DFILE_OpenImageX(p.companion.data(), static_cast<DWORD>(p.companion.size()), &companion, &primary),
+          0);
       companion.wFileNumber = 1;
       EXPECT_EQ(ddd_VersionCheck(&companion), 0);
     }
@@ -50,27 +52,67 @@ class LoadedPair {
 void freeRecord(void* r) {
   if (!r) return;
   switch (reinterpret_cast<DddRecordHeader*>(r)->wKind) {
-    case 3: case 4: DFREE_FreeOption(r); break;
-    case 5: case 6: DFREE_FreeTray(r); break;
-    case 7: case 8: DFREE_FreeConstraints(r); break;
-    case 9: DFREE_FreeImCondition(r); break;
-    case 10: DFREE_FreePaper(r); break;
-    case 11: DFREE_FreeFont(r); break;
-    case 12: DFREE_FreeImage(r); break;
-    case 13: case 14: DFREE_FreeOptionItem(r); break;
-    case 15: DFREE_FreeKOVL(r); break;
-    case 16: DFREE_FreeYNL(r); break;
-    case 18: DFREE_FreeIcon(r); break;
-    case 19: DFREE_FreePaperType(r); break;
-    case 20: DFREE_FreeGroupedDevmodeValues(r); break;
-    case 21: DFREE_FreeFavorite(r); break;
-    case 22: DFREE_FreeDvqQuery(r); break;
-    case 23: DFREE_FreeTrayIndex(r); break;
-    default: GlobalFree(r); break;
+    case 3:
+    case 4:
+      DFREE_FreeOption(r);
+      break;
+    case 5:
+    case 6:
+      DFREE_FreeTray(r);
+      break;
+    case 7:
+    case 8:
+      DFREE_FreeConstraints(r);
+      break;
+    case 9:
+      DFREE_FreeImCondition(r);
+      break;
+    case 10:
+      DFREE_FreePaper(r);
+      break;
+    case 11:
+      DFREE_FreeFont(r);
+      break;
+    case 12:
+      DFREE_FreeImage(r);
+      break;
+    case 13:
+    case 14:
+      DFREE_FreeOptionItem(r);
+      break;
+    case 15:
+      DFREE_FreeKOVL(r);
+      break;
+    case 16:
+      DFREE_FreeYNL(r);
+      break;
+    case 18:
+      DFREE_FreeIcon(r);
+      break;
+    case 19:
+      DFREE_FreePaperType(r);
+      break;
+    case 20:
+      DFREE_FreeGroupedDevmodeValues(r);
+      break;
+    case 21:
+      DFREE_FreeFavorite(r);
+      break;
+    case 22:
+      DFREE_FreeDvqQuery(r);
+      break;
+    case 23:
+      DFREE_FreeTrayIndex(r);
+      break;
+    default:
+      GlobalFree(r);
+      break;
   }
 }
 
-dddc::CompiledPair model(const char* rel) { return dddc::compileFile(std::string(OMBR_SOURCE_DIR) + "/" + rel); }
+dddc::CompiledPair model(const char* rel) {
+  return dddc::compileFile(std::string(OMBR_SOURCE_DIR) + "/" + rel);
+}
 
 }  // namespace
 
@@ -83,8 +125,8 @@ TEST(ReadBack, EveryRecordOfTheSampleModelsParses) {
       for (size_t i = 0; i < entries.size(); ++i) {
         for (BOOL full : {TRUE, FALSE}) {
           WORD holder = 0;
-          ASSERT_EQ(DFILE_GotoData(1, &pair.primary, &pair.companion, DDD_FILE_PRIMARY, static_cast<WORD>(cat),
-                                   static_cast<WORD>(i + 1), &holder),
+          ASSERT_EQ(DFILE_GotoData(1, &pair.primary, &pair.companion, DDD_FILE_PRIMARY,
+                                   static_cast<WORD>(cat), static_cast<WORD>(i + 1), &holder),
                     0);
           EXPECT_EQ(holder, entries[i].file);
           void* r = nullptr;
@@ -146,7 +188,8 @@ TEST(ReadBack, FieldsComeBackAsDescribed) {
   EXPECT_EQ(tray->wMediaSource, 3);
   EXPECT_EQ(tray->papers.wCount, 8);
   freeRecord(tray);
-  auto* cmd = static_cast<DddKovlCommand*>(pair.byId(15, static_cast<WORD>(ddt::table(p.primary, 15).size())));
+  auto* cmd =
+      static_cast<DddKovlCommand*>(pair.byId(15, static_cast<WORD>(ddt::table(p.primary, 15).size())));
   ASSERT_NE(cmd, nullptr);
   EXPECT_EQ(narrow(cmd->pCommand), "@PJL ENTER LANGUAGE=");
   EXPECT_EQ(narrow(cmd->pArgument), "PCLXL");

@@ -14,7 +14,8 @@ TEST(StoredString, PlainTextIsComplementedWithItsNul) {
 
 TEST(StoredString, ReferenceEndsInSelectorIdAndZero) {
   // fallback "A" (complemented, with its complemented NUL), selector 1, ID 0x1234, 0
-  EXPECT_EQ(dddc::storedReference(1, 0x1234, "A"), (Bytes{0x07, 0x00, 0xBE, 0xFF, 0x01, 0x00, 0x34, 0x12, 0x00}));
+  EXPECT_EQ(dddc::storedReference(1, 0x1234, "A"),
+            (Bytes{0x07, 0x00, 0xBE, 0xFF, 0x01, 0x00, 0x34, 0x12, 0x00}));
   // without fallback text the field still has more than 5 bytes
   Bytes r = dddc::storedReference(2, 7, "");
   ASSERT_EQ(r.size(), 8u);

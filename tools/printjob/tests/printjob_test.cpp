@@ -26,8 +26,8 @@ class PrintJobTool : public ::testing::Test {
   }
   int run(const std::string& env, std::string out = {}) {
     if (out.empty()) out = (dir_ / "stdout").string();
-    std::string cmd = env + " '" + ombrtest::buildDir() + "/bin/printjob' '" + ombrtest::buildDir() + "' >'" + out +
-                      "' 2>'" + (dir_ / "stderr").string() + "'";
+    std::string cmd = env + " '" + ombrtest::buildDir() + "/bin/printjob' '" + ombrtest::buildDir() + "' >'" +
+                      out + "' 2>'" + (dir_ / "stderr").string() + "'";
     int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   }

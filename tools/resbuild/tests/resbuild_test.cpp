@@ -29,11 +29,12 @@ class ResbuildTest : public ombrtest::MachineTest {
   }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir_ + "/" + name) << text; }
   void writeBytes(const std::string& name, const std::vector<uint8_t>& b) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+    std::ofstream(dir_ + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), b.size());
   }
   int build(const std::string& src, const std::string& out = "out.vzk") {
-    std::string cmd = ombrtest::buildDir() + "/bin/resbuild -o '" + dir_ + "/" + out + "' '" + dir_ + "/" + src +
-                      "' 2>'" + dir_ + "/errors.txt'";
+    std::string cmd = ombrtest::buildDir() + "/bin/resbuild -o '" + dir_ + "/" + out + "' '" + dir_ + "/" +
+                      src + "' 2>'" + dir_ + "/errors.txt'";
     int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   }
@@ -59,12 +60,13 @@ std::u16string loadString(HMODULE h, UINT id) {
 
 TEST_F(ResbuildTest, EveryKindOfResourceReadsBack) {
   // A 1x1 24-bit picture: file header, 40-byte info header, one padded row.
-  std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-                              1,   0,   24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                              0,   0,   0x11, 0x22, 0x33, 0};
+  std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40,   0,    0,    0, 1, 0,
+                              0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,    0,    0,    0, 0, 0,
+                              0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 0x11, 0x22, 0x33, 0};
   writeBytes("dot.bmp", bmp);
   // An icon file with one 4-byte "image" at offset 22.
-  std::vector<uint8_t> ico = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 4, 0, 0, 0, 22, 0, 0, 0, 9, 8, 7, 6};
+  std::vector<uint8_t> ico = {0, 0, 1, 0, 1, 0,  16, 16, 0, 0, 1, 0, 32,
+                              0, 4, 0, 0, 0, 22, 0,  0,  0, 9, 8, 7, 6};
   writeBytes("app.ico", ico);
   write("more.yaml", "strings:\n  16: \"Sixteen\"\n");
   write("res.yaml", R"(
@@ -220,8 +222,8 @@ TEST_F(ResbuildTest, AModuleWithoutStringsOfItsOwnIsRefused) {
   write("empty.yaml", "# nothing\n");
   write("data.yaml", "data:\n  - {type: 260, name: 6, hex: \"01\"}\n");
   for (const char* src : {"empty.yaml", "data.yaml"}) {
-    std::string cmd = ombrtest::buildDir() + "/bin/resbuild --section-source '" + dir_ + "/mod.cpp' '" + dir_ + "/" +
-                      src + "' 2>'" + dir_ + "/errors.txt'";
+    std::string cmd = ombrtest::buildDir() + "/bin/resbuild --section-source '" + dir_ + "/mod.cpp' '" +
+                      dir_ + "/" + src + "' 2>'" + dir_ + "/errors.txt'";
     int rc = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 1) << src;
     EXPECT_NE(errors().find(std::string(src) + ": no strings"), std::string::npos) << errors();
@@ -258,7 +260,8 @@ dialogs:
 
 TEST_F(ResbuildTest, SectionSourcePlacesTheContainerInItsOwnSection) {
   write("mod.yaml", "strings:\n  32767: \"ombrres.vzk\"\n");
-  std::string cmd = ombrtest::buildDir() + "/bin/resbuild --section-source '" + dir_ + "/mod.cpp' '" + dir_ + "/mod.yaml'";
+  std::string cmd =
+      ombrtest::buildDir() + "/bin/resbuild --section-source '" + dir_ + "/mod.cpp' '" + dir_ + "/mod.yaml'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(dir_ + "/mod.cpp");
   std::string src(std::istreambuf_iterator<char>(in), {});

@@ -1,7 +1,8 @@
 // The tools' output writer: whole outputs or none, never through anything
 // but a regular file, nothing left behind on failure.
-#include <gtest/gtest.h>
+#include "toolio.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <set>
 #include <string>
-
-#include "toolio.h"
 
 namespace {
 
@@ -33,7 +32,9 @@ class ToolOutput : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  static void write(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  }
   std::set<std::string> names() const {
     std::set<std::string> out;
     for (const auto& e : fs::directory_iterator(dir_)) out.insert(e.path().filename().string());
@@ -94,7 +95,8 @@ TEST_F(ToolOutput, AFullDiskLosesNothing) {
   small.rlim_cur = 4096;
   write(at("primary"), "former primary");
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string error = toolio::writeOutputs({{at("primary"), "new primary"}, {at("companion"), std::string(5000, 'c')}});
+  std::string error =
+      toolio::writeOutputs({{at("primary"), "new primary"}, {at("companion"), std::string(5000, 'c')}});
   ::setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_NE(error.find(at("companion").string() + ": cannot be written: "), std::string::npos) << error;
   EXPECT_EQ(read(at("primary")), "former primary");

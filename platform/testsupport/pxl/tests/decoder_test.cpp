@@ -38,14 +38,14 @@ const Bytes kEndSession = {0x42};
 const Bytes kTail = text("\x1b%-12345X@PJL EOJ\r\n");
 
 Bytes job(const Bytes& pageBody) {
-  return cat({kHeader, kBeginSession, kOpenSource, kBeginPage, pageBody, kEndPage, kCloseSource,
-              kEndSession, kTail});
+  return cat({kHeader, kBeginSession, kOpenSource, kBeginPage, pageBody, kEndPage, kCloseSource, kEndSession,
+              kTail});
 }
 
 TEST(PxlDecoder, ReadsAWholeJob) {
   // A comment, a line to (255, 0) and a two-point relative run.
-  Bytes body = {0xC8, 0xC0, 0x02, 'h', 'i', 0xF8, 0x81, 0x47,         // Comment "hi"
-                0xD0, 0xFF, 0x00, 0xF8, 0x45, 0x9B,                   // LinePath EndPoint
+  Bytes body = {0xC8, 0xC0, 0x02, 'h',  'i',  0xF8, 0x81, 0x47,        // Comment "hi"
+                0xD0, 0xFF, 0x00, 0xF8, 0x45, 0x9B,                    // LinePath EndPoint
                 0xC1, 0x02, 0x00, 0xF8, 0x4D, 0xC0, 0x01, 0xF8, 0x50,  // 2 points, sbyte
                 0x9D, 0xFB, 0x04, 0x01, 0xFF, 0x7F, 0x80};
   pxl::Result r = pxl::decode(job(body));
@@ -68,11 +68,11 @@ TEST(PxlDecoder, ReadsAWholeJob) {
 
 TEST(PxlDecoder, ReadsValuesOfEveryType) {
   Bytes body = {
-      0xC5, 0x00, 0x00, 0x80, 0x3E, 0xF8, 0xB1, 0x7D,                    // real32 0.25
-      0xC3, 0xA6, 0xFF, 0xF8, 0x29, 0x76,                                // sint16 -90
+      0xC5, 0x00, 0x00, 0x80, 0x3E, 0xF8, 0xB1, 0x7D,                          // real32 0.25
+      0xC3, 0xA6, 0xFF, 0xF8, 0x29, 0x76,                                      // sint16 -90
       0xD5, 0x00, 0x00, 0x80, 0x40, 0x00, 0x00, 0x80, 0x40, 0xF8, 0x2B, 0x77,  // real32 x,y 4,4
       0xE3, 0xFF, 0xFF, 0x00, 0x00, 0x10, 0x00, 0x20, 0x00, 0xF8, 0x42, 0xA0,  // sint16 box
-      0xC9, 0xC0, 0x02, 0x01, 0x00, 0x00, 0x01, 0xF8, 0x4A, 0x70,        // uint16 array
+      0xC9, 0xC0, 0x02, 0x01, 0x00, 0x00, 0x01, 0xF8, 0x4A, 0x70,              // uint16 array
   };
   pxl::Result r = pxl::decodeFragment(body);
   ASSERT_TRUE(r.ok) << r.describe();
@@ -116,52 +116,78 @@ TEST(PxlDecoder, RefusesMalformedStreamsAtTheirOffset) {
       {"unknown operator", {0x85, 0x8F}, S::Page, 1, "unknown tag 0x8F"},
       {"truncated uint16", {0x85, 0xC1, 0x01}, S::Page, 1, "truncated uint16"},
       {"truncated array", {0xC8, 0xC0, 0x05, 'a'}, S::Page, 0, "truncated ubyte array"},
-      {"truncated embedded", {0xC1, 0x02, 0x00, 0xF8, 0x4D, 0xC0, 0x00, 0xF8, 0x50, 0x9B, 0xFB, 0x04, 1},
-       S::Page, 10, "truncated embedded data"},
+      {"truncated embedded",
+       {0xC1, 0x02, 0x00, 0xF8, 0x4D, 0xC0, 0x00, 0xF8, 0x50, 0x9B, 0xFB, 0x04, 1},
+       S::Page,
+       10,
+       "truncated embedded data"},
       {"bad array length tag", {0xC8, 0xC3, 0x01, 0x00}, S::Page, 1, "array length"},
       {"value without identifier", {0xC0, 0x01, 0x6E}, S::Page, 0, "not followed by an attribute"},
       {"identifier without value", {0xF8, 0x46, 0x6E}, S::Page, 0, "without a value"},
       {"unknown attribute", {0xC0, 0x01, 0xF8, 0xEE, 0x6E}, S::Page, 2, "unknown attribute"},
-      {"attribute not accepted", {0xC0, 0x01, 0xF8, 0x47, 0x6E}, S::Page, 0,
+      {"attribute not accepted",
+       {0xC0, 0x01, 0xF8, 0x47, 0x6E},
+       S::Page,
+       0,
        "SetFillMode does not accept attribute LineCapStyle"},
       {"wrong attribute type", {0xC1, 0x01, 0x00, 0xF8, 0x46, 0x6E}, S::Page, 0, "FillMode given as uint16"},
       {"attribute twice", {0xC0, 0x01, 0xF8, 0x46, 0xC0, 0x01, 0xF8, 0x46, 0x6E}, S::Page, 6, "given twice"},
       {"missing required", {0x6E}, S::Page, 0, "misses required attribute FillMode"},
-      {"two of exactly one", {0xC0, 0x00, 0xF8, 0x4E, 0xC9, 0xC0, 0x00, 0xF8, 0x4A, 0x70}, S::Page, 9,
+      {"two of exactly one",
+       {0xC0, 0x00, 0xF8, 0x4E, 0xC9, 0xC0, 0x00, 0xF8, 0x4A, 0x70},
+       S::Page,
+       9,
        "more than one of"},
       {"drawing outside a page", {0x85}, S::SessionWithSource, 0, "NewPath outside BeginPage/EndPage"},
-      {"page outside a session", {0xC0, 0x01, 0xF8, 0x28, 0xC0, 0x02, 0xF8, 0x25, 0x43}, S::Page, 8,
+      {"page outside a session",
+       {0xC0, 0x01, 0xF8, 0x28, 0xC0, 0x02, 0xF8, 0x25, 0x43},
+       S::Page,
+       8,
        "BeginPage inside a page"},
       {"embedded data alone", {0xFB, 0x01, 0x00}, S::Page, 0, "embedded data without an operator"},
       {"data without data source",
-       {0xC8, 0xC0, 0x01, 'F', 0xF8, 0xA8, 0xC0, 0x00, 0xF8, 0xA9, 0x4F, 0xC1, 0x02, 0x00, 0xF8, 0xA7, 0x50,
-        0xFB, 0x02, 1, 2},
-       S::Session, 16, "ReadFontHeader reads embedded data without an open data source"},
+       {0xC8, 0xC0, 0x01, 'F',  0xF8, 0xA8, 0xC0, 0x00, 0xF8, 0xA9, 0x4F,
+        0xC1, 0x02, 0x00, 0xF8, 0xA7, 0x50, 0xFB, 0x02, 1,    2},
+       S::Session,
+       16,
+       "ReadFontHeader reads embedded data without an open data source"},
       {"header data of the wrong length",
-       {0xC8, 0xC0, 0x01, 'F', 0xF8, 0xA8, 0xC0, 0x00, 0xF8, 0xA9, 0x4F, 0xC1, 0x03, 0x00, 0xF8, 0xA7, 0x50,
-        0xFB, 0x02, 1, 2, 0x51},
-       S::SessionWithSource, 17, "2 bytes where FontHeaderLength announces 3"},
+       {0xC8, 0xC0, 0x01, 'F',  0xF8, 0xA8, 0xC0, 0x00, 0xF8, 0xA9, 0x4F,
+        0xC1, 0x03, 0x00, 0xF8, 0xA7, 0x50, 0xFB, 0x02, 1,    2,    0x51},
+       S::SessionWithSource,
+       17,
+       "2 bytes where FontHeaderLength announces 3"},
       {"points of the wrong length",
-       {0xC1, 0x02, 0x00, 0xF8, 0x4D, 0xC0, 0x00, 0xF8, 0x50, 0x9B, 0xFB, 0x02, 1, 2}, S::Page, 10,
+       {0xC1, 0x02, 0x00, 0xF8, 0x4D, 0xC0, 0x00, 0xF8, 0x50, 0x9B, 0xFB, 0x02, 1, 2},
+       S::Page,
+       10,
        "2 bytes of points where 2 points"},
       {"read without begin",
-       {0xC1, 0, 0, 0xF8, 0x6D, 0xC1, 1, 0, 0xF8, 0x63, 0xC0, 0, 0xF8, 0x65, 0xB1, 0xFB, 0x00}, S::Page,
-       14, "without an open BeginImage"},
+       {0xC1, 0, 0, 0xF8, 0x6D, 0xC1, 1, 0, 0xF8, 0x63, 0xC0, 0, 0xF8, 0x65, 0xB1, 0xFB, 0x00},
+       S::Page,
+       14,
+       "without an open BeginImage"},
       {"unclosed image",
-       {0xC0, 0, 0xF8, 0x64, 0xC0, 0, 0xF8, 0x62, 0xC1, 1, 0, 0xF8, 0x6C, 0xC1, 1, 0, 0xF8, 0x6B, 0xD1,
-        1, 0, 1, 0, 0xF8, 0x67, 0xB0},
-       S::Page, 26, "unclosed BeginImage"},
+       {0xC0, 0, 0xF8, 0x64, 0xC0, 0,    0xF8, 0x62, 0xC1, 1, 0,    0xF8, 0x6C,
+        0xC1, 1, 0,    0xF8, 0x6B, 0xD1, 1,    0,    1,    0, 0xF8, 0x67, 0xB0},
+       S::Page,
+       26,
+       "unclosed BeginImage"},
       {"uncompressed rows of the wrong length",
-       {0xC0, 1, 0xF8, 0x03, 0x6A,                                       // grey
-        0xC0, 0, 0xF8, 0x64, 0xC0, 2, 0xF8, 0x62, 0xC1, 5, 0, 0xF8, 0x6C,  // 5 x 2, 8 bits
-        0xC1, 2, 0, 0xF8, 0x6B, 0xD1, 5, 0, 2, 0, 0xF8, 0x67, 0xB0,
-        0xC1, 0, 0, 0xF8, 0x6D, 0xC1, 2, 0, 0xF8, 0x63, 0xC0, 0, 0xF8, 0x65, 0xB1, 0xFB, 0x0A,
-        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xB2},
-       S::Page, 46, "10 bytes of uncompressed rows where 2 rows of 8 bytes take 16"},
+       {0xC0, 1,    0xF8, 0x03, 0x6A,                                                  // grey
+        0xC0, 0,    0xF8, 0x64, 0xC0, 2,    0xF8, 0x62, 0xC1, 5,    0,    0xF8, 0x6C,  // 5 x 2, 8 bits
+        0xC1, 2,    0,    0xF8, 0x6B, 0xD1, 5,    0,    2,    0,    0xF8, 0x67, 0xB0, 0xC1,
+        0,    0,    0xF8, 0x6D, 0xC1, 2,    0,    0xF8, 0x63, 0xC0, 0,    0xF8, 0x65, 0xB1,
+        0xFB, 0x0A, 1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   0xB2},
+       S::Page,
+       46,
+       "10 bytes of uncompressed rows where 2 rows of 8 bytes take 16"},
       {"pop without push", {0x60}, S::Page, 0, "PopGS without a PushGS"},
       {"dangling attribute list", {0xC0, 0x01, 0xF8, 0x46}, S::Page, 0, "without an operator"},
       {"bezier points not a multiple of 3",
-       {0xC1, 0x02, 0x00, 0xF8, 0x4D, 0xC0, 0x00, 0xF8, 0x50, 0x93, 0xFB, 0x04, 1, 2, 3, 4}, S::Page, 9,
+       {0xC1, 0x02, 0x00, 0xF8, 0x4D, 0xC0, 0x00, 0xF8, 0x50, 0x93, 0xFB, 0x04, 1, 2, 3, 4},
+       S::Page,
+       9,
        "multiple of 3"},
   };
   for (const auto& c : cases) {
@@ -180,9 +206,9 @@ TEST(PxlDecoder, RefusesMalformedJobs) {
     size_t offset;
     const char* message;
   } cases[] = {
-      {"unclosed stream", cat({kHeader, kBeginSession, kOpenSource}), kHeader.size() + 25,
-       "no EndSession"},
-      {"page outside a session", cat({kHeader, kBeginPage}), kHeader.size() + 8, "BeginPage outside a session"},
+      {"unclosed stream", cat({kHeader, kBeginSession, kOpenSource}), kHeader.size() + 25, "no EndSession"},
+      {"page outside a session", cat({kHeader, kBeginPage}), kHeader.size() + 8,
+       "BeginPage outside a session"},
       {"session end inside a page", cat({kHeader, kBeginSession, kOpenSource, kBeginPage, kEndSession}),
        kHeader.size() + 34, "EndSession inside a page"},
       {"big-endian binding", text("( HP-PCL XL;2;1;x\n"), 0, "binding"},
@@ -228,18 +254,19 @@ TEST(Pxldump, ListsAHandMadeJob) {
   EXPECT_EQ(status, 0) << err;
   size_t h = kHeader.size();
   char expect[1024];
-  std::snprintf(expect, sizeof expect,
-                "| <ESC>%%-12345X@PJL ENTER LANGUAGE=PCLXL\n"
-                "= ) HP-PCL XL;2;1;Test\n"
-                "0x%08zX BeginSession UnitsPerMeasure=uint16_xy(600, 600) Measure=ubyte(0) ErrorReport=ubyte(0)\n"
-                "0x%08zX OpenDataSource SourceType=ubyte(0) DataOrg=ubyte(0)\n"
-                "0x%08zX BeginPage Orientation=ubyte(1) MediaSize=ubyte(2)\n"
-                "0x%08zX SetCursor Point=ubyte_xy(10, 20)\n"
-                "0x%08zX EndPage PageCopies=uint16(1)\n"
-                "0x%08zX CloseDataSource\n"
-                "0x%08zX EndSession\n"
-                "| <ESC>%%-12345X@PJL EOJ\n",
-                h + 15, h + 24, h + 33, h + 39, h + 45, h + 46, h + 47);
+  std::snprintf(
+      expect, sizeof expect,
+      "| <ESC>%%-12345X@PJL ENTER LANGUAGE=PCLXL\n"
+      "= ) HP-PCL XL;2;1;Test\n"
+      "0x%08zX BeginSession UnitsPerMeasure=uint16_xy(600, 600) Measure=ubyte(0) ErrorReport=ubyte(0)\n"
+      "0x%08zX OpenDataSource SourceType=ubyte(0) DataOrg=ubyte(0)\n"
+      "0x%08zX BeginPage Orientation=ubyte(1) MediaSize=ubyte(2)\n"
+      "0x%08zX SetCursor Point=ubyte_xy(10, 20)\n"
+      "0x%08zX EndPage PageCopies=uint16(1)\n"
+      "0x%08zX CloseDataSource\n"
+      "0x%08zX EndSession\n"
+      "| <ESC>%%-12345X@PJL EOJ\n",
+      h + 15, h + 24, h + 33, h + 39, h + 45, h + 46, h + 47);
   EXPECT_EQ(out, expect);
 }
 
