@@ -6,7 +6,8 @@
 #   scripts/deps.sh format   the pinned source formatter (make format)
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
-      libyaml-cpp-dev libjpeg62-turbo-dev libssl-dev liblcms2-dev libfreetype-dev fonts-dejavu-core)
+      libyaml-cpp-dev libjpeg62-turbo-dev libssl-dev liblcms2-dev libfreetype-dev fonts-dejavu-core
+      zlib1g-dev)
 case "${1:-build}" in
   build) ;;
   fuzz) pkgs+=(clang libclang-rt-14-dev) ;;

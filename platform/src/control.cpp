@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "fonttable.h"
 #include "module_table.h"
 #include "state.h"
 #include "strutil.h"
@@ -187,4 +188,5 @@ void plat_Reset(void) {
   plat::propsheet_ResetForTests();
   plat::commdlg_ResetForTests();
   plat::builtin_ResetForTests();
+  plat::font_ResetForTests();
 }

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fonttable.h"
 #include "plat/engine.h"
 #include "plat/engine_build.h"
 #include "plat/engine_text_build.h"
@@ -28,41 +29,6 @@
 namespace {
 
 // ---- the font table ----------------------------------------------------------
-
-const char kFontDir[] = "/usr/share/fonts/truetype/dejavu/";
-
-struct Family {
-  const char16_t* name;
-  const char* files[4];  // regular, bold, italic, bold italic (null: none)
-};
-
-const Family kFamilies[] = {
-    {u"DejaVu Sans",
-     {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}},
-    {u"DejaVu Sans Mono",
-     {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",
-      "DejaVuSansMono-BoldOblique.ttf"}},
-    {u"DejaVu Serif",
-     {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"}},
-    {u"DejaVu Sans Condensed",
-     {"DejaVuSansCondensed.ttf", "DejaVuSansCondensed-Bold.ttf", "DejaVuSansCondensed-Oblique.ttf",
-      "DejaVuSansCondensed-BoldOblique.ttf"}},
-    {u"DejaVu Serif Condensed",
-     {"DejaVuSerifCondensed.ttf", "DejaVuSerifCondensed-Bold.ttf", "DejaVuSerifCondensed-Italic.ttf",
-      "DejaVuSerifCondensed-BoldItalic.ttf"}},
-};
-
-bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
-
-char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool sameName(const std::u16string& a, const char16_t* b) {
-  size_t n = std::char_traits<char16_t>::length(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 // ---- shared state --------------------------------------------------------------
 
@@ -352,8 +318,8 @@ void destroyFont(Font& f) {
 
 std::vector<std::u16string> plat_EngTrueTypeFamilies() {
   std::vector<std::u16string> out;
-  for (const auto& fam : kFamilies)
-    if (fileExists(std::string(kFontDir) + fam.files[0])) out.emplace_back(fam.name);
+  for (const auto& fam : plat::font_Families())
+    if (fam.kind == PLAT_FONT_TRUETYPE) out.push_back(fam.name);
   return out;
 }
 
@@ -367,10 +333,9 @@ FONTOBJ* plat_EngCreateFont(const LOGFONTW* lf, ULONG dpiX, ULONG dpiY) {
                                               : LF_FACESIZE);
   bool vertical = !faceName.empty() && faceName[0] == u'@';
   std::u16string wanted = vertical ? faceName.substr(1) : faceName;
-  const Family* fam = &kFamilies[0];
-  for (const auto& f : kFamilies)
-    if (sameName(wanted, f.name)) fam = &f;
-  std::u16string family = fam->name;
+  plat::FontFamily fam;
+  if (!plat::font_Find(wanted, fam)) fam = plat::font_Default();
+  std::u16string family = !fam.name.empty() && fam.name[0] == u'@' ? fam.name.substr(1) : fam.name;
   faceName = (vertical ? u"@" : u"") + family;
   bool bold = lf->lfWeight >= 600, italic = lf->lfItalic != 0;
   int want = (bold ? 1 : 0) + (italic ? 2 : 0);
@@ -379,13 +344,13 @@ FONTOBJ* plat_EngCreateFont(const LOGFONTW* lf, ULONG dpiX, ULONG dpiY) {
   int got = -1;
   for (int t : tries[want]) {
     if (t < 0) break;
-    if (fam->files[t] && fileExists(std::string(kFontDir) + fam->files[t])) {
+    if (!fam.files[t].empty() && plat::font_FileExists(fam.files[t])) {
       got = t;
       break;
     }
   }
   if (got < 0) return nullptr;
-  auto file = loadFile(std::string(kFontDir) + fam->files[got]);
+  auto file = loadFile(fam.files[got]);
   if (!file) return nullptr;
   auto f = std::make_unique<Font>();
   f->file = file;

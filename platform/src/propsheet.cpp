@@ -249,6 +249,25 @@ void destroyPages(std::vector<HPROPSHEETPAGE>& handles) {
 
 }  // namespace
 
+std::vector<std::u16string> propsheet_TabTitles(const Wnd& frame, int* current) {
+  std::vector<std::u16string> out;
+  if (current) *current = -1;
+  if (!frame.sheet) return out;
+  const SheetState& s = *frame.sheet;
+  if (current) *current = s.current;
+  for (size_t i = 0; i < s.pages.size(); ++i) {
+    std::u16string title;
+    if (auto rec = findPage(s.pages[i]);
+        rec && (rec->psp.dwFlags & PSP_USETITLE) && rec->psp.pszTitle && !IS_INTRESOURCE(rec->psp.pszTitle))
+      title.assign(rec->psp.pszTitle, wlen(rec->psp.pszTitle));
+    if (title.empty())
+      if (auto w = wnd_Find(pageWindow(s, (int)i))) title = w->text;
+    if (title.empty()) title = u"Page " + std::u16string(1, (char16_t)(u'1' + (i % 9)));
+    out.push_back(title);
+  }
+  return out;
+}
+
 void propsheet_ResetForTests() {
   auto& p = pages();
   std::lock_guard lk(p.mu);

@@ -166,6 +166,9 @@ void controls_UpDownSetPos(HWND upDown, int pos);
 int controls_VisibleLines(const Wnd& w);
 void controls_ScrollIntoView(Wnd& w);
 void controls_SetComboText(Wnd& w);
+// The tab titles of a sheet frame's pages (the page's title, its dialog's
+// caption once made, else "Page n") and the page shown.
+std::vector<std::u16string> propsheet_TabTitles(const Wnd& frame, int* current);
 
 // Dialog templates of the resource container (type 5).
 struct TemplateControl {

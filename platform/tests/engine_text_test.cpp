@@ -3,11 +3,13 @@
 // and strings laid out in them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "plat/control.h"
 #include "plat/engine.h"
 #include "plat/engine_build.h"
 #include "plat/engine_text_build.h"
@@ -38,6 +40,43 @@ TEST_F(EngineText, TheFontTableListsTheDejaVuFamilies) {
   ASSERT_FALSE(families.empty());
   EXPECT_EQ(families[0], u"DejaVu Sans");
   EXPECT_NE(std::find(families.begin(), families.end(), u"DejaVu Sans Mono"), families.end());
+}
+
+// The names the driver asks for are families of the table that draw with
+// the DejaVu files; a test may replace the table.
+TEST_F(EngineText, TheFontTableMapsTheWindowsNamesToDejaVuFilesAndCanBeReplaced) {
+  auto families = plat_EngTrueTypeFamilies();
+  for (const char16_t* name : {u"Arial", u"Times New Roman", u"Symbol", u"@Arial"})
+    EXPECT_NE(std::find(families.begin(), families.end(), name), families.end()) << (const char*)name;
+  EXPECT_EQ(std::find(families.begin(), families.end(), u"System"), families.end());  // raster
+
+  auto fileSize = [](const char16_t* face) {
+    LOGFONTW lf = logFont(face, -20);
+    FONTOBJ* pfo = plat_EngCreateFont(&lf, 96, 96);
+    ULONG size = 0;
+    if (pfo) FONTOBJ_pvTrueTypeFontFile(pfo, &size);
+    std::u16string got = pfo ? faceOf(pfo) : u"";
+    if (pfo) plat_EngDeleteFont(pfo);
+    return std::make_pair(got, size);
+  };
+  auto serif = fileSize(u"DejaVu Serif");
+  auto times = fileSize(u"times new roman");
+  EXPECT_EQ(times.first, u"Times New Roman");
+  EXPECT_EQ(times.second, serif.second);
+  EXPECT_EQ(fileSize(u"Arial").second, fileSize(u"DejaVu Sans").second);
+  EXPECT_NE(serif.second, fileSize(u"DejaVu Sans").second);
+
+  const PlatFontFamily mine[] = {{"Serif Only", PLAT_FONT_TRUETYPE, "DejaVu Serif", 0},
+                                 {"Dots", PLAT_FONT_RASTER, "DejaVu Sans Mono", 0},
+                                 {"Mono", PLAT_FONT_TRUETYPE, "DejaVu Sans Mono", 0}};
+  ASSERT_TRUE(plat_SetFontFamilies(mine, 3));
+  EXPECT_EQ(plat_EngTrueTypeFamilies(), (std::vector<std::u16string>{u"Serif Only", u"Mono"}));
+  // An unknown face takes the first TrueType family.
+  EXPECT_EQ(fileSize(u"Nowhere").second, serif.second);
+  const PlatFontFamily bad[] = {{"X", PLAT_FONT_TRUETYPE, "No Such Files", 0}};
+  EXPECT_FALSE(plat_SetFontFamilies(bad, 1));
+  ASSERT_TRUE(plat_SetFontFamilies(nullptr, 0));
+  EXPECT_EQ(plat_EngTrueTypeFamilies(), families);
 }
 
 TEST_F(EngineText, AFontCarriesItsMetricsTransformAndFile) {

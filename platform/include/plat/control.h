@@ -57,6 +57,25 @@ struct PlatIconBits {
 };
 BOOL plat_GetIconBits(HICON icon, PlatIconBits* out) __attribute__((visibility("default")));
 
+// The machine's installed font families (EnumFontFamiliesW, the engine's
+// fonts, the desktop's text). Each draws with a DejaVu family of the
+// machine ("DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", ...); raster
+// and vector families are listed without TRUETYPE_FONTTYPE. By default the
+// table holds the DejaVu families, "Arial" (DejaVu Sans), "Times New
+// Roman" (DejaVu Serif), "Symbol" (DejaVu Sans, symbol character set),
+// "@Arial" (its vertical form), the raster family "System" and the vector
+// family "Modern". A null table (or count 0) restores the default.
+#define PLAT_FONT_TRUETYPE 0
+#define PLAT_FONT_RASTER 1
+#define PLAT_FONT_VECTOR 2
+struct PlatFontFamily {
+  const char* name;       // UTF-8
+  int kind;               // PLAT_FONT_*
+  const char* drawsWith;  // the DejaVu family whose files it uses
+  int charSet;            // 0 ANSI, 2 symbol, ...
+};
+PLATAPI BOOL plat_SetFontFamilies(const PlatFontFamily* families, size_t count);
+
 // Message boxes: each MessageBoxW call takes the next scripted answer, or its
 // default button's answer when the script is empty, and is logged.
 struct PlatMessageBox {
