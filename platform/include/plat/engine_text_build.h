@@ -3,13 +3,15 @@
 // font on a device, and strings laid out in them. Not an engine service:
 // driver code never includes this header.
 //
-// The font table holds the machine's TrueType families (the DejaVu faces
-// that Debian's fonts-dejavu packages install, each family with the styles
-// whose files are there). A logical font picks its family by face name
-// (case-insensitive; an unknown face gets "DejaVu Sans"; a leading "@" asks
-// for the vertical form of the face), the bold file for weights of 600 and
-// more and the oblique file for italics; a style without a file of its own
-// is simulated (FO_SIM_BOLD, FO_SIM_ITALIC on the regular file).
+// The font table is the machine's installed-font table (plat/control.h,
+// plat_SetFontFamilies): the DejaVu families that Debian's fonts-dejavu
+// packages install and the Windows names the driver asks for ("Arial",
+// "Times New Roman", "Symbol"), each drawing with a DejaVu file set. A
+// logical font picks its family by face name (case-insensitive; an unknown
+// face gets the first TrueType family; a leading "@" asks for the vertical
+// form of the face), the bold file for weights of 600 and more and the
+// oblique file for italics; a style without a file of its own is simulated
+// (FO_SIM_BOLD, FO_SIM_ITALIC on the regular file).
 #pragma once
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@
 #include "plat/engine.h"
 #include "plat/font.h"
 
-// The installed TrueType families, in table order.
+// The TrueType families of the table, in table order.
 std::vector<std::u16string> plat_EngTrueTypeFamilies() __attribute__((visibility("default")));
 
 // A font for `lf` on a device of dpiX x dpiY: lfHeight < 0 is the em height
