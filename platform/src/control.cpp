@@ -1,5 +1,3 @@
-#include "plat/control.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -10,6 +8,7 @@
 
 #include "fonttable.h"
 #include "module_table.h"
+#include "plat/control.h"
 #include "state.h"
 #include "strutil.h"
 #include "wnd.h"

@@ -1,8 +1,7 @@
-#include "fonttable.h"
-
 #include <fstream>
 #include <mutex>
 
+#include "fonttable.h"
 #include "strutil.h"
 
 namespace plat {
