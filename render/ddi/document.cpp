@@ -10,6 +10,7 @@
 // starts fail at once and write nothing.
 #include "dddquery/ddd_query.h"
 #include "font/xlfont_cache.h"
+#include "graph.h"
 #include "job/job_ctrl.h"
 #include "job/job_settings.h"
 #include "pdev.h"

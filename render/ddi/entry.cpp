@@ -1,6 +1,7 @@
 // The DLL's DDI entry points: DrvEnableDriver with the table of hooked
 // functions, DrvDisableDriver, DrvQueryDriverInfo, and one exported
 // forwarder per hooked function to its DDI_ handler.
+#include "graph.h"
 #include "pdev.h"
 #include "services.h"
 #include "startup/startup.h"
@@ -19,6 +20,20 @@ DRVEXPORT void DrvDisableSurface(DHPDEV dhpdev) { DDI_DrvDisableSurface(dhpdev);
 DRVEXPORT BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlo,
                                ULONG hatch) {
   return DDI_DrvRealizeBrush(pbo, target, pattern, mask, xlo, hatch);
+}
+DRVEXPORT BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                             POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
+  return DDI_DrvStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+}
+DRVEXPORT BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                           MIX mix, FLONG flOptions) {
+  return DDI_DrvFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
+}
+DRVEXPORT BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                    BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                    POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
+  return DDI_DrvStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+                                  flOptions);
 }
 DRVEXPORT BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
   return DDI_DrvStartDoc(pso, documentName, jobId);
@@ -45,6 +60,9 @@ const DRVFN gadrvfn[] = {
     {INDEX_DrvDisableSurface, fn(&DrvDisableSurface)},
     {INDEX_DrvSendPage, fn(&DrvSendPage)},
     {INDEX_DrvRealizeBrush, fn(&DrvRealizeBrush)},
+    {INDEX_DrvStrokePath, fn(&DrvStrokePath)},
+    {INDEX_DrvFillPath, fn(&DrvFillPath)},
+    {INDEX_DrvStrokeAndFillPath, fn(&DrvStrokeAndFillPath)},
     {INDEX_DrvStartPage, fn(&DrvStartPage)},
     {INDEX_DrvStartDoc, fn(&DrvStartDoc)},
     {INDEX_DrvEndDoc, fn(&DrvEndDoc)},

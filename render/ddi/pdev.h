@@ -41,8 +41,10 @@
 //   failed). Beside them the duplex test (`queryDup_isEnableDuplex`, which
 //   job control calls with the job state), the device-function test and the
 //   copy of the fax settings.
-// - `standins.cpp` answers for the device-font, font-cache, clip and
-//   deferred-image functions these call until their modules are in.
+// - `graph.h`: brushes, colours, ROPs, the clip state (`clip`) and the
+//   path calls.
+// - `standins.cpp` answers for the device-font, colour and deferred-image
+//   functions these call until their modules are in.
 #pragma once
 #include "cddd/cddd.h"
 #include "ddd/ddd.h"
@@ -85,6 +87,18 @@ static_assert(sizeof(AppMarginInfo) == 10);
 // without one.
 struct PdevBuildPart;
 
+// The clip last sent to the printer (ddi/graph.h): kind 0 page, 1
+// rectangle, 2 path, 3 undetermined; the rectangle; the copy of the last
+// clip path sent (a PathData block on the PDEV heap), its size in bytes and
+// its record count.
+struct GraphClipState {
+  LONG kind;
+  RECTL rect;
+  PATHDATA* cache;
+  DWORD cacheSize;
+  DWORD cacheCount;
+};
+
 struct PDEV {
   DWORD dwSignature;
   BYTE devmode[YNLDEVMODE_SIZE];  // the driver DEVMODE of this device
@@ -117,6 +131,7 @@ struct PDEV {
   WORD wFontCount;
   struct XlFontEntry* pFontCache;
   PdevBuildPart* pBuild;
+  GraphClipState clip;
   // The last double word of the block holds the end signature
   // (pdev_EndSignature); it is not a member, so no padding can follow it.
 };

@@ -1,7 +1,10 @@
 // Stand-ins for the functions of the rendering core that are built
-// elsewhere and not in yet (device fonts, clipping, deferred images).
+// elsewhere and not in yet (device fonts, colour judging and conversion,
+// deferred images).
 // Each keeps its module's contract with a neutral answer; the change that
 // builds the real function deletes its stand-in here.
+#include <cstring>
+
 #include "services.h"
 
 // No device-font glyph set is prepared; nothing stops the driver from
@@ -19,8 +22,18 @@ INT FontID2FontIndex(PDEV* pdev, DWORD fontId) {
   return -1;
 }
 
-// No clip has been set on the page yet.
-void Graph_vInitClipCgs(PDEV* pdev) { (void)pdev; }
+// Every colour is accepted.
+INT ColorJudge_JudgeObjectColor(void*, FewColorInfo*, PDEV*, const BYTE*, LONG, LONG, const BYTE*, DWORD,
+                                DWORD, DWORD, DWORD) {
+  return 0;
+}
+// Colours go out as they are.
+INT ColorConv_ConvertTextGraph(void*, void*, PDEV*, LPVOID, const BYTE* source, BYTE* out, LONG width,
+                               LONG height, DWORD, INT objectKind, INT) {
+  if (!source || !out || width <= 0 || height <= 0 || (objectKind != 0 && objectKind != 1)) return -1;
+  memcpy(out, source, (size_t)width * (size_t)height * 3);
+  return 1;
+}
 // No image is ever held back.
 INT Image_OutputZIVImage(PDEV* pdev, INT keepEngine) {
   (void)pdev;
