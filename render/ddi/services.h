@@ -25,8 +25,8 @@ INT ColorJudge_JudgeObjectColor(void* info, FewColorInfo* pageInfo, PDEV* pdev, 
 // (0) object into `out`: 1 colour (3 bytes a pixel), 2 grey (1 byte a
 // pixel), negative on failure.
 INT ColorConv_ConvertTextGraph(void* param, void* judge, PDEV* pdev, LPVOID devmode, const BYTE* source,
-                               BYTE* out, LONG width, LONG height, DWORD reserved, INT objectKind,
-                               INT useLast);
+                               BYTE* out, LONG width, LONG height, DWORD reserved, DWORD objectKind,
+                               DWORD useLast);
 // Writes the images held back for the page; keepEngine 1 keeps the image
 // engine in use. 0 or -1.
 INT Image_OutputZIVImage(PDEV* pdev, INT keepEngine);

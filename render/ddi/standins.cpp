@@ -29,7 +29,7 @@ INT ColorJudge_JudgeObjectColor(void*, FewColorInfo*, PDEV*, const BYTE*, LONG, 
 }
 // Colours go out as they are.
 INT ColorConv_ConvertTextGraph(void*, void*, PDEV*, LPVOID, const BYTE* source, BYTE* out, LONG width,
-                               LONG height, DWORD, INT objectKind, INT) {
+                               LONG height, DWORD, DWORD objectKind, DWORD) {
   if (!source || !out || width <= 0 || height <= 0 || (objectKind != 0 && objectKind != 1)) return -1;
   memcpy(out, source, (size_t)width * (size_t)height * 3);
   return 1;
