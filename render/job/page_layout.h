@@ -6,15 +6,35 @@
 // matrices: a point (x, y) becomes (x a + y c + tx, x b + y d + ty), and the
 // product P x Q applies P first.
 //
-// - comm_Page_Layout: the matrix of one logical page from the layout record
-//   (application margins, binding margin, print position adjustment, the
-//   half turn, N-up with zoom, and the placement in the page's cell).
-// - Poster tiles: the tile walk of an enlarged page and the matrix of each
-//   tile.
+// - comm_Page_Layout: the matrix of one logical page from the layout record,
+//   P = M x [R] x X x O: application margins M (the drawing area's corner
+//   to the imageable area's), the half turn R about the imageable area's
+//   centre where the rule of record byte 48 asks for it, the N-up matrix X
+//   (a quarter turn when the N-up orientation and the document's differ,
+//   the zoom, then the cell matrix: the ratio that fits the page into its
+//   cell and, for turned output sheets, a further quarter turn) and the
+//   placement O in the cell (upper left by default, or the corner or centre
+//   asked for, mirrored on back sides). Before that the output area is
+//   moved or narrowed by a binding margin and shifted by the print position
+//   adjustment.
+// - N-up: the grid is columns x rows over the output area, rows counted
+//   upward (row 0 is the bottom row of the sheet). The placement code 0-7
+//   (GetXupLayout) turns the page index into column and row; code 4 is left
+//   to right from the top row down. N-up orders without a code of their own
+//   (0-2, and 1-6 for two pages) take the reading order of order 3.
+// - Poster tiles: the enlarged page (the output area multiplied by the tile
+//   counts), the tile walk from the enlarged matrix's signs and the matrix of
+//   each tile: the enlarged page shifted by whole tiles, so that neighbouring
+//   tiles abut exactly.
 // - Booklets: sheet sides of a section, section completion, the automatic
 //   division into sections, which page sits on which half of a side, and the
-//   matrix of a page on its half.
-// - The paper direction code of a page and the image rotation decision.
+//   matrix of a page on its half: the page laid out 1-up on one half of the
+//   sheet turned to landscape, pushed away from the fold by the booklet
+//   adjustment, then turned back to the portrait sheet (and by half a turn
+//   when bound on side 2).
+// - The paper direction code of a page and the image rotation decision
+//   (finishing position first, then the tray's feed direction for the
+//   paper, against the layout's direction).
 //
 // Every function answers 0 for success and -1 for failure unless noted;
 // none lets an exception escape.
@@ -105,9 +125,61 @@ INT layout_concatMatrix(ynlxform* out, const ynlxform* a, const ynlxform* b);  /
 INT layout_conv_matrix_ynlxform(ynlxform* out, const ynlxform* in);            // copy
 FLOAT layout_FLOATOBJ_GetFloat(FLOAT value);
 FLOAT layout_FLOATOBJ_GetFloatLong(LONG value);
+INT SetUnitMatrix(ynlxform* m);                             // identity
+INT comm_Matrix_Product(ynlxform* p, const ynlxform* q);    // P <- P x Q
+INT MatrixRotate0(ynlxform* m, FLOAT tx, FLOAT ty);         // (1, 0, 0, 1, tx, ty)
+INT MatrixRotate90(ynlxform* m, FLOAT tx, FLOAT ty);        // (0, 1, -1, 0, tx, ty)
+INT MatrixRotate270(ynlxform* m, FLOAT tx, FLOAT ty);       // (0, -1, 1, 0, tx, ty)
+INT Set180Matrix(ynlxform* m, const PageInfoStruct* info);  // half turn about the imageable area's centre
+INT SetAppMarginMatrix(ynlxform* m, const PageInfoStruct* info);
 // 1 when the half-turn rule applies to a document of that orientation: the
 // rule's low byte is 3, or 1 for a landscape document, or 2 for a portrait one.
 INT isRotate180Original(DWORD rule, INT landscape);
+
+// The pieces of comm_Page_Layout, on the caller's copy of the record.
+// Zoom factor: zoom percent / 100 when zoom is on, else 1.
+FLOAT GetZoom(const PageInfoStruct* info);
+// The output area moved (or narrowed) by the binding margin of `side`
+// (1 front, 2 back) and shifted by the print position adjustment.
+INT SetMarginOnOutputPaper(PageInfoStruct* info, INT side);
+INT SetAdjustPrintPosOnOutputPaper(PageInfoStruct* info);
+// The placement (0-4) mirrored for a back side: binding 1 with rotation 0
+// and binding 2 with rotation 3 exchange 0/3 and 1/2; binding 1 with
+// rotation 3 and binding 2 with rotation 0 exchange 0/1 and 2/3.
+INT GetPrintOriginBack(INT binding, INT rotation, INT placement);
+// The direction factors of a placement for rotation 0 or 3.
+INT GetDirectionToMove(INT placement, INT rotation, INT* fx, INT* fy);
+
+// The N-up style of a layout record and the page's cell.
+struct XupStyle {
+  SHORT pagesPerSheet;
+  LONG order;
+  LONG orientation;
+  WORD columns;
+  WORD rows;
+  LONG outputTurned;
+  INT layout;  // placement code 0-7
+};
+INT SetXupStyle(XupStyle* style, const PageInfoStruct* info);
+// The placement code of the style's pages per sheet, turn and order.
+INT GetXupLayout(XupStyle* style);
+// Column and row of page index `index` (0-based, taken modulo the grid).
+INT GetXupCell(const XupStyle* style, INT index, INT* column, INT* row);
+// The cell of page index `index` on the output area: x0, y0, x1, y1 (y up).
+INT GetXupLogPageArea(const XupStyle* style, const PageInfoStruct* info, INT index, FLOAT* cell);
+// 90 when the pages are turned on the output sheet, else 0.
+INT GetXupAngle(const PageInfoStruct* info);
+// The ratio that fits the document's imageable area into the cell (1 with
+// zoom on).
+FLOAT GetXupRatio(const PageInfoStruct* info, const FLOAT* cell);
+// X: the quarter turn of the document against the N-up orientation, the
+// zoom and the cell matrix of page index `index`.
+INT SetXupMatrix(ynlxform* m, const PageInfoStruct* info, INT index, FLOAT zoom, FLOAT* ratio);
+// C: (0, r, -r, 0, x0, y0) for turned pages, else (r, 0, 0, r, x0, y1).
+INT SetXupMatrixC(ynlxform* m, const PageInfoStruct* info, const FLOAT* cell, FLOAT ratio);
+// O: the placement of the page in its cell.
+INT SetOriginMatrix(ynlxform* m, const PageInfoStruct* info, INT side, FLOAT zoom, FLOAT ratio,
+                    const ynlxform* placed);
 
 // ---------------------------------------------------------------------------
 // Poster: the enlarged page and its tiles.
@@ -204,3 +276,48 @@ INT _set_bookletParams(BookletParams* params, const LayoutInfo* layoutInfo, INT 
                        INT pageNumber);
 // The device matrix of the booklet page described by `params`.
 INT booklet_getLayoutMatrics(ynlxform* matrix, const BookletParams* params);
+// The layout record of a booklet page on its half of the turned sheet.
+INT booklet_setPageInfo(PageInfoStruct* info, const BookletParams* params);
+// out = m x (-1, 0, 0, -1, output height, output width): half a turn of the
+// turned sheet; out = m x (0, 1, -1, 0, output width, 0): the turned sheet
+// back onto the fed (portrait) one.
+INT _rotatePaper180(ynlxform* out, const ynlxform* m, const BookletParams* params);
+INT _rotateLandToPort(ynlxform* out, const ynlxform* m, const BookletParams* params);
+
+// ---------------------------------------------------------------------------
+// Paper direction code (PageCtrl 136): booklets 3/2 (binding side 1,
+// portrait/landscape) or 4/1 (binding side 2); N-up 1, or 3 for a turned
+// sheet; otherwise 1 for portrait and 3 for landscape documents. Booklet and
+// N-up codes are computed at the job start only: later `code` keeps its
+// value.
+INT _get_PaperDirection(const JobInfo* jobInfo, const LayoutInfo* layoutInfo, DWORD* code, BOOL atJobStart);
+// The job's code: at the job start (no physical page open) computed, later
+// the kept one for booklets and N-up.
+DWORD _get_PaperDirection(JobState* job);
+
+// ---------------------------------------------------------------------------
+// Image rotation decision (PageCtrl 120): 1 when images of the page must be
+// turned for the paper feed. Directions: 1 portrait-like, 2 landscape-like,
+// 0 unknown.
+struct ImageRotationInput {
+  DWORD landscape;     // document orientation
+  SHORT paperId;       // output paper (the input paper for the output paper 267)
+  SHORT tray;          // current tray value
+  BYTE feedSetting;    // effective setting 438, low byte
+  WORD pagesPerSheet;  // 2 for booklets
+  SHORT staple;        // JobInfo 152
+  SHORT punch;         // JobInfo 154
+};
+// The finishing position's direction: staple, then punch.
+INT _Judge_WithFinishing(SHORT staple, SHORT punch, SHORT paperId);
+// The feed value (1-3) the tray record lists for the paper; 0 when the
+// paper is not listed or the device data cannot be read.
+INT _ddd_getFeedableOrientation(CdddHandle* ddd, SHORT tray, SHORT paperId);
+// The feed direction of the paper from the tray.
+INT _Judge_PaperFeedOrient(CdddHandle* ddd, SHORT tray, SHORT paperId, BYTE feedSetting);
+// The layout's direction for the pages per sheet and the orientation.
+INT _Judge_WithLayout(WORD pagesPerSheet, DWORD landscape);
+// 1 when the finishing or feed direction differs from the layout's.
+DWORD JudgeImageRotation(CdddHandle* ddd, const ImageRotationInput* input);
+// The decision for the job's current page; 0 when the job turns it off.
+DWORD _get_ImageRotation_Flag(JobState* job);

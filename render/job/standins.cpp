@@ -15,7 +15,6 @@
 #include "job/job_services.h"
 #include "job/job_settings.h"
 #include "job/job_startend.h"
-#include "job/page_layout.h"
 
 std::vector<std::string>& jobStandins_Log();
 void jobStandins_FailNext(const char* name);
@@ -107,102 +106,7 @@ HANDLE Halvicor_Ready(const HalvicorReadyRecord*, char* jobClientId) {
   return nullptr;
 }
 INT zqdm_Go(HANDLE handle) { return handle ? 1 : 6; }
-// Sheet sides of a booklet section: two pages a side, four a sheet.
-INT booklet_getNumOfPaperSurfaces(WORD first, WORD last, BOOL oneSidedCover) {
-  if (last < first) return 0;
-  if (oneSidedCover && first == 0) return ((last + 6) / 4) * 2 - 1;
-  return ((last - first + 4) / 4) * 2;
-}
-
-// ---- Page layout --------------------------------------------------------------------
-// One page a sheet, the page's imageable area on the output's.
-INT comm_Page_Layout(ynlxform* matrix, const PageInfoStruct* info, INT, INT, FLOAT* area) {
-  if (!matrix || !info) return -1;
-  *matrix = ynlxform{1, 0, 0, 1, info->outLeft - info->docLeft, info->outBottom - info->docBottom};
-  if (area) {
-    area[0] = info->outLeft;
-    area[1] = info->outHeight - info->outBottom;
-    area[2] = info->outRight;
-    area[3] = info->outHeight - info->outTop;
-  }
-  return 0;
-}
-DWORD _get_PaperDirection(JobState*) { return 0; }
-
-// Poster: the page enlarged by the column count, tiles of the output paper's
-// size walked row by row.
-INT pstrJob_getLayoutParam(const LayoutInfo* layout, PosterLayoutParam* param) {
-  if (!layout || !param) return -1;
-  const SHORT n = layout->posterColumns ? (SHORT)layout->posterColumns : 1;
-  *param = PosterLayoutParam{};
-  param->pageXform = ynlxform{(FLOAT)n, 0, 0, (FLOAT)n, 0, 0};
-  param->tileWidth = layout->outputPaper.width * (FLOAT)layout->resolutionX / 254.0f;
-  param->tileHeight = layout->outputPaper.length * (FLOAT)layout->resolutionY / 254.0f;
-  param->columns = param->rows = n;
-  param->notTurned = 1;
-  param->lastColumn = param->lastRow = (SHORT)(n - 1);
-  param->columnStep = param->rowStep = 1;
-  return 0;
-}
-INT pstrJob_getPageXform(ynlxform* matrix, const PosterLayoutParam* param, INT tile) {
-  if (!matrix || !param || tile < 0 || tile >= param->columns * param->rows) return -1;
-  *matrix = param->pageXform;
-  matrix->dx -= param->tileWidth * (FLOAT)(tile % param->columns);
-  matrix->dy -= param->tileHeight * (FLOAT)(tile / param->columns);
-  return 0;
-}
-
-// Booklet: the section and side arithmetic; each half of a side takes the
-// page unscaled, the right half shifted by half the output paper.
-INT booklet_checkSession(WORD first, WORD last, WORD sheets, BOOL oneSidedCover) {
-  if (sheets == 0) return 2;
-  const DWORD limit = 4u * sheets - (oneSidedCover && first == 0 ? 2 : 0);
-  return (DWORD)(last + 1 - first) >= limit ? 1 : 2;
-}
-INT booklet_getBookletPartitionList(WORD pages, BOOL reverse, WORD sheets, BookletSection* list,
-                                    INT listCount) {
-  if (sheets == 0 || pages == 0) return -1;
-  const DWORD f = (pages + 3u) / 4, k = (sheets + f - 1) / sheets;
-  if (list && listCount < (INT)k) return -1;
-  DWORD next = 0;
-  for (DWORD i = 0; i < k && list; ++i) {
-    const DWORD n = (f / k) * 4 + (i < f % k ? 4 : 0);
-    const DWORD last = next + n - 1 < pages ? next + n - 1 : pages - 1u;
-    list[reverse ? k - 1 - i : i] = BookletSection{(WORD)next, (WORD)last};
-    next += n;
-  }
-  return (INT)k;
-}
-INT booklet_getLogicalPage(WORD first, WORD last, WORD side, DWORD binding, INT position, BOOL mirrored,
-                           BOOL cover) {
-  if (last < first) return -1;
-  const LONG n = booklet_getNumOfPaperSurfaces(first, last, cover);
-  const LONG s = side;
-  if (s >= n) return -1;
-  LONG page;
-  if (mirrored) {
-    const bool left = ((first == 0 && cover && s != 0) != (s % 2 == 1)) != (binding == 1);
-    page = left == (position == 1) ? first + s : first + 2 * n - s - 1;
-  } else {
-    const LONG t = first == 0 && cover && n == s + 1 ? s + 1 : s;
-    page = ((t % 2 == 1) != (binding == 1)) != (position == 1) ? first + n - s - 1 : first + n + s;
-  }
-  return page > last ? BOOKLET_BLANK_PAGE : (INT)page;
-}
-INT _set_bookletParams(BookletParams* params, const LayoutInfo* layout, INT position, INT bindingSide2, INT) {
-  if (!params || !layout) return -1;
-  *params = BookletParams{};
-  params->outWidth = layout->outputPaper.width * (FLOAT)layout->resolutionX / 254.0f;
-  params->position = position;
-  params->bindingSide2 = bindingSide2;
-  return 0;
-}
-INT booklet_getLayoutMatrics(ynlxform* matrix, const BookletParams* params) {
-  if (!matrix || !params) return -1;
-  *matrix = ynlxform{1, 0, 0, 1, params->position == 1 ? params->outWidth / 2.0f : 0.0f, 0};
-  return 0;
-}
-DWORD _get_ImageRotation_Flag(JobState*) { return 0; }
+// ---- Poster crop marks and N-up frames -------------------------------------------------
 INT pstrJob_drawPosterTonbo(JobState*) { return 0; }
 INT nupFrame_drawNupFrame(JobState*, WORD) { return 0; }
 

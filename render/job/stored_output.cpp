@@ -254,8 +254,8 @@ INT _outputStoredPage_forPosterWithPage(JobState* job, WORD page) {
   if (layoutOfPage(job, page, &layout) != 0) return -1;
   PosterLayoutParam param{};
   if (pstrJob_getLayoutParam(&layout, &param) != 0) return -1;
-  const DWORD n = job->jobInfo.posterColumns > 0 ? (DWORD)job->jobInfo.posterColumns : 1;
-  const DWORD tiles = n * n;
+  if (param.columns <= 0 || param.rows <= 0) return -1;
+  const DWORD tiles = (DWORD)param.columns * (DWORD)param.rows;
   INT rc = 0;
   for (DWORD i = 0; i < tiles && rc == 0; ++i) {
     const INT tile = (INT)(job->jobInfo.reverseOrder ? tiles - 1 - i : i);
