@@ -1,12 +1,12 @@
 // Job control: the document and page state machine.
-#include "job/job_ctrl.h"
-
 #include <cstdint>
 #include <cstring>
 
 #include "cddd/cddd.h"
 #include "ddd/ddd.h"
 #include "dddquery/ddd_query.h"
+#include "job/crop_marks.h"
+#include "job/job_ctrl.h"
 #include "job/job_records.h"
 #include "job/job_services.h"
 #include "job/job_settings.h"
@@ -444,8 +444,8 @@ INT _EndPage_Physical(JobState* job) {
   const JobInfo& ji = job->jobInfo;
   PageCtrl& pc = job->pageCtrl;
   INT rc = 0;
-  if (ji.poster && ji.posterCropMarks) rc |= pstrJob_drawPosterTonbo(job);
-  if (plain(job->devmode, job->printerData, 1337)) rc |= nupFrame_drawNupFrame(job, pc.logicalOnPhysical);
+  if (ji.poster && ji.posterCropMarks) rc |= _drawPosterTonbo(job);
+  if (plain(job->devmode, job->printerData, 1337)) rc |= _drawNupFrame(job);
   if (!ji.formRegistration) rc |= jobOutput_redirect_showpage(job);
   rc |= jobOutput_redirect_endpage(job);
   rc |= _timestamp_show(job, JOBMARK_END_PHYSICAL);

@@ -106,10 +106,6 @@ HANDLE Halvicor_Ready(const HalvicorReadyRecord*, char* jobClientId) {
   return nullptr;
 }
 INT zqdm_Go(HANDLE handle) { return handle ? 1 : 6; }
-// ---- Poster crop marks and N-up frames -------------------------------------------------
-INT pstrJob_drawPosterTonbo(JobState*) { return 0; }
-INT nupFrame_drawNupFrame(JobState*, WORD) { return 0; }
-
 // ---- Fax ----------------------------------------------------------------------------
 INT _faxCtrl_setFaxInfo(JobState*, DWORD, const BYTE*) { return 0; }
 INT faxctrl_GetAddressInfo(JobState*, WORD, BYTE*) { return 0; }

@@ -5,6 +5,7 @@
 // documents printed in the page-storing modes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -380,11 +381,20 @@ TEST_F(Queries, DeviceFunctionsFollowTheDeviceVersion) {
 }
 
 // ---- documents in the page-storing modes -----------------------------------------------
-// A 6-page document whose page n carries the drawing "@pn" printed on the
-// colour model 4-up duplex, as a 2 x 2 poster, as a booklet and in 2
-// collated copies. Drawing calls are not hooked yet: each page's drawing is
-// the job-control step a drawing call makes, then a comment through the
-// PDEV's writer.
+// A 6-page document whose page n carries a filled 200 x 200 rectangle at a
+// position of the logical page that encodes n (column n % 2, row n / 2 of
+// a 2 x 3 grid), printed on the colour model 4-up duplex, as a 2 x 2
+// poster, as a booklet and in 2 collated copies. Drawing calls are not
+// hooked yet: each page's drawing is the job-control step a drawing call
+// makes, then the rectangle through the PDEV's writer. The decoded job
+// gives each sheet side's rectangles with their page number (from the
+// rectangle's own coordinates) and where they land on the sheet (through
+// the page coordinate system the job set: SetPageDefaultCTM, SetPageOrigin,
+// SetPageScale, SetPageRotation, with PushGS/PopGS around).
+
+constexpr uint8_t kPushGS = 0x61, kPopGS = 0x60, kSetPageOrigin = 0x75, kSetPageScale = 0x77,
+                  kSetPageRotation = 0x76, kSetPageDefaultCTM = 0x74, kRectangle = 0xA0, kPaintPath = 0x86;
+constexpr uint16_t kPageOrigin = 0x2A, kPageScale = 0x2B, kPageAngle = 0x29, kBoundingBox = 0x42;
 
 // The type under which a setting is written.
 WORD typeOf(WORD id) {
@@ -396,6 +406,54 @@ WORD typeOf(WORD id) {
   return DDMT_SHORT;
 }
 
+// Where page n draws its rectangle (surface pixels, 600 dpi).
+int rectX(int n) { return 600 + (n % 2) * 2400; }
+int rectY(int n) { return 600 + (n / 2) * 2000; }
+
+// The page coordinate system as the operators set it: origin, scale and a
+// turn in quarters (90: the page's x axis runs up the sheet).
+struct Ctm {
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  int angle = 0;
+  void map(double x, double y, double* X, double* Y) const {
+    double a = sx * x, b = sy * y, u = a, v = b;
+    switch (angle) {
+      case 90:
+        u = b, v = -a;
+        break;
+      case 180:
+        u = -a, v = -b;
+        break;
+      case 270:
+        u = -b, v = a;
+        break;
+      default:
+        break;
+    }
+    *X = ox + u;
+    *Y = oy + v;
+  }
+};
+
+struct Mark {
+  int page = -1;        // from the rectangle's coordinates
+  double x = 0, y = 0;  // its centre on the sheet
+  double size = 0;      // its side on the sheet
+  int angle = 0;
+};
+struct Side {
+  std::vector<Mark> marks;
+  size_t paths = 0;  // PaintPath operators (crop marks, frames)
+  std::string pages() const {
+    std::string s;
+    for (const Mark& m : marks) s += (s.empty() ? "p" : " p") + std::to_string(m.page);
+    return s.empty() ? "blank" : s;
+  }
+};
+
+// Sheet size of A4 at 600 dpi.
+constexpr double kSheetW = 4960.6, kSheetH = 7015.7;
+
 class StoredPages : public Document {
  protected:
   void SetUp() override {
@@ -403,10 +461,8 @@ class StoredPages : public Document {
     load("c35");
   }
 
-  // Prints the 6-page document with the settings given; the sheet sides as
-  // the drawings each carries ("p4 p3"), "blank" for a side without any.
-  std::vector<std::string> print(const std::vector<std::pair<WORD, WORD>>& settings,
-                                 JobInfo* info = nullptr) {
+  // Prints the 6-page document with the settings given; the sheet sides.
+  std::vector<Side> print(const std::vector<std::pair<WORD, WORD>>& settings, JobInfo* info = nullptr) {
     std::vector<BYTE> dm = dm_;
     for (const auto& [id, value] : settings) set(dm, id, value, typeOf(id));
     DrvHostDevice* dev = drvhost_EnableDevice(host_, dm.data(), name_.data());
@@ -418,7 +474,11 @@ class StoredPages : public Document {
       EXPECT_TRUE(drvhost_StartPage(host_, dev));
       // What a drawing call of the page does first, then the page's drawing.
       EXPECT_EQ(jobCtrl_informStartDDI(&pdev->job), 0) << n;
-      EXPECT_EQ(xl_comment(pdev->job.writer, ("@p" + std::to_string(n)).c_str()), 0);
+      XlWriter* w = pdev->job.writer;
+      EXPECT_EQ(xl_setcolorspace_simple(w, 1), 0);
+      EXPECT_EQ(xl_setbrushsource_rgb(w, 0, 0, 0), 0);
+      EXPECT_EQ(xl_newpath(w), 0);
+      EXPECT_EQ(xl_rectangle(w, rectX(n), rectY(n), rectX(n) + 200, rectY(n) + 200), 0);
       EXPECT_TRUE(drvhost_SendPage(host_, dev)) << n;
     }
     if (info) *info = pdev->job.jobInfo;
@@ -431,42 +491,129 @@ class StoredPages : public Document {
     pxl::Result r = pxl::decode(all.back().data);
     EXPECT_TRUE(r.ok) << r.describe() << "\n" << pxl::listing(r.job);
     plat_ClearJobs();
-    std::vector<std::string> sides;
-    std::string side;
+    std::vector<Side> sides;
+    Side side;
     bool open = false;
+    Ctm ctm;
+    std::vector<Ctm> stack;
     for (const pxl::Operator& op : r.job.ops) {
-      if (op.tag == kBeginPage) {
-        EXPECT_FALSE(open) << "a page inside a page";
-        open = true;
-        side.clear();
-      } else if (op.tag == kEndPage) {
-        EXPECT_TRUE(open) << "a page end without a page";
-        open = false;
-        sides.push_back(side.empty() ? "blank" : side);
-      } else if (op.tag == kComment) {
-        const pxl::Attribute* a = op.find(kCommentData);
-        const std::string text = a ? a->value.text() : "";
-        if (text.rfind("@p", 0) == 0) {
-          EXPECT_TRUE(open) << text << " outside a page";
-          side += (side.empty() ? "" : " ") + text.substr(1);
+      switch (op.tag) {
+        case kBeginPage:
+          EXPECT_FALSE(open) << "a page inside a page";
+          open = true;
+          side = Side{};
+          ctm = Ctm{};
+          stack.clear();
+          break;
+        case kEndPage:
+          EXPECT_TRUE(open) << "a page end without a page";
+          open = false;
+          sides.push_back(side);
+          break;
+        case kPushGS:
+          stack.push_back(ctm);
+          break;
+        case kPopGS:
+          EXPECT_FALSE(stack.empty());
+          if (!stack.empty()) ctm = stack.back(), stack.pop_back();
+          break;
+        case kSetPageDefaultCTM:
+          ctm = Ctm{};
+          break;
+        case kSetPageOrigin: {
+          // The writer sets the origin on the default CTM.
+          ctm.ox = op.num(kPageOrigin, 0);
+          ctm.oy = op.num(kPageOrigin, 1);
+          break;
         }
+        case kSetPageScale:
+          ctm.sx = op.num(kPageScale, 0);
+          ctm.sy = op.num(kPageScale, 1);
+          break;
+        case kSetPageRotation:
+          ctm.angle = (int)op.num(kPageAngle);
+          break;
+        case kPaintPath:
+          side.paths++;
+          break;
+        case kRectangle: {
+          EXPECT_TRUE(open) << "a rectangle outside a page";
+          const double l = op.num(kBoundingBox, 0), t = op.num(kBoundingBox, 1);
+          Mark m;
+          for (int n = 0; n < 6; ++n)
+            if (rectX(n) == l && rectY(n) == t) m.page = n;
+          EXPECT_GE(m.page, 0) << l << "," << t;
+          double x0, y0, x1, y1;
+          ctm.map(l, t, &x0, &y0);
+          ctm.map(l + 200, t + 200, &x1, &y1);
+          m.x = (x0 + x1) / 2;
+          m.y = (y0 + y1) / 2;
+          m.size = std::fabs(x1 - x0);
+          m.angle = ctm.angle;
+          side.marks.push_back(m);
+          break;
+        }
+        default:
+          break;
       }
     }
     return sides;
   }
+  static std::vector<std::string> pages(const std::vector<Side>& sides) {
+    std::vector<std::string> out;
+    for (const Side& s : sides) out.push_back(s.pages());
+    return out;
+  }
 };
 
 TEST_F(StoredPages, FourUpDuplex) {
-  const auto sides = print({{295, 4}, {16, 2}});
-  EXPECT_EQ(sides, (std::vector<std::string>{"p0 p1 p2 p3", "p4 p5"}));
+  const auto sides = print({{295, 4}, {16, 2}, {264, 3}, {1337, 1}});
+  ASSERT_EQ(pages(sides), (std::vector<std::string>{"p0 p1 p2 p3", "p4 p5"}));
+  // A frame of four lines around each page of the sheet.
+  EXPECT_EQ(sides[0].paths, 16u);
+  EXPECT_EQ(sides[1].paths, 8u);
+  // Each page at half size in its quarter of the sheet, in reading order,
+  // the rectangle where it sits on its page.
+  for (const Side& s : sides) {
+    for (const Mark& m : s.marks) {
+      SCOPED_TRACE(m.page);
+      const int k = m.page % 4;
+      const double cellX = 99 + (k % 2) * (kSheetW - 198) / 2, cellY = 99 + (k / 2) * (kSheetH - 198) / 2;
+      const double r = m.size / 200;
+      EXPECT_NEAR(r, 0.5, 0.02);
+      EXPECT_NEAR(m.x, cellX + r * (rectX(m.page) + 100), 3);
+      EXPECT_NEAR(m.y, cellY + r * (rectY(m.page) + 100), 3);
+      EXPECT_EQ(m.angle, 0);
+    }
+  }
 }
 
 TEST_F(StoredPages, TwoByTwoPosterWritesEachPageAsFourTiles) {
-  const auto sides = print({{321, 1}, {296, 514}});
-  std::vector<std::string> expected;
-  for (int n = 0; n < 6; ++n)
-    for (int tile = 0; tile < 4; ++tile) expected.push_back("p" + std::to_string(n));
-  EXPECT_EQ(sides, expected);
+  const auto sides = print({{321, 1}, {296, 514}, {1285, 1}});
+  ASSERT_EQ(sides.size(), 24u);
+  for (int n = 0; n < 6; ++n) {
+    // The page doubled over four tiles; its rectangle shows on the one tile
+    // whose part of the page holds it, at its doubled place less the tile's
+    // offset.
+    const int column = rectX(n) + 100 < 2381 ? 0 : 1, row = rectY(n) + 100 < 3408 ? 0 : 1;
+    int shown = 0;
+    for (int tile = 0; tile < 4; ++tile) {
+      const Side& s = sides[n * 4 + tile];
+      ASSERT_EQ(s.marks.size(), 1u) << n << " " << tile;
+      EXPECT_EQ(s.marks[0].page, n);
+      EXPECT_NEAR(s.marks[0].size, 400, 1);
+      // Every tile carries its twelve crop marks.
+      EXPECT_EQ(s.paths, 12u) << n << " " << tile;
+      const Mark& m = s.marks[0];
+      const bool inside = m.x > 99 && m.x < kSheetW - 99 && m.y > 99 && m.y < kSheetH - 99;
+      if (!inside) continue;
+      ++shown;
+      EXPECT_EQ(tile, row * 2 + column) << n;
+      EXPECT_NEAR(m.x, 99 + 2 * (rectX(n) + 100) - column * (kSheetW - 198), 3) << n;
+      EXPECT_NEAR(m.y, 99 + 2 * (rectY(n) + 100) - row * (kSheetH - 198), 3) << n;
+    }
+    EXPECT_EQ(shown, 1) << n;
+  }
 }
 
 TEST_F(StoredPages, BookletImposesTheSixPagesOnFourSides) {
@@ -478,7 +625,27 @@ TEST_F(StoredPages, BookletImposesTheSixPagesOnFourSides) {
   // (0, -), (-, 1), (2, 5), (4, 3).
   const std::vector<std::string> plain = {"p4 p3", "p5 p2", "p1", "p0"};
   const std::vector<std::string> mirrored = {"p0", "p1", "p5 p2", "p4 p3"};
-  EXPECT_EQ(sides, info.bookletMirrored ? mirrored : plain);
+  ASSERT_EQ(pages(sides), info.bookletMirrored ? mirrored : plain);
+  // Left pages (0, 2, 4) on one half of the portrait sheet, right pages on
+  // the other, each turned by a quarter at the size of A4 on A5.
+  double leftHalf = 0;
+  for (const Side& s : sides) {
+    for (const Mark& m : s.marks) {
+      SCOPED_TRACE(m.page);
+      EXPECT_NEAR(m.size, 200 * 0.699, 2);
+      EXPECT_TRUE(m.angle == 90 || m.angle == 270) << m.angle;
+      EXPECT_EQ(m.angle, s.marks[0].angle);
+      const double half = m.y < kSheetH / 2 ? -1 : 1;
+      if (m.page % 2 == 0) {
+        if (leftHalf == 0) leftHalf = half;
+        EXPECT_EQ(half, leftHalf);
+      } else {
+        EXPECT_EQ(half, -leftHalf);
+      }
+      EXPECT_GT(m.x, 99);
+      EXPECT_LT(m.x, kSheetW - 99);
+    }
+  }
 }
 
 TEST_F(StoredPages, TwoCollatedCopies) {
@@ -491,7 +658,16 @@ TEST_F(StoredPages, TwoCollatedCopies) {
   // without 0x30000), which makes them from the job's one copy of each page.
   EXPECT_EQ(info.collate, 1u);
   if (info.driverCopies) expected.insert(expected.end(), once.begin(), once.end());
-  EXPECT_EQ(sides, expected) << "driver copies " << info.driverCopies;
+  EXPECT_EQ(pages(sides), expected) << "driver copies " << info.driverCopies;
+  // One page a sheet: the rectangle where it sits on the page, moved by the
+  // imageable area's corner.
+  for (const Side& s : sides) {
+    for (const Mark& m : s.marks) {
+      EXPECT_NEAR(m.x, 99 + rectX(m.page) + 100, 1) << m.page;
+      EXPECT_NEAR(m.y, 99 + rectY(m.page) + 100, 1) << m.page;
+      EXPECT_NEAR(m.size, 200, 0.5);
+    }
+  }
 }
 
 }  // namespace
