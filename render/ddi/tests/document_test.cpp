@@ -443,7 +443,8 @@ struct Mark {
 };
 struct Side {
   std::vector<Mark> marks;
-  size_t paths = 0;  // PaintPath operators (crop marks, frames)
+  size_t paths = 0;           // PaintPath operators (crop marks, frames)
+  std::vector<Ctm> pathCtms;  // the coordinate system of each
   std::string pages() const {
     std::string s;
     for (const Mark& m : marks) s += (s.empty() ? "p" : " p") + std::to_string(m.page);
@@ -535,6 +536,7 @@ class StoredPages : public Document {
           break;
         case kPaintPath:
           side.paths++;
+          side.pathCtms.push_back(ctm);
           break;
         case kRectangle: {
           EXPECT_TRUE(open) << "a rectangle outside a page";
@@ -569,9 +571,17 @@ class StoredPages : public Document {
 TEST_F(StoredPages, FourUpDuplex) {
   const auto sides = print({{295, 4}, {16, 2}, {264, 3}, {1337, 1}});
   ASSERT_EQ(pages(sides), (std::vector<std::string>{"p0 p1 p2 p3", "p4 p5"}));
-  // A frame of four lines around each page of the sheet.
+  // A frame of four lines around each page of the sheet, drawn in the
+  // sheet's own coordinates.
   EXPECT_EQ(sides[0].paths, 16u);
   EXPECT_EQ(sides[1].paths, 8u);
+  for (const Side& s : sides) {
+    for (const Ctm& c : s.pathCtms) {
+      EXPECT_EQ(c.ox, 0);
+      EXPECT_EQ(c.oy, 0);
+      EXPECT_EQ(c.sx, 1);
+    }
+  }
   // Each page at half size in its quarter of the sheet, in reading order,
   // the rectangle where it sits on its page.
   for (const Side& s : sides) {
@@ -602,8 +612,15 @@ TEST_F(StoredPages, TwoByTwoPosterWritesEachPageAsFourTiles) {
       ASSERT_EQ(s.marks.size(), 1u) << n << " " << tile;
       EXPECT_EQ(s.marks[0].page, n);
       EXPECT_NEAR(s.marks[0].size, 400, 1);
-      // Every tile carries its twelve crop marks.
+      // Every tile carries its twelve crop marks, drawn on the tile's own
+      // imageable area (not moved with the enlarged page).
       EXPECT_EQ(s.paths, 12u) << n << " " << tile;
+      for (const Ctm& c : s.pathCtms) {
+        EXPECT_EQ(c.ox, 99);
+        EXPECT_EQ(c.oy, 99);
+        EXPECT_EQ(c.sx, 1);
+        EXPECT_EQ(c.angle, 0);
+      }
       const Mark& m = s.marks[0];
       const bool inside = m.x > 99 && m.x < kSheetW - 99 && m.y > 99 && m.y < kSheetH - 99;
       if (!inside) continue;
