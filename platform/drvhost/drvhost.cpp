@@ -6,6 +6,7 @@
 
 #include "plat/engine_build.h"
 #include "plat/engine_km_build.h"
+#include "plat/engine_text_build.h"
 
 struct DrvHost {
   HANDLE printer = nullptr;
@@ -29,7 +30,16 @@ std::u16string driverPath(HANDLE printer) {
   return info->pDriverPath ? std::u16string(info->pDriverPath) : std::u16string();
 }
 
+// The hooked function of that index, or null (not counted as a refusal:
+// the engine looks for optional functions this way).
+PFN hooked(DrvHost* host, ULONG index) {
+  for (ULONG i = 0; i < host->ded.c; ++i)
+    if (host->ded.pdrvfn[i].iFunc == index) return host->ded.pdrvfn[i].pfn;
+  return nullptr;
+}
+
 void disableDevice(DrvHost* host, DrvHostDevice* dev) {
+  if (dev->hdev) plat_EngForgetDeviceFonts(dev->hdev);
   if (dev->hsurf) {
     if (auto f = drvhost_Get<PFN_DrvDisableSurface>(host, INDEX_DrvDisableSurface)) f(dev->dhpdev);
     dev->hsurf = nullptr;
@@ -69,6 +79,15 @@ DrvHostDevice* enableDevice(DrvHost* host, void* devmode, LPCWSTR deviceName) {
     disableDevice(host, dev.get());
     return nullptr;
   }
+  // The engine learns the device's fonts; a driver whose queries fail
+  // leaves the device without device fonts.
+  PlatDriverFontQueries queries;
+  queries.dhpdev = dev->dhpdev;
+  queries.queryFont = (PFN_DrvQueryFont)(void*)hooked(host, INDEX_DrvQueryFont);
+  queries.queryFontTree = (PFN_DrvQueryFontTree)(void*)hooked(host, INDEX_DrvQueryFontTree);
+  queries.queryAdvanceWidths = (PFN_DrvQueryAdvanceWidths)(void*)hooked(host, INDEX_DrvQueryAdvanceWidths);
+  if (dev->devInfo.cFonts && queries.queryFont && queries.queryFontTree)
+    plat_EngLoadDeviceFonts(dev->hdev, dev->devInfo.cFonts, &queries);
   return dev.release();
 }
 

@@ -9,6 +9,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "fonttable.h"
 #include "plat/engine.h"
 #include "plat/engine_build.h"
+#include "plat/engine_km.h"
 #include "plat/engine_text_build.h"
 #include "plat/text.h"
 
@@ -44,6 +46,9 @@ struct Font {
   XFORML xform{};            // notional to device
   XFORMOBJ* pxo = nullptr;
   double italicShear = 0;
+  // A device font: its face (1-based) on the engine device, no FreeType face.
+  HDEV hdev = nullptr;
+  ULONG deviceFace = 0;
   // The last glyph handed out.
   GLYPHDATA gd{};
   std::vector<uint8_t> bits;
@@ -60,8 +65,21 @@ struct String {
   size_t next = 0;
 };
 
+// A device font as the driver described it.
+struct DeviceFace {
+  std::vector<uint8_t> ifi;
+  std::u16string face;
+  std::unordered_map<char16_t, HGLYPH> glyphs;
+  HGLYPH defaultGlyph = 0;
+};
+struct DeviceFonts {
+  PlatDriverFontQueries queries;
+  std::vector<DeviceFace> faces;
+};
+
 struct State {
   std::recursive_mutex mu;
+  std::unordered_map<const void*, DeviceFonts> devices;
   FT_Library lib = nullptr;
   std::map<std::string, std::weak_ptr<FileData>> files;
   std::unordered_map<const void*, std::unique_ptr<Font>> fonts;
@@ -413,6 +431,164 @@ void plat_EngDeleteFont(FONTOBJ* pfo) {
   s.fonts.erase(it);
 }
 
+// ---- device fonts ----------------------------------------------------------------
+
+BOOL plat_EngLoadDeviceFonts(HDEV hdev, ULONG count, const PlatDriverFontQueries* queries) {
+  auto& s = st();
+  std::lock_guard<std::recursive_mutex> lock(s.mu);
+  s.devices.erase(hdev);
+  if (!hdev || !queries || !queries->queryFont || !queries->queryFontTree) return FALSE;
+  DeviceFonts dev;
+  dev.queries = *queries;
+  for (ULONG face = 1; face <= count; ++face) {
+    ULONG_PTR id = 0;
+    IFIMETRICS* pifi = queries->queryFont(queries->dhpdev, 0, face, &id);
+    if (!pifi || pifi->cjThis < sizeof(IFIMETRICS)) return FALSE;
+    DeviceFace df;
+    df.ifi.assign(reinterpret_cast<const uint8_t*>(pifi),
+                  reinterpret_cast<const uint8_t*>(pifi) + pifi->cjThis);
+    if (pifi->dpwszFaceName > 0 && static_cast<ULONG>(pifi->dpwszFaceName) < pifi->cjThis) {
+      const auto* name = reinterpret_cast<const char16_t*>(df.ifi.data() + pifi->dpwszFaceName);
+      size_t room = (pifi->cjThis - pifi->dpwszFaceName) / sizeof(char16_t);
+      size_t n = 0;
+      while (n < room && name[n]) ++n;
+      df.face.assign(name, n);
+    }
+    auto* gs = static_cast<FD_GLYPHSET*>(queries->queryFontTree(queries->dhpdev, 0, face, QFT_GLYPHSET, &id));
+    if (!gs) return FALSE;
+    bool haveDefault = false;
+    for (ULONG r = 0; r < gs->cRuns; ++r) {
+      const WCRUN& run = gs->awcrun[r];
+      for (USHORT k = 0; k < run.cGlyphs; ++k) {
+        char16_t c = static_cast<char16_t>(run.wcLow + k);
+        HGLYPH g = run.phg ? run.phg[k] : c;
+        df.glyphs.emplace(c, g);
+        if (c == pifi->wcDefaultChar) {
+          df.defaultGlyph = g;
+          haveDefault = true;
+        }
+      }
+    }
+    if (!haveDefault) {
+      auto sp = df.glyphs.find(u' ');
+      df.defaultGlyph = sp != df.glyphs.end() ? sp->second : 0;
+    }
+    dev.faces.push_back(std::move(df));
+  }
+  s.devices[hdev] = std::move(dev);
+  return TRUE;
+}
+
+void plat_EngForgetDeviceFonts(HDEV hdev) {
+  auto& s = st();
+  std::lock_guard<std::recursive_mutex> lock(s.mu);
+  s.devices.erase(hdev);
+}
+
+std::vector<std::u16string> plat_EngDeviceFontFaces(HDEV hdev) {
+  auto& s = st();
+  std::lock_guard<std::recursive_mutex> lock(s.mu);
+  std::vector<std::u16string> out;
+  auto it = s.devices.find(hdev);
+  if (it != s.devices.end())
+    for (const auto& f : it->second.faces) out.push_back(f.face);
+  return out;
+}
+
+FONTOBJ* plat_EngCreateDeviceFont(HDEV hdev, const LOGFONTW* lf, ULONG dpiX, ULONG dpiY) {
+  if (!lf || !dpiX || !dpiY) return nullptr;
+  auto& s = st();
+  std::lock_guard<std::recursive_mutex> lock(s.mu);
+  auto dev = s.devices.find(hdev);
+  size_t n = 0;
+  while (n < LF_FACESIZE && lf->lfFaceName[n]) ++n;
+  std::u16string wanted(lf->lfFaceName, n);
+  ULONG faceIndex = 0;
+  if (dev != s.devices.end())
+    for (size_t i = 0; i < dev->second.faces.size() && !faceIndex; ++i)
+      if (sameName(wanted, dev->second.faces[i].face.c_str())) faceIndex = static_cast<ULONG>(i + 1);
+  if (!faceIndex) return plat_EngCreateFont(lf, dpiX, dpiY);
+  const DeviceFace& df = dev->second.faces[faceIndex - 1];
+  auto f = std::make_unique<Font>();
+  f->hdev = hdev;
+  f->deviceFace = faceIndex;
+  f->ifi = df.ifi;
+  const auto* ifi = reinterpret_cast<const IFIMETRICS*>(f->ifi.data());
+  double upem = ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1000;
+  double em;
+  if (lf->lfHeight < 0)
+    em = -static_cast<double>(lf->lfHeight);
+  else if (lf->lfHeight > 0)
+    em = lf->lfHeight * upem / std::max(1, ifi->fwdWinAscender + ifi->fwdWinDescender);
+  else
+    em = 12.0 * dpiY / 72.0;
+  double sy = em / upem;
+  double sx = sy * dpiX / dpiY;
+  if (lf->lfWidth > 0 && ifi->fwdAveCharWidth > 0)
+    sx = lf->lfWidth / static_cast<double>(ifi->fwdAveCharWidth);
+  double a = lf->lfEscapement / 10.0 * M_PI / 180.0;
+  double c = std::cos(a), sn = std::sin(a);
+  if (std::fabs(c) < 1e-9) c = 0;
+  if (std::fabs(sn) < 1e-9) sn = 0;
+  f->xform = {static_cast<FLOATL>(sx * c),
+              static_cast<FLOATL>(-sx * sn),
+              static_cast<FLOATL>(sy * sn),
+              static_cast<FLOATL>(sy * c),
+              0,
+              0};
+  f->pxo = plat_EngCreateXform(&f->xform);
+  FONTOBJ& fo = f->fo;
+  fo.iUniq = ++s.uniq;
+  fo.iFace = faceIndex;
+  fo.flFontType = DEVICE_FONTTYPE | (!wanted.empty() && wanted[0] == u'@' ? FO_VERT_FACE : 0);
+  if (lf->lfWeight >= 600 && ifi->usWinWeight < 600) fo.flFontType |= FO_SIM_BOLD;
+  if (lf->lfItalic && !(ifi->fsSelection & FM_SEL_ITALIC)) fo.flFontType |= FO_SIM_ITALIC;
+  fo.cxMax = static_cast<ULONG>(std::ceil(ifi->fwdMaxCharInc * sx));
+  fo.sizLogResPpi = {static_cast<LONG>(dpiX), static_cast<LONG>(dpiY)};
+  FONTOBJ* out = &f->fo;
+  s.fonts[out] = std::move(f);
+  return out;
+}
+
+FD_GLYPHSET* EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars) {
+  if (cChars <= 0 || cChars > 256 || nFirstChar < 0 || nFirstChar + cChars > 256) return nullptr;
+  UINT cp = nCodePage == 0 ? GetACP() : static_cast<UINT>(nCodePage);
+  std::vector<std::pair<char16_t, HGLYPH>> map;
+  for (INT i = 0; i < cChars; ++i) {
+    char b = static_cast<char>(nFirstChar + i);
+    WCHAR w = 0;
+    if (MultiByteToWideChar(cp, 0, &b, 1, &w, 1) != 1) return nullptr;
+    map.emplace_back(w, static_cast<HGLYPH>(nFirstChar + i));
+  }
+  std::sort(map.begin(), map.end());
+  map.erase(std::unique(map.begin(), map.end(), [](auto& x, auto& y) { return x.first == y.first; }),
+            map.end());
+  std::vector<std::pair<size_t, size_t>> runs;  // first entry, length
+  for (size_t i = 0; i < map.size(); ++i) {
+    if (!runs.empty() && map[i].first == map[i - 1].first + 1)
+      ++runs.back().second;
+    else
+      runs.emplace_back(i, 1);
+  }
+  size_t head = offsetof(FD_GLYPHSET, awcrun) + runs.size() * sizeof(WCRUN);
+  size_t size = head + map.size() * sizeof(HGLYPH);
+  auto* gs = static_cast<FD_GLYPHSET*>(EngAllocMem(FL_ZERO_MEMORY, static_cast<ULONG>(size), 0x73796C67));
+  if (!gs) return nullptr;
+  gs->cjThis = static_cast<ULONG>(size);
+  gs->flAccel = GS_8BIT_HANDLES;
+  gs->cGlyphsSupported = static_cast<ULONG>(map.size());
+  gs->cRuns = static_cast<ULONG>(runs.size());
+  auto* handles = reinterpret_cast<HGLYPH*>(reinterpret_cast<BYTE*>(gs) + head);
+  for (size_t r = 0; r < runs.size(); ++r) {
+    WCRUN& run = gs->awcrun[r];
+    run.wcLow = map[runs[r].first].first;
+    run.cGlyphs = static_cast<USHORT>(runs[r].second);
+    run.phg = handles + runs[r].first;
+    for (size_t k = 0; k < runs[r].second; ++k) run.phg[k] = map[runs[r].first + k].second;
+  }
+  return gs;
+}
+
 IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo) {
   std::lock_guard<std::recursive_mutex> lock(st().mu);
   Font* f = fontOf(pfo);
@@ -429,7 +605,7 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
   std::lock_guard<std::recursive_mutex> lock(st().mu);
   Font* f = fontOf(pfo);
   if (ppvGlyph) *ppvGlyph = nullptr;
-  if (!f || !cGlyph || !phg || !ppvGlyph) return 0;
+  if (!f || !f->face || !cGlyph || !phg || !ppvGlyph) return 0;
   if (*phg >= static_cast<HGLYPH>(f->face->num_glyphs)) return 0;
   bool ok = iMode == FO_GLYPHBITS ? renderBits(*f, *phg) : iMode == FO_PATHOBJ ? buildPath(*f, *phg) : false;
   if (!ok) return 0;
@@ -441,7 +617,7 @@ PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile) {
   std::lock_guard<std::recursive_mutex> lock(st().mu);
   Font* f = fontOf(pfo);
   if (pcjFile) *pcjFile = 0;
-  if (!f || !(f->fo.flFontType & TRUETYPE_FONTTYPE)) return nullptr;
+  if (!f || !f->face || !(f->fo.flFontType & TRUETYPE_FONTTYPE)) return nullptr;
   if (pcjFile) *pcjFile = static_cast<ULONG>(f->file->bytes.size());
   return f->file->bytes.data();
 }
@@ -449,7 +625,7 @@ PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile) {
 ULONG FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg) {
   std::lock_guard<std::recursive_mutex> lock(st().mu);
   Font* f = fontOf(pfo);
-  if (!f) return 0;
+  if (!f || !f->face) return 0;
   ULONG n = static_cast<ULONG>(f->face->num_glyphs);
   if (phg)
     for (ULONG i = 0; i < n; ++i) phg[i] = i;
@@ -477,19 +653,44 @@ STROBJ* plat_EngCreateString(FONTOBJ* pfo, const WCHAR* text, ULONG count, POINT
   RECTL box = {origin.x, origin.y, origin.x, origin.y};
   auto* ifi = reinterpret_cast<const IFIMETRICS*>(f->ifi.data());
   double dir = opt.reversed ? -1.0 : 1.0;
+  // A device font: handles from its glyph set, advances from its driver.
+  std::vector<HGLYPH> deviceGlyphs;
+  std::vector<LONG> deviceAdvances;
+  if (!face) {
+    auto dev = s.devices.find(f->hdev);
+    if (dev == s.devices.end() || f->deviceFace == 0 || f->deviceFace > dev->second.faces.size())
+      return nullptr;
+    const DeviceFace& df = dev->second.faces[f->deviceFace - 1];
+    deviceGlyphs.resize(count);
+    for (ULONG i = 0; i < count; ++i) {
+      auto g = df.glyphs.find(text[i]);
+      deviceGlyphs[i] = (opt.flags & SO_GLYPHINDEX_TEXTOUT) ? text[i]
+                        : g != df.glyphs.end()              ? g->second
+                                                            : df.defaultGlyph;
+    }
+    std::vector<USHORT> widths(count + 1, 0);
+    const PlatDriverFontQueries& q = dev->second.queries;
+    if (count && (!q.queryAdvanceWidths || !q.queryAdvanceWidths(q.dhpdev, pfo, QAW_GETWIDTHS,
+                                                                 deviceGlyphs.data(), widths.data(), count)))
+      return nullptr;
+    for (ULONG i = 0; i < count; ++i) deviceAdvances.push_back((widths[i] + 8) / 16);
+  }
   for (ULONG i = 0; i < count; ++i) {
-    HGLYPH g = (opt.flags & SO_GLYPHINDEX_TEXTOUT) ? text[i] : FT_Get_Char_Index(face, text[i]);
+    HGLYPH g = !face                                 ? deviceGlyphs[i]
+               : (opt.flags & SO_GLYPHINDEX_TEXTOUT) ? text[i]
+                                                     : FT_Get_Char_Index(face, text[i]);
     GLYPHPOS& p = str->pos[i];
     p.hg = g;
     p.pgdf = nullptr;
     p.ptl = {static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
     FT_Fixed adv = 0;
-    FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &adv);
+    if (face) FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &adv);
     double ax = adv * m.eM11, ay = adv * m.eM12;  // along the baseline, device pixels
-    if (opt.dx) {
+    const LONG* along = opt.dx ? opt.dx : !face ? deviceAdvances.data() : nullptr;
+    if (along) {
       double len = std::hypot(m.eM11, m.eM12);
-      ax = len ? opt.dx[i] * m.eM11 / len : opt.dx[i];
-      ay = len ? opt.dx[i] * m.eM12 / len : 0;
+      ax = len ? along[i] * m.eM11 / len : along[i];
+      ay = len ? along[i] * m.eM12 / len : 0;
     }
     // Whole device pixels from glyph to glyph, as the engine places them.
     ax = std::round(ax);
@@ -527,8 +728,8 @@ STROBJ* plat_EngCreateString(FONTOBJ* pfo, const WCHAR* text, ULONG count, POINT
     so.flAccel |= SO_VERTICAL;
   if (opt.reversed) so.flAccel |= SO_REVERSED;
   // Fixed pitch: every advance the same (a one-glyph string has none).
-  so.ulCharInc =
-      (FT_IS_FIXED_WIDTH(face) || opt.dx) && count > 1 && fixedAdvance ? static_cast<ULONG>(firstAdvance) : 0;
+  bool fixedPitch = face ? FT_IS_FIXED_WIDTH(face) : (ifi->jWinPitchAndFamily & 3) == 1;
+  so.ulCharInc = (fixedPitch || opt.dx) && count > 1 && fixedAdvance ? static_cast<ULONG>(firstAdvance) : 0;
   so.rclBkGround = box;
   so.pwszOrg = str->text.data();
   str->enumerate = opt.enumerate;

@@ -1,5 +1,6 @@
 #include "plat/gdi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "plat/control.h"
+#include "plat/engine_text_build.h"
 #include "plat/error.h"
+#include "plat/text.h"
 
 namespace {
 
@@ -314,4 +317,53 @@ BOOL plat_GetIconBits(HICON icon, PlatIconBits* out) {
   if (!i || !out) return FALSE;
   *out = i->bits;
   return TRUE;
+}
+
+int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam) {
+  {
+    auto& t = table();
+    std::lock_guard lk(t.mu);
+    if (!find<Dc>(t, dc)) return 0;
+  }
+  if (!proc) return 0;
+  int answer = 1;
+  for (const std::u16string& name : plat_EngTrueTypeFamilies()) {
+    if (family && lstrcmpiW(family, (LPCWSTR)name.c_str()) != 0) continue;
+    LOGFONTW lf{};
+    lf.lfHeight = 16;
+    lf.lfWeight = 400;
+    lf.lfOutPrecision = 3;
+    lf.lfClipPrecision = 2;
+    lf.lfQuality = 1;
+    lf.lfPitchAndFamily = 0x22;
+    std::memcpy(lf.lfFaceName, name.data(), std::min<size_t>(name.size(), LF_FACESIZE - 1) * sizeof(WCHAR));
+    TEXTMETRICW tm{};
+    tm.tmHeight = 16;
+    tm.tmAscent = 13;
+    tm.tmDescent = 3;
+    tm.tmWeight = 400;
+    tm.tmPitchAndFamily = 0x26;
+    answer = proc(&lf, &tm, TRUETYPE_FONTTYPE_ENUM, lParam);
+    if (answer == 0) break;
+  }
+  return answer;
+}
+
+namespace {
+const UINT kCharsetPages[][2] = {{0, 1252},   {128, 932},  {129, 949},  {134, 936},  {136, 950},
+                                 {161, 1253}, {162, 1254}, {177, 1255}, {178, 1256}, {186, 1257},
+                                 {204, 1251}, {222, 874},  {238, 1250}};
+}
+
+BOOL WINAPI TranslateCharsetInfo(DWORD* source, LPCHARSETINFO out, DWORD flags) {
+  if (!out || (flags != TCI_SRCCHARSET && flags != TCI_SRCCODEPAGE)) return FALSE;
+  const UINT value = (UINT)(uintptr_t)source;
+  for (const auto& e : kCharsetPages) {
+    if (e[flags == TCI_SRCCHARSET ? 0 : 1] != value) continue;
+    *out = CHARSETINFO{};
+    out->ciCharset = e[0];
+    out->ciACP = e[1];
+    return TRUE;
+  }
+  return FALSE;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dddquery/ddd_query.h"
+#include "font/qfm.h"
 #include "forms/forms.h"
 #include "pdev.h"
 #include "services.h"
@@ -147,10 +148,17 @@ BOOL FillPsDevInfo(PDEV* pdev, ULONG cjDevInfo, DEVINFO* devInfo) {
                  GCAPS_HALFTONE | GCAPS_OPAQUERECT) == 0x11F);
   if (DDMS_GetBool(pdev, kJournal) == 0) di.flGraphicsCaps |= GCAPS_DONTJOURNAL;
   if (pdev->cDevFonts) {
-    if (FontID2FontIndex(pdev, DDMS_GetWord(pdev, kDefaultFont)) < 0) return 0;
-    // Face name, character set and pitch of the default font come with the
-    // device-font records.
+    const INT index = FontID2FontIndex(pdev, DDMS_GetWord(pdev, kDefaultFont));
+    if (index < 0) return 0;
     LOGFONTW& lf = di.lfDefaultFont;
+    // Face name, character set and pitch of the default font come with its
+    // device-font record.
+    if (pdev->pDevFontInfo && (ULONG)index < pdev->cDevFonts && pdev->pDevFontInfo[index]) {
+      const DEVFONTINFO* font = pdev->pDevFontInfo[index];
+      memcpy(lf.lfFaceName, font->faceName, sizeof lf.lfFaceName - sizeof(WCHAR));
+      lf.lfCharSet = font->charSet;
+      lf.lfPitchAndFamily = font->pitchAndFamily;
+    }
     lf.lfHeight =
         -((LONG)DDMS_GetWord(pdev, kDefaultFontSize) * (SHORT)DDMS_GetWord(pdev, kResolution) / 720);
     lf.lfWeight = 400;
@@ -164,7 +172,7 @@ BOOL FillPsDevInfo(PDEV* pdev, ULONG cjDevInfo, DEVINFO* devInfo) {
     di.lfAnsiFixFont.lfCharSet = 0;
     di.lfAnsiFixFont.lfPitchAndFamily = 0x31;
   }
-  di.cFonts = pdev->cDevFonts;
+  di.cFonts = pdev->cRegistFonts;
   di.iDitherFormat = BMF_24BPP;
   if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
   pdev->hDefaultPalette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);

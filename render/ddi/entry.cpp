@@ -1,6 +1,7 @@
 // The DLL's DDI entry points: DrvEnableDriver with the table of hooked
 // functions, DrvDisableDriver, DrvQueryDriverInfo, and one exported
 // forwarder per hooked function to its DDI_ handler.
+#include "font/devfont.h"
 #include "graph.h"
 #include "pdev.h"
 #include "services.h"
@@ -41,6 +42,20 @@ DRVEXPORT BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
 DRVEXPORT BOOL DrvStartPage(SURFOBJ* pso) { return DDI_DrvStartPage(pso); }
 DRVEXPORT BOOL DrvSendPage(SURFOBJ* pso) { return DDI_DrvSendPage(pso); }
 DRVEXPORT BOOL DrvEndDoc(SURFOBJ* pso, FLONG flags) { return DDI_DrvEndDoc(pso, flags); }
+DRVEXPORT PIFIMETRICS DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid) {
+  return DDI_DrvQueryFont(dhpdev, iFile, iFace, pid);
+}
+DRVEXPORT PVOID DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid) {
+  return DDI_DrvQueryFontTree(dhpdev, iFile, iFace, iMode, pid);
+}
+DRVEXPORT LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv,
+                                ULONG cjSize) {
+  return DDI_DrvQueryFontData(dhpdev, pfo, iMode, hg, pgd, pv, cjSize);
+}
+DRVEXPORT BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths,
+                                     ULONG cGlyphs) {
+  return DDI_DrvQueryAdvanceWidths(dhpdev, pfo, iMode, phg, pvWidths, cGlyphs);
+}
 
 namespace {
 
@@ -66,6 +81,10 @@ const DRVFN gadrvfn[] = {
     {INDEX_DrvStartPage, fn(&DrvStartPage)},
     {INDEX_DrvStartDoc, fn(&DrvStartDoc)},
     {INDEX_DrvEndDoc, fn(&DrvEndDoc)},
+    {INDEX_DrvQueryFont, fn(&DrvQueryFont)},
+    {INDEX_DrvQueryFontTree, fn(&DrvQueryFontTree)},
+    {INDEX_DrvQueryFontData, fn(&DrvQueryFontData)},
+    {INDEX_DrvQueryAdvanceWidths, fn(&DrvQueryAdvanceWidths)},
 };
 constexpr ULONG kFunctionCount = sizeof gadrvfn / sizeof gadrvfn[0];
 static_assert(kFunctionCount <= 25);

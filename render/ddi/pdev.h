@@ -116,12 +116,14 @@ struct PDEV {
   DddFile* pDddFiles[2];  // primary, companion
   CdddHandle* pCddd;      // a handle over the two files, for job control
   WCHAR szDeviceName[MAX_PATH];
-  // Device fonts (filled by the device-font code).
-  LPVOID pDevFontInfo;
-  ULONG cDevFonts;
-  LPVOID pGlyphSet;
-  LPWSTR pTTSubstTable;
-  LONG bStartDoc;  // escape 0x5020 arrived; cleared at job release
+  // Device fonts (render/font/devfont.h), on the PDEV heap.
+  struct NTFM** pNTFM;                // registered fonts, by engine face index - 1
+  ULONG cRegistFonts;                 // NTFM records: the fonts the engine is told of
+  LPWSTR pTTSubstTable;               // the TrueType substitution table
+  struct DEVFONTINFO** pDevFontInfo;  // every device-font record, in record order
+  WORD* pAllIndex;                    // their record indexes, ended by 0
+  ULONG cDevFonts;                    // DEVFONTINFO records
+  LONG bStartDoc;                     // escape 0x5020 arrived; cleared at job release
   // The job: its records, its objects (sink, printer object, colour and
   // image objects, fax and escape state, header blocks) and the DEVMODE of
   // its job header. DrvResetPDEV moves it from PDEV to PDEV.

@@ -1,11 +1,13 @@
 // What the DDI entry and PDEV code calls in modules of the rendering core
-// that are built elsewhere (device fonts, colour judging and conversion,
-// deferred images), declared here until their modules are in. Until then standins.cpp answers for them.
+// that are built elsewhere (colour judging and conversion, deferred images),
+// declared here until their modules are in. Until then standins.cpp answers
+// for them.
 #pragma once
 #include "job/job_ctrl.h"
 #include "pdev.h"
 
-// Device fonts.
+// Device fonts (render/font/devfont.h; the PDEV code that both builds share
+// calls them, and the kernel build answers them with stand-ins of its own).
 BOOL EnableDriverDeviceFonts(void);
 void DisableDriverDeviceFonts(void);
 INT EnablePDEVDeviceFonts(PDEV* pdev);

@@ -1,26 +1,10 @@
 // Stand-ins for the functions of the rendering core that are built
-// elsewhere and not in yet (device fonts, colour judging and conversion,
-// deferred images).
+// elsewhere and not in yet (colour judging and conversion, deferred images).
 // Each keeps its module's contract with a neutral answer; the change that
 // builds the real function deletes its stand-in here.
 #include <cstring>
 
 #include "services.h"
-
-// No device-font glyph set is prepared; nothing stops the driver from
-// enabling.
-BOOL EnableDriverDeviceFonts(void) { return TRUE; }
-void DisableDriverDeviceFonts(void) {}
-// The PDEV gets no device fonts.
-INT EnablePDEVDeviceFonts(PDEV* pdev) {
-  (void)pdev;
-  return 0;
-}
-INT FontID2FontIndex(PDEV* pdev, DWORD fontId) {
-  (void)pdev;
-  (void)fontId;
-  return -1;
-}
 
 // Every colour is accepted.
 INT ColorJudge_JudgeObjectColor(void*, FewColorInfo*, PDEV*, const BYTE*, LONG, LONG, const BYTE*, DWORD,

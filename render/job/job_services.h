@@ -19,7 +19,7 @@ INT ColorJudge_InitColorJudgeInfo(void** info);
 void ColorJudge_DisposeColorJudgeInfo(void* info);
 void Compress_FreeCompress32(void* handle);
 // Device-font alias set used by the font substitution scoring.
-void common_set_Fontset(INT set);
+INT common_set_Fontset(INT set);
 
 // Job output: the sink, page start and end, the page transform.
 INT jobOutput_enable(JobState* job);

@@ -95,7 +95,6 @@ INT ColorJudge_InitColorJudgeInfo(void** info) {
 }
 void ColorJudge_DisposeColorJudgeInfo(void*) {}
 void Compress_FreeCompress32(void*) {}
-void common_set_Fontset(INT) {}
 
 // ---- Job start and end output -------------------------------------------------------
 INT zqdm_Reset(HANDLE) { return 1; }

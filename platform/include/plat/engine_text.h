@@ -237,3 +237,123 @@ PLATAPI void EngUnicodeToMultiByteN(LPSTR MultiByteString, ULONG MaxBytesInMulti
 PLATAPI void EngMultiByteToUnicodeN(LPWSTR UnicodeString, ULONG MaxBytesInUnicodeString,
                                     ULONG* BytesInUnicodeString, const char* MultiByteString,
                                     ULONG BytesInMultiByteString);
+
+// ---- Fonts a driver offers (device fonts) ---------------------------------------
+
+typedef struct _POINTE {
+  FLOATL x;
+  FLOATL y;
+} POINTE, *PPOINTE;
+
+// A run of consecutive Unicode characters and their glyph handles.
+typedef struct _WCRUN {
+  WCHAR wcLow;
+  USHORT cGlyphs;
+  HGLYPH* phg;
+} WCRUN, *PWCRUN;
+
+// Unicode to glyph handles: cRuns runs follow in place of the one declared.
+typedef struct _FD_GLYPHSET {
+  ULONG cjThis;
+  FLONG flAccel;
+  ULONG cGlyphsSupported;
+  ULONG cRuns;
+  WCRUN awcrun[1];
+} FD_GLYPHSET, *PFD_GLYPHSET;
+#define GS_UNICODE_HANDLES 0x00000001
+#define GS_8BIT_HANDLES 0x00000002
+#define GS_16BIT_HANDLES 0x00000004
+
+typedef struct _FD_KERNINGPAIR {
+  WCHAR wcFirst;
+  WCHAR wcSecond;
+  FWORD fwdKern;
+} FD_KERNINGPAIR;
+static_assert(sizeof(FD_KERNINGPAIR) == 6);
+
+// A simulated style's differences from the face's IFIMETRICS.
+typedef struct _FONTDIFF {
+  BYTE jReserved1;
+  BYTE jReserved2;
+  BYTE jReserved3;
+  BYTE bWeight;
+  USHORT usWinWeight;
+  USHORT fsSelection;
+  FWORD fwdAveCharWidth;
+  FWORD fwdMaxCharInc;
+  POINTL ptlCaret;
+} FONTDIFF;
+static_assert(sizeof(FONTDIFF) == 20);
+
+// Offsets from the FONTSIM to the FONTDIFF of each simulation (0: none).
+typedef struct _FONTSIM {
+  LONG dpBold;
+  LONG dpItalic;
+  LONG dpBoldItalic;
+} FONTSIM;
+static_assert(sizeof(FONTSIM) == 12);
+
+typedef struct _FD_XFORM {
+  FLOATL eXX;
+  FLOATL eXY;
+  FLOATL eYX;
+  FLOATL eYY;
+} FD_XFORM;
+
+// A realized font's extents (DrvQueryFontData, QFD_MAXEXTENTS).
+typedef struct _FD_DEVICEMETRICS {
+  FLONG flRealizedType;
+  POINTE pteBase;
+  POINTE pteSide;
+  LONG lD;
+  FIX fxMaxAscender;
+  FIX fxMaxDescender;
+  POINTL ptlUnderline1;
+  POINTL ptlStrikeOut;
+  POINTL ptlULThickness;
+  POINTL ptlSOThickness;
+  ULONG cxMax;
+  ULONG cyMax;
+  ULONG cjGlyphMax;
+  FD_XFORM fdxQuantized;
+  LONG lNonLinearExtLeading;
+  LONG lNonLinearIntLeading;
+  LONG lNonLinearMaxCharWidth;
+  LONG lNonLinearAvgCharWidth;
+  LONG lMinA;
+  LONG lMinC;
+  LONG lMinD;
+  LONG alReserved[1];
+} FD_DEVICEMETRICS;
+static_assert(sizeof(FD_DEVICEMETRICS) == 124);
+
+// DrvQueryFontTree modes.
+#define QFT_LIGATURES 1L
+#define QFT_KERNPAIRS 2L
+#define QFT_GLYPHSET 3L
+// DrvQueryFontData modes.
+#define QFD_GLYPHANDBITMAP 1L
+#define QFD_GLYPHANDOUTLINE 2L
+#define QFD_MAXEXTENTS 3L
+// DrvQueryAdvanceWidths modes.
+#define QAW_GETWIDTHS 0
+#define QAW_GETEASYWIDTHS 1
+
+// The glyph set of a single-byte code page (0: the ANSI code page): the
+// codes first..first+count-1, each code's glyph handle the code itself,
+// grouped in runs of consecutive Unicode characters. One block; free it with
+// EngFreeMem. Null when memory runs out or the code page is unknown.
+PLATAPI FD_GLYPHSET* EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);
+
+typedef PIFIMETRICS (*PFN_DrvQueryFont)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
+typedef PVOID (*PFN_DrvQueryFontTree)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode,
+                                      ULONG_PTR* pid);
+typedef LONG (*PFN_DrvQueryFontData)(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd,
+                                     PVOID pv, ULONG cjSize);
+// pvWidths: one USHORT advance (12.4) per glyph.
+typedef BOOL (*PFN_DrvQueryAdvanceWidths)(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg,
+                                          PVOID pvWidths, ULONG cGlyphs);
+typedef ULONG (*PFN_DrvGetGlyphMode)(DHPDEV dhpdev, FONTOBJ* pfo);
+typedef BOOL (*PFN_DrvTextOut)(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                               RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                               MIX mix);

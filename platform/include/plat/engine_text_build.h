@@ -30,6 +30,34 @@ std::vector<std::u16string> plat_EngTrueTypeFamilies() __attribute__((visibility
 PLATAPI FONTOBJ* plat_EngCreateFont(const LOGFONTW* lf, ULONG dpiX, ULONG dpiY);
 PLATAPI void plat_EngDeleteFont(FONTOBJ* pfo);
 
+// Device fonts. After enabling a device the engine asks its driver for the
+// fonts it offers: DrvQueryFont for the faces 1..count (DEVINFO cFonts) and
+// DrvQueryFontTree for each face's glyph set; the font table keeps copies of
+// both for the engine device. Fonts realized on that device
+// (plat_EngCreateDeviceFont) whose face name equals a device font's
+// (case-insensitive, "@" faces included) become that device font
+// (DEVICE_FONTTYPE, iFace its face index, 1000 notional units per em, the
+// driver's IFIMETRICS); a heavier weight than the face's is simulated
+// (FO_SIM_BOLD), so is italics on an upright face (FO_SIM_ITALIC). Strings
+// in a device font take their glyph handles from the face's glyph set (a
+// character outside it takes the handle of the face's default character)
+// and their advances from the driver's DrvQueryAdvanceWidths. Any other face
+// is realized as plat_EngCreateFont does. The fonts of a device are
+// forgotten with plat_EngForgetDeviceFonts (the driver host does it when it
+// disables the device). FALSE when a query fails; the device then has no
+// device fonts.
+struct PlatDriverFontQueries {
+  DHPDEV dhpdev = nullptr;
+  PFN_DrvQueryFont queryFont = nullptr;
+  PFN_DrvQueryFontTree queryFontTree = nullptr;
+  PFN_DrvQueryAdvanceWidths queryAdvanceWidths = nullptr;
+};
+PLATAPI BOOL plat_EngLoadDeviceFonts(HDEV hdev, ULONG count, const PlatDriverFontQueries* queries);
+PLATAPI void plat_EngForgetDeviceFonts(HDEV hdev);
+// The device fonts' face names of an engine device, in face order.
+std::vector<std::u16string> plat_EngDeviceFontFaces(HDEV hdev) __attribute__((visibility("default")));
+PLATAPI FONTOBJ* plat_EngCreateDeviceFont(HDEV hdev, const LOGFONTW* lf, ULONG dpiX, ULONG dpiY);
+
 struct PlatStringOptions {
   // SO_GLYPHINDEX_TEXTOUT: the text holds glyph indexes, not characters;
   // SO_DO_NOT_SUBSTITUTE_DEVICE_FONT and the like pass through. The

@@ -4,6 +4,7 @@
 // of one plane and 32 bits per pixel (blue, green, red, unused); nothing is
 // drawn.
 #pragma once
+#include "plat/font.h"
 #include "plat/types.h"
 
 typedef struct tagPALETTEENTRY {
@@ -104,3 +105,60 @@ PLATAPI BOOL WINAPI DestroyIcon(HICON icon);
 // Deletes a palette or bitmap (an icon goes with DestroyIcon). A palette
 // still selected into a context cannot be deleted.
 PLATAPI BOOL WINAPI DeleteObject(HGDIOBJ object);
+
+// ---- Fonts of the machine --------------------------------------------------
+
+typedef struct tagTEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+} TEXTMETRICW;
+
+#define RASTER_FONTTYPE_ENUM 0x0001
+#define DEVICE_FONTTYPE_ENUM 0x0002
+#define TRUETYPE_FONTTYPE_ENUM 0x0004
+
+typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW* logFont, const TEXTMETRICW* metrics, DWORD fontType,
+                                     LPARAM lParam);
+// With no family named, calls `proc` once for each family of the machine's
+// font table (plat/engine_text_build.h), in table order, with font type
+// TRUETYPE_FONTTYPE_ENUM (4); with a family, once for that family when the
+// table has it. Stops when `proc` answers 0 and answers the last answer of
+// `proc` (1 when it was not called). 0 for an unknown device context.
+PLATAPI int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam);
+
+// ---- Character sets ----------------------------------------------------------
+
+typedef struct tagFONTSIGNATURE {
+  DWORD fsUsb[4];
+  DWORD fsCsb[2];
+} FONTSIGNATURE;
+typedef struct tagCHARSETINFO {
+  UINT ciCharset;
+  UINT ciACP;
+  FONTSIGNATURE fs;
+} CHARSETINFO, *LPCHARSETINFO;
+#define TCI_SRCCHARSET 1
+#define TCI_SRCCODEPAGE 2
+// TCI_SRCCHARSET: `source` is a character set number (the pointer's value);
+// the character set and its code page (0 ANSI 1252, 128 932, 129 949, 134
+// 936, 136 950, 161 1253, 162 1254, 177 1255, 178 1256, 186 1257, 204 1251,
+// 222 874, 238 1250). TCI_SRCCODEPAGE: the reverse. FALSE for anything else.
+PLATAPI BOOL WINAPI TranslateCharsetInfo(DWORD* source, LPCHARSETINFO out, DWORD flags);
