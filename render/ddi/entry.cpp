@@ -2,6 +2,7 @@
 // functions, DrvDisableDriver, DrvQueryDriverInfo, and one exported
 // forwarder per hooked function to its DDI_ handler.
 #include "font/devfont.h"
+#include "font/xltext.h"
 #include "graph.h"
 #include "pdev.h"
 #include "services.h"
@@ -42,6 +43,12 @@ DRVEXPORT BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
 DRVEXPORT BOOL DrvStartPage(SURFOBJ* pso) { return DDI_DrvStartPage(pso); }
 DRVEXPORT BOOL DrvSendPage(SURFOBJ* pso) { return DDI_DrvSendPage(pso); }
 DRVEXPORT BOOL DrvEndDoc(SURFOBJ* pso, FLONG flags) { return DDI_DrvEndDoc(pso, flags); }
+DRVEXPORT BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                          RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                          MIX mix) {
+  return DDI_DrvTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+}
+DRVEXPORT ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) { return DDI_DrvGetGlyphMode(dhpdev, pfo); }
 DRVEXPORT PIFIMETRICS DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid) {
   return DDI_DrvQueryFont(dhpdev, iFile, iFace, pid);
 }
@@ -85,6 +92,8 @@ const DRVFN gadrvfn[] = {
     {INDEX_DrvQueryFontTree, fn(&DrvQueryFontTree)},
     {INDEX_DrvQueryFontData, fn(&DrvQueryFontData)},
     {INDEX_DrvQueryAdvanceWidths, fn(&DrvQueryAdvanceWidths)},
+    {INDEX_DrvTextOut, fn(&DrvTextOut)},
+    {INDEX_DrvGetGlyphMode, fn(&DrvGetGlyphMode)},
 };
 constexpr ULONG kFunctionCount = sizeof gadrvfn / sizeof gadrvfn[0];
 static_assert(kFunctionCount <= 25);
