@@ -1,9 +1,8 @@
-#include "drvhost.h"
-
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "drvhost.h"
 #include "plat/engine_build.h"
 #include "plat/engine_km_build.h"
 #include "plat/engine_text_build.h"

@@ -1,5 +1,3 @@
-#include "plat/gdi.h"
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "plat/control.h"
 #include "plat/engine_text_build.h"
 #include "plat/error.h"
+#include "plat/gdi.h"
 #include "plat/text.h"
 
 namespace {

@@ -1,6 +1,4 @@
 // Text output. See xltext.h.
-#include "xltext.h"
-
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -14,6 +12,7 @@
 #include "job/job_ctrl.h"
 #include "xl_ops.h"
 #include "xlfont_cache.h"
+#include "xltext.h"
 
 namespace {
 
