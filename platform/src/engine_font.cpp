@@ -433,6 +433,19 @@ void plat_EngDeleteFont(FONTOBJ* pfo) {
 
 // ---- device fonts ----------------------------------------------------------------
 
+namespace {
+
+// Face names compare as the engine compares them: ASCII letters ignoring case.
+bool sameFace(const std::u16string& a, const std::u16string& b) {
+  auto low = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (low(a[i]) != low(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
 BOOL plat_EngLoadDeviceFonts(HDEV hdev, ULONG count, const PlatDriverFontQueries* queries) {
   auto& s = st();
   std::lock_guard<std::recursive_mutex> lock(s.mu);
@@ -506,7 +519,7 @@ FONTOBJ* plat_EngCreateDeviceFont(HDEV hdev, const LOGFONTW* lf, ULONG dpiX, ULO
   ULONG faceIndex = 0;
   if (dev != s.devices.end())
     for (size_t i = 0; i < dev->second.faces.size() && !faceIndex; ++i)
-      if (sameName(wanted, dev->second.faces[i].face.c_str())) faceIndex = static_cast<ULONG>(i + 1);
+      if (sameFace(wanted, dev->second.faces[i].face)) faceIndex = static_cast<ULONG>(i + 1);
   if (!faceIndex) return plat_EngCreateFont(lf, dpiX, dpiY);
   const DeviceFace& df = dev->second.faces[faceIndex - 1];
   auto f = std::make_unique<Font>();
