@@ -45,9 +45,10 @@ TEST_F(Host, DriverEntryRefusesOldEnginesAndShortRecords) {
   EXPECT_FALSE(query(2, &out, 4, &needed));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
 
-  // Functions the driver did not hook are never reached.
+  // Functions the driver did not hook are never reached (index 5 is
+  // DrvAssertMode, which only display drivers hook).
   ULONG before = drvhost_Refusals(host_);
-  EXPECT_EQ(drvhost_Function(host_, INDEX_DrvTextOut), nullptr);
+  EXPECT_EQ(drvhost_Function(host_, 5), nullptr);
   EXPECT_EQ(drvhost_Refusals(host_), before + 1);
 }
 
