@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, only those missing.
 #
-#   scripts/deps.sh          the build and the tests
+#   scripts/deps.sh          the build and the tests (with the pinned
+#                            formatter, whose layout check is a test)
 #   scripts/deps.sh fuzz     and the fuzzing compiler (make fuzz)
 #   scripts/deps.sh format   the pinned source formatter (make format)
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
       libyaml-cpp-dev libjpeg62-turbo-dev libssl-dev liblcms2-dev libfreetype-dev fonts-dejavu-core
-      zlib1g-dev)
+      zlib1g-dev clang-format-14)
 case "${1:-build}" in
   build) ;;
   fuzz) pkgs+=(clang libclang-rt-14-dev) ;;

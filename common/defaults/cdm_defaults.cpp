@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "defaults/cdm_defaults_internal.h"
 #include "preconfig/preconfig.h"
 #include "settings/ddm_access.h"
 
@@ -60,6 +61,10 @@ const CdmDmDataFunc* cdmSerchDmDataFuncTbl(WORD settingId) {
 INT local_IsLocalFuncSupported(const CdmDmDataFunc* row, WORD mode) {
   return row && row->pFunc && (row->pFunc->modes & mode) ? 1 : 0;
 }
+
+const CdmFuncTblRow* cdmGetGroupFuncTbl(DWORD group) { return local_GetCdmDmDataFuncTbl(group); }
+
+INT cdmIsFuncSupported(const CdmDmDataFunc* row, WORD mode) { return local_IsLocalFuncSupported(row, mode); }
 
 INT cdmGetDefaultDataInfo(CdddHandle* cddd, LPVOID printerData, LPCWSTR printerName, const CdmDmDataFunc* row,
                           DWORD_PTR* value, WORD* type, DWORD* size, WORD* status) {

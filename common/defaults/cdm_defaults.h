@@ -142,12 +142,13 @@ extern const CdmDmDataFunc CdmDmDataFuncDevmodeNonDevDat[];
 // Stored in the order 5-11, 0-4 and ended by group number 12.
 extern const CdmFuncTblRow cdmFuncTbl[CDM_GROUP_COUNT + 1];
 
-// The group of a number, or null.
-const CdmFuncTblRow* local_GetCdmDmDataFuncTbl(DWORD group);
+// The handler rows of group number `group` (0-11), or null; other modules
+// walk the groups in number order through it.
+const CdmFuncTblRow* cdmGetGroupFuncTbl(DWORD group);
 // The row of an identifier (found through the groups' ranges), or null.
 const CdmDmDataFunc* cdmSerchDmDataFuncTbl(WORD settingId);
-// 1 when the row has a descriptor declaring the mode.
-INT local_IsLocalFuncSupported(const CdmDmDataFunc* row, WORD mode);
+// 1 when the row has a handler descriptor declaring the mode (CDM_MODE_*).
+INT cdmIsFuncSupported(const CdmDmDataFunc* row, WORD mode);
 
 // Fills the given DEVMODE (all 5396 bytes) and/or printer-data block with
 // defaults; 1 when the last row handled was written or had no value, else 0.

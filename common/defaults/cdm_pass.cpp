@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "defaults/cdm_defaults.h"
+#include "defaults/cdm_defaults_internal.h"
 #include "settings/ddm_layout.h"
 
 INT cdm_SetDefaultDevmode(CdddHandle* cddd, LPVOID devmode, LPVOID printerData, LPCWSTR printerName) {

@@ -2,6 +2,7 @@
 // the printer data and a driver DEVMODE made for the question.
 #include "devcaps/devcaps.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -387,30 +388,6 @@ constexpr DevCapRow capFuncTbl[] = {
     {0, nullptr},
 };
 
-// NT 4.0 knows none of the capabilities after DC_MAXEXTENT (colour device,
-// media ready, print rate, stapling, collation): its table stops there.
-constexpr DevCapRow capFuncTblNT4[] = {
-    {DC_PAPERNAMES, papers},
-    {DC_PAPERSIZE, papers},
-    {DC_PAPERS, papers},
-    {DC_BINS, bins},
-    {DC_BINNAMES, bins},
-    {DC_ENUMRESOLUTIONS, enumResolutions},
-    {DC_TRUETYPE, trueType},
-    {DC_VERSION, local_DC_VERSION},
-    {DC_DRIVER, driver},
-    {DC_SIZE, size},
-    {DC_EXTRA, extra},
-    {DC_FIELDS, fields},
-    {DC_COPIES, copies},
-    {DC_DUPLEX, duplex},
-    {DC_ORIENTATION, orientation},
-    {DC_FILEDEPENDENCIES, fileDependencies},
-    {DC_MINEXTENT, papers},
-    {DC_MAXEXTENT, papers},
-    {0, nullptr},
-};
-
 namespace {
 
 constexpr size_t rowCount(const DevCapRow* table) {
@@ -418,20 +395,29 @@ constexpr size_t rowCount(const DevCapRow* table) {
   while (table[n].func) ++n;
   return n;
 }
-
-// The NT 4.0 table is the head of the full one, row for row.
-constexpr bool isHeadOfFullTable() {
-  for (size_t i = 0; i < rowCount(capFuncTblNT4); ++i)
-    if (capFuncTblNT4[i].capability != capFuncTbl[i].capability ||
-        capFuncTblNT4[i].func != capFuncTbl[i].func)
-      return false;
-  return true;
-}
 static_assert(rowCount(capFuncTbl) == 25);
-static_assert(rowCount(capFuncTblNT4) == 18);
-static_assert(isHeadOfFullTable());
+
+// NT 4.0 knows none of the capabilities after DC_MAXEXTENT (colour device,
+// media ready, print rate, stapling, collation): its table is the full one's
+// rows up to that one, taken from it and ended like it.
+constexpr size_t rowsThrough(WORD capability) {
+  size_t n = 0;
+  while (capFuncTbl[n].func && capFuncTbl[n].capability != capability) ++n;
+  return n + 1;
+}
+constexpr size_t kNt4Rows = rowsThrough(DC_MAXEXTENT);
+static_assert(kNt4Rows == 18);
+
+constexpr auto kNt4Table = [] {
+  std::array<DevCapRow, kNt4Rows + 1> rows{};
+  for (size_t i = 0; i < kNt4Rows; ++i) rows[i] = capFuncTbl[i];
+  rows[kNt4Rows] = {0, nullptr};
+  return rows;
+}();
 
 }  // namespace
+
+const DevCapRow* const capFuncTblNT4 = kNt4Table.data();
 
 const DevCapRow* DevCap_GetTable(void) {
   return startup_GetBuild() == STARTUP_BUILD_NT4 ? capFuncTblNT4 : capFuncTbl;

@@ -31,10 +31,10 @@
 //   (`winnt4.0/ombrui4_main.cpp` names it). The settings library is one for
 //   both builds, so the table is chosen at each question by the build that
 //   the DLL set at start-up (`startup_SetBuild`, read by `startup_GetBuild`):
-//   `capFuncTblNT4` holds the first 18 rows of `capFuncTbl` (a
-//   `static_assert` keeps it their copy), so colour device, media ready,
-//   print rate, stapling and collation answer -1; DC_VERSION without a
-//   DEVMODE answers 0x401 in place of 0x500.
+//   `capFuncTblNT4` is made of the first 18 rows of `capFuncTbl` (those up
+//   to DC_MAXEXTENT), so colour device, media ready, print rate, stapling
+//   and collation answer -1; DC_VERSION without a DEVMODE answers 0x401 in
+//   place of 0x500.
 #pragma once
 #include "cddd/cddd.h"
 #include "plat/win.h"
@@ -96,10 +96,10 @@ struct DevCapRow {
   WORD capability;
   DevCapFunc func;  // null ends the table
 };
-// The Windows 2000/XP table (25 rows) and the NT 4.0 one, which has its
-// first 18 rows only.
+// The Windows 2000/XP table (25 rows) and the NT 4.0 one, which is made of
+// its first 18 rows.
 extern const DevCapRow capFuncTbl[];
-extern const DevCapRow capFuncTblNT4[];
+extern const DevCapRow* const capFuncTblNT4;
 // The table of the build the DLL belongs to (startup_SetBuild).
 const DevCapRow* DevCap_GetTable(void);
 

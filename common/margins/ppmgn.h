@@ -54,8 +54,6 @@ SHORT PpMgn_GetUiMargin(HANDLE hPrinter, WORD paperId, LONG* uiMargin, LPCWSTR m
 SHORT PpMgn_SetUiMargin(HANDLE hPrinter, WORD paperId, const LONG* uiMargin, LPCWSTR machineKeyBase,
                         WORD orientation);
 SHORT PpMgn_DeleteRegData(HANDLE hPrinter, INT perUser, LPCWSTR machineKeyBase);
-// The value name of a paper ("%u"); out holds at least 11 characters.
-SHORT local_MakeValueName(WORD paperId, LPWSTR out);
 
 // Lookup and defaults.
 SHORT PpMgn_GetDefaultMargin(LONG* out);

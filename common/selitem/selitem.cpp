@@ -220,7 +220,7 @@ cdmSelectInfo* create(const Build& b, bool withItems) {
 
   bool ok = cdmCreateEnumItemData(b.hPrinter, b.id, &enumData, b.cddd) != 0;
   if (ok) {
-    if (local_IsLocalFuncSupported(row, CDM_MODE_SELINFO)) {
+    if (cdmIsFuncSupported(row, CDM_MODE_SELINFO)) {
       ok = row->pFunc->pFunc && row->pFunc->pFunc(b.cddd, CDM_MODE_SELINFO, b.id, &request);
     } else {
       WORD method = 0, err = 0;
@@ -240,7 +240,7 @@ cdmSelectInfo* create(const Build& b, bool withItems) {
   if (ok && withItems && info->count > 0) {
     info->items = (cdmSelectItem*)GlobalAlloc(GPTR, (size_t)info->count * sizeof(cdmSelectItem));
     ok = info->items != nullptr;
-    if (ok && local_IsLocalFuncSupported(row, CDM_MODE_SELITEM)) {
+    if (ok && cdmIsFuncSupported(row, CDM_MODE_SELITEM)) {
       for (INT i = 0; ok && i < info->count; ++i) {
         request.index = i;
         ok = row->pFunc->pFunc && row->pFunc->pFunc(b.cddd, CDM_MODE_SELITEM, b.id, &request);

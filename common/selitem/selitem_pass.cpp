@@ -142,7 +142,7 @@ INT cdmAllDataConstUpdate(HINSTANCE resource, HANDLE hPrinter, CdddHandle* cddd,
   if (!h.info) return kPassError;
 
   for (DWORD group = 0; group < CDM_GROUP_COUNT; ++group) {
-    const CdmFuncTblRow* table = local_GetCdmDmDataFuncTbl(group);
+    const CdmFuncTblRow* table = cdmGetGroupFuncTbl(group);
     if (!table) continue;
     for (WORD r = 0; r < table->count; ++r) {
       const auto id = (WORD)table->rows[r].id;

@@ -151,7 +151,7 @@ BOOL AddPrinterForms(HANDLE hPrinter, CdddHandle* cddd);
 
 // The key of a stored DEVMODE of `bytes` bytes; 0 when it cannot be read
 // inside them (a private part below 69 bytes, or sizes that point outside).
-INT local_GetStoredDevmodeKey(LPCVOID devmode, DWORD bytes, DevmodeKey* key);
+INT GetStoredDevmodeKey(LPCVOID devmode, DWORD bytes, DevmodeKey* key);
 
 // ---- current-generation upgrade ----------------------------------------------
 // Each step: 1 done or not needed, 0 failed. `source` is the record upgraded

@@ -68,7 +68,7 @@ LONG local_ConvertDevmode(StoredView source, LPVOID out) {
 
 }  // namespace
 
-INT local_GetStoredDevmodeKey(LPCVOID devmode, DWORD bytes, DevmodeKey* key) {
+INT GetStoredDevmodeKey(LPCVOID devmode, DWORD bytes, DevmodeKey* key) {
   if (!devmode || !key) return 0;
   StoredView v{static_cast<const BYTE*>(devmode), bytes};
   DevmodeKey k{};
@@ -220,8 +220,7 @@ INT upg_UpgradeDevmodeBounded(LPCVOID storedDevmode, DWORD storedBytes, LPVOID o
 
   DevmodeKey current{}, stored{};
   if (!local_GetDevmodeKeyValue(outDevmode, &current)) return UPG_RESULT_DEFAULTS;
-  if (!storedDevmode || !local_GetStoredDevmodeKey(storedDevmode, storedBytes, &stored))
-    return UPG_RESULT_DEFAULTS;
+  if (!storedDevmode || !GetStoredDevmodeKey(storedDevmode, storedBytes, &stored)) return UPG_RESULT_DEFAULTS;
 
   switch (local_VersionUpCheck_DM(&stored, &current)) {
     case UPG_DECIDE_COPY: {

@@ -39,7 +39,7 @@ DRVEXPORT BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE upgradeInfo) {
   if (!cddd) return FALSE;
   BYTE prnid[PRNID_SIZE] = {};
   BOOL result = FALSE;
-  if (local_EnsurePRNID(printer.get(), prnid)) {
+  if (EnsurePRNID(printer.get(), prnid)) {
     AddPrinterForms(printer.get(), cddd);
     result = UpgradePrinterProperties(printer.get(), cddd, FALSE);
   }

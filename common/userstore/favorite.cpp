@@ -155,7 +155,7 @@ INT LoadCurrentUserUserSel(HANDLE hPrinter, LPVOID currentDevmode, LPVOID printe
     // model's defaults, which must not pass for the user's favourite.
     std::u16string current, loaded;
     DevmodeKey storedKey{};
-    bool storedModel = local_GetStoredDevmodeKey(devmode.data(), USERSEL_DEVMODE_SIZE, &storedKey) != 0;
+    bool storedModel = GetStoredDevmodeKey(devmode.data(), USERSEL_DEVMODE_SIZE, &storedKey) != 0;
     if (storedModel) loaded = storedKey.ModelName;
     if (!local_VerUpUserDevmode(hPrinter, devmode.data())) return 0;
     if (!storedModel && !modelName(devmode.data(), printerData, loaded)) loaded.clear();
@@ -346,7 +346,7 @@ INT SaveCurrentUserUserSelPpMgn(HANDLE hPrinter, CdddHandle* cddd, INT userFirst
       return 0;
     if (std::memcmp(ui, defaults, sizeof ui) == 0) continue;
     WCHAR valueName[12];
-    local_MakeValueName(paperId, valueName);
+    wsprintfW(valueName, u"%u", (UINT)paperId);
     if (!SaveCurrentUserUserSelPpMgnbyPaperID(hPrinter, slot, orientation, valueName, ui)) return 0;
     ++stored;
   }

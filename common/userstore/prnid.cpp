@@ -67,7 +67,7 @@ INT local_CreatePRNIDKey(LPCWSTR basePath, const BYTE* prnid16, LPCWSTR subkey, 
   return 1;
 }
 
-INT local_EnsurePRNID(HANDLE hPrinter, BYTE* prnid16) {
+INT EnsurePRNID(HANDLE hPrinter, BYTE* prnid16) {
   if (getPRNID(hPrinter, prnid16)) return 1;
   return CrUsrReg_QmzCreatePRNID(hPrinter, prnid16) && setPRNID(hPrinter, prnid16);
 }
@@ -110,7 +110,7 @@ INT ensuredUserKeyPath(HANDLE hPrinter, LPCWSTR subkey, std::u16string& path) {
   std::u16string base;
   if (userBasePath(hPrinter, base) != 1) return 0;
   BYTE prnid[PRNID_SIZE] = {};
-  if (!local_EnsurePRNID(hPrinter, prnid)) return 0;
+  if (!EnsurePRNID(hPrinter, prnid)) return 0;
   path = userKeyPath(base, prnid, subkey);
   return 1;
 }

@@ -84,7 +84,7 @@ INT getPRNID(HANDLE hPrinter, BYTE* prnid16);
 INT setPRNID(HANDLE hPrinter, const BYTE* prnid16);
 INT CrUsrReg_QmzCreatePRNID(HANDLE hPrinter, BYTE* prnid16);
 // The stored identifier, or a new one stored now; 0 when neither can be had.
-INT local_EnsurePRNID(HANDLE hPrinter, BYTE* prnid16);
+INT EnsurePRNID(HANDLE hPrinter, BYTE* prnid16);
 
 // ---- generic per-user access --------------------------------------------------
 INT OpenCurrentUser(HANDLE hPrinter, LPCWSTR subkey, HKEY* key);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "defaults/cdm_defaults.h"
+#include "defaults/cdm_defaults_internal.h"
 #include "defaults/testsupport/settings_fixture.h"
 #include "preconfig/preconfig.h"
 
