@@ -2,6 +2,48 @@
 // the kernel's own part behind pBuild, allocated from the PDEV heap: the
 // 4096-byte output buffer in front of the engine's printer write, the
 // kernel graphics state and the cached values the kernel DDI code keeps.
+//
+// The kernel-mode graphics DLL (ombrkm4) imports nothing from libplatform.so
+// but engine services (plat/engine.h, plat/engine_km.h; winnt4.0/tests checks
+// the import list). It runs the shared PDEV logic of render/ddi (pdev.cpp,
+// devcaps.cpp, forms.cpp, units.cpp) and is made of:
+//
+// - `km_entry.cpp`: DrvEnableDriver (version 0x20000, 24 forwarders to `DDI_`
+//   handlers), the device-data and font-name semaphores, the linked value
+//   accessor.
+// - `km_pdev.cpp`: DrvEnablePDEV, DrvDisablePDEV, DrvEnableSurface and
+//   DrvResetPDEV around the shared PDEV logic; the PDEV and its `PdevBuildPart`
+//   come from the PDEV heap; DEVINFO is NT 4.0's 296 bytes.
+// - `km_platform.cpp`: the PDEV heap (a pointer-sized link per block),
+//   `NTKernel_MAlloc`, `km_LoadString`.
+// - `km_output.cpp`: the 4096-byte output buffer. Writes that do not fit flush
+//   it and go to the engine in blocks of at most 4096 bytes until at most 1024
+//   remain; the first failed or short write marks the PDEV, and every later
+//   write and flush fails.
+// - The kernel forms of the settings library's system side, each replacing a
+//   whole common source when linked: `km_ddd_host.cpp` (MAPFILE and the
+//   device-data reader's files, text and string libraries), `km_system.cpp`
+//   (the letter flag from the device data's bit and the escape only, no user,
+//   NT 4.0 without colour management), `km_defaults.cpp`
+//   (`ddma_GetDefaultPDEV`), `km_codepage.cpp`, `km_switch.cpp` (the log
+//   status from "\SystemRoot\system32\spool\drivers\w32x86\2\.cfg").
+// - `km_float.cpp`: the FLOATOBJ mathematics (Taylor sine, continued-fraction
+//   arctangent, Newton square root through 32-bit floats, Moler-Morrison
+//   hypotenuse, vector angles) and the kernel forms of the PS-real
+//   conversions; ombrgr's float forms are `render/ddi/units_float.cpp`.
+// - `km_cgs.cpp`: `init_cgs`, the kernel graphics state of `PdevBuildPart`:
+//   the page matrix as six FLOATOBJs, clip kind 3 with the cached clip path
+//   freed, and the writer's cache of ROP, miter limit and font state made
+//   unknown.
+// - `kernel/ksys/` (linked into the deliverable only, never into a test
+//   program): the Windows names the shared code calls, made of engine
+//   services (heaps on the PDEV heap, global memory on tagged engine memory,
+//   modules, strings, printer data and forms) or answering as a system
+//   without the service would (files, profiles, registry, GDI, data
+//   protection, user, locale and version: not found or not supported), so the
+//   shared code takes its fallbacks.
+// - Parts not built yet answer from `standins.cpp` (drawing and document
+//   entries fail with error 87).
 #pragma once
 #include "ddi/pdev.h"
 #include "plat/engine_km.h"

@@ -4,6 +4,11 @@
 //
 // Pixels are 3 bytes in the order blue, green, red; grey pixels 1 byte.
 // All per-pixel arithmetic is integer and reproducible to the value.
+// Plain functions over two records, CST_Param and LCC_Param; this header is
+// the engine's interface, `cil_engine.h` the building blocks (constant
+// tables, matrix helpers, curve and table readers, interpolation) that the
+// engine's own files and tests share, inside namespace `cil`. The engine uses
+// only the platform.
 //
 // Details:
 //

@@ -8,6 +8,11 @@
 // (bValidatePDEV); a pointer that is not one of this DLL's live PDEVs is
 // refused before anything behind it is read.
 //
+// The DDI code is part of `ombr_render`, linked into ombrgr. `entry.cpp`
+// holds the exported entry points (each DDI export a one-line forwarder to
+// its `DDI_` handler) and the table `gadrvfn`, which lists the handlers built
+// so far in the table's order.
+//
 // The PDEV life cycle and the helpers of this folder:
 //
 // - The PDEV is one zero-filled block from a private heap: the record, then
@@ -31,6 +36,13 @@
 //   model's step (printer-info item 10).
 // - `devcaps.cpp`: GDIINFO (304 bytes) and DEVINFO (300 bytes), copied no
 //   further than the engine's buffers.
+// - Shared and per-build: `pdev.cpp`, `devcaps.cpp`, `forms.cpp` and
+//   `units.cpp` are the PDEV logic both graphics DLLs run (kernel/ compiles
+//   them into ombrkm4); `pdev_usermode.cpp` holds ombrgr's own DrvEnablePDEV,
+//   DrvDisablePDEV, DrvEnableSurface and DrvResetPDEV, which call the shared
+//   helpers (`pdev_TakeAppMargins`, `pdev_CreateSurface`, `pdev_MoveJob`,
+//   ...). `PDEV::pBuild` points to a build's own part (null in ombrgr;
+//   kernel/km_pdev.h in ombrkm4).
 // - `brush.cpp`: `DrvRealizeBrush` into a 36-byte header (`brush.h`), rows of
 //   whole 32-bit words, the colour table behind them.
 // - `document.cpp`: `DrvStartDoc`, `DrvStartPage`, `DrvSendPage`,

@@ -25,6 +25,10 @@
 // has as many codes as that string had glyphs; a later string that brings
 // more new glyphs than it has left removes it and downloads it again, sized
 // for that string.
+//
+// The header goes in ReadFontHeader blocks of at most 65535 bytes.
+// `tt_tables.cpp` reads the font file; the fuzz target `render_truetype_fuzz`
+// feeds it arbitrary files. The font code is part of `ombr_render`.
 #pragma once
 #include "plat/engine.h"
 #include "plat/win.h"

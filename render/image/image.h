@@ -4,6 +4,16 @@
 // Image data handed between the image functions are top-down rows without
 // fill bytes: 3 bytes per pixel (blue, green, red) for direct images, packed
 // 1-, 4- or 8-bit palette indexes for palette images.
+//
+// The library (`ombr_image`, static) builds on `ombr_xl`, on `ombr_output`
+// for the temporary file and on libjpeg; it takes the engine's objects and
+// its callers' PCL XL writer as arguments and knows no PDEV. Its headers:
+// image_comp.h (compression into ReadImage blocks), image_jpeg.h (a whole
+// image as one JPEG block), image_geom.h (quarter turns and resolution
+// reduction), image_extract.h (source bitmap extraction), imagelink.h and
+// image_module.h (the deferred image list and the per-job module).
+// `tools/imagebench` measures megapixels per second of these paths on a
+// page-sized photo-like and text-like image (the tests do not run it).
 #pragma once
 
 #include <cstdint>

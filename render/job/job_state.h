@@ -24,9 +24,10 @@
 //   device data; a value a derivation cannot take (pages per sheet, zoom,
 //   poster size, ...) fails it before anything divides by it.
 // - `job_ctrl`: the document and page state machine, taking the job state in
-//   place of the PDEV. Services of parts not built yet (output and page store, layout, colour and image
-//   objects, fax, escapes) answer from `render/job/standins.cpp`, which also notes the calls for the tests;
-//   each is deleted when its real function lands.
+//   place of the PDEV. Services of parts not built yet (layout, colour and
+//   image objects, fax, escapes) answer from `render/job/standins.cpp`,
+//   which also notes the calls for the tests; each is deleted when its real
+//   function lands.
 // - `job_output_sink`: the job-control side of the output sink
 //   (`jobOutput_*`): the sink and a PCL XL writer on it
 //   (`JobState::xlWriter`, through an `XlSink` adapter) are made at
@@ -48,6 +49,13 @@
 //   the whole output sheet, sheet stamps (with the half turns) and N-up
 //   frames work on a copy of `LayoutInfo` with the output paper as the
 //   logical paper.
+// - `page_store`, `stored_output`, `form_file`: the job side of the page
+//   store (page_store.h). The writer's page start, end, close and transform
+//   go through `jobOutput_redirect_*`, which writes them or, while a mode
+//   stores the page, records them as command blocks; the modes (poster,
+//   booklet, automatic colour, store-all for driver collation and reverse
+//   order, form registration) write the held pages back with
+//   `_output_aStoredPage`, replacing the blocks they name.
 // - `kovlcmnt`: the job-information feed: a page entry per printed page
 //   (paper size text, colour code, colour count, tray code) and the job
 //   values at the end, into the comment writer of `common/jobinfo`.

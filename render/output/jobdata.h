@@ -13,6 +13,10 @@
 //
 // One sink per job, used from one thread; the graphics DLLs and the
 // spooler-side DLL share it, so it knows no graphics engine.
+//
+// The library (`ombr_output`, static) holds the sink, the printer and file
+// layer (drvio.h), the temporary files (tempfile.h) and the page store
+// (pagestore.h).
 #pragma once
 #include "tempfile.h"
 

@@ -21,6 +21,9 @@
 // fails the read (-1) instead of reading outside the page.
 //
 // Every function answers 0 or -1 unless stated; -1 for a missing sink.
+//
+// The store's file goes with the store's end, or with the sink when a job was
+// aborted.
 #pragma once
 #include <cstddef>
 

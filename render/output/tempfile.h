@@ -15,6 +15,8 @@
 // name form ("QMP" and 1-4 hexadecimal digits, ".tmp", directly in the
 // temporary, Windows, system or current folder, or the last-resort
 // "c:\qmynl.tmp"); any other recorded path only loses its record.
+//
+// The clean-up keeps the records of files still in use.
 #pragma once
 #include <cstddef>
 

@@ -9,6 +9,9 @@
 // A "fitted" point or box goes through xl_check_range and is written between
 // xl_set_convctm and xl_restore_convctm, so 32-bit device coordinates of any
 // size land where they belong.
+//
+// `xl_setcoordinate` turns a page matrix (`ynlxform`, ynlxform.h) into the
+// origin, scale and rotation operators.
 #pragma once
 
 #include <cstdint>

@@ -23,6 +23,11 @@
 // that put the shift and division into effect on the printer, and
 // `xl_restore_convctm` takes them out again in reverse. Path runs are packed
 // into the narrowest point type, relative when that is not larger.
+//
+// The library (`ombr_xl`) writes to the sink interface `XlSink` only and
+// calls no engine or operating-system service, so every build links it
+// unchanged. The DDI code's PDEV-first forms of these functions are thin
+// adapters over them.
 #pragma once
 
 #include <cstddef>

@@ -23,6 +23,11 @@
 //   icons:    {<number>: <file.ico>, ...}   (its first image)
 //   data:     [{type, name, file | hex | text}, ...]   raw typed blobs
 // A number used twice for one type is an error.
+//
+// Each container is read back with the platform's own reader before it is
+// written. resources/ombrres.yaml and resources/ombrres4.yaml build
+// build/share/ombrres.vzk and ombrres4.vzk; the texts both share live in
+// resources/common/, each deliverable's own strings in resources/modules/.
 #include <yaml-cpp/yaml.h>
 
 #include <cctype>

@@ -28,6 +28,19 @@
 //   split at a record limit when one is set (`plat_EngPathSetRecordLimit`);
 //   clips enumerate their rectangles in the asked direction, in batches the
 //   caller's buffer holds. `plat_EngLiveObjects` counts what is alive.
+// - Text objects (`plat/engine_text.h`, made through
+//   `plat/engine_text_build.h`, `platform/src/engine_font.cpp`): a font table
+//   of the machine's TrueType families (the DejaVu files of the fonts-dejavu
+//   packages), read and rasterized with FreeType. A FONTOBJ is realized from a
+//   LOGFONTW at a device resolution (em or cell height, width, escapement;
+//   missing bold or italic files simulated), with its IFIMETRICS (32-bit
+//   layout, texts at offsets), notional-to-device transform, one-bit glyph
+//   bitmaps and glyph outlines (one glyph at a time), the font file's bytes
+//   and its glyph handles (glyph indexes). A STROBJ lays a string out along
+//   the font's baseline from the font's advances (or given ones), with the
+//   direction flags, the fixed advance of fixed-pitch runs, its background
+//   box, and positions either all at once or only through `STROBJ_bEnum` in
+//   batches.
 #pragma once
 #include "plat/font.h"
 #include "plat/gdi.h"

@@ -8,6 +8,20 @@
 // The engine device's printer is the one the host named for it
 // (plat_EngSetDevicePrinter, plat/engine_km_build.h). Module names are
 // Windows paths; "\SystemRoot\" stands for the Windows folder (C:\Windows).
+//
+// Behaviour of the stand-in (`platform/src/engine_km.cpp`):
+//
+// - Tagged engine memory (`EngAllocMem`/`EngFreeMem`): live blocks are
+//   counted per tag (`plat_EngLiveMemBlocks`); a block the engine did not hand
+//   out is not freed.
+// - `EngWritePrinter` is the spooler's `WritePrinter`, with its fault
+//   injection. `EngLoadModule` reads the whole file; `EngFindResource` reads
+//   the module's resources.
+// - FLOATOBJs (`FLOATOBJ_*`, 8 bytes) hold IEEE binary64 values: every
+//   service rounds to binary64, `GetLong` truncates and clamps to the 32-bit
+//   range (NaN gives 0), `GetFloat` rounds to a float.
+// - The driver host names each device's printer, so a driver enabled through
+//   it reaches its printer through these services.
 #pragma once
 #include "plat/engine.h"
 #include "plat/spooler.h"

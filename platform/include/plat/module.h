@@ -40,6 +40,10 @@
 //
 // The loader lock is recursive: entry points may load and free modules.
 // `plat_TakeEntryCalls` lists the entry-point calls made, for tests.
+//
+// Module handles are numbers from 0x60000000 on (steps of 0x10, never given
+// out twice), so a stale handle never names a later module and every handle
+// fits in 32 bits.
 #pragma once
 #include "plat/types.h"
 

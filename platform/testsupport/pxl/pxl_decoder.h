@@ -40,6 +40,11 @@
 // starting state, for unit tests of the writer. A font the fragment names
 // without downloading it counts as downloaded before the fragment; its
 // characters are not checked.
+//
+// The reader is the static library `ombr_pxl`, linked into every test program
+// through `ombr_testsupport`. `tools/pxldump/` (`build/bin/pxldump FILE`)
+// lists a job with it, one operator per line, and exits 1 with the offset and
+// reason of a malformed stream. Fuzzer: `make fuzz FUZZ_TARGET=pxl_decoder_fuzz`.
 #pragma once
 
 #include <cstddef>
