@@ -5,6 +5,8 @@
 // an error word; what they hand out is the caller's and is freed with the
 // matching free function.
 #pragma once
+#include <string>
+
 #include "ddd/ddd.h"
 #include "dddquery/ddd_query.h"
 #include "plat/win.h"
@@ -134,3 +136,9 @@ class CdddScope {
 // util/qmlib.h): 1 a printer (item 23 is 0), 2 a fax device (item 23 is 1),
 // 0 for any other value, an item that cannot be read or a missing handle.
 INT qmLib_WhatDevice(CdddHandle* cddd);
+
+// The file name the printer's device data gives for library `dllType`
+// (ddd_GetDLLName). Callers join it to the driver folder, so it is taken only
+// as a plain file name (DFILE_IsPlainFileName). False when the device data
+// cannot be opened or gives no such name.
+bool cddd_GetPlainDllName(HANDLE hPrinter, DWORD dllType, std::u16string& name);

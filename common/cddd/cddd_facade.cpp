@@ -369,3 +369,16 @@ INT cdddGetICMVersion(CdddHandle* handle) {
     return -1;
   return version;
 }
+
+bool cddd_GetPlainDllName(HANDLE hPrinter, DWORD dllType, std::u16string& name) {
+  name.clear();
+  if (!hPrinter) return false;
+  CdddHandle* cddd = cddd_Open(hPrinter);
+  if (!cddd) return false;
+  LPWSTR text = nullptr;
+  bool ok = ddd_GetDLLName(cddd->pPrimary, dllType, &text) == 0 && text && DFILE_IsPlainFileName(text);
+  if (ok) name = text;
+  if (text) ddd_Free((void**)&text, 0);
+  cddd_Close(cddd);
+  return ok;
+}

@@ -60,16 +60,6 @@ DWORD typeWidth(WORD type) {
   return width ? width : 4;
 }
 
-// A setting's current scalar value, zero-extended.
-bool readCurrent(CnstSettings* s, WORD id, DWORD* out) {
-  WORD type = 0;
-  DWORD size = 0;
-  DWORD_PTR value = 0;
-  if (ddm_GetValue(id, s->pDevmode, s->pPrinterData, &type, &size, &value)) return false;
-  *out = (DWORD)value;
-  return true;
-}
-
 // A string setting's current text (pointing into the settings); null when
 // it cannot be read.
 LPCWSTR readText(CnstSettings* s, WORD id) {
@@ -170,7 +160,7 @@ WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeV
     case kDeleteStamp: {
       DWORD layout = 0;
       LPCWSTR stamp = readText(settings, DDMID_STAMP_TEXT);
-      if (!readCurrent(settings, DDMID_COMPOSITION, &layout) || !stamp) return CNST_ERROR;
+      if (!cnst_ReadCurrentNumber(settings, DDMID_COMPOSITION, &layout) || !stamp) return CNST_ERROR;
       const bool poster = (WORD)layout == kLayoutPoster;
       const bool noValue = value->pValue == nullptr;
       if (value->wID == 298) {
@@ -203,7 +193,7 @@ WORD const_HardUpdateConstData(HANDLE hPrinter, CnstSettings* settings, DevmodeV
     case 5121: {
       const WORD source = value->wID == 301 ? 300 : value->wID == 303 ? 1288 : 5127;
       DWORD current = 0;
-      if (!readCurrent(settings, source, &current)) return CNST_ERROR;
+      if (!cnst_ReadCurrentNumber(settings, source, &current)) return CNST_ERROR;
       concerned = false;
       break;
     }

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "constraint/constraint.h"
+#include "constraint/constraint_internal.h"
 #include "dddquery/ddd_query.h"
 #include "defaults/cdm_values.h"
 #include "settings/ddm_access.h"
@@ -103,15 +104,6 @@ bool deviceRange(CdddHandle* h, WORD id, DWORD* minimum, DWORD* maximum) {
   return ok;
 }
 
-bool readCurrent(CnstSettings* s, WORD id, DWORD* out) {
-  WORD type = 0;
-  DWORD size = 0;
-  DWORD_PTR value = 0;
-  if (ddm_GetValue(id, s->pDevmode, s->pPrinterData, &type, &size, &value)) return false;
-  *out = (DWORD)value;
-  return true;
-}
-
 // A bound converted for display by the setting's own conversion; kept as it
 // is when the conversion does not apply.
 LONG calcForDisplay(WORD id, WORD type, LONG bound) {
@@ -130,7 +122,7 @@ WORD const_RangeCheckConstraints(CnstSettings* settings, DevmodeValue* value, Co
   if (range->wFlags & CNST_RANGE_BUILTIN) return builtinRange(value, messageKind, range);
   if (value->wID == DDMID_POSTER_OVERLAP) {
     DWORD on = 0;
-    if (!readCurrent(settings, DDMID_OVERLAP_ON, &on)) return CNST_ERROR;
+    if (!cnst_ReadCurrentNumber(settings, DDMID_OVERLAP_ON, &on)) return CNST_ERROR;
     if (!on) return CNST_ACCEPT;
   }
   if (!settings->hCddd) return CNST_ERROR;
@@ -143,7 +135,7 @@ WORD const_RangeCheckConstraints(CnstSettings* settings, DevmodeValue* value, Co
   if (v >= minimum && v <= maximum) {
     if (value->wID != DDMID_NUMBER_ENTRY) return CNST_ACCEPT;
     DWORD limit = 0;
-    if (!readCurrent(settings, DDMID_BOOKLET_MAX, &limit)) return CNST_ERROR;
+    if (!cnst_ReadCurrentNumber(settings, DDMID_BOOKLET_MAX, &limit)) return CNST_ERROR;
     // Over the limit the rule message of the caller's kind follows.
     return (WORD)limit < (WORD)v ? CNST_MESSAGE : CNST_ACCEPT;
   }

@@ -1,6 +1,18 @@
 // Functions of the module used only by its own sources and tests.
 #pragma once
 #include "constraint/constraint.h"
+#include "settings/ddm_access.h"
+
+// A setting's current scalar value, zero-extended; false when it cannot be
+// read.
+inline bool cnst_ReadCurrentNumber(CnstSettings* s, WORD id, DWORD* out) {
+  WORD type = 0;
+  DWORD size = 0;
+  DWORD_PTR value = 0;
+  if (ddm_GetValue(id, s->pDevmode, s->pPrinterData, &type, &size, &value)) return false;
+  *out = (DWORD)value;
+  return true;
+}
 
 // Adds the built-in related settings of a setting to the relation list.
 WORD local_AddRelationID(WORD settingId, ConstInfo* info);

@@ -74,13 +74,6 @@ void local_MergeCurrentUser(HANDLE hPrinter, LPVOID block, WORD structureVersion
   }
 }
 
-bool local_IsPlainFileName(const std::u16string& name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  for (char16_t c : name)
-    if (c == u'\\' || c == u'/' || c == u':' || c < 0x20) return false;
-  return true;
-}
-
 }  // namespace
 
 BOOL pd_GetPrinterData(HANDLE hPrinter, LPVOID block, CdddHandle* cddd) {
@@ -134,18 +127,10 @@ BOOL pd_SetPrinterData(HANDLE hPrinter, LPCVOID block, BOOL save) {
 }
 
 LPWSTR MakeUMDllName(HANDLE hPrinter) {
-  if (!hPrinter) return nullptr;
-  CdddHandle* cddd = cddd_Open(hPrinter);
-  if (!cddd) return nullptr;
-  LPWSTR name = nullptr;
-  std::u16string text;
-  bool ok = ddd_GetDLLName(cddd->pPrimary, kUmDllNameType, &name) == 0 && name;
-  if (ok) text = name;
-  if (name) ddd_Free((void**)&name, 0);
-  cddd_Close(cddd);
   // The spooler loads this file from the driver directory: only a plain
   // file name may be registered.
-  if (!ok || !local_IsPlainFileName(text)) return nullptr;
+  std::u16string text;
+  if (!cddd_GetPlainDllName(hPrinter, kUmDllNameType, text)) return nullptr;
   auto* out = (LPWSTR)GlobalAlloc(GPTR, (text.size() + 1) * sizeof(WCHAR));
   if (out) std::memcpy(out, text.c_str(), text.size() * sizeof(WCHAR));
   return out;
