@@ -1,6 +1,4 @@
 // Reading and writing the printer-data block, and the spooler-side DLL name.
-#include "printerdata/printerdata.h"
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,6 +6,7 @@
 
 #include "core/holders.h"
 #include "devmode/devmode.h"
+#include "printerdata/printerdata.h"
 #include "printerdata/services.h"
 #include "settings/ddm_access.h"
 #include "settings/setting_ids.h"
