@@ -337,6 +337,20 @@ TEST(PageLayout, BindingMarginMovesOrNarrowsTheArea) {
   EXPECT_LE(narrowed.right, kW - px(42) + 0.5);  // shrunk to fit
   EXPECT_LT(narrowed.right - narrowed.left, px(2016) - px(100));
 
+  // A top margin moves the page down, a bottom one up.
+  li = a4Job();
+  li.bindingEdge = 4;
+  li.bindingMarginFront = 200;
+  EXPECT_NEAR(place(li, 0).top, px(200), 0.5);
+  li.bindingEdge = 3;
+  EXPECT_NEAR(place(li, 0).bottom, kH - px(200), 0.5);
+  // On a turned sheet (landscape pages) the page's left edge is the
+  // sheet's bottom.
+  li = a4Job(1, 1, 1);
+  li.bindingEdge = 1;
+  li.bindingMarginFront = 200;
+  EXPECT_NEAR(place(li, 0).bottom, kH - px(200), 0.5);
+
   // Long-edge duplex: the back side's margin is on the right.
   li = a4Job();
   li.duplexBinding = 2;
@@ -344,6 +358,21 @@ TEST(PageLayout, BindingMarginMovesOrNarrowsTheArea) {
   li.bindingMarginFront = li.bindingMarginBack = 200;
   EXPECT_NEAR(place(li, 0, 0).left, px(200), 0.5);
   EXPECT_NEAR(place(li, 0, 1).right, kW - px(200), 0.5);
+}
+
+// The horizontal print position adjustment moves the page along its own x
+// axis, also where the page lies turned on the sheet.
+TEST(PageLayout, PrintPositionAdjustmentFollowsThePage) {
+  for (DWORD landscape : {0u, 1u}) {
+    LayoutInfo li = a4Job(1, landscape, landscape);
+    const Placed before = place(li, 0);
+    li.positionAdjust = 1;
+    li.adjustX = 50;
+    const Placed after = place(li, 0);
+    const Pt moved{after.corner[0].x - before.corner[0].x, after.corner[0].y - before.corner[0].y};
+    EXPECT_NEAR(moved.x, px(50) * before.right_.x, 0.5) << landscape;
+    EXPECT_NEAR(moved.y, px(50) * before.right_.y, 0.5) << landscape;
+  }
 }
 
 TEST(PageLayout, HalfTurnFollowsTheRuleAndTheOrientation) {
