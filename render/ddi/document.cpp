@@ -11,6 +11,7 @@
 #include "dddquery/ddd_query.h"
 #include "font/xlfont_cache.h"
 #include "graph.h"
+#include "image_out.h"
 #include "job/job_ctrl.h"
 #include "job/job_settings.h"
 #include "pdev.h"

@@ -4,6 +4,7 @@
 #include "font/devfont.h"
 #include "font/xltext.h"
 #include "graph.h"
+#include "image_out.h"
 #include "pdev.h"
 #include "services.h"
 #include "startup/startup.h"
@@ -63,6 +64,27 @@ DRVEXPORT BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, H
                                      ULONG cGlyphs) {
   return DDI_DrvQueryAdvanceWidths(dhpdev, pfo, iMode, phg, pvWidths, cGlyphs);
 }
+DRVEXPORT BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                         RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                         ROP4 rop4) {
+  return DDI_DrvBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+}
+DRVEXPORT BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                           POINTL* pptlSrc) {
+  return DDI_DrvCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+}
+DRVEXPORT BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                             XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                             RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
+  return DDI_DrvStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                           iMode);
+}
+DRVEXPORT BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, ROP4 rop4) {
+  return DDI_DrvStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                              pptlMask, iMode, pbo, rop4);
+}
 
 namespace {
 
@@ -80,6 +102,9 @@ const DRVFN gadrvfn[] = {
     {INDEX_DrvDisablePDEV, fn(&DrvDisablePDEV)},
     {INDEX_DrvEnableSurface, fn(&DrvEnableSurface)},
     {INDEX_DrvDisableSurface, fn(&DrvDisableSurface)},
+    {INDEX_DrvBitBlt, fn(&DrvBitBlt)},
+    {INDEX_DrvStretchBlt, fn(&DrvStretchBlt)},
+    {INDEX_DrvCopyBits, fn(&DrvCopyBits)},
     {INDEX_DrvSendPage, fn(&DrvSendPage)},
     {INDEX_DrvRealizeBrush, fn(&DrvRealizeBrush)},
     {INDEX_DrvStrokePath, fn(&DrvStrokePath)},
@@ -94,6 +119,7 @@ const DRVFN gadrvfn[] = {
     {INDEX_DrvQueryAdvanceWidths, fn(&DrvQueryAdvanceWidths)},
     {INDEX_DrvTextOut, fn(&DrvTextOut)},
     {INDEX_DrvGetGlyphMode, fn(&DrvGetGlyphMode)},
+    {INDEX_DrvStretchBltROP, fn(&DrvStretchBltROP)},
 };
 constexpr ULONG kFunctionCount = sizeof gadrvfn / sizeof gadrvfn[0];
 static_assert(kFunctionCount <= 25);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graph.h"
+#include "image_out.h"
 #include "job/job_services.h"
 #include "services.h"
 #include "xl_ops.h"

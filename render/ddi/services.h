@@ -1,10 +1,12 @@
 // What the DDI entry and PDEV code calls in modules of the rendering core
-// that are built elsewhere (colour judging and conversion, deferred images),
+// that are built elsewhere (colour judging and conversion),
 // declared here until their modules are in. Until then standins.cpp answers
 // for them.
 #pragma once
 #include "job/job_ctrl.h"
 #include "pdev.h"
+
+struct ImageLinkAnchor;  // the deferred image list (render/image)
 
 // Device fonts (render/font/devfont.h; the PDEV code that both builds share
 // calls them, and the kernel build answers them with stand-ins of its own).
@@ -29,6 +31,18 @@ INT ColorJudge_JudgeObjectColor(void* info, FewColorInfo* pageInfo, PDEV* pdev, 
 INT ColorConv_ConvertTextGraph(void* param, void* judge, PDEV* pdev, LPVOID devmode, const BYTE* source,
                                BYTE* out, LONG width, LONG height, DWORD reserved, DWORD objectKind,
                                DWORD useLast);
-// Writes the images held back for the page; keepEngine 1 keeps the image
-// engine in use. 0 or -1.
-INT Image_OutputZIVImage(PDEV* pdev, INT keepEngine);
+// Sets the conversion flags of the next image; 0 or -1.
+INT ColorConv_CheckConditionImage(void* param, ImageLinkAnchor* list, LPVOID devmode, PDEV* pdev,
+                                  const BYTE* bits, LONG width, LONG height, DWORD bitsPerPixel,
+                                  INT objectKind, BYTE rop3, DWORD reserved);
+// Converts an image (colour kind 4: width x height BGR pixels; 11: the
+// palette's entries): 1 colour, 2 grey (one byte a pixel or entry),
+// negative on failure.
+INT ColorConv_ConvertImage(void* param, const BYTE* data, BYTE* out, DWORD width, DWORD height,
+                           const BYTE* palette, BYTE* paletteOut, DWORD paletteCount, BYTE colourKind,
+                           BYTE bitsPerPixel, BOOL blackAndWhite, DWORD reserved);
+// Converts every image of the deferred list; 0 or negative.
+INT ColorConv_ConvertZIVImage(void* param, ImageLinkAnchor* list, INT keepEngine);
+// 4 when the next image is deferred to the image/colour engine, 3
+// otherwise, -1 without parameters.
+INT ColorConv_QueryImageConversionType(void* param);

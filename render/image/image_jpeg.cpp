@@ -1,6 +1,4 @@
 // JPEG compression of a whole image through the image module's temporary file.
-#include "image_jpeg.h"
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -8,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "image_jpeg.h"
 #include "xl_ops.h"
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -237,7 +236,10 @@ int CmpAndMakeImageData(XlWriter* w, ImageModule* module, ImageHdr* hdr, ImageBl
     if (greyIndex) {
       uint8_t grey[256] = {};
       const uint32_t entries = hdr->palette ? std::min<uint32_t>(hdr->paletteCount, 256) : 0;
-      for (uint32_t i = 0; i < entries; ++i) grey[i] = hdr->palette[i * 3];
+      // A grey palette made by the colour conversion has one byte an entry
+      // (palette bytes = count); one kept in colour form has three.
+      const uint32_t stride = hdr->paletteBytes == hdr->paletteCount ? 1 : 3;
+      for (uint32_t i = 0; i < entries; ++i) grey[i] = hdr->palette[i * stride];
       uint8_t* p = copy.get();
       for (uint64_t i = 0; i < total; ++i) p[i] = grey[p[i]];
     }
