@@ -345,3 +345,123 @@ TEST_F(GraphPaths, MixesBecomeRopsForPensAndBrushes) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace graphtest;
+
+class WholePage : public GraphHost, public ::testing::WithParamInterface<const char*> {};
+
+// Every kind of drawing on one page: each shows up as its figure, where it
+// was drawn, under the clip it was drawn with.
+TEST_P(WholePage, EveryShapeDecodesWhereItWasDrawn) {
+  ASSERT_NO_FATAL_FAILURE(open(GetParam()));
+  ASSERT_NO_FATAL_FAILURE(startPage());
+  LINEATTRS thin = cosmetic(1);
+  FLOAT_LONG styles[2];
+  styles[0].l = 2, styles[1].l = 1;
+  LINEATTRS dashed = cosmetic(1);
+  dashed.cstyle = 2;
+  dashed.pstyle = styles;
+  LINEATTRS wide = geometric(20, JOIN_ROUND, ENDCAP_SQUARE);
+  SURFOBJ* mono = bitmap(8, 8, BMF_1BPP);
+  for (int y = 0; y < 8; ++y) *((BYTE*)mono->pvScan0 + y * mono->lDelta) = (BYTE)(0x81 >> (y % 4));
+  PATHOBJ* curve = path();
+  plat_EngPathMoveTo(curve, fx(1000, 1000));
+  POINTFIX c[6] = {fx(1100, 900),  fx(1200, 1100), fx(1300, 1000),
+                   fx(1350, 1200), fx(1100, 1300), fx(1000, 1000)};
+  plat_EngPathBeziersTo(curve, c, 6);
+  plat_EngPathCloseFigure(curve);
+
+  ASSERT_TRUE(fillP(rect(100, 100, 300, 200), nullptr, solid(0xFF8000)));                                // 0
+  ASSERT_TRUE(strokeP(rect(400, 100, 600, 200), nullptr, solid(0x000080), &thin));                       // 1
+  ASSERT_TRUE(fillP(ellipse(700, 100, 900, 300), nullptr, solid(0x00C000)));                             // 2
+  ASSERT_TRUE(fillP(curve, nullptr, solid(0x4040FF)));                                                   // 3
+  ASSERT_TRUE(strokeP(polygon({{100, 400}, {600, 400}, {600, 450}}), nullptr, solid(0), &dashed));       // 4
+  ASSERT_TRUE(strokeP(polygon({{100, 500}, {600, 500}, {350, 700}}), nullptr, solid(0x800000), &wide));  // 5
+  ASSERT_TRUE(fillP(rect(100, 800, 300, 1000), nullptr, hatch(HS_BDIAGONAL, 0x0000FF, 0xFFFFFF)));       // 6
+  ASSERT_TRUE(fillP(rect(400, 800, 600, 1000), nullptr, pattern(mono, table({0x000000, 0xFFFF00}))));    // 7
+  ASSERT_TRUE(fillP(polygon({{100, 1100}, {500, 1100}, {300, 1500}}), clipRect(150, 1150, 450, 1400),
+                    solid(0x808080)));  // 8
+  ASSERT_TRUE(fillP(rect(600, 1100, 900, 1400), clipComplex({{650, 1150, 700, 1200}, {750, 1250, 850, 1350}}),
+                    solid(0x202020)));  // 9
+  sendPage();
+  std::vector<Page> pages = finish();
+  ASSERT_EQ(pages.size(), 1u);
+  const Page& p = pages[0];
+  SCOPED_TRACE(listPage(p));
+
+  // Figures in drawing order: the rectangles, ellipse and paths.
+  std::vector<const pxl::Operator*> figures;
+  for (const pxl::Operator* op : p)
+    if (op->tag == kRectangle || op->tag == kEllipse || op->tag == kPaintPath) figures.push_back(op);
+  ASSERT_EQ(figures.size(), 10u);
+  const std::vector<uint8_t> kinds = {kRectangle, kRectangle, kEllipse,   kPaintPath, kPaintPath,
+                                      kPaintPath, kRectangle, kRectangle, kPaintPath, kRectangle};
+  for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(figures[i]->tag, kinds[i]) << i;
+  EXPECT_EQ(boxOf(figures[0]), (std::vector<double>{100, 100, 300, 200}));
+  EXPECT_EQ(boxOf(figures[1]), (std::vector<double>{400, 100, 600, 200}));
+  EXPECT_EQ(boxOf(figures[2]), (std::vector<double>{700, 100, 900, 300}));
+  EXPECT_EQ(boxOf(figures[6]), (std::vector<double>{100, 800, 300, 1000}));
+  EXPECT_EQ(boxOf(figures[7]), (std::vector<double>{400, 800, 600, 1000}));
+  EXPECT_EQ(boxOf(figures[9]), (std::vector<double>{600, 1100, 900, 1400}));
+
+  // The points of each path, from its NewPath to its PaintPath.
+  auto pointsOf = [&](const pxl::Operator* paint) {
+    size_t end = 0;
+    while (p[end] != paint) ++end;
+    size_t start = end;
+    while (p[start]->tag != kNewPath) --start;
+    std::vector<Pt> pts;
+    Pt cur{0, 0};
+    for (size_t i = start + 1; i < end; ++i) {
+      if (p[i]->tag == kSetCursor) {
+        cur = Pt{(int)p[i]->find(aPoint)->value.at(0), (int)p[i]->find(aPoint)->value.at(1)};
+        pts.push_back(cur);
+      } else if (p[i]->tag == kLinePath || p[i]->tag == kLineRelPath || p[i]->tag == kBezierPath ||
+                 p[i]->tag == kBezierRelPath) {
+        for (Pt q : pathPoints(*p[i], cur)) pts.push_back(q);
+      }
+    }
+    return pts;
+  };
+  EXPECT_EQ(
+      pointsOf(figures[3]),
+      (std::vector<Pt>{
+          {1000, 1000}, {1100, 900}, {1200, 1100}, {1300, 1000}, {1350, 1200}, {1100, 1300}, {1000, 1000}}));
+  EXPECT_EQ(pointsOf(figures[4]), (std::vector<Pt>{{100, 400}, {600, 400}, {600, 450}}));
+  EXPECT_EQ(pointsOf(figures[5]), (std::vector<Pt>{{100, 500}, {600, 500}, {350, 700}}));
+  EXPECT_EQ(pointsOf(figures[8]), (std::vector<Pt>{{100, 1100}, {500, 1100}, {300, 1500}}));
+
+  // Attributes of the line drawings.
+  auto before = [&](const pxl::Operator* figure, uint8_t tag) {
+    size_t at = 0;
+    while (p[at] != figure) ++at;
+    return lastBefore(p, at, tag);
+  };
+  const int scale = 48 * resolution_ / 1200;
+  EXPECT_EQ(before(figures[4], kSetLineDash)->find(aLineDashStyle)->value.v,
+            (std::vector<double>{2.0 * scale, 1.0 * scale}));
+  EXPECT_EQ(before(figures[5], kSetPenWidth)->num(aPenWidth), 20);
+  EXPECT_EQ(before(figures[5], kSetLineJoin)->num(aLineJoinStyle), 1);
+  EXPECT_EQ(before(figures[5], kSetLineCap)->num(aLineCapStyle), 2);
+  EXPECT_TRUE(before(figures[5], kSetLineDash)->has(aSolidLine));
+  // Brushes: hatch and pattern are raster patterns, 16 and 8 pixels wide.
+  EXPECT_EQ(before(figures[6], kBeginRastPattern)->num(aSourceWidth), 16);
+  EXPECT_EQ(before(figures[7], kBeginRastPattern)->num(aSourceWidth), 8);
+  EXPECT_EQ(before(figures[7], kReadRastPattern)->data[4 * 1], 0x40);
+  EXPECT_EQ(before(figures[7], kSetBrushSource)->num(aPatternSelectID), 0);
+  // Clips: the rectangle for the triangle, the complex path for the last.
+  const pxl::Operator* clip = before(figures[8], kSetClipRectangle);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(boxOf(clip), (std::vector<double>{150, 1150, 450, 1400}));
+  EXPECT_EQ(before(figures[7], kSetClipRectangle), nullptr);
+  const pxl::Operator* replace = before(figures[9], kSetClipReplace);
+  ASSERT_NE(replace, nullptr);
+  EXPECT_EQ(before(figures[8], kSetClipReplace), nullptr);
+  EXPECT_NE(before(figures[9], kSetClipToPage), before(figures[8], kSetClipToPage));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WholePage, ::testing::Values("c35", "m28"));
+
+}  // namespace
