@@ -32,6 +32,12 @@ struct XLCGS_Source {
   uint8_t rgb[3];
   int16_t patDataLength;
   uint8_t patData[XLCGS_PATTERN_MAX];
+  // The pattern's shape (colour mapping, colour depth, source width and
+  // height, destination width and height) and the origin it was selected
+  // with: the same bytes in another shape are another pattern, and the same
+  // pattern at another origin is selected again.
+  int32_t patShape[6];
+  int32_t patOriginX, patOriginY;
 };
 
 struct XLCGS {

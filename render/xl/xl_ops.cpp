@@ -210,12 +210,23 @@ int patternSource(XlWriter* w, const XlPattern& p, bool brush) {
   if (p.paletteLength < 0 || (p.paletteLength && !p.palette) || (p.dataLength && !p.data)) return -1;
   size_t palCmp = std::min<size_t>(static_cast<size_t>(p.paletteLength), XLCGS_PALETTE_MAX);
   size_t dataCmp = std::min<size_t>(p.dataLength, XLCGS_PATTERN_MAX);
+  const int32_t shape[6] = {p.colorMapping, p.colorDepth, p.sourceWidth,
+                            p.sourceHeight, p.destWidth,  p.destHeight};
   if (drops(w) && s.kind == XLCGS_KIND_PATTERN && s.patColorSpace == p.colorSpace &&
       s.patPaletteLength == p.paletteLength &&
       (p.paletteLength == 0 || s.patPaletteDepth == p.paletteDepth) &&
       (palCmp == 0 || std::memcmp(s.patPalette, p.palette, palCmp) == 0) && s.patDataLength > 0 &&
-      static_cast<uint32_t>(s.patDataLength) == p.dataLength && std::memcmp(s.patData, p.data, dataCmp) == 0)
+      static_cast<uint32_t>(s.patDataLength) == p.dataLength &&
+      std::memcmp(s.patData, p.data, dataCmp) == 0 && std::memcmp(s.patShape, shape, sizeof shape) == 0) {
+    if (s.patOriginX == p.originX && s.patOriginY == p.originY) return 0;
+    // The pattern is defined: only its origin changes.
+    if (brush ? xl_setbrushsource_pattern(w, p.patternId, p.originX, p.originY, 0, 0)
+              : xl_setpensource_pattern(w, p.patternId, p.originX, p.originY, 0, 0))
+      return -1;
+    s.patOriginX = p.originX;
+    s.patOriginY = p.originY;
     return 0;
+  }
   int r = p.paletteLength == 0
               ? xl_setcolorspace_simple(w, p.colorSpace)
               : xl_setcolorspace_palette(w, p.colorSpace, p.paletteDepth, p.paletteLength, p.palette);
@@ -229,6 +240,9 @@ int patternSource(XlWriter* w, const XlPattern& p, bool brush) {
             : xl_setpensource_pattern(w, p.patternId, p.originX, p.originY, 0, 0))
     return -1;
   s.kind = XLCGS_KIND_PATTERN;
+  std::memcpy(s.patShape, shape, sizeof shape);
+  s.patOriginX = p.originX;
+  s.patOriginY = p.originY;
   s.patColorSpace = static_cast<uint8_t>(p.colorSpace);
   s.patPaletteDepth = static_cast<uint8_t>(p.paletteDepth);
   if (p.paletteLength > XLCGS_PALETTE_MAX) {

@@ -234,6 +234,27 @@ TEST(XlOps, PatternsAreDefinedOnceWhileSelected) {
   EXPECT_EQ(j.ops[8].find(0x0C)->value.v, (std::vector<double>{3, 4}));
 }
 
+TEST(XlOps, APatternAtAnotherOriginOrSizeIsSelectedAgain) {
+  Capture c;
+  const uint8_t data[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+  XlPattern p{1, 0, 0, nullptr, 0, 0, 8, 8, 8, 8, 0, 0, 0, 1, 8, data, 0, 0};
+  EXPECT_EQ(xl_setpatternbrush(&c.w, p), 0);
+  p.originX = 2;
+  EXPECT_EQ(xl_setpatternbrush(&c.w, p), 0);  // selected again
+  EXPECT_EQ(xl_setpatternbrush(&c.w, p), 0);  // nothing
+  p.destWidth = p.destHeight = 16;
+  EXPECT_EQ(xl_setpatternbrush(&c.w, p), 0);  // defined again
+  p.sourceWidth = 16;
+  p.sourceHeight = 4;
+  EXPECT_EQ(xl_setpatternbrush(&c.w, p), 0);  // the same bytes in another shape
+  pxl::Job j = decodeOk(c.take());
+  EXPECT_EQ(j.tags(),
+            (Tags{0x6A, 0xB3, 0xB4, 0xB5, 0x63, 0x63, 0xB3, 0xB4, 0xB5, 0x63, 0xB3, 0xB4, 0xB5, 0x63}));
+  EXPECT_EQ(j.ops[5].find(0x0C)->value.v, (std::vector<double>{2, 0}));
+  EXPECT_EQ(j.ops[6].find(0x67)->value.v, (std::vector<double>{16, 16}));
+  EXPECT_EQ(j.ops[10].num(0x6C), 16);
+}
+
 TEST(XlOps, JobAndPageOperators) {
   Capture c;
   ASSERT_EQ(xl_beginsession(&c.w, 600, 600, 0, 0), 0);
