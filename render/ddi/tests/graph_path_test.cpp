@@ -318,6 +318,37 @@ TEST_F(GraphPaths, AGeometricLineIsPaintedUnderItsTransformAndThePageMatrixComes
   EXPECT_GT(indexOf(p, kSetPageScale, back + 1), p1);
 }
 
+TEST_F(GraphPaths, MissingArgumentsAndAFailedDocumentDrawNothing) {
+  ASSERT_NO_FATAL_FAILURE(open("m28"));
+  ASSERT_NO_FATAL_FAILURE(startPage());
+  LINEATTRS geo = geometric(2, JOIN_ROUND, ENDCAP_ROUND);
+  POINTL org{0, 0};
+  PATHOBJ* p = rect(10, 10, 20, 20);
+  SetLastError(0);
+  EXPECT_FALSE(stroke_(so_, p, nullptr, nullptr, solid(0), &org, &geo, 0x0D0D))
+      << "geometric without transform";
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_FALSE(stroke_(so_, p, nullptr, xform(1, 1), solid(0), &org, nullptr, 0x0D0D));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_FALSE(fill_(nullptr, p, nullptr, solid(0), &org, 0x0D0D, FM_ALTERNATE));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_FALSE(strokeFill_(so_, nullptr, nullptr, xform(1, 1), solid(0), &geo, solid(0), &org, 0x0D0D, 1));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  // A fill mode the printer does not have.
+  EXPECT_FALSE(fillP(p, nullptr, solid(0), 0x0D0D, 3));
+  // After a failed document step every drawing call fails at once.
+  pdev()->dwStateFlags |= PDEVF_ERROR;
+  EXPECT_FALSE(fillP(rect(30, 30, 40, 40), nullptr, solid(0)));
+  pdev()->dwStateFlags &= ~PDEVF_ERROR;
+  sendPage();
+  std::vector<Page> pages = finish();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(only(pages[0], kRectangle).size(), 0u) << listPage(pages[0]);
+}
+
 TEST_F(GraphPaths, MixesBecomeRopsForPensAndBrushes) {
   EXPECT_EQ(MixToRop4(0x0D0D), 0xF0F0u);
   EXPECT_EQ(Rop4ToMix(0xF0F0), 0x0D0Du);
