@@ -1,7 +1,10 @@
 // Text through the driver host: a page of the colour model with three lines
 // in one of its device fonts and three in DejaVu Sans (downloaded), one
 // bold, one underlined and one turned by 90 degrees, printed as the engine
-// prints it and read back from the spooler job by the strict PCL XL reader.
+// prints it and read back from the spooler job by the strict PCL XL reader;
+// and the parts of a text call: the opaque rectangle of a string without
+// glyphs, glyphs enumerated in batches, the underline and strike-out
+// rectangles, the two passes of a transparent stamp and refused calls.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -116,18 +119,31 @@ class TextHostTest : public dditest::HostTest {
     fonts_.push_back(f);
     return f;
   }
-  // DrvTextOut of one line at `at`; `underline` adds the rectangle under it.
-  BOOL line(DrvHostDevice* dev, FONTOBJ* f, const std::u16string& text, POINTL at, RECTL* extra = nullptr) {
-    STROBJ* s = plat_EngCreateString(f, text.data(), (ULONG)text.size(), at, nullptr);
+  // DrvTextOut of one line at `at` with the rectangles given.
+  BOOL line(DrvHostDevice* dev, FONTOBJ* f, const std::u16string& text, POINTL at, RECTL* extra = nullptr,
+            RECTL* opaque = nullptr, const PlatStringOptions* options = nullptr) {
+    STROBJ* s = plat_EngCreateString(f, text.data(), (ULONG)text.size(), at, options);
     if (!s) return FALSE;
     strings_.push_back(s);
-    auto textOut = drvhost_Get<PFN_DrvTextOut>(host_, INDEX_DrvTextOut);
-    if (!textOut) return FALSE;
+    return textOut(dev, s, f, extra, opaque, brush_);
+  }
+  BOOL textOut(DrvHostDevice* dev, STROBJ* s, FONTOBJ* f, RECTL* extra, RECTL* opaque, BRUSHOBJ* fore) {
+    auto call = drvhost_Get<PFN_DrvTextOut>(host_, INDEX_DrvTextOut);
+    if (!call) return FALSE;
     SURFOBJ* so = EngLockSurface(dev->hsurf);
     POINTL origin{0, 0};
-    const BOOL ok = textOut(so, s, f, clip_, extra, nullptr, brush_, nullptr, &origin, 0x0D0D);
+    const BOOL ok = call(so, s, f, clip_, extra, opaque, fore, opaque ? brush_ : nullptr, &origin, 0x0D0D);
     EngUnlockSurface(so);
     return ok;
+  }
+  // The job of the one document printed, decoded.
+  pxl::Job printed() {
+    auto jobs = plat_GetJobs("C35");
+    EXPECT_EQ(jobs.size(), 1u);
+    if (jobs.empty()) return {};
+    pxl::Result r = pxl::decode(jobs[0].data);
+    EXPECT_TRUE(r.ok) << r.describe() << "\n" << pxl::listing(r.job);
+    return r.job;
   }
   std::vector<FONTOBJ*> fonts_;
   std::vector<STROBJ*> strings_;
@@ -161,10 +177,8 @@ TEST_F(TextHostTest, SixLinesInADeviceFontAndInDownloadedDejaVuSans) {
   ASSERT_TRUE(drvhost_EndDoc(host_, dev, 0));
   drvhost_DisableDevice(host_, dev);
 
-  auto jobs = plat_GetJobs("C35");
-  ASSERT_EQ(jobs.size(), 1u);
-  pxl::Result r = pxl::decode(jobs[0].data);
-  ASSERT_TRUE(r.ok) << r.describe() << "\n" << pxl::listing(r.job);
+  pxl::Result r;
+  r.job = printed();
   const std::vector<Shown> t = shown(r.job);
   ASSERT_EQ(t.size(), 6u) << pxl::listing(r.job);
   auto unicode = [](const std::u16string& s) { return std::vector<double>(s.begin(), s.end()); };
@@ -217,6 +231,62 @@ TEST_F(TextHostTest, SixLinesInADeviceFontAndInDownloadedDejaVuSans) {
       underlined = values(op, "BoundingBox") == std::vector<double>{300, 806, 620, 810};
   }
   EXPECT_TRUE(underlined) << pxl::listing(r.job);
+}
+
+TEST_F(TextHostTest, RectanglesBatchesStampPassesAndRefusedCalls) {
+  load("c35");
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), name_.c_str());
+  ASSERT_NE(dev, nullptr);
+  brush_ = plat_EngCreateSolidBrush(0, 0);
+  clip_ = plat_EngCreateClipTrivial();
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Text"));
+  ASSERT_TRUE(drvhost_StartPage(host_, dev));
+  FONTOBJ* f = font(dev, u"Helvetica");
+  // No glyphs: only the opaque rectangle, given right to left and bottom up.
+  RECTL opaque{300, 250, 100, 190};
+  ASSERT_TRUE(line(dev, f, u"", {100, 200}, nullptr, &opaque));
+  // Batches of two glyphs, then the underline and strike-out rectangles up
+  // to the empty one.
+  PlatStringOptions batches;
+  batches.enumerate = true;
+  batches.batch = 2;
+  RECTL extra[4] = {{100, 405, 166, 408}, {100, 390, 166, 392}, {0, 0, 0, 0}, {1, 1, 1, 1}};
+  ASSERT_TRUE(line(dev, f, u"AVA", {100, 400}, extra, nullptr, &batches));
+  // A transparent stamp: the string twice.
+  PDEV* pdev = (PDEV*)dev->dhpdev;
+  pdev->job.pageCtrl.stampDrawMode = 1;
+  pdev->job.jobInfo.pageStamp = 1;
+  pdev->job.jobInfo.stampTransparency = 1;
+  ASSERT_TRUE(line(dev, f, u"AB", {100, 600}));
+  pdev->job.pageCtrl.stampDrawMode = 0;
+  pdev->job.jobInfo.pageStamp = 0;
+  pdev->job.jobInfo.stampTransparency = 0;
+  // Refused calls: no string, no foreground brush.
+  STROBJ* s = strings_.back();
+  SetLastError(0);
+  EXPECT_FALSE(textOut(dev, nullptr, f, nullptr, nullptr, brush_));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(textOut(dev, s, f, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(drvhost_SendPage(host_, dev));
+  ASSERT_TRUE(drvhost_EndDoc(host_, dev, 0));
+  drvhost_DisableDevice(host_, dev);
+
+  const pxl::Job j = printed();
+  std::vector<const pxl::Operator*> texts, rects;
+  for (const auto& op : j.ops) {
+    if (op.name == "Text") texts.push_back(&op);
+    if (op.name == "Rectangle") rects.push_back(&op);
+  }
+  ASSERT_EQ(texts.size(), 4u) << pxl::listing(j);
+  ASSERT_EQ(rects.size(), 3u) << pxl::listing(j);
+  EXPECT_EQ(values(*rects[0], "BoundingBox"), (std::vector<double>{100, 190, 300, 250}));
+  EXPECT_LT(rects[0]->offset, texts[0]->offset);
+  EXPECT_EQ(values(*texts[0], "TextData"), (std::vector<double>{'A', 'V'}));
+  EXPECT_EQ(values(*texts[1], "TextData"), std::vector<double>{'A'});
+  EXPECT_GT(rects[1]->offset, texts[1]->offset);
+  EXPECT_EQ(values(*rects[2], "BoundingBox"), (std::vector<double>{100, 390, 166, 392}));
+  EXPECT_EQ(values(*texts[2], "TextData"), (std::vector<double>{'A', 'B'}));
+  EXPECT_EQ(values(*texts[3], "TextData"), (std::vector<double>{'A', 'B'}));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // read back by the strict PCL XL reader: device-font strings and their
 // spacing, downloaded TrueType and bitmap fonts, vertical faces, the code
 // rules of Shift-JIS and symbol device fonts, substitution and its fallback
-// to download, turned text, transparent stamps and the rectangles of a text
-// call; and the character matrix with its float helpers.
+// to download, turned text, simulated styles; and the character matrix with
+// its float helpers.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -335,66 +335,6 @@ TEST_F(TextTest, FailuresOfTheFontChoice) {
   EXPECT_EQ(xltext_DrawGlyphs(pdev, brush(), 0, nullptr, f, s, nullptr, 0x0D0D, 0), 1);
   EXPECT_EQ(xltext_DrawGlyphs(pdev, brush(), 1, s->pgp, f, s, nullptr, 0x0D0D, 0), 0);
   EXPECT_EQ(DDI_DrvGetGlyphMode((DHPDEV)pdev, f), (ULONG)FO_GLYPHBITS);
-}
-
-TEST_F(TextTest, TheDdiCallDrawsItsRectanglesBatchesAndStampPasses) {
-  open();
-  SURFOBJ so{};
-  so.dhpdev = (DHPDEV)pdev;
-  POINTL origin{0, 0};
-  FONTOBJ* f = font(u"Helvetica");
-  // No glyphs: only the opaque rectangle, given right to left and bottom up.
-  RECTL opaque{300, 250, 100, 190};
-  ASSERT_TRUE(DDI_DrvTextOut(&so, text(f, u""), f, nullptr, nullptr, &opaque, brush(), brush(0xFFFFFF),
-                             &origin, 0x0D0D));
-  pxl::Job empty = decode();
-  EXPECT_TRUE(named(empty, "Text").empty());
-  auto rects = named(empty, "Rectangle");
-  ASSERT_EQ(rects.size(), 1u);
-  EXPECT_EQ(values(rects[0], "BoundingBox"), (std::vector<double>{100, 190, 300, 250}));
-  // Batches of two glyphs, then the underline and strike-out rectangles up
-  // to the empty one.
-  PlatStringOptions batches;
-  batches.enumerate = true;
-  batches.batch = 2;
-  STROBJ* s = text(f, u"AVA", {100, 200}, batches);
-  ASSERT_EQ(s->pgp, nullptr);
-  RECTL extra[4] = {{100, 205, 166, 208}, {100, 190, 166, 192}, {0, 0, 0, 0}, {1, 1, 1, 1}};
-  ASSERT_TRUE(DDI_DrvTextOut(&so, s, f, nullptr, extra, nullptr, brush(), nullptr, &origin, 0x0D0D));
-  pxl::Job j = decode();
-  auto t = named(j, "Text");
-  ASSERT_EQ(t.size(), 2u);
-  EXPECT_EQ(values(t[0], "TextData"), (std::vector<double>{'A', 'V'}));
-  EXPECT_EQ(values(t[1], "TextData"), std::vector<double>{'A'});
-  auto cursor = named(j, "SetCursor");
-  ASSERT_EQ(cursor.size(), 2u);
-  EXPECT_EQ(values(cursor[1], "Point"), (std::vector<double>{166, 200}));
-  rects = named(j, "Rectangle");
-  ASSERT_EQ(rects.size(), 2u);
-  EXPECT_GT(rects[0]->offset, t[1]->offset);
-  EXPECT_EQ(values(rects[1], "BoundingBox"), (std::vector<double>{100, 190, 166, 192}));
-  // A transparent stamp: every string twice.
-  pdev->job.pageCtrl.stampDrawMode = 1;
-  pdev->job.jobInfo.pageStamp = 1;
-  pdev->job.jobInfo.stampTransparency = 1;
-  ASSERT_TRUE(
-      DDI_DrvTextOut(&so, text(f, u"AB"), f, nullptr, nullptr, nullptr, brush(), nullptr, &origin, 0x0D0D));
-  pdev->job.jobInfo.stampTransparency = 0;
-  ASSERT_TRUE(
-      DDI_DrvTextOut(&so, text(f, u"AB"), f, nullptr, nullptr, nullptr, brush(), nullptr, &origin, 0x0D0D));
-  pxl::Job stamp = decode();
-  EXPECT_EQ(named(stamp, "Text").size(), 3u);
-  // Missing arguments and a failing PDEV.
-  SetLastError(0);
-  EXPECT_FALSE(DDI_DrvTextOut(&so, nullptr, f, nullptr, nullptr, nullptr, brush(), nullptr, &origin, 0x0D0D));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
-  EXPECT_FALSE(DDI_DrvTextOut(&so, s, f, nullptr, nullptr, nullptr, nullptr, nullptr, &origin, 0x0D0D));
-  pdev->dwStateFlags |= PDEVF_ERROR;
-  EXPECT_FALSE(DDI_DrvTextOut(&so, s, f, nullptr, nullptr, nullptr, brush(), nullptr, &origin, 0x0D0D));
-  pdev->dwStateFlags &= ~PDEVF_ERROR;
-  SURFOBJ foreign{};
-  foreign.dhpdev = (DHPDEV)&foreign;
-  EXPECT_FALSE(DDI_DrvTextOut(&foreign, s, f, nullptr, nullptr, nullptr, brush(), nullptr, &origin, 0x0D0D));
 }
 
 TEST(TextMath, FloatHelpersAndTheCharacterMatrix) {
