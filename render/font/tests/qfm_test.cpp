@@ -353,6 +353,21 @@ TEST_F(DeviceFontTest, TheColourModelOffersItsTwoFontsWithTheirMetrics) {
   EXPECT_EQ(boldItalic->ptlCaret.y, 3);
 }
 
+TEST_F(DeviceFontTest, WesternFacesShareTheDefaultGlyphSetAndShiftJisNeedsTheResource) {
+  PDEV* pdev = open();
+  ASSERT_EQ(EnablePDEVDeviceFonts(pdev), 1);
+  ASSERT_TRUE(EnableDriverDeviceFonts());
+  FD_GLYPHSET* western = GetYNLGlyphSet(pdev, 1);
+  ASSERT_NE(western, nullptr);
+  EXPECT_EQ(GetYNLGlyphSet(pdev, 2), western);
+  EXPECT_EQ(western->cGlyphsSupported, 256u);
+  EXPECT_EQ(GetYNLGlyphSet(pdev, 3), nullptr);
+  // The resource file of the test holds no glyph-set resource.
+  ntfm_Ifi(pdev->pNTFM[0])->jWinCharSet = 128;
+  EXPECT_EQ(GetYNLGlyphSet(pdev, 1), nullptr);
+  DisableDriverDeviceFonts();
+}
+
 TEST_F(DeviceFontTest, AnAverageWidthOfZeroIsTheMeanAndOddWeightsReportAsRegular) {
   PDEV* pdev = open();
   BYTE* block = nullptr;
