@@ -1,125 +1,74 @@
+// GDI stand-in: the display context, palettes, device bitmaps and icons.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
-#include <variant>
 #include <vector>
 
-#include "plat/control.h"
+#include "gdi_state.h"
 #include "plat/engine_text_build.h"
-#include "plat/error.h"
-#include "plat/gdi.h"
 #include "plat/text.h"
+
+using namespace plat::gdi;
 
 namespace {
 
 constexpr int kDisplayBits = 32;
 constexpr int64_t kMaxPixels = 16 * 1024 * 1024;
 
-struct Palette {
-  std::vector<PALETTEENTRY> entries;
-};
-struct Bitmap {
-  int width = 0, height = 0;
-  std::vector<BYTE> bits;  // top-down rows of width x 4 bytes (blue, green, red, 0)
-};
-struct Icon {
-  PlatIconBits bits;
-};
-struct Dc {
-  uint32_t palette = 0;  // the selected palette's handle value
-};
-using Object = std::variant<Palette, Bitmap, Icon, Dc>;
-
-// GDI objects have a table of their own, apart from the kernel handles that
-// CloseHandle closes; values step by 4 in a range no other handle uses.
-constexpr uint32_t kFirst = 0x00800004;
-constexpr uint32_t kLast = 0x00FFFFFC;
-// The stock default palette: always there, never deleted.
-constexpr uint32_t kDefaultPalette = 0x00800000;
-
-struct Table {
-  std::mutex mu;
-  std::unordered_map<uint32_t, Object> objects;
-  uint32_t next = kFirst;
-};
-
-Table& table() {
-  static Table* t = new Table;  // used until exit
-  return *t;
-}
-
-uint32_t add(Table& t, Object o) {
-  for (uint32_t tries = 0; tries < (kLast - kFirst) / 4; ++tries) {
-    uint32_t v = t.next;
-    t.next = v >= kLast ? kFirst : v + 4;
-    if (t.objects.emplace(v, std::move(o)).second) return v;
-  }
-  return 0;
-}
-
-uint32_t key(const void* h) {
-  auto v = (uintptr_t)h;
-  return v > 0xFFFFFFFFu ? 0 : (uint32_t)v;
-}
-
-template <class T>
-T* find(Table& t, const void* h) {
-  auto it = t.objects.find(key(h));
-  return it == t.objects.end() ? nullptr : std::get_if<T>(&it->second);
-}
-
-const std::vector<PALETTEENTRY>& defaultPalette() {
-  // The twenty static colours of a palette display, reduced to the sixteen
-  // of the standard VGA set.
-  static const std::vector<PALETTEENTRY> p = [] {
-    static const BYTE rgb[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-    std::vector<PALETTEENTRY> v;
-    for (auto& c : rgb) v.push_back({c[0], c[1], c[2], 0});
-    return v;
-  }();
-  return p;
-}
-
 void fail(DWORD error) { SetLastError(error); }
+
+// The display: a true-colour device that draws nothing.
+class Display : public Device {
+ public:
+  int caps(Dc&, int index) override {
+    switch (index) {
+      case BITSPIXEL:
+        return kDisplayBits;
+      case PLANES:
+        return 1;
+      case NUMCOLORS:
+        return -1;  // more than a palette holds
+      case TECHNOLOGY:
+        return DT_RASDISPLAY;
+      case HORZRES:
+        return 1024;
+      case VERTRES:
+        return 768;
+      case LOGPIXELSX:
+      case LOGPIXELSY:
+        return 96;
+      default:
+        return 0;
+    }
+  }
+  SIZEL size(Dc&) override { return SIZEL{1024, 768}; }
+};
 
 }  // namespace
 
-HDC WINAPI GetDC(HWND) {
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  uint32_t v = add(t, Dc{kDefaultPalette});
-  return (HDC)(uintptr_t)v;
+std::unique_ptr<Device> plat::gdi::displayDevice() { return std::make_unique<Display>(); }
+
+HDC WINAPI GetDC(HWND window) {
+  std::lock_guard lk(lock());
+  Handle h = newDc(DcKind::Display, displayDevice());
+  if (auto* d = find<Dc>(h)) d->window = window;
+  return handle<HDC>(h);
 }
 
 int WINAPI ReleaseDC(HWND, HDC dc) {
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  if (!find<Dc>(t, dc)) return 0;
-  t.objects.erase(key(dc));
+  std::lock_guard lk(lock());
+  Dc* d = find<Dc>(dc);
+  if (!d || d->kind != DcKind::Display) return 0;
+  erase(key(dc));
   return 1;
 }
 
 int WINAPI GetDeviceCaps(HDC dc, int index) {
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  if (!find<Dc>(t, dc)) return 0;
-  switch (index) {
-    case BITSPIXEL:
-      return kDisplayBits;
-    case PLANES:
-      return 1;
-    case NUMCOLORS:
-      return -1;  // more than a palette holds
-    case SIZEPALETTE:
-      return 0;
-    default:
-      return 0;
-  }
+  std::lock_guard lk(lock());
+  Dc* d = find<Dc>(dc);
+  if (!d || !d->device) return 0;
+  return d->device->caps(*d, index);
 }
 
 HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) {
@@ -128,54 +77,44 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) {
     fail(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Palette p;
-  p.entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  return (HPALETTE)(uintptr_t)add(t, std::move(p));
+  auto p = std::make_unique<Palette>();
+  p->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+  std::lock_guard lk(lock());
+  return handle<HPALETTE>(add(std::move(p)));
 }
 
 HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL) {
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  Dc* d = find<Dc>(t, dc);
-  uint32_t k = key(palette);
-  if (!d || (k != kDefaultPalette && !find<Palette>(t, palette))) {
+  std::lock_guard lk(lock());
+  Dc* d = find<Dc>(dc);
+  if (!d || !find<Palette>(palette)) {
     fail(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  uint32_t before = d->palette;
-  d->palette = k;
-  return (HPALETTE)(uintptr_t)before;
+  Handle before = d->s.palette;
+  d->s.palette = key(palette);
+  if (d->device) d->device->selected(*d, OBJ_PAL);
+  return handle<HPALETTE>(before);
 }
 
 UINT WINAPI RealizePalette(HDC dc) {
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  Dc* d = find<Dc>(t, dc);
-  if (!d) return GDI_ERROR;
-  if (d->palette == kDefaultPalette) return (UINT)defaultPalette().size();
-  Palette* p = find<Palette>(t, (void*)(uintptr_t)d->palette);
+  std::lock_guard lk(lock());
+  Dc* d = find<Dc>(dc);
+  Palette* p = d ? find<Palette>(d->s.palette) : nullptr;
   return p ? (UINT)p->entries.size() : GDI_ERROR;
 }
 
 UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries) {
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  const std::vector<PALETTEENTRY>* e = nullptr;
-  if (key(palette) == kDefaultPalette) {
-    e = &defaultPalette();
-  } else if (Palette* p = find<Palette>(t, palette)) {
-    e = &p->entries;
-  }
-  if (!e) {
+  std::lock_guard lk(lock());
+  Palette* p = find<Palette>(palette);
+  if (!p) {
     fail(ERROR_INVALID_HANDLE);
     return 0;
   }
-  if (!entries) return (UINT)e->size();
-  if (start >= e->size()) return 0;
-  UINT n = (UINT)std::min<size_t>(count, e->size() - start);
-  std::memcpy(entries, e->data() + start, n * sizeof(PALETTEENTRY));
+  const std::vector<PALETTEENTRY>& e = p->entries;
+  if (!entries) return (UINT)e.size();
+  if (start >= e.size()) return 0;
+  UINT n = (UINT)std::min<size_t>(count, e.size() - start);
+  std::memcpy(entries, e.data() + start, n * sizeof(PALETTEENTRY));
   return n;
 }
 
@@ -192,7 +131,8 @@ HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init
     fail(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Bitmap b;
+  auto bm = std::make_unique<Bitmap>();
+  Bitmap& b = *bm;
   b.width = width;
   b.height = height;
   b.bits.assign((size_t)width * height * 4, 0);
@@ -234,19 +174,17 @@ HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init
       }
     }
   }
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  if (!find<Dc>(t, dc)) {
+  std::lock_guard lk(lock());
+  if (!find<Dc>(dc)) {
     fail(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return (HBITMAP)(uintptr_t)add(t, std::move(b));
+  return handle<HBITMAP>(add(std::move(bm)));
 }
 
 LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID bits) {
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  Bitmap* b = find<Bitmap>(t, bitmap);
+  std::lock_guard lk(lock());
+  Bitmap* b = find<Bitmap>(bitmap);
   if (!b || bytes <= 0 || !bits) {
     fail(b ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return 0;
@@ -263,7 +201,8 @@ HICON WINAPI CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bits
     fail(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Icon i;
+  auto ip = std::make_unique<Icon>();
+  Icon& i = *ip;
   i.bits.width = width;
   i.bits.height = height;
   i.bits.planes = planes;
@@ -272,47 +211,23 @@ HICON WINAPI CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bits
   const size_t colourBytes = ((size_t)width * bitsPixel + 15) / 16 * 2 * height * planes;
   i.bits.mask.assign(andBits, andBits + maskBytes);
   i.bits.colour.assign(xorBits, xorBits + colourBytes);
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  return (HICON)(uintptr_t)add(t, std::move(i));
+  std::lock_guard lk(lock());
+  return handle<HICON>(add(std::move(ip)));
 }
 
 BOOL WINAPI DestroyIcon(HICON icon) {
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  if (!find<Icon>(t, icon)) {
+  std::lock_guard lk(lock());
+  if (!find<Icon>(icon)) {
     fail(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  t.objects.erase(key(icon));
+  erase(key(icon));
   return TRUE;
-}
-
-BOOL WINAPI DeleteObject(HGDIOBJ object) {
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  const uint32_t k = key(object);
-  if (find<Palette>(t, object)) {
-    for (auto& [v, o] : t.objects)
-      if (auto* d = std::get_if<Dc>(&o); d && d->palette == k) return FALSE;
-  } else if (!find<Bitmap>(t, object)) {
-    fail(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  t.objects.erase(k);
-  return TRUE;
-}
-
-size_t plat_OpenGdiObjects(void) {
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  return t.objects.size();
 }
 
 BOOL plat_GetIconBits(HICON icon, PlatIconBits* out) {
-  auto& t = table();
-  std::lock_guard lk(t.mu);
-  Icon* i = find<Icon>(t, icon);
+  std::lock_guard lk(lock());
+  Icon* i = find<Icon>(icon);
   if (!i || !out) return FALSE;
   *out = i->bits;
   return TRUE;
@@ -320,9 +235,8 @@ BOOL plat_GetIconBits(HICON icon, PlatIconBits* out) {
 
 int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam) {
   {
-    auto& t = table();
-    std::lock_guard lk(t.mu);
-    if (!find<Dc>(t, dc)) return 0;
+    std::lock_guard lk(lock());
+    if (!find<Dc>(dc)) return 0;
   }
   if (!proc) return 0;
   int answer = 1;

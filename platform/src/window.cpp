@@ -803,8 +803,6 @@ BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
   return TRUE;
 }
 
-int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH) { return dc && rect ? 1 : 0; }
-
 // ---- cursor, colours, metrics ---------------------------------------------------
 
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {

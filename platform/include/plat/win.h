@@ -72,6 +72,7 @@
 #include "plat/file.h"
 #include "plat/font.h"
 #include "plat/gdi.h"
+#include "plat/gdiobj.h"
 #include "plat/memory.h"
 #include "plat/module.h"
 #include "plat/profile.h"
