@@ -55,8 +55,10 @@
 //   copy of the fax settings.
 // - `graph.h`: brushes, colours, ROPs, the clip state (`clip`) and the
 //   path calls.
-// - `standins.cpp` answers for the device-font, colour and deferred-image
-//   functions these call until their modules are in.
+// - `image_out.h`: the bitmap calls (DrvCopyBits, DrvBitBlt, DrvStretchBlt,
+//   DrvStretchBltROP) as PCL XL fills and images.
+// - `standins.cpp` answers for the colour conversion and colour judging
+//   these call until the colour objects are in.
 #pragma once
 #include "cddd/cddd.h"
 #include "ddd/ddd.h"

@@ -24,8 +24,8 @@
 //   device data; a value a derivation cannot take (pages per sheet, zoom,
 //   poster size, ...) fails it before anything divides by it.
 // - `job_ctrl`: the document and page state machine, taking the job state in
-//   place of the PDEV. Services of parts not built yet (layout, colour and
-//   image objects, fax, escapes) answer from `render/job/standins.cpp`,
+//   place of the PDEV. Services of parts not built yet (colour and
+//   colour-judging objects, fax, escapes) answer from `render/job/standins.cpp`,
 //   which also notes the calls for the tests; each is deleted when its real
 //   function lands.
 // - `job_output_sink`: the job-control side of the output sink

@@ -29,9 +29,10 @@
 //   clips enumerate their rectangles in the asked direction, in batches the
 //   caller's buffer holds. `plat_EngLiveObjects` counts what is alive.
 // - Text objects (`plat/engine_text.h`, made through
-//   `plat/engine_text_build.h`, `platform/src/engine_font.cpp`): a font table
-//   of the machine's TrueType families (the DejaVu files of the fonts-dejavu
-//   packages), read and rasterized with FreeType. A FONTOBJ is realized from a
+//   `plat/engine_text_build.h`, `platform/src/engine_font.cpp`): the
+//   machine's font table (its families and the files they draw with are
+//   described in plat/engine_text_build.h), read and rasterized with
+//   FreeType. A FONTOBJ is realized from a
 //   LOGFONTW at a device resolution (em or cell height, width, escapement;
 //   missing bold or italic files simulated), with its IFIMETRICS (32-bit
 //   layout, texts at offsets), notional-to-device transform, one-bit glyph
