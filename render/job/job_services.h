@@ -13,10 +13,12 @@
 #include "ynlxform.h"
 
 // Colour conversion, colour judging, images, image rotation, compression.
-INT ColorConv_CreateParam(void** param, LPVOID devmode, HMODULE resourceModule, HANDLE hPrinter);
-void ColorConv_DisposeParam(void** param);
-INT ColorJudge_InitColorJudgeInfo(void** info);
-void ColorJudge_DisposeColorJudgeInfo(void* info);
+struct ColorConvParam;
+struct ColorJudgeInfo;
+INT ColorConv_CreateParam(ColorConvParam** param, LPVOID devmode, HMODULE resourceModule, HANDLE hPrinter);
+INT ColorConv_DisposeParam(ColorConvParam** param);
+INT ColorJudge_InitColorJudgeInfo(ColorJudgeInfo** info);
+INT ColorJudge_DisposeColorJudgeInfo(ColorJudgeInfo** info);
 void Compress_FreeCompress32(void* handle);
 // Device-font alias set used by the font substitution scoring.
 INT common_set_Fontset(INT set);
@@ -62,7 +64,7 @@ INT _pageStoring_dispose(JobState* job);
 // Few-colour record of a page (colour module): init fails for a limit above
 // 15; addColorCountBits turns an argument of 2 into count x 16 + 2 while
 // counting is on.
-INT fewColor_init(FewColorInfo* record, DWORD enable, DWORD limit, DWORD extra);
+INT fewColor_init(FewColorInfo* record, DWORD enable, DWORD limit, DWORD whiteMode);
 INT fewColor_giveup(FewColorInfo* record);
 INT fewColor_margeInfo(FewColorInfo* record, const FewColorInfo* other);
 INT fewColor_addColorCountBits(FewColorInfo* record, BYTE* colorArg);

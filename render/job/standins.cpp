@@ -41,9 +41,6 @@ bool note(const std::string& what, const char* name) {
 
 INT step(const char* name) { return note(name, name) ? 0 : -1; }
 
-char gToken[8];
-void* token(int i) { return &gToken[i]; }
-
 }  // namespace
 
 std::vector<std::string>& jobStandins_Log() {
@@ -53,47 +50,7 @@ std::vector<std::string>& jobStandins_Log() {
 
 void jobStandins_FailNext(const char* name) { failing().push_back(name); }
 
-// ---- Few-colour records of pages ------------------------------------------------------
-INT fewColor_init(FewColorInfo* record, DWORD enable, DWORD limit, DWORD extra) {
-  if (!record || limit > 15) return -1;
-  record->enable = enable ? 1 : 0;
-  record->count = 0;
-  record->limit = (WORD)limit;
-  record->whiteMode = extra;
-  for (DWORD& c : record->colors) c = 0xFFFFFF;
-  return 0;
-}
-INT fewColor_giveup(FewColorInfo* record) {
-  if (!record) return -1;
-  record->enable = 0;
-  return 0;
-}
-INT fewColor_margeInfo(FewColorInfo* record, const FewColorInfo* other) {
-  if (!record || !other) return -1;
-  if (!other->enable) record->enable = 0;
-  return 0;
-}
-INT fewColor_addColorCountBits(FewColorInfo* record, BYTE* colorArg) {
-  if (!record || !colorArg) return -1;
-  if (record->enable && *colorArg == 2) *colorArg = (BYTE)(record->count * 16 + 2);
-  return 0;
-}
-
-// ---- Colour, images, compression, fonts -----------------------------------------
-INT ColorConv_CreateParam(void** param, LPVOID, HMODULE, HANDLE) {
-  if (!param || !note("ColorConv_CreateParam", "ColorConv_CreateParam")) return -1;
-  *param = token(1);
-  return 0;
-}
-void ColorConv_DisposeParam(void** param) {
-  if (param) *param = nullptr;
-}
-INT ColorJudge_InitColorJudgeInfo(void** info) {
-  if (!info) return -1;
-  *info = token(2);
-  return 0;
-}
-void ColorJudge_DisposeColorJudgeInfo(void*) {}
+// ---- Images, compression, fonts ---------------------------------------------------
 void Compress_FreeCompress32(void*) {}
 
 // ---- Job start and end output -------------------------------------------------------

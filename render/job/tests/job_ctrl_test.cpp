@@ -281,12 +281,18 @@ TEST_F(JobCtrlTest, FailingPageEndAbortsAtThatPage) {
 
 TEST_F(JobCtrlTest, FailingStartAbortsAndReportsTheFailure) {
   ASSERT_EQ(jobCtrl_Enable(&job_, spool_), 0);
-  jobStandins_FailNext("ColorConv_CreateParam");
+  // A colour profile that cannot be used, and the user cancels the warning.
+  apply({{293, 2}, {286, 2}, {1303, 1}});
+  ASSERT_EQ(rec_.setText(1832, u"C:\\Profiles\\gone.icc"), DDM_OK);
+  plat_PushMessageBoxAnswer(IDCANCEL);
   EXPECT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), -1);
+  EXPECT_EQ(plat_PendingMessageBoxAnswers(), 0u);
   EXPECT_TRUE(job_.pageCtrl.state & PAGECTRL_ABORTED);
   EXPECT_EQ(job_.printer, nullptr);
+  EXPECT_EQ(job_.colorConv, nullptr);
   EXPECT_EQ(jobCtrl_informStartDDI(&job_), -1);
   // The next document starts afresh.
+  apply({{286, 0}});
   ASSERT_EQ(jobCtrl_Enable(&job_, spool_), 0);
   EXPECT_EQ(jobCtrl_StartDoc(&job_, u"Report", nullptr), 0);
   ASSERT_EQ(jobCtrl_EndDoc(&job_), 0);
