@@ -58,11 +58,12 @@ void loadEngine(ColorConvParam* p, HANDLE hPrinter) {
   GlobalFree((HGLOBAL)path);
   if (!p->engineModule) return;
   HMODULE m = p->engineModule;
-  const bool all = entry(m, "ZIV_LoadZIV32", p->ZIV_LoadZIV32) & entry(m, "ZIV_FreeZIV32", p->ZIV_FreeZIV32) &
-                   entry(m, "ZIV_CreateParam_Begin32", p->ZIV_CreateParam_Begin32) &
-                   entry(m, "ZIV_CreateParam32", p->ZIV_CreateParam32) &
-                   entry(m, "ZIV_CreateParam_End32", p->ZIV_CreateParam_End32) &
-                   entry(m, "ZIV_DeleteParam32", p->ZIV_DeleteParam32) &
+  const bool all = entry(m, "ZIV_LoadZIV32", p->ZIV_LoadZIV32) &&
+                   entry(m, "ZIV_FreeZIV32", p->ZIV_FreeZIV32) &&
+                   entry(m, "ZIV_CreateParam_Begin32", p->ZIV_CreateParam_Begin32) &&
+                   entry(m, "ZIV_CreateParam32", p->ZIV_CreateParam32) &&
+                   entry(m, "ZIV_CreateParam_End32", p->ZIV_CreateParam_End32) &&
+                   entry(m, "ZIV_DeleteParam32", p->ZIV_DeleteParam32) &&
                    entry(m, "ZIV_ColorConvert32", p->ZIV_ColorConvert32);
   if (!all) {
     clearEntries(p);

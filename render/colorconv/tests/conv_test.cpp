@@ -154,7 +154,9 @@ class Conv : public dditest::PdevTest {
   // Converts one object's pixels.
   INT convert(DWORD kind, std::vector<BYTE>& px, std::vector<BYTE>& out, DWORD useLast = 0) {
     out.assign(px.size(), 0xEE);
-    if (!judge_) EXPECT_EQ(ColorJudge_InitColorJudgeInfo(&judge_), 0);
+    if (!judge_) {
+      EXPECT_EQ(ColorJudge_InitColorJudgeInfo(&judge_), 0);
+    }
     return ColorConv_ConvertTextGraph(param_, judge_, pdev_, pdev_->devmode, px.data(), out.data(),
                                       (LONG)px.size() / 3, 1, 0, kind, useLast);
   }
