@@ -373,7 +373,6 @@ TEST_F(Conv, BlackKeepsWhiteOnly) {
   set(270, 2);
   setByte(455, 2);
   ASSERT_EQ(create(), 0);
-  ASSERT_EQ(ColorJudge_InitColorJudgeInfo(&judge_), 0);
   std::vector<BYTE> greys = {255, 255, 255, 60, 60, 60}, out2(6);
   // 454 reads 0 in colour output: no black here.
   EXPECT_EQ(convert(COLORCONV_OBJ_TEXT, greys, out2), 2);

@@ -124,9 +124,17 @@ TEST_F(ColourJob, AutomaticColourFollowsTheJudgedObjectsAndCountsTheirColours) {
   ASSERT_EQ(jobCtrl_EndDoc(&job()), 0);
   const pxl::Job out = decoded();
   EXPECT_EQ(out.all(kBeginPage).size(), 3u);
-  // Colour pages carry 16 x count + 2 while counting held out, else 2.
-  EXPECT_EQ(colourMarkers(out), (std::vector<std::string>{"QMPC=50", "QMPC=02", "QMPC=01"}))
+  EXPECT_EQ(colourMarkers(out), (std::vector<std::string>{"QMPC=03", "QMPC=03", "QMPC=01"}))
       << pxl::listing(out);
+  // The job information counts the colours of the colour pages: 3 on the
+  // first, none on the second (counting gave up).
+  const auto jobs = plat_GetJobs("C35");
+  ASSERT_FALSE(jobs.empty());
+  const std::string text(jobs.back().data.begin(), jobs.back().data.end());
+  std::vector<std::string> counts;
+  for (size_t at = text.find("COLORS["); at != std::string::npos; at = text.find("COLORS[", at + 1))
+    counts.push_back(text.substr(at, text.find(']', at) - at + 1));
+  EXPECT_EQ(counts, (std::vector<std::string>{"COLORS[3]", "COLORS[0]"}));
 }
 
 TEST_F(ColourJob, UnusableProfileWarnsAtTheJobStart) {
@@ -143,6 +151,7 @@ TEST_F(ColourJob, UnusableProfileWarnsAtTheJobStart) {
   EXPECT_NE(log[0].text.find(u"C:\\Profiles\\gone.icc"), std::u16string::npos);
   jobCtrl_Disable(&job());
   // OK prints without the profile.
+  EndDocPrinter(spool_);
   plat_ClearJobs();
   DOC_INFO_1W doc{(LPWSTR)u"Report", nullptr, (LPWSTR)u"RAW"};
   ASSERT_NE(StartDocPrinterW(spool_, 1, (LPBYTE)&doc), 0u);

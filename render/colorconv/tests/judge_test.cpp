@@ -292,7 +292,7 @@ TEST(FewColor, WholeImagesByDepthStopOnceGivenUp) {
   EXPECT_EQ(r.count, 3u);  // the fourth pixel was never read
   // 1-bit rows of (width + 7) / 8 bytes.
   const BYTE palette[] = {0, 0, 0, 9, 9, 9};
-  const BYTE rows[] = {0x00, 0x00, 0x00, 0x40};  // 9 x 2: pixel 1 of row 2 is entry 1
+  const BYTE rows[] = {0x00, 0x00, 0x40, 0x00};  // 9 x 2: pixel 1 of row 2 is entry 1
   fewColor_init(&r, 1, 15, 0);
   EXPECT_EQ(fewColor_countColorsInDIB(&r, rows, 9, 2, 1, 1, palette), 0);
   EXPECT_EQ(r.count, 2u);
