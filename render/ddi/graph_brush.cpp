@@ -169,11 +169,11 @@ ULONG GetPatternStretchSize(PDEV* pdev, INT kind) {
 INT _Graph_ColorJudgeAndConv(PDEV* pdev, void* judge, void* conv, const BYTE* colours, LONG width,
                              LONG height, BYTE* out, INT textFlag) {
   if (!pdev || !colours || !out || width <= 0 || height <= 0) return 0;
-  if (ColorJudge_JudgeObjectColor(judge, &pdev->job.pageCtrl.fewColor, pdev, colours, width, height, nullptr,
-                                  0, kColourKind24, 24, 0) != 0)
+  if (ColorJudge_JudgeObjectColor((ColorJudgeInfo*)judge, &pdev->job.pageCtrl.fewColor, pdev, colours, width,
+                                  height, nullptr, 0, kColourKind24, 24, 0) != 0)
     return 0;
-  const INT r = ColorConv_ConvertTextGraph(conv, judge, pdev, pdev->devmode, colours, out, width, height, 0,
-                                           textFlag ? 1 : 0, 0);
+  const INT r = ColorConv_ConvertTextGraph((ColorConvParam*)conv, (ColorJudgeInfo*)judge, pdev, pdev->devmode,
+                                           colours, out, width, height, 0, textFlag ? 1 : 0, 0);
   return r == 1 || r == 2 ? r : 0;
 }
 
@@ -432,8 +432,8 @@ BOOL Graph_bSetObjectColor(PDEV* pdev, INT kind, const POINTL* brushOrigin, BRUS
       colour[0] = (BYTE)(stamp >> 16);
       colour[1] = (BYTE)(stamp >> 8);
       colour[2] = (BYTE)stamp;
-      if (ColorJudge_JudgeObjectColor(job->colorJudge, &job->pageCtrl.fewColor, pdev, colour, 1, 1, nullptr,
-                                      0, kColourKind24, 24, 0) != 0)
+      if (ColorJudge_JudgeObjectColor((ColorJudgeInfo*)job->colorJudge, &job->pageCtrl.fewColor, pdev, colour,
+                                      1, 1, nullptr, 0, kColourKind24, 24, 0) != 0)
         return 0;
       setTxModes(w, kTxTransparent);
       return XlSetTransparentStampPattern(pdev, kind, colour, pass);
