@@ -432,8 +432,8 @@ BOOL Graph_bSetObjectColor(PDEV* pdev, INT kind, const POINTL* brushOrigin, BRUS
       colour[0] = (BYTE)(stamp >> 16);
       colour[1] = (BYTE)(stamp >> 8);
       colour[2] = (BYTE)stamp;
-      if (ColorJudge_JudgeObjectColor((ColorJudgeInfo*)job->colorJudge, &job->pageCtrl.fewColor, pdev, colour,
-                                      1, 1, nullptr, 0, kColourKind24, 24, 0) != 0)
+      if (ColorJudge_JudgeObjectColor(job->colorJudge, &job->pageCtrl.fewColor, pdev, colour, 1, 1, nullptr,
+                                      0, kColourKind24, 24, 0) != 0)
         return 0;
       setTxModes(w, kTxTransparent);
       return XlSetTransparentStampPattern(pdev, kind, colour, pass);

@@ -232,7 +232,9 @@ BOOL pdev_MoveJob(PDEV* oldP, PDEV* newP, DWORD inheritedFlags) {
     newP->job.outForm = own.outForm;
     // The image objects, the image rotation and the job-header block now
     // belong to the new PDEV alone.
-    oldP->job.colorConv = oldP->job.colorJudge = oldP->job.imageModule = nullptr;
+    oldP->job.colorConv = nullptr;
+    oldP->job.colorJudge = nullptr;
+    oldP->job.imageModule = nullptr;
     oldP->job.compress[0] = oldP->job.compress[1] = nullptr;
     oldP->job.imageRotation = nullptr;
     oldP->job.imageList = nullptr;

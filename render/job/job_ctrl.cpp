@@ -140,16 +140,9 @@ INT jobCtrl_StartDoc(JobState* job, LPCWSTR documentName, LPCWSTR outputName) {
   // cache policy, so the printer takes no mode.
   job->printer = Printer_Create(job->writer);
   if (!job->printer) rc = -1;
-  if (!rc) {
-    ColorConvParam* conv = nullptr;
-    if (ColorConv_CreateParam(&conv, job->devmode, job->resourceModule, job->hPrinter) != 0) rc = -1;
-    job->colorConv = conv;
-  }
-  if (!rc) {
-    ColorJudgeInfo* judge = nullptr;
-    if (ColorJudge_InitColorJudgeInfo(&judge) != 0) rc = -1;
-    job->colorJudge = judge;
-  }
+  if (!rc && ColorConv_CreateParam(&job->colorConv, job->devmode, job->resourceModule, job->hPrinter) != 0)
+    rc = -1;
+  if (!rc && ColorJudge_InitColorJudgeInfo(&job->colorJudge) != 0) rc = -1;
   if (!rc &&
       Image_InitImageModule(&job->imageModule, &job->imageList, job->devmode, job->resourceModule) != 0)
     rc = -1;
@@ -568,12 +561,8 @@ INT _skip_backfaceInDuplex(JobState* job, BOOL force) {
 INT _releaseAllocatedResourceAtJob(JobState* job) {
   if (!job) return -1;
   INT rc = 0;
-  auto* conv = (ColorConvParam*)job->colorConv;
-  ColorConv_DisposeParam(&conv);
-  job->colorConv = nullptr;
-  auto* judge = (ColorJudgeInfo*)job->colorJudge;
-  ColorJudge_DisposeColorJudgeInfo(&judge);
-  job->colorJudge = nullptr;
+  ColorConv_DisposeParam(&job->colorConv);
+  ColorJudge_DisposeColorJudgeInfo(&job->colorJudge);
   if ((job->imageModule || job->imageList) &&
       Image_DisposeImageModule(&job->imageModule, &job->imageList) != 0)
     rc = -1;

@@ -74,6 +74,8 @@ class XlSink;       // where the writer's bytes go
 
 struct ImageModule;      // the image module (render/image)
 struct ImageLinkAnchor;  // the deferred image list (render/image)
+struct ColorConvParam;   // colour-conversion parameters (render/colorconv)
+struct ColorJudgeInfo;   // colour-judging information (render/colorconv)
 
 // ---------------------------------------------------------------------------
 // PaperInfo: one paper of the job (input or output paper), 32 bytes.
@@ -415,8 +417,8 @@ struct JobState {
   XlWriter* xlWriter = nullptr;            // PCL XL writer on the sink (job output)
   XlSink* xlSink = nullptr;                // the writer's way into the sink
   Printer* printer = nullptr;              // PCL XL printer object
-  void* colorConv = nullptr;               // colour-conversion parameters
-  void* colorJudge = nullptr;              // colour-judging information
+  ColorConvParam* colorConv = nullptr;     // colour-conversion parameters
+  ColorJudgeInfo* colorJudge = nullptr;    // colour-judging information
   ImageModule* imageModule = nullptr;      // image module
   ImageLinkAnchor* imageList = nullptr;    // deferred image list
   void* imageRotation = nullptr;           // image-rotation handle

@@ -76,7 +76,7 @@ class ColourJob : public jobtest::JobTest {
     s.build = STARTUP_BUILD_2000;
   }
   JobState& job() { return pdev_->job; }
-  ColorJudgeInfo* judge() { return (ColorJudgeInfo*)job().colorJudge; }
+  ColorJudgeInfo* judge() { return job().colorJudge; }
   // Judges one drawn object of w x h BGR pixels on the open (or a new) page.
   void drawObject(const std::vector<BYTE>& bgr, LONG w, LONG h) {
     ASSERT_EQ(jobCtrl_informStartDDI(&job()), 0);
@@ -159,7 +159,7 @@ TEST_F(ColourJob, UnusableProfileWarnsAtTheJobStart) {
   plat_PushMessageBoxAnswer(IDOK);
   ASSERT_EQ(jobCtrl_StartDoc(&job(), u"Report", nullptr), 0);
   ASSERT_NE(job().colorConv, nullptr);
-  EXPECT_EQ(((ColorConvParam*)job().colorConv)->profile1, nullptr);
+  EXPECT_EQ(job().colorConv->profile1, nullptr);
   ASSERT_EQ(jobCtrl_informStartDDI(&job()), 0);
   ASSERT_EQ(jobCtrl_EndPage(&job()), 0);
   ASSERT_EQ(jobCtrl_EndDoc(&job()), 0);
@@ -216,7 +216,7 @@ TEST_F(HostJob, TheGraphicsDllLoadsTheEngineForTheJobAndEndsItWithTheJob) {
   DrvHostDevice* dev = drvhost_EnableDevice(host_, dm.data(), name_.data());
   ASSERT_NE(dev, nullptr);
   ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Report"));
-  auto* conv = (ColorConvParam*)((PDEV*)dev->dhpdev)->job.colorConv;
+  ColorConvParam* conv = ((PDEV*)dev->dhpdev)->job.colorConv;
   ASSERT_NE(conv, nullptr);
   EXPECT_EQ(conv->engineHandle, 9u);
   EXPECT_NE(conv->wpgm, nullptr);

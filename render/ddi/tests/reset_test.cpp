@@ -24,7 +24,7 @@ TEST_F(HostTest, ResetAfterTheJobHeaderKeepsTheJobsSettingsButTakesTheNewPaper) 
   old->job.jobInfo.outputFollowsInput = 1;
   old->job.jobInfo.copies = 7;
   int token = 0;
-  old->job.colorConv = &token;
+  old->job.colorConv = (ColorConvParam*)&token;
   old->job.jclHeader = &token;
   const WORD oldCopies = (WORD)settingstest::value(12, old->devmode, old->pPrinterData);
 
@@ -39,7 +39,7 @@ TEST_F(HostTest, ResetAfterTheJobHeaderKeepsTheJobsSettingsButTakesTheNewPaper) 
   EXPECT_EQ(settingstest::value(7, now->devmode, now->pPrinterData), 2u);
   EXPECT_EQ(settingstest::value(12, now->devmode, now->pPrinterData), oldCopies);  // the job's own
   EXPECT_EQ(now->job.jobInfo.copies, 7);
-  EXPECT_EQ(now->job.colorConv, &token);
+  EXPECT_EQ(now->job.colorConv, (ColorConvParam*)&token);
   EXPECT_EQ(now->job.jclHeader, &token);
   EXPECT_EQ(now->job.devmode, now->devmode);  // its own settings stay its own
   EXPECT_EQ(now->job.docForm, &now->docForm);
@@ -80,7 +80,7 @@ TEST_F(HostTest, AFailedResetLeavesBothPdevsWhole) {
   old->job.pageCtrl.state = PAGECTRL_DOC_STARTED | PAGECTRL_DOC_INFO_SET | PAGECTRL_ABORTED;
   old->job.jobInfo.outputFollowsInput = 0;
   int token = 0;
-  old->job.colorConv = &token;
+  old->job.colorConv = (ColorConvParam*)&token;
   old->job.imageRotation = &token;
   std::vector<BYTE> devmodeBefore(old->devmode, old->devmode + sizeof old->devmode);
   void* outRecord = old->outForm.paperRecord;
@@ -92,7 +92,7 @@ TEST_F(HostTest, AFailedResetLeavesBothPdevsWhole) {
   EXPECT_EQ(dev->dhpdev, (DHPDEV)old);  // the host keeps the old device
   EXPECT_EQ(0, memcmp(devmodeBefore.data(), old->devmode, sizeof old->devmode));
   EXPECT_EQ(old->outForm.paperRecord, outRecord);
-  EXPECT_EQ(old->job.colorConv, &token);
+  EXPECT_EQ(old->job.colorConv, (ColorConvParam*)&token);
   EXPECT_EQ(old->job.imageRotation, &token);
   EXPECT_EQ(old->dwStateFlags, flags);
   old->job.colorConv = nullptr;
@@ -107,7 +107,7 @@ TEST_F(HostTest, ResetOutsideADocumentOnlyCarriesTheJobHeadersDevmode) {
   auto* old = (PDEV*)dev->dhpdev;
   old->job.jobDevmode[100] = 0x5A;
   int token = 0;
-  old->job.colorConv = &token;
+  old->job.colorConv = (ColorConvParam*)&token;
   ASSERT_TRUE(drvhost_ResetDevice(host_, &dev, dm_.data(), name_.data()));
   auto* now = (PDEV*)dev->dhpdev;
   EXPECT_EQ(now->job.jobDevmode[100], 0x5A);
