@@ -1,6 +1,4 @@
 // Job control: the document and page state machine.
-#include "job/job_ctrl.h"
-
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +6,7 @@
 #include "ddd/ddd.h"
 #include "dddquery/ddd_query.h"
 #include "job/crop_marks.h"
+#include "job/job_ctrl.h"
 #include "job/job_records.h"
 #include "job/job_services.h"
 #include "job/job_settings.h"
