@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "colorconv/colorconv_internal.h"
+#include "ddi/image_out.h"
 #include "ddi/pdev.h"
-#include "ddi/services.h"
 #include "forms/helpers.h"
 #include "imagelink.h"
 
