@@ -51,11 +51,9 @@ fuzz:
 	@if [ -n "$(FUZZ_TARGET)" ]; then mkdir -p $(FUZZ_DIR)/corpus/$(FUZZ_TARGET) && \
 	  $(FUZZ_DIR)/bin/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$(FUZZ_TARGET); fi
 
-# Lays out the tracked C++ files that the layout check (CTest source_format)
-# refuses; files already laid out stay as they are.
 format:
 	@bash scripts/deps.sh format
-	@bash scripts/check_format.sh --fix
+	@git ls-files '*.cpp' '*.h' | xargs clang-format-14 -i
 
 clean:
 	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

@@ -1,7 +1,8 @@
 // Finding a setting's handler, its default, and checking its value.
+#include "defaults/cdm_defaults.h"
+
 #include <cstring>
 
-#include "defaults/cdm_defaults.h"
 #include "defaults/cdm_defaults_internal.h"
 #include "preconfig/preconfig.h"
 #include "settings/ddm_access.h"

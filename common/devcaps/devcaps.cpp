@@ -1,5 +1,7 @@
 // The capability queries: a table of handlers over the model's device data,
 // the printer data and a driver DEVMODE made for the question.
+#include "devcaps/devcaps.h"
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -8,7 +10,6 @@
 #include "constraint/constraint.h"
 #include "core/wtext.h"
 #include "defaults/cdm_values.h"
-#include "devcaps/devcaps.h"
 #include "devcaps/devcaps_internal.h"
 #include "devmode/devmode.h"
 #include "forms/forms.h"

@@ -1,4 +1,6 @@
 // Reading and writing the printer-data block, and the spooler-side DLL name.
+#include "printerdata/printerdata.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "core/holders.h"
 #include "devmode/devmode.h"
-#include "printerdata/printerdata.h"
 #include "printerdata/services.h"
 #include "settings/ddm_access.h"
 #include "settings/setting_ids.h"

@@ -1,11 +1,12 @@
 // Building, reading and freeing select information, the setters the
 // handlers fill it with, and the text form of a value.
+#include "selitem/selitem.h"
+
 #include <cstring>
 #include <string_view>
 
 #include "core/wtext.h"
 #include "forms/forms.h"
-#include "selitem/selitem.h"
 #include "selitem/selitem_internal.h"
 #include "settings/ddm_access.h"
 #include "util/ordered_sprintf.h"

@@ -1,8 +1,9 @@
+#include "drvhost.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "drvhost.h"
 #include "plat/engine_build.h"
 #include "plat/engine_km_build.h"
 #include "plat/engine_text_build.h"

@@ -1,3 +1,5 @@
+#include "plat/control.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -8,7 +10,6 @@
 
 #include "fonttable.h"
 #include "module_table.h"
-#include "plat/control.h"
 #include "state.h"
 #include "strutil.h"
 #include "wnd.h"

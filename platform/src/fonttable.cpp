@@ -1,7 +1,8 @@
+#include "fonttable.h"
+
 #include <fstream>
 #include <mutex>
 
-#include "fonttable.h"
 #include "strutil.h"
 
 namespace plat {

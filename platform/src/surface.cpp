@@ -1,10 +1,10 @@
+#include "surface.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-
-#include "surface.h"
 
 namespace plat {
 

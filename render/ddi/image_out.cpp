@@ -1,5 +1,7 @@
 // Image output: the bitmap DDI calls, the dispatcher by ROP4, fills, source
 // images, mask images and the deferred images.
+#include "image_out.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "image/image_comp.h"
 #include "image/image_geom.h"
 #include "image/image_jpeg.h"
-#include "image_out.h"
 #include "job/job_ctrl.h"
 #include "services.h"
 #include "settings/ddm_access.h"

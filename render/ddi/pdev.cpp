@@ -3,6 +3,8 @@
 // completion, the drawing surface and the move of a job from PDEV to PDEV at
 // a reset. Each build's DDI handlers (DrvEnablePDEV, DrvDisablePDEV,
 // DrvEnableSurface, DrvResetPDEV) call these around their own steps.
+#include "pdev.h"
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -13,7 +15,6 @@
 #include "dddquery/ddd_query.h"
 #include "devmode/devmode.h"
 #include "job/job_ctrl.h"
-#include "pdev.h"
 #include "printerdata/printerdata.h"
 #include "services.h"
 #include "settings/ddm_access.h"

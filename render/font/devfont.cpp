@@ -1,10 +1,11 @@
 // Device fonts: NTFM records, glyph sets and the engine's font queries.
 // See devfont.h.
+#include "devfont.h"
+
 #include <cstring>
 #include <vector>
 
 #include "ddi/pdev.h"
-#include "devfont.h"
 #include "plat/engine_km.h"
 #include "startup/startup.h"
 

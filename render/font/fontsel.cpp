@@ -1,9 +1,10 @@
 // Device-font selection by scoring. See fontsel.h.
+#include "fontsel.h"
+
 #include <atomic>
 #include <string>
 #include <vector>
 
-#include "fontsel.h"
 #include "ttsubst/ttsubst.h"
 
 namespace {

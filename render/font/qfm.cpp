@@ -1,11 +1,12 @@
 // Device-font records and the QFM width reader. See qfm.h.
+#include "qfm.h"
+
 #include <cstring>
 #include <string>
 
 #include "dddquery/ddd_query.h"
 #include "ddi/pdev.h"
 #include "devfont.h"
-#include "qfm.h"
 
 // ---- bounded block reads -------------------------------------------------------
 

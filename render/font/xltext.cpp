@@ -1,4 +1,6 @@
 // Text output. See xltext.h.
+#include "xltext.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,7 +14,6 @@
 #include "job/job_ctrl.h"
 #include "xl_ops.h"
 #include "xlfont_cache.h"
-#include "xltext.h"
 
 namespace {
 

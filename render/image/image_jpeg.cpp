@@ -1,4 +1,6 @@
 // JPEG compression of a whole image through the image module's temporary file.
+#include "image_jpeg.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <memory>
 #include <new>
 
-#include "image_jpeg.h"
 #include "xl_ops.h"
 
 // jpeglib.h needs size_t and FILE declared first.

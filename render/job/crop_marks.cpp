@@ -1,8 +1,9 @@
 // Poster crop marks and N-up frames, written through the job's PCL XL
 // writer and printer object.
+#include "job/crop_marks.h"
+
 #include <cstdint>
 
-#include "job/crop_marks.h"
 #include "job/job_settings.h"
 #include "job/pagemat.h"
 #include "xl_ops.h"

@@ -1,4 +1,6 @@
 // Job control: the document and page state machine.
+#include "job/job_ctrl.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -6,7 +8,6 @@
 #include "ddd/ddd.h"
 #include "dddquery/ddd_query.h"
 #include "job/crop_marks.h"
-#include "job/job_ctrl.h"
 #include "job/job_records.h"
 #include "job/job_services.h"
 #include "job/job_settings.h"

@@ -1,13 +1,14 @@
 // Page layout geometry: the page matrix of a logical page, N-up cells and
 // placement, poster tiles, booklet imposition, the paper direction code and
 // the image rotation decision.
+#include "job/page_layout.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "cddd/cddd.h"
 #include "dddquery/ddd_query.h"
 #include "job/job_settings.h"
-#include "job/page_layout.h"
 #include "job/pagemat.h"
 
 namespace {

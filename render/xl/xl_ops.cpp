@@ -1,10 +1,10 @@
 // PCL XL operators and the graphics-state cache; see xl_ops.h.
+#include "xl_ops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-#include "xl_ops.h"
 
 namespace {
 

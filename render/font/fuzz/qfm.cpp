@@ -2,13 +2,14 @@
 // blocks: the NTFM built from it (names, metrics, widths, kerning pairs,
 // the IFIMETRICS and its simulations), the width reader over the NTFM's
 // copy for every 16-bit code, and the block's description record.
+#include "font/qfm.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "ddi/pdev.h"
 #include "font/devfont.h"
-#include "font/qfm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;

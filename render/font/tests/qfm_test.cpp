@@ -2,6 +2,8 @@
 // the NTFM built from the colour model's device fonts (and from damaged
 // copies of them), which records are registered, and the scoring that picks
 // the device font printing a TrueType face.
+#include "font/qfm.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "ddi/tests/ddi_fixture.h"
 #include "font/devfont.h"
 #include "font/fontsel.h"
-#include "font/qfm.h"
 #include "plat/engine_text_build.h"
 #include "ttsubst/ttsubst.h"
 

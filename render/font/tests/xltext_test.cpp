@@ -4,6 +4,8 @@
 // rules of Shift-JIS and symbol device fonts, substitution and its fallback
 // to download, turned text, simulated styles; and the character matrix with
 // its float helpers.
+#include "font/xltext.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +15,6 @@
 #include "ddi/tests/ddi_fixture.h"
 #include "font/devfont.h"
 #include "font/xlfont_cache.h"
-#include "font/xltext.h"
 #include "plat/engine_build.h"
 #include "plat/engine_text_build.h"
 #include "pxl_decoder.h"

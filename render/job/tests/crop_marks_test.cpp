@@ -1,6 +1,8 @@
 // Poster crop marks and N-up frames written through a job's writer and
 // read back with the strict PCL XL reader: the pen, the lines at their
 // positions and the identity coordinate system that ends each drawing.
+#include "job/crop_marks.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "job/crop_marks.h"
 #include "job/pagemat.h"
 #include "job_fixture.h"
 #include "pxl_decoder.h"

@@ -1,13 +1,14 @@
 // Job control driven through its entry points as the DDI layer calls them,
 // on the colour model, with the output of the job observed through what the
 // output steps were asked to do.
+#include "job/job_ctrl.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "job/job_ctrl.h"
 #include "job/job_records.h"
 #include "job_fixture.h"
 #include "jobdata.h"

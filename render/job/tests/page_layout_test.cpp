@@ -3,6 +3,8 @@
 // downward, sheet pixels) and the result is compared with the cell, corner
 // or half of the sheet it belongs to; reading orders are checked in the
 // frame of a reader who turns the sheet so that the pages stand upright.
+#include "job/page_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "job/job_records.h"
-#include "job/page_layout.h"
 #include "job/pagemat.h"
 #include "job_fixture.h"
 
