@@ -1,12 +1,13 @@
-// GDI stand-in: the display context, palettes, device bitmaps and icons.
+// GDI stand-in: the display context, palettes, device bitmaps, icons, the
+// enumeration of the machine's font families and the character sets.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "fonttable.h"
 #include "gdi_state.h"
-#include "plat/engine_text_build.h"
 #include "plat/text.h"
 
 using namespace plat::gdi;
@@ -240,23 +241,33 @@ int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM 
   }
   if (!proc) return 0;
   int answer = 1;
-  for (const std::u16string& name : plat_EngTrueTypeFamilies()) {
-    if (family && lstrcmpiW(family, (LPCWSTR)name.c_str()) != 0) continue;
+  for (const plat::FontFamily& f : plat::font_Families()) {
+    if (family && lstrcmpiW(family, (LPCWSTR)f.name.c_str()) != 0) continue;
+    const BYTE pitchAndFamily = (BYTE)((f.fixedPitch ? 0x01 | 0x30 : 0x02 | (f.serif ? 0x10 : 0x20)));
     LOGFONTW lf{};
     lf.lfHeight = 16;
     lf.lfWeight = 400;
+    lf.lfCharSet = (BYTE)f.charSet;
     lf.lfOutPrecision = 3;
     lf.lfClipPrecision = 2;
     lf.lfQuality = 1;
-    lf.lfPitchAndFamily = 0x22;
-    std::memcpy(lf.lfFaceName, name.data(), std::min<size_t>(name.size(), LF_FACESIZE - 1) * sizeof(WCHAR));
+    lf.lfPitchAndFamily = pitchAndFamily;
+    std::memcpy(lf.lfFaceName, f.name.data(),
+                std::min<size_t>(f.name.size(), LF_FACESIZE - 1) * sizeof(WCHAR));
     TEXTMETRICW tm{};
     tm.tmHeight = 16;
     tm.tmAscent = 13;
     tm.tmDescent = 3;
     tm.tmWeight = 400;
-    tm.tmPitchAndFamily = 0x26;
-    answer = proc(&lf, &tm, TRUETYPE_FONTTYPE_ENUM, lParam);
+    tm.tmCharSet = (BYTE)f.charSet;
+    // The text metric's pitch bit is set for a variable pitch; 0x04 marks a
+    // TrueType font.
+    tm.tmPitchAndFamily = (BYTE)((pitchAndFamily & 0xF0) | (f.fixedPitch ? 0 : 0x01) |
+                                 (f.kind == PLAT_FONT_TRUETYPE ? 0x04 : 0));
+    const DWORD type = f.kind == PLAT_FONT_TRUETYPE ? TRUETYPE_FONTTYPE_ENUM
+                       : f.kind == PLAT_FONT_RASTER ? RASTER_FONTTYPE_ENUM
+                                                    : 0;
+    answer = proc(&lf, &tm, type, lParam);
     if (answer == 0) break;
   }
   return answer;

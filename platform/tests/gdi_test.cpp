@@ -1,7 +1,9 @@
-// Palettes, device bitmaps and icons of the GDI stand-in.
+// Palettes, device bitmaps, icons, font families and character sets of the
+// GDI stand-in.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "plat/control.h"
@@ -102,6 +104,50 @@ TEST(Gdi, IconKeepsItsMaskAndColourBits) {
   EXPECT_FALSE(DestroyIcon(icon));
   EXPECT_EQ(plat_OpenGdiObjects(), before);
   EXPECT_EQ(CreateIcon(nullptr, 0, 2, 1, 32, mask, colour), nullptr);
+}
+
+struct Enumerated {
+  std::vector<std::u16string> names;
+  std::vector<DWORD> types;
+  int stopAfter = -1;
+};
+
+int CALLBACK collect(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM param) {
+  auto* e = (Enumerated*)param;
+  e->names.push_back((const char16_t*)lf->lfFaceName);
+  e->types.push_back(type);
+  return (int)e->names.size() == e->stopAfter ? 0 : 1;
+}
+
+TEST(Gdi, FontFamiliesAreEnumeratedWithTheirTypes) {
+  const PlatFontFamily mine[] = {{"Serif Only", PLAT_FONT_TRUETYPE, "DejaVu Serif", 0},
+                                 {"Dots", PLAT_FONT_RASTER, "DejaVu Sans Mono", 0},
+                                 {"Lines", PLAT_FONT_VECTOR, "DejaVu Sans", 0},
+                                 {"Mono", PLAT_FONT_TRUETYPE, "DejaVu Sans Mono", 0}};
+  ASSERT_TRUE(plat_SetFontFamilies(mine, 4));
+  HDC dc = GetDC(GetDesktopWindow());
+  Enumerated all;
+  EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, collect, (LPARAM)&all), 1);
+  EXPECT_EQ(all.names, (std::vector<std::u16string>{u"Serif Only", u"Dots", u"Lines", u"Mono"}));
+  EXPECT_EQ(all.types,
+            (std::vector<DWORD>{TRUETYPE_FONTTYPE_ENUM, RASTER_FONTTYPE_ENUM, 0, TRUETYPE_FONTTYPE_ENUM}));
+  Enumerated one;
+  EXPECT_EQ(EnumFontFamiliesW(dc, u"mono", collect, (LPARAM)&one), 1);
+  EXPECT_EQ(one.names, std::vector<std::u16string>{u"Mono"});
+  Enumerated stopped;
+  stopped.stopAfter = 2;
+  EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, collect, (LPARAM)&stopped), 0);
+  EXPECT_EQ(stopped.names.size(), 2u);
+  EXPECT_EQ(EnumFontFamiliesW((HDC)(uintptr_t)0x1234, nullptr, collect, (LPARAM)&one), 0);
+  ReleaseDC(GetDesktopWindow(), dc);
+  ASSERT_TRUE(plat_SetFontFamilies(nullptr, 0));
+  // The character set that goes with a code page, and back.
+  CHARSETINFO info{};
+  ASSERT_TRUE(TranslateCharsetInfo((DWORD*)(uintptr_t)128, &info, TCI_SRCCHARSET));
+  EXPECT_EQ(info.ciACP, 932u);
+  ASSERT_TRUE(TranslateCharsetInfo((DWORD*)(uintptr_t)1250, &info, TCI_SRCCODEPAGE));
+  EXPECT_EQ(info.ciCharset, 238u);
+  EXPECT_FALSE(TranslateCharsetInfo((DWORD*)(uintptr_t)2, &info, TCI_SRCCHARSET));
 }
 
 }  // namespace
