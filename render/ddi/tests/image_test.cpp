@@ -613,4 +613,26 @@ TEST_F(Images, ADeferredImageIsDrawnInsideItsOwnComplexClip) {
   EXPECT_NE(clipOp, nullptr) << pxl::listing(job);
 }
 
+TEST_F(Images, AnInvertedTargetMirrorsTheImage) {
+  Bitmap bmp(3, 2, BMF_24BPP);
+  for (LONG y = 0; y < 2; ++y)
+    for (LONG x = 0; x < 3; ++x) bmp.set24(x, y, (uint8_t)(10 * x + y), 0, 0);
+  const pxl::Job job = print(0, [&](DrvHostDevice*, SURFOBJ* so) {
+    RECTL mirrored{13, 22, 10, 20}, src{0, 0, 3, 2};
+    EXPECT_TRUE(stretchBlt()(so, bmp.so, nullptr, nullptr, nullptr, nullptr, nullptr, &mirrored, &src,
+                             nullptr, COLORONCOLOR));
+  });
+  auto images = imagesOf(job);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].cursor->num(kPoint, 0), 10);
+  EXPECT_EQ(images[0].cursor->num(kPoint, 1), 20);
+  auto rows = images[0].rows(24);
+  ASSERT_EQ(rows.size(), 2u);
+  // Right to left and bottom to top: the first row sent is the last source
+  // row, its first pixel the source's last column.
+  EXPECT_EQ(rows[0][0], 21);
+  EXPECT_EQ(rows[0][6], 1);
+  EXPECT_EQ(rows[1][0], 20);
+}
+
 }  // namespace
