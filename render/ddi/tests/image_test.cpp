@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -158,10 +159,13 @@ class Images : public dditest::HostTest {
   // Prints one page on the colour model with image compression `compression`
   // (setting 330) and resolution conversion off (setting 1302); `draw` makes
   // the page's calls on the device surface. The job read back.
-  pxl::Job print(WORD compression, const std::function<void(DrvHostDevice*, SURFOBJ*)>& draw) {
+  // `settings` are further (identifier, value, type) to set.
+  pxl::Job print(WORD compression, const std::function<void(DrvHostDevice*, SURFOBJ*)>& draw,
+                 const std::vector<std::array<WORD, 3>>& settings = {}) {
     std::vector<BYTE> dm = dm_;
     set(dm, 330, compression, 8);
     set(dm, 1302, 0, 8);
+    for (const auto& [id, value, type] : settings) set(dm, id, value, type);
     const size_t blocks = plat_LiveGlobalBlocks();
     DrvHostDevice* dev = drvhost_EnableDevice(host_, dm.data(), name_.data());
     EXPECT_NE(dev, nullptr) << GetLastError();
@@ -633,6 +637,90 @@ TEST_F(Images, AnInvertedTargetMirrorsTheImage) {
   EXPECT_EQ(rows[0][0], 21);
   EXPECT_EQ(rows[0][6], 1);
   EXPECT_EQ(rows[1][0], 20);
+}
+
+// The image/colour engine: it learns each image of a series and then
+// converts each (here it inverts every byte).
+std::vector<std::string> g_engine;
+DWORD WINAPI zivLoad(LPCWSTR) { return 9; }
+INT WINAPI zivFree(DWORD) { return 0; }
+INT WINAPI zivBegin(DWORD, BYTE) {
+  g_engine.push_back("Begin");
+  return 0;
+}
+INT WINAPI zivLearn(DWORD, const BYTE*, LONG width, LONG height) {
+  g_engine.push_back("Learn " + std::to_string(width) + "x" + std::to_string(height));
+  return 0;
+}
+INT WINAPI zivEnd(DWORD) {
+  g_engine.push_back("End");
+  return 0;
+}
+INT WINAPI zivDelete(DWORD) {
+  g_engine.push_back("Delete");
+  return 0;
+}
+INT WINAPI zivConvert(DWORD, const BYTE* bgr, BYTE* out, LONG width, LONG height) {
+  g_engine.push_back("Convert");
+  for (LONG i = 0; i < width * height * 3; ++i) out[i] = (BYTE)(255 - bgr[i]);
+  return 0;
+}
+
+TEST_F(Images, BandsOfOnePictureWaitForTheEngineAndGoOutBeforeTheNextDrawing) {
+  static const PlatFakeExport engine[] = {
+      {"ZIV_LoadZIV32", (void*)zivLoad},
+      {"ZIV_FreeZIV32", (void*)zivFree},
+      {"ZIV_CreateParam_Begin32", (void*)zivBegin},
+      {"ZIV_CreateParam32", (void*)zivLearn},
+      {"ZIV_CreateParam_End32", (void*)zivEnd},
+      {"ZIV_DeleteParam32", (void*)zivDelete},
+      {"ZIV_ColorConvert32", (void*)zivConvert},
+  };
+  plat_RegisterFakeModule("ombrziv.dll", engine, 7);
+  g_engine.clear();
+  Bitmap band(10, 4, BMF_24BPP);
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 10; ++x) band.set24(x, y, 200, 100, (uint8_t)(x + y));
+  CLIPOBJ* clip = plat_EngCreateClipTrivial();
+  std::vector<DWORD> waiting;
+  // Colour management on with the image/colour engine.
+  const pxl::Job job = print(0,
+                             [&](DrvHostDevice* dev, SURFOBJ* so) {
+                               PDEV* pdev = pdevOf(dev);
+                               POINTL origin{0, 0};
+                               for (LONG i = 0; i < 2; ++i) {
+                                 RECTL r{100, 100 + 4 * i, 110, 104 + 4 * i};
+                                 EXPECT_TRUE(bitBlt()(so, band.so, nullptr, clip, nullptr, &r, &origin,
+                                                      nullptr, nullptr, nullptr, 0xCCCC));
+                                 waiting.push_back(pdev->job.imageList->count);
+                               }
+                               // A fill is drawn after the waiting bands.
+                               RECTL fill{0, 0, 8, 8};
+                               EXPECT_TRUE(bitBlt()(so, nullptr, nullptr, nullptr, nullptr, &fill, nullptr,
+                                                    nullptr, nullptr, nullptr, 0));
+                               waiting.push_back(pdev->job.imageList->count);
+                             },
+                             {{293, 2, 3}, {270, 2, 3}, {291, 1, 3}});
+  plat_EngDeleteClip(clip);
+  EXPECT_EQ(waiting, (std::vector<DWORD>{1, 2, 0}));
+  // One learning pass and one converting pass for the series; the last
+  // Delete is the job end's.
+  EXPECT_EQ(g_engine, (std::vector<std::string>{"Begin", "Learn 10x4", "Learn 10x4", "End", "Convert",
+                                                "Convert", "Delete", "Delete"}));
+  auto images = imagesOf(job);
+  ASSERT_EQ(images.size(), 2u) << pxl::listing(job);
+  const pxl::Operator* rect = job.all(kRectangle).empty() ? nullptr : job.all(kRectangle).front();
+  ASSERT_NE(rect, nullptr);
+  EXPECT_LT(job.all(kEndImage).back(), rect);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(images[i].cursor->num(kPoint, 1), 100 + 4 * i);
+    auto rows = images[i].rows(24);
+    ASSERT_EQ(rows.size(), 4u);
+    // Red, green, blue of (200, 100, 3 + y) as the engine turned them.
+    EXPECT_EQ(rows[3][0], 55);
+    EXPECT_EQ(rows[3][1], 155);
+    EXPECT_EQ(rows[3][2], 252);
+  }
 }
 
 }  // namespace
