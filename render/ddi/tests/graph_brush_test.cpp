@@ -229,6 +229,58 @@ TEST_F(GraphBrushes, ColourBrushesAreIndexedOrDirectPatterns) {
   EXPECT_EQ(f.read->data, want);
 }
 
+TEST_F(GraphBrushes, GreyBrushesAreSentInTheGreySpace) {
+  // Grey objects of graphics go grey (setting 455 = 3).
+  ASSERT_NO_FATAL_FAILURE(open("c35", {{455, 3, 8}, {386, 1, 3}}));
+  ASSERT_NO_FATAL_FAILURE(startPage());
+  // White lines on a transparent background.
+  ASSERT_TRUE(fillP(rect(100, 100, 300, 300), nullptr, hatch(HS_VERTICAL, 0xFFFFFF, 0x000000), 0x0B0D));
+  // A 24-bit grey brush: one byte a pixel.
+  SURFOBJ* deep = bitmap(3, 2, BMF_24BPP);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      BYTE* px = (BYTE*)deep->pvScan0 + y * deep->lDelta + 3 * x;
+      px[0] = px[1] = px[2] = (BYTE)(40 * x + 100 * y);
+    }
+  XLATEOBJ* ident = plat_EngCreateXlateIdentity();
+  xlates_.push_back(ident);
+  ASSERT_TRUE(fillP(rect(400, 100, 600, 300), nullptr, pattern(deep, ident)));
+  // An indexed brush of grey entries: a grey palette.
+  SURFOBJ* four = bitmap(4, 1, BMF_4BPP);
+  *(BYTE*)four->pvScan0 = 0x01, *((BYTE*)four->pvScan0 + 1) = 0x21;
+  ASSERT_TRUE(fillP(rect(700, 100, 900, 300), nullptr, pattern(four, table({0x000000, 0x808080, 0xFFFFFF}))));
+  sendPage();
+  std::vector<Page> pages = finish();
+  ASSERT_EQ(pages.size(), 1u);
+  const Page& p = pages[0];
+  SCOPED_TRACE(listPage(p));
+
+  Fill f = fillOf(p, 0);
+  ASSERT_TRUE(f.space && f.begin);
+  EXPECT_EQ(f.space->num(aColorSpace), 1);
+  std::vector<uint8_t> pal = f.space->find(aPaletteData)->value.bytes();
+  ASSERT_GE(pal.size(), 2u);
+  EXPECT_EQ(pal[0], 254);
+  EXPECT_EQ(pal[1], 255);
+
+  f = fillOf(p, 1);
+  ASSERT_TRUE(f.space && f.read);
+  EXPECT_EQ(f.space->num(aColorSpace), 1);
+  EXPECT_EQ(f.begin->num(aColorMapping), 0);
+  EXPECT_EQ(f.read->data, (std::vector<uint8_t>{0, 40, 80, 100, 140, 180}));
+
+  f = fillOf(p, 2);
+  ASSERT_TRUE(f.space && f.read);
+  EXPECT_EQ(f.space->num(aColorSpace), 1);
+  EXPECT_EQ(f.begin->num(aColorDepth), 1);
+  pal = f.space->find(aPaletteData)->value.bytes();
+  ASSERT_GE(pal.size(), 3u);
+  EXPECT_EQ(std::vector<uint8_t>(pal.begin(), pal.begin() + 3), (std::vector<uint8_t>{0, 128, 255}));
+  ASSERT_EQ(f.read->data.size(), 4u);
+  EXPECT_EQ(f.read->data[0], 0x01);
+  EXPECT_EQ(f.read->data[1], 0x21);
+}
+
 TEST_F(GraphBrushes, TheTransparentStampIsDrawnTwiceOverTheMesh) {
   ASSERT_NO_FATAL_FAILURE(open("c35", {{301, 0x40C0, 5}}));
   ASSERT_NO_FATAL_FAILURE(startPage());

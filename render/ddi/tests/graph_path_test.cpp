@@ -381,12 +381,22 @@ namespace {
 
 using namespace graphtest;
 
-class WholePage : public GraphHost, public ::testing::WithParamInterface<const char*> {};
+struct PageCase {
+  const char* model;
+  // Grey objects in the grey colour space (setting 455 = 3); the monochrome
+  // model leaves its colours to the printer.
+  bool grey;
+};
+
+class WholePage : public GraphHost, public ::testing::WithParamInterface<PageCase> {};
 
 // Every kind of drawing on one page: each shows up as its figure, where it
 // was drawn, under the clip it was drawn with.
 TEST_P(WholePage, EveryShapeDecodesWhereItWasDrawn) {
-  ASSERT_NO_FATAL_FAILURE(open(GetParam()));
+  const PageCase& pc = GetParam();
+  std::vector<Setting> settings;
+  if (pc.grey) settings.push_back({455, 3, 8});
+  ASSERT_NO_FATAL_FAILURE(open(pc.model, settings));
   ASSERT_NO_FATAL_FAILURE(startPage());
   LINEATTRS thin = cosmetic(1);
   FLOAT_LONG styles[2];
@@ -410,7 +420,7 @@ TEST_P(WholePage, EveryShapeDecodesWhereItWasDrawn) {
   ASSERT_TRUE(fillP(curve, nullptr, solid(0x4040FF)));                                                   // 3
   ASSERT_TRUE(strokeP(polygon({{100, 400}, {600, 400}, {600, 450}}), nullptr, solid(0), &dashed));       // 4
   ASSERT_TRUE(strokeP(polygon({{100, 500}, {600, 500}, {350, 700}}), nullptr, solid(0x800000), &wide));  // 5
-  ASSERT_TRUE(fillP(rect(100, 800, 300, 1000), nullptr, hatch(HS_BDIAGONAL, 0x0000FF, 0xFFFFFF)));       // 6
+  ASSERT_TRUE(fillP(rect(100, 800, 300, 1000), nullptr, hatch(HS_BDIAGONAL, 0x000000, 0xFFFFFF)));       // 6
   ASSERT_TRUE(fillP(rect(400, 800, 600, 1000), nullptr, pattern(mono, table({0x000000, 0xFFFF00}))));    // 7
   ASSERT_TRUE(fillP(polygon({{100, 1100}, {500, 1100}, {300, 1500}}), clipRect(150, 1150, 450, 1400),
                     solid(0x808080)));  // 8
@@ -491,8 +501,36 @@ TEST_P(WholePage, EveryShapeDecodesWhereItWasDrawn) {
   ASSERT_NE(replace, nullptr);
   EXPECT_EQ(before(figures[8], kSetClipReplace), nullptr);
   EXPECT_NE(before(figures[9], kSetClipToPage), before(figures[8], kSetClipToPage));
+
+  // Colours: a colour object in RGB; grey objects (the black-on-white hatch,
+  // the grey fills) in the grey space when grey is asked for.
+  EXPECT_EQ(before(figures[0], kSetColorSpace)->num(aColorSpace), 2);
+  EXPECT_EQ(before(figures[0], kSetBrushSource)->find(aRGBColor)->value.bytes(),
+            (std::vector<uint8_t>{255, 128, 0}));
+  const pxl::Operator* greyFill = before(figures[8], kSetBrushSource);
+  const pxl::Operator* hatchSpace = before(figures[6], kSetColorSpace);
+  std::vector<uint8_t> hatchPalette = hatchSpace->find(aPaletteData)->value.bytes();
+  if (pc.grey) {
+    EXPECT_EQ(before(figures[8], kSetColorSpace)->num(aColorSpace), 1);
+    EXPECT_EQ(greyFill->num(aGrayLevel), 128);
+    EXPECT_EQ(before(figures[9], kSetBrushSource)->num(aGrayLevel), 32);
+    EXPECT_EQ(hatchSpace->num(aColorSpace), 1);
+    ASSERT_GE(hatchPalette.size(), 2u);
+    EXPECT_EQ(hatchPalette[0], 0);
+    EXPECT_EQ(hatchPalette[1], 255);
+  } else {
+    EXPECT_EQ(greyFill->find(aRGBColor)->value.bytes(), (std::vector<uint8_t>{128, 128, 128}));
+    EXPECT_EQ(hatchSpace->num(aColorSpace), 2);
+    EXPECT_EQ(std::vector<uint8_t>(hatchPalette.begin(), hatchPalette.begin() + 6),
+              (std::vector<uint8_t>{0, 0, 0, 255, 255, 255}));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, WholePage, ::testing::Values("c35", "m28"));
+INSTANTIATE_TEST_SUITE_P(Models, WholePage,
+                         ::testing::Values(PageCase{"c35", false}, PageCase{"c35", true},
+                                           PageCase{"m28", false}),
+                         [](const auto& info) {
+                           return std::string(info.param.model) + (info.param.grey ? "Grey" : "Colour");
+                         });
 
 }  // namespace
