@@ -142,6 +142,12 @@ BOOL _Graph_bDDIPortal(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xfo
 BOOL _Graph_bSetAttributes(PDEV* pdev, BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush,
                            POINTL* brushOrigin, MIX mix, FLONG fillOptions, INT op, INT pass);
 BOOL _Graph_bSetLineAttrs(PDEV* pdev, LINEATTRS* line);
+// The single line attributes: join and cap in the engine's codes, the
+// miter limit (raised to 1 in the record when below), the pen width.
+BOOL _Graph_bSetLineJoinXL(PDEV* pdev, ULONG join);
+BOOL _Graph_SetLineCapXL(PDEV* pdev, ULONG cap);
+BOOL _Graph_SetMiterLimitXL(PDEV* pdev, FLOATL* limit);
+BOOL _Graph_SetLineWidthXL(PDEV* pdev, LONG width);
 BOOL XlSetLineStyle(PDEV* pdev, ULONG count, const FLOAT_LONG* styles, FLOAT_LONG state, FLONG flags,
                     LONG scale);
 // 1 ellipse, 2 rectangle, 3 path.

@@ -178,40 +178,55 @@ BOOL XlSetLineStyle(PDEV* pdev, ULONG count, const FLOAT_LONG* styles, FLOAT_LON
   return xl_setlinedash_dash(w, (int32_t)count, dash.data(), dashLength(offset)) == 0;
 }
 
+BOOL _Graph_bSetLineJoinXL(PDEV* pdev, ULONG join) {
+  INT xl;
+  switch (join) {
+    case JOIN_BEVEL:
+      xl = 2;
+      break;
+    case JOIN_MITER:
+      xl = 0;
+      break;
+    default:
+      xl = 1;
+      break;
+  }
+  return xl_setlinejoin(writerOf(pdev), xl) == 0;
+}
+
+BOOL _Graph_SetLineCapXL(PDEV* pdev, ULONG cap) {
+  INT xl;
+  switch (cap) {
+    case ENDCAP_ROUND:
+      xl = 1;
+      break;
+    case ENDCAP_SQUARE:
+      xl = 2;
+      break;
+    default:
+      xl = 0;
+      break;
+  }
+  return xl_setlinecap(writerOf(pdev), xl) == 0;
+}
+
+BOOL _Graph_SetMiterLimitXL(PDEV* pdev, FLOATL* limit) {
+  // The printer takes no miter limit below 1.
+  if (!(*limit >= 1.0f)) *limit = 1.0f;
+  return xl_setmiterlimit_r32(writerOf(pdev), *limit) == 0;
+}
+
+BOOL _Graph_SetLineWidthXL(PDEV* pdev, LONG width) { return xl_setpenwidth(writerOf(pdev), width) == 0; }
+
 BOOL _Graph_bSetLineAttrs(PDEV* pdev, LINEATTRS* line) {
-  XlWriter* w = writerOf(pdev);
   if (line->fl & LA_GEOMETRIC) {
-    INT join, cap;
-    switch (line->iJoin) {
-      case JOIN_BEVEL:
-        join = 2;
-        break;
-      case JOIN_MITER:
-        join = 0;
-        break;
-      default:
-        join = 1;
-        break;
-    }
-    switch (line->iEndCap) {
-      case ENDCAP_ROUND:
-        cap = 1;
-        break;
-      case ENDCAP_SQUARE:
-        cap = 2;
-        break;
-      default:
-        cap = 0;
-        break;
-    }
-    if (xl_setlinejoin(w, join) || xl_setlinecap(w, cap)) return 0;
-    // The printer takes no miter limit below 1.
-    if (!(line->eMiterLimit >= 1.0f)) line->eMiterLimit = 1.0f;
-    if (xl_setmiterlimit_r32(w, line->eMiterLimit)) return 0;
-    if (xl_setpenwidth(w, PFLOAT2LONG(line->elWidth.e))) return 0;
+    if (!_Graph_bSetLineJoinXL(pdev, line->iJoin) || !_Graph_SetLineCapXL(pdev, line->iEndCap) ||
+        !_Graph_SetMiterLimitXL(pdev, &line->eMiterLimit) ||
+        !_Graph_SetLineWidthXL(pdev, PFLOAT2LONG(line->elWidth.e)))
+      return 0;
     return XlSetLineStyle(pdev, line->cstyle, line->pstyle, line->elStyleState, line->fl, 1);
   }
-  if (xl_setpenwidth(w, line->elWidth.l)) return 0;
+  if (!_Graph_SetLineWidthXL(pdev, line->elWidth.l)) return 0;
   if (line->fl & LA_ALTERNATE) {
     FLOAT_LONG alternate[2];
     alternate[0].l = alternate[1].l = 1;
