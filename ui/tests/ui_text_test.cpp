@@ -167,7 +167,7 @@ TEST_F(UiTextTest, MessagesFromResourceStrings) {
   EXPECT_EQ(log[0].caption, u"Printer Driver");
   EXPECT_EQ(log[0].text, m);
   EXPECT_EQ(uiMsgWindow(nullptr, 265, nullptr, MB_OK, UIMSG_USE_TEXT, nullptr), -1);
-  EXPECT_EQ(uiMsgWindow(nullptr, 1, nullptr, MB_OK, UIMSG_USE_TEXT, u"x"), -1);
+  EXPECT_EQ(uiMsgWindow(nullptr, 65000, nullptr, MB_OK, UIMSG_USE_TEXT, u"x"), -1);
   EXPECT_EQ(plat_MessageBoxLog().size(), 1u);
 }
 
