@@ -639,6 +639,33 @@ TEST_F(Images, AnInvertedTargetMirrorsTheImage) {
   EXPECT_EQ(rows[1][0], 20);
 }
 
+TEST_F(Images, AReductionToTheTargetResolutionSendsFewerPixels) {
+  Bitmap bmp(400, 200, BMF_24BPP);
+  for (LONG y = 0; y < 200; ++y)
+    for (LONG x = 0; x < 400; ++x) bmp.set24(x, y, 80, 160, 240);
+  LONG dpi = 0;
+  const pxl::Job job = print(0,
+                             [&](DrvHostDevice*, SURFOBJ* so) {
+                               dpi = (LONG)get(dm_, 20);
+                               RECTL r{0, 0, 400, 200};
+                               POINTL origin{0, 0};
+                               EXPECT_TRUE(bitBlt()(so, bmp.so, nullptr, nullptr, nullptr, &r, &origin,
+                                                    nullptr, nullptr, nullptr, 0xCCCC));
+                             },
+                             {{1302, 1, 8}, {350, 300, 3}});
+  ASSERT_EQ(dpi, 600);
+  auto images = imagesOf(job);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].width(), 200);
+  EXPECT_EQ(images[0].height(), 100);
+  EXPECT_EQ(images[0].destWidth(), 400);
+  EXPECT_EQ(images[0].destHeight(), 200);
+  auto rows = images[0].rows(24);
+  ASSERT_EQ(rows.size(), 100u);
+  EXPECT_EQ(rows[50][3 * 100], 80);
+  EXPECT_EQ(rows[50][3 * 100 + 2], 240);
+}
+
 // The image/colour engine: it learns each image of a series and then
 // converts each (here it inverts every byte).
 std::vector<std::string> g_engine;
