@@ -153,8 +153,9 @@ class Images : public dditest::HostTest {
         {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
     };
     plat_RegisterFakeModule("ombrdoc.dll", exports, sizeof exports / sizeof exports[0]);
-    load("c35");
+    load(model());
   }
+  virtual const char* model() const { return "c35"; }
 
   // Prints one page on the colour model with image compression `compression`
   // (setting 330) and resolution conversion off (setting 1302); `draw` makes
@@ -179,7 +180,7 @@ class Images : public dditest::HostTest {
     EXPECT_TRUE(drvhost_EndDoc(host_, dev, 0));
     drvhost_DisableDevice(host_, dev);
     EXPECT_EQ(plat_LiveGlobalBlocks(), blocks) << "every image block is freed";
-    auto all = plat_GetJobs("C35");
+    auto all = plat_GetJobs(model() == std::string("c35") ? "C35" : "M28");
     EXPECT_EQ(all.size(), 1u);
     if (all.empty()) return {};
     pxl::Result r = pxl::decode(all.back().data);
@@ -664,6 +665,45 @@ TEST_F(Images, AReductionToTheTargetResolutionSendsFewerPixels) {
   ASSERT_EQ(rows.size(), 100u);
   EXPECT_EQ(rows[50][3 * 100], 80);
   EXPECT_EQ(rows[50][3 * 100 + 2], 240);
+}
+
+class MonoImages : public Images {
+ protected:
+  const char* model() const override { return "m28"; }
+};
+
+TEST_F(MonoImages, ColourImagesGoAsGreyRunLengthImages) {
+  Bitmap bmp(6, 3, BMF_24BPP);
+  for (LONG y = 0; y < 3; ++y)
+    for (LONG x = 0; x < 6; ++x) bmp.set24(x, y, 255, 255, 255);
+  bmp.set24(0, 0, 0, 0, 0);
+  const pxl::Job job = print(1, [&](DrvHostDevice*, SURFOBJ* so) {
+    RECTL r{10, 10, 16, 13};
+    POINTL origin{0, 0};
+    EXPECT_TRUE(
+        bitBlt()(so, bmp.so, nullptr, nullptr, nullptr, &r, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+  });
+  auto images = imagesOf(job);
+  ASSERT_EQ(images.size(), 1u) << pxl::listing(job);
+  EXPECT_EQ(images[0].colourSpace->num(kColorSpace), 1);
+  EXPECT_EQ(images[0].begin->num(kColorMapping), 0);
+  EXPECT_EQ(images[0].width(), 6);
+  EXPECT_EQ(images[0].compression(), kRLE);
+  // The run-length (PackBits) block unpacked: rows of 6 grey bytes and 2 fill bytes.
+  std::vector<uint8_t> raw;
+  const std::vector<uint8_t>& packed = images[0].reads[0]->data;
+  for (size_t i = 0; i < packed.size();) {
+    const int8_t n = (int8_t)packed[i++];
+    if (n >= 0) {
+      for (int k = 0; k <= n && i < packed.size(); ++k) raw.push_back(packed[i++]);
+    } else if (n != -128 && i < packed.size()) {
+      raw.insert(raw.end(), (size_t)(1 - n), packed[i++]);
+    }
+  }
+  ASSERT_EQ(raw.size(), 24u);
+  EXPECT_EQ(std::vector<uint8_t>(raw.begin(), raw.begin() + 6),
+            (std::vector<uint8_t>{0, 255, 255, 255, 255, 255}));
+  EXPECT_EQ(raw[8], 255);
 }
 
 // The image/colour engine: it learns each image of a series and then
