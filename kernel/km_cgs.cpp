@@ -6,6 +6,7 @@
 
 #include "km_float.h"
 #include "km_pdev.h"
+#include "km_xl.h"
 
 void xl_initfontcgs(PDEV* pdev) {
   KmFontCache& f = pdev->pBuild->xl.font;
@@ -22,6 +23,7 @@ void xl_initfontcgs(PDEV* pdev) {
   memcpy(f.name, kNoFont, sizeof kNoFont);
   f.size = fo_Long(0);
   f.symbolSet = 0;
+  xl_initfontcgs(km_xlwriter(pdev));
 }
 
 void xl_initcgs(PDEV* pdev) {
@@ -29,6 +31,7 @@ void xl_initcgs(PDEV* pdev) {
   c.rop = 0xFF;
   c.miterLimit = 0xFFFF;
   c.miterLimitReal = fo_Long(-1);
+  xl_initcgs(km_xlwriter(pdev));
   xl_initfontcgs(pdev);
 }
 

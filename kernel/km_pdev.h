@@ -47,6 +47,7 @@
 #pragma once
 #include "ddi/pdev.h"
 #include "plat/engine_km.h"
+#include "xl_writer.h"
 
 // State flags of the kernel build (the others are the shared PDEV's).
 #define PDEVF_OUTPUTFAILED PDEVF_ERROR  // a write to the engine's printer failed
@@ -110,6 +111,10 @@ struct PdevBuildPart {
   DWORD dwCachedPrintOrder;  // the cached value of setting 348
   KmGraphicsState gs;
   KmXlCache xl;
+  // The PCL XL writer on the output buffer (km_xl.h), made on first use;
+  // its sink object lives in sinkStorage.
+  XlWriter writer;
+  alignas(void*) BYTE sinkStorage[2 * sizeof(void*)];
 };
 
 inline KmOutBuf* km_OutBuf(PDEV* pdev) { return &pdev->pBuild->out; }

@@ -86,6 +86,7 @@ enum : uint32_t {
   A_XSpacingData = 0xAF,
   A_YSpacingData = 0xB0,
   A_CharBoldValue = 0xB1,
+  A_ObjectKind = 0xFE,  // private: the kernel build's colour-space object kind
 };
 
 // Attribute helpers: the value, then its identifier.
@@ -102,7 +103,7 @@ int ubarr(XlWriter* w, uint32_t id, uint32_t n, const uint8_t* v) {
 }
 int op(XlWriter* w, uint8_t tag) { return xl_tag(w, tag); }
 
-bool drops(const XlWriter* w) { return xlwriter_drops(w); }
+bool drops(const XlWriter* w, uint32_t kind) { return xlwriter_drops(w, kind); }
 
 // A negative 16-bit argument (bit 15 set) means "not given".
 bool given(uint16_t v) { return (v & 0x8000) == 0; }
@@ -139,8 +140,8 @@ int boxOp(XlWriter* w, uint8_t tag, int32_t l, int32_t t, int32_t r, int32_t b) 
 
 // ------------------------------------------------------------ colour
 
-int colorSpaceWrite(XlWriter* w, int32_t space, int32_t depth, int32_t length, const uint8_t* palette,
-                    bool withPalette) {
+int colorSpaceWrite(XlWriter* w, int32_t kind, int32_t space, int32_t depth, int32_t length,
+                    const uint8_t* palette, bool withPalette) {
   XLCGS& c = w->cgs;
   uint8_t table[XLCGS_PALETTE_MAX] = {};
   uint32_t full = 0;
@@ -159,6 +160,7 @@ int colorSpaceWrite(XlWriter* w, int32_t space, int32_t depth, int32_t length, c
   }
   if (ub(w, A_ColorSpace, space)) return -1;
   if (withPalette && (ub(w, A_PaletteDepth, depth) || ubarr(w, A_PaletteData, full, table))) return -1;
+  if (xlwriter_policy(w).objectKind && ub(w, A_ObjectKind, kind)) return -1;
   if (op(w, XL_OP_SetColorSpace)) return -1;
   c.colorSpace = static_cast<uint8_t>(space);
   if (withPalette) {
@@ -172,14 +174,14 @@ int colorSpaceWrite(XlWriter* w, int32_t space, int32_t depth, int32_t length, c
 }
 
 int sourceNull(XlWriter* w, XLCGS_Source& s, uint32_t attr, uint8_t tag) {
-  if (drops(w) && s.kind == XLCGS_KIND_NULL) return 0;
+  if (drops(w, XL_CACHE_BRUSH) && s.kind == XLCGS_KIND_NULL) return 0;
   if (ub(w, attr, 0) || op(w, tag)) return -1;
   s.kind = XLCGS_KIND_NULL;
   return 0;
 }
 
 int sourceGray(XlWriter* w, XLCGS_Source& s, int32_t level, uint8_t tag) {
-  if (drops(w) && s.kind == XLCGS_KIND_GRAY && s.gray == level) return 0;
+  if (drops(w, XL_CACHE_BRUSH) && s.kind == XLCGS_KIND_GRAY && s.gray == level) return 0;
   if (ub(w, A_GrayLevel, level) || op(w, tag)) return -1;
   s.kind = XLCGS_KIND_GRAY;
   s.gray = static_cast<uint8_t>(level);
@@ -187,11 +189,13 @@ int sourceGray(XlWriter* w, XLCGS_Source& s, int32_t level, uint8_t tag) {
 }
 
 int sourceRgb(XlWriter* w, XLCGS_Source& s, int32_t r, int32_t g, int32_t b, uint8_t tag) {
-  if (drops(w) && s.kind == XLCGS_KIND_RGB && s.rgb[0] == r && s.rgb[1] == g && s.rgb[2] == b) return 0;
+  if (drops(w, XL_CACHE_BRUSH) && s.kind == XLCGS_KIND_RGB && s.rgb[0] == r && s.rgb[1] == g && s.rgb[2] == b)
+    return 0;
   for (int32_t v : {r, g, b})
     if (v < 0 || v > 255) return -1;
   uint8_t rgb[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
-  if (ubarr(w, A_RGBColor, 3, rgb) || op(w, tag)) return -1;
+  const uint8_t bgr[3] = {rgb[2], rgb[1], rgb[0]};
+  if (ubarr(w, A_RGBColor, 3, xlwriter_policy(w).bgr ? bgr : rgb) || op(w, tag)) return -1;
   s.kind = XLCGS_KIND_RGB;
   std::memcpy(s.rgb, rgb, 3);
   return 0;
@@ -212,7 +216,7 @@ int patternSource(XlWriter* w, const XlPattern& p, bool brush) {
   size_t dataCmp = std::min<size_t>(p.dataLength, XLCGS_PATTERN_MAX);
   const int32_t shape[6] = {p.colorMapping, p.colorDepth, p.sourceWidth,
                             p.sourceHeight, p.destWidth,  p.destHeight};
-  if (drops(w) && s.kind == XLCGS_KIND_PATTERN && s.patColorSpace == p.colorSpace &&
+  if (drops(w, XL_CACHE_BRUSH) && s.kind == XLCGS_KIND_PATTERN && s.patColorSpace == p.colorSpace &&
       s.patPaletteLength == p.paletteLength &&
       (p.paletteLength == 0 || s.patPaletteDepth == p.paletteDepth) &&
       (palCmp == 0 || std::memcmp(s.patPalette, p.palette, palCmp) == 0) && s.patDataLength > 0 &&
@@ -261,8 +265,8 @@ int patternSource(XlWriter* w, const XlPattern& p, bool brush) {
 }
 
 // One-byte state setters.
-int byteSetter(XlWriter* w, uint8_t& cached, int32_t value, uint32_t attr, uint8_t tag) {
-  if (drops(w) && cached == value) return 0;
+int byteSetter(XlWriter* w, uint8_t& cached, int32_t value, uint32_t attr, uint8_t tag, uint32_t kind) {
+  if (drops(w, kind) && cached == value) return 0;
   if (ub(w, attr, value) || op(w, tag)) return -1;
   cached = static_cast<uint8_t>(value);
   return 0;
@@ -447,20 +451,27 @@ int xl_setcursor(XlWriter* w, int32_t x, int32_t y) {
 
 // ------------------------------------------------------------------ colour
 
-int xl_setcolorspace_simple(XlWriter* w, int32_t space) {
-  if (drops(w) && w->cgs.colorSpace == space && w->cgs.paletteLength == 0) return 0;
-  return colorSpaceWrite(w, space, 0, 0, nullptr, false);
+int xl_setcolorspace_simple(XlWriter* w, int32_t space) { return xl_setcolorspace_simple(w, 0, space); }
+
+int xl_setcolorspace_simple(XlWriter* w, int32_t kind, int32_t space) {
+  if (drops(w, XL_CACHE_COLORSPACE) && w->cgs.colorSpace == space && w->cgs.paletteLength == 0) return 0;
+  return colorSpaceWrite(w, kind, space, 0, 0, nullptr, false);
 }
 
 int xl_setcolorspace_palette(XlWriter* w, int32_t space, int32_t depth, int32_t length,
                              const uint8_t* palette) {
+  return xl_setcolorspace_palette(w, 0, space, depth, length, palette);
+}
+
+int xl_setcolorspace_palette(XlWriter* w, int32_t kind, int32_t space, int32_t depth, int32_t length,
+                             const uint8_t* palette) {
   const XLCGS& c = w->cgs;
-  if (drops(w) && length >= 0 && c.colorSpace == space && c.paletteLength == length &&
+  if (drops(w, XL_CACHE_COLORSPACE) && length >= 0 && c.colorSpace == space && c.paletteLength == length &&
       c.paletteDepth == depth &&
       (length == 0 ||
        (palette && std::memcmp(c.palette, palette, std::min<size_t>(length, XLCGS_PALETTE_MAX)) == 0)))
     return 0;
-  return colorSpaceWrite(w, space, depth, length, palette, true);
+  return colorSpaceWrite(w, kind, space, depth, length, palette, true);
 }
 
 int xl_setbrushsource_null(XlWriter* w) {
@@ -528,41 +539,41 @@ int xl_setpatternpen(XlWriter* w, const XlPattern& p) { return patternSource(w, 
 // -------------------------------------------------- line and fill state
 
 int xl_setfillmode(XlWriter* w, int32_t mode) {
-  return byteSetter(w, w->cgs.fillMode, mode, A_FillMode, XL_OP_SetFillMode);
+  return byteSetter(w, w->cgs.fillMode, mode, A_FillMode, XL_OP_SetFillMode, XL_CACHE_LINE);
 }
 int xl_setlinecap(XlWriter* w, int32_t cap) {
-  return byteSetter(w, w->cgs.lineCap, cap, A_LineCapStyle, XL_OP_SetLineCap);
+  return byteSetter(w, w->cgs.lineCap, cap, A_LineCapStyle, XL_OP_SetLineCap, XL_CACHE_LINE);
 }
 int xl_setlinejoin(XlWriter* w, int32_t join) {
-  return byteSetter(w, w->cgs.lineJoin, join, A_LineJoinStyle, XL_OP_SetLineJoin);
+  return byteSetter(w, w->cgs.lineJoin, join, A_LineJoinStyle, XL_OP_SetLineJoin, XL_CACHE_LINE);
 }
 int xl_setclipmode(XlWriter* w, int32_t mode) {
-  return byteSetter(w, w->cgs.clipMode, mode, A_ClipMode, XL_OP_SetClipMode);
+  return byteSetter(w, w->cgs.clipMode, mode, A_ClipMode, XL_OP_SetClipMode, XL_CACHE_CLIP);
 }
 int xl_setpainttxmode(XlWriter* w, int32_t mode) {
-  return byteSetter(w, w->cgs.paintTxMode, mode, A_TxMode, XL_OP_SetPaintTxMode);
+  return byteSetter(w, w->cgs.paintTxMode, mode, A_TxMode, XL_OP_SetPaintTxMode, XL_CACHE_TXMODE);
 }
 int xl_setsourcetxmode(XlWriter* w, int32_t mode) {
-  return byteSetter(w, w->cgs.sourceTxMode, mode, A_TxMode, XL_OP_SetSourceTxMode);
+  return byteSetter(w, w->cgs.sourceTxMode, mode, A_TxMode, XL_OP_SetSourceTxMode, XL_CACHE_TXMODE);
 }
 
 int xl_setrop(XlWriter* w, int32_t rop) {
   int32_t low = rop & 0xFF;
-  if (drops(w) && w->cgs.rop == low) return 0;
+  if (drops(w, XL_CACHE_ROP) && w->cgs.rop == low) return 0;
   if (ub(w, A_ROP3, low) || op(w, XL_OP_SetROP)) return -1;
   w->cgs.rop = static_cast<int16_t>(low);
   return 0;
 }
 
 int xl_setpenwidth(XlWriter* w, int32_t width) {
-  if (drops(w) && w->cgs.penWidth == width) return 0;
+  if (drops(w, XL_CACHE_LINE) && w->cgs.penWidth == width) return 0;
   if (u16(w, A_PenWidth, width) || op(w, XL_OP_SetPenWidth)) return -1;
   w->cgs.penWidth = width;
   return 0;
 }
 
 int xl_setmiterlimit(XlWriter* w, int32_t limit) {
-  if (drops(w) && w->cgs.miterLimit == limit) return 0;
+  if (drops(w, XL_CACHE_MITER) && w->cgs.miterLimit == limit) return 0;
   if (u16(w, A_MiterLength, limit) || op(w, XL_OP_SetMiterLimit)) return -1;
   w->cgs.miterLimit = limit;
   w->cgs.miterLimitReal = -1.0f;
@@ -572,7 +583,7 @@ int xl_setmiterlimit(XlWriter* w, int32_t limit) {
 int xl_setmiterlimit_r32(XlWriter* w, float limit) {
   if (limit >= 0.0f && limit <= 65535.0f && limit == std::floor(limit))
     return xl_setmiterlimit(w, static_cast<int32_t>(limit));
-  if (drops(w) && w->cgs.miterLimitReal == limit) return 0;
+  if (drops(w, XL_CACHE_MITER) && w->cgs.miterLimitReal == limit) return 0;
   if (r32(w, A_MiterLength, limit) || op(w, XL_OP_SetMiterLimit)) return -1;
   w->cgs.miterLimitReal = limit;
   w->cgs.miterLimit = 0xFFFF;
@@ -580,7 +591,7 @@ int xl_setmiterlimit_r32(XlWriter* w, float limit) {
 }
 
 int xl_setlinedash_solid(XlWriter* w) {
-  if (drops(w) && w->cgs.dashCount == 0) return 0;
+  if (drops(w, XL_CACHE_LINE) && w->cgs.dashCount == 0) return 0;
   if (ub(w, A_SolidLine, 0) || op(w, XL_OP_SetLineDash)) return -1;
   w->cgs.dashCount = 0;
   return 0;
@@ -590,7 +601,7 @@ int xl_setlinedash_dash(XlWriter* w, int32_t count, const uint16_t* elements, in
   XLCGS& c = w->cgs;
   if (count <= 0 || !elements) return -1;
   size_t cmp = std::min<size_t>(static_cast<size_t>(count), XLCGS_DASH_MAX);
-  if (drops(w) && c.dashCount == count && c.dashOffset == offset &&
+  if (drops(w, XL_CACHE_LINE) && c.dashCount == count && c.dashOffset == offset &&
       std::memcmp(c.dash, elements, cmp * sizeof(uint16_t)) == 0)
     return 0;
   if (xl_data_uint16_array(w, static_cast<uint32_t>(count), elements) || xl_attribute(w, A_LineDashStyle))
@@ -619,8 +630,8 @@ int xl_setclipreplace(XlWriter* w, int32_t region) {
 int xl_setcliprectangle(XlWriter* w, int32_t region, int32_t left, int32_t top, int32_t right,
                         int32_t bottom) {
   XLCGS& c = w->cgs;
-  if (drops(w) && c.clipState == XLCGS_CLIP_RECT && c.clipRegion == region && c.clipRect[0] == left &&
-      c.clipRect[1] == top && c.clipRect[2] == right && c.clipRect[3] == bottom)
+  if (drops(w, XL_CACHE_CLIP) && c.clipState == XLCGS_CLIP_RECT && c.clipRegion == region &&
+      c.clipRect[0] == left && c.clipRect[1] == top && c.clipRect[2] == right && c.clipRect[3] == bottom)
     return 0;
   XlPoint p[2] = {{left, top}, {right, bottom}};
   int r = fitted(w, p, 2, [&] {
@@ -640,7 +651,7 @@ int xl_setcliprectangle(XlWriter* w, int32_t region, int32_t left, int32_t top, 
 }
 
 int xl_setcliptopage(XlWriter* w) {
-  if (drops(w) && w->cgs.clipState == XLCGS_CLIP_PAGE) return 0;
+  if (drops(w, XL_CACHE_CLIP) && w->cgs.clipState == XLCGS_CLIP_PAGE) return 0;
   if (op(w, XL_OP_SetClipToPage)) return -1;
   w->cgs.clipState = XLCGS_CLIP_PAGE;
   return 0;
@@ -755,7 +766,7 @@ int xl_SetFont(XlWriter* w, uint32_t nameLength, const char* name, float size, i
   if (!name && nameLength) return -1;
   // Names that do not fit the cache are never taken as cached.
   bool fits = nameLength < XLCGS_FONTNAME_MAX;
-  if (drops(w) && !c.fontInvalid && fits && std::strlen(c.fontName) == nameLength &&
+  if (drops(w, XL_CACHE_FONT) && !c.fontInvalid && fits && std::strlen(c.fontName) == nameLength &&
       std::memcmp(c.fontName, name, nameLength) == 0 && c.charSize == size && c.symbolSet == symbolSet)
     return 0;
   std::memset(c.fontName, 0, sizeof c.fontName);
@@ -770,7 +781,7 @@ int xl_SetFont(XlWriter* w, uint32_t nameLength, const char* name, float size, i
 
 int xl_SetCharAngle(XlWriter* w, int32_t angle) {
   XLCGS& c = w->cgs;
-  if (drops(w) && !c.fontInvalid && c.charAngle == angle) return 0;
+  if (drops(w, XL_CACHE_FONT) && !c.fontInvalid && c.charAngle == angle) return 0;
   c.charAngle = static_cast<int16_t>(angle);
   return u16(w, A_CharAngle, angle) || op(w, XL_OP_SetCharAngle) ? -1 : 0;
 }
@@ -780,7 +791,7 @@ namespace {
 // needs the angle again.
 int charPair(XlWriter* w, float& cx, float& cy, float x, float y, uint32_t attr, uint8_t tag) {
   XLCGS& c = w->cgs;
-  if (drops(w) && !c.fontInvalid && cx == x && cy == y) return 0;
+  if (drops(w, XL_CACHE_FONT) && !c.fontInvalid && cx == x && cy == y) return 0;
   cx = x;
   cy = y;
   if (r32xy(w, attr, x, y) || op(w, tag)) return -1;
@@ -799,7 +810,7 @@ int xl_SetCharShear(XlWriter* w, float x, float y) {
 
 int xl_SetCharBoldValue(XlWriter* w, float value) {
   XLCGS& c = w->cgs;
-  if (drops(w) && !c.fontInvalid && c.charBold == value) return 0;
+  if (drops(w, XL_CACHE_FONT) && !c.fontInvalid && c.charBold == value) return 0;
   c.charBold = value;
   return r32(w, A_CharBoldValue, value) || op(w, XL_OP_SetCharBoldValue) ? -1 : 0;
 }
@@ -807,14 +818,14 @@ int xl_SetCharBoldValue(XlWriter* w, float value) {
 int xl_SetCharSubMode(XlWriter* w, uint32_t count, const uint8_t* modes) {
   XLCGS& c = w->cgs;
   if (!count || !modes) return -1;
-  if (drops(w) && !c.fontInvalid && c.charSubMode == modes[0]) return 0;
+  if (drops(w, XL_CACHE_FONT) && !c.fontInvalid && c.charSubMode == modes[0]) return 0;
   c.charSubMode = modes[0];
   return ubarr(w, A_CharSubModeArray, count, modes) || op(w, XL_OP_SetCharSubMode) ? -1 : 0;
 }
 
 int xl_SetCharAttributes(XlWriter* w, int32_t writingMode) {
   XLCGS& c = w->cgs;
-  if (drops(w) && !c.fontInvalid && c.writingMode == writingMode) return 0;
+  if (drops(w, XL_CACHE_FONT) && !c.fontInvalid && c.writingMode == writingMode) return 0;
   c.writingMode = static_cast<uint8_t>(writingMode);
   return ub(w, A_WritingMode, writingMode) || op(w, XL_OP_SetCharAttributes) ? -1 : 0;
 }
@@ -865,8 +876,9 @@ float fHypot(float a, float b) {
   return p;
 }
 
-int xl_setcoordinate(XlWriter* w, const ynlxform* m) {
+int xl_setcoordinate(XlWriter* w, const ynlxform* m, int32_t direction) {
   if (!m) return -1;
+  const XlPolicy& policy = xlwriter_policy(w);
   float sx, sy;
   int32_t angle = 0;
   const char* note = nullptr;
@@ -882,11 +894,14 @@ int xl_setcoordinate(XlWriter* w, const ynlxform* m) {
   } else if (m->m11 == 0.0f && m->m22 == 0.0f) {
     sx = std::fabs(m->m12);
     sy = std::fabs(m->m21);
-    angle = 90;
-    if (m->m12 > 0 && m->m21 < 0)
+    if (m->m12 < 0 && m->m21 > 0) {
+      angle = 90;
+    } else if (m->m12 > 0 && m->m21 < 0) {
       angle = 270;
-    else if (!(m->m12 < 0 && m->m21 > 0))
+    } else {
+      angle = policy.mirroredQuarterAngle;
       note = "MIRROR!!!";
+    }
   } else {
     sx = fHypot(m->m11, m->m12);
     sy = fHypot(m->m21, m->m22);
@@ -897,6 +912,10 @@ int xl_setcoordinate(XlWriter* w, const ynlxform* m) {
     return static_cast<int32_t>(std::clamp(static_cast<double>(v), -2147483648.0, 2147483647.0));
   };
   if (note && xl_comment(w, note)) return -1;
+  if (policy.leadingDirection) {
+    const int32_t turn = direction == 2 ? 180 : direction == 3 ? 90 : direction == 4 ? 270 : 0;
+    if (xl_setpagerotation(w, turn)) return -1;
+  }
   return xl_setpagedefaultctm(w) || xl_setpageorigin_long(w, trunc32(m->dx), trunc32(m->dy)) ||
                  xl_setpagescale(w, sx, sy) || xl_setpagerotation(w, angle)
              ? -1

@@ -121,8 +121,13 @@ int xl_setpagescale(XlWriter* w, float sx, float sy);
 int xl_setcursor(XlWriter* w, int32_t x, int32_t y);
 
 // Colour.
+// The object kind (0 graphics, 1 text, 2 image) is written only under a
+// policy that asks for it; the two-argument forms are kind 0.
 int xl_setcolorspace_simple(XlWriter* w, int32_t space);
+int xl_setcolorspace_simple(XlWriter* w, int32_t kind, int32_t space);
 int xl_setcolorspace_palette(XlWriter* w, int32_t space, int32_t depth, int32_t length,
+                             const uint8_t* palette);
+int xl_setcolorspace_palette(XlWriter* w, int32_t kind, int32_t space, int32_t depth, int32_t length,
                              const uint8_t* palette);
 int xl_setbrushsource_null(XlWriter* w);
 int xl_setbrushsource_gray(XlWriter* w, int32_t level);
@@ -235,6 +240,9 @@ int xl_colorcomment(XlWriter* w, int32_t value);
 int xl_setcuredrawmode(XlWriter* w, int32_t first, int32_t second);
 int xl_setunchargedpage(XlWriter* w);
 
-// The page coordinate system from a page matrix.
-int xl_setcoordinate(XlWriter* w, const ynlxform* m);
+// The page coordinate system from a page matrix: SetPageDefaultCTM, the
+// origin (in sint16 steps), the scale and the rotation. Under a policy with
+// a leading direction the page is first turned to `direction` (the page
+// control's paper direction: 2 180, 3 90, 4 270, else 0 degrees).
+int xl_setcoordinate(XlWriter* w, const ynlxform* m, int32_t direction = 0);
 float fHypot(float a, float b);

@@ -77,14 +77,28 @@ int originSteps(XlWriter* w, int64_t x, int64_t y) {
 
 }  // namespace
 
+const XlPolicy& xl_policy(XlCachePolicy policy) {
+  // cached setters, attribute 254, BGR, leading direction, mirrored quarter angle
+  static const XlPolicy kTable[] = {
+      {XL_CACHE_ALL, false, false, false, 90},                               // DropRepeated
+      {0, false, false, false, 90},                                          // WriteAlways
+      {XL_CACHE_ROP | XL_CACHE_MITER | XL_CACHE_FONT, true, true, true, 0},  // Kernel
+  };
+  size_t i = static_cast<size_t>(policy);
+  return kTable[i < sizeof kTable / sizeof kTable[0] ? i : 0];
+}
+
 void xlwriter_init(XlWriter* w, XlSink* sink, XlCachePolicy policy) {
   w->sink = sink;
-  w->policy = policy;
   w->failed = false;
+  xlwriter_setPolicy(w, policy);
   xl_initcgs(w);
 }
 
-void xlwriter_setPolicy(XlWriter* w, XlCachePolicy policy) { w->policy = policy; }
+void xlwriter_setPolicy(XlWriter* w, XlCachePolicy policy) {
+  w->policy = policy;
+  w->table = &xl_policy(policy);
+}
 
 // ------------------------------------------------------------- raw bytes
 

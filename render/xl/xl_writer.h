@@ -44,24 +44,73 @@ class XlSink {
   virtual int32_t spoolWrite(const uint8_t* bytes, uint32_t count) = 0;
 };
 
-// Whether a state setter that would not change the printer's state writes.
+// The writer's policy: one row of the build table below.
 enum class XlCachePolicy {
-  DropRepeated,  // compare with XLCGS and write only changes
-  WriteAlways,   // write every call (XLCGS still kept)
+  DropRepeated,  // the user-mode driver: compare with XLCGS and write only changes
+  WriteAlways,   // every setter writes (XLCGS still kept); otherwise as DropRepeated
+  Kernel,        // the kernel-mode driver's stream to the spooler-side processor
 };
+
+// The state setters whose repeats a policy may drop.
+enum : uint32_t {
+  XL_CACHE_COLORSPACE = 1u << 0,
+  XL_CACHE_BRUSH = 1u << 1,  // brush and pen sources, raster patterns
+  XL_CACHE_LINE = 1u << 2,   // fill mode, cap, join, dash, pen width
+  XL_CACHE_MITER = 1u << 3,
+  XL_CACHE_CLIP = 1u << 4,  // clip rectangle, clip to page, clip mode
+  XL_CACHE_TXMODE = 1u << 5,
+  XL_CACHE_ROP = 1u << 6,
+  XL_CACHE_FONT = 1u << 7,  // font, character angle, scale, shear, bold, attributes, sub mode
+  XL_CACHE_ALL = 0xFFu,
+};
+
+// What differs between the builds, in one place. The kernel-mode driver
+// writes through the PDEV's output buffer (its sink, `pswrite`) and holds its
+// reals as FLOATOBJs, which its PDEV-first adapters turn into 32-bit floats
+// (`FLOATOBJ_GetFloat`) before the writer sees them; the rest is here:
+// - cached: the setters that consult XLCGS. The spooler-side processor of
+//   the kernel build keeps the full cache, so the kernel writes every state
+//   call but the ROP, the miter limit and the font state.
+// - objectKind: SetColorSpace carries the private attribute 254 (ubyte: 0
+//   graphics, 1 text, 2 image) that tells the spooler side what the colour
+//   belongs to; the spooler side removes it before the printer sees it.
+// - bgr: RGB brush and pen colours are written blue, green, red (the spooler
+//   side puts them back in order).
+// - leadingDirection: xl_setcoordinate first turns the page to the page
+//   direction it is given.
+// - mirroredQuarterAngle: the angle of a matrix with a = d = 0 whose b and c
+//   have one sign (a mirror that no rotation expresses).
+// Every build normalises page rotations into -360..360 and rounds palettes
+// up to full tables.
+struct XlPolicy {
+  uint32_t cached;
+  bool objectKind;
+  bool bgr;
+  bool leadingDirection;
+  int16_t mirroredQuarterAngle;
+};
+// The row of a policy.
+const XlPolicy& xl_policy(XlCachePolicy policy);
 
 struct XlWriter {
   XlSink* sink = nullptr;
   XlCachePolicy policy = XlCachePolicy::DropRepeated;
-  bool failed = false;  // a sink write failed; nothing more is written
+  const XlPolicy* table = nullptr;  // the policy's row (null: DropRepeated's)
+  bool failed = false;              // a sink write failed; nothing more is written
   XLCGS cgs{};
 };
 
 // Sets the writer up on a sink with a policy and a fresh cache (xl_initcgs).
 void xlwriter_init(XlWriter* w, XlSink* sink, XlCachePolicy policy = XlCachePolicy::DropRepeated);
 void xlwriter_setPolicy(XlWriter* w, XlCachePolicy policy);
-// True when the cache may suppress a write.
-inline bool xlwriter_drops(const XlWriter* w) { return w->policy == XlCachePolicy::DropRepeated; }
+// The writer's policy row.
+inline const XlPolicy& xlwriter_policy(const XlWriter* w) {
+  return w->table ? *w->table : xl_policy(XlCachePolicy::DropRepeated);
+}
+// True when the cache may suppress a write of that setter kind.
+inline bool xlwriter_drops(const XlWriter* w, uint32_t setter = XL_CACHE_ALL) {
+  return (xlwriter_policy(w).cached & setter) != 0;
+}
 
 // A 32-bit device point.
 struct XlPoint {
