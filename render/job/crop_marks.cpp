@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int32_t kLineJoinRound = 1;
-constexpr int32_t kLineCapRound = 1;
-constexpr int32_t kColorSpaceRGB = 1;
-constexpr int32_t kRopPatternCopy = 0xF0;
 constexpr LONG kMarkLengthDmm = 100;  // 10 mm
 constexpr ynlxform kIdentity{1, 0, 0, 1, 0, 0};
 
@@ -26,18 +22,7 @@ LONG resolutionOf(const LayoutInfo* li, INT axis) {
 XlWriter* writerOf(JobState* job) { return job->printer ? job->printer->writer : job->writer; }
 
 // The pen of the marks and frames: black, round, no brush.
-INT selectPen(XlWriter* w, LONG wx, LONG wy, const uint16_t* dash) {
-  INT rc = 0;
-  rc |= xl_setpenwidth(w, (int32_t)((wx + wy + 1) / 2));
-  rc |= xl_setlinejoin(w, kLineJoinRound);
-  rc |= xl_setlinecap(w, kLineCapRound);
-  rc |= dash ? xl_setlinedash_dash(w, 2, dash, 0) : xl_setlinedash_solid(w);
-  rc |= xl_setbrushsource_null(w);
-  rc |= xl_setrop(w, kRopPatternCopy);
-  rc |= xl_setcolorspace_simple(w, kColorSpaceRGB);
-  rc |= xl_setpensource_rgb(w, 0, 0, 0);
-  return rc ? -1 : 0;
-}
+INT selectPen(XlWriter* w, LONG wx, LONG wy, const uint16_t* dash) { return xl_setframepen(w, wx, wy, dash); }
 
 // The end of a drawing: identity coordinate system (written, the
 // comparison being off), the comparison restored, the page's graphics state

@@ -657,6 +657,20 @@ int xl_setcliptopage(XlWriter* w) {
   return 0;
 }
 
+int xl_setframepen(XlWriter* w, int32_t wx, int32_t wy, const uint16_t* dash) {
+  constexpr int32_t kRound = 1, kColorSpaceRGB = 1, kRopPatternCopy = 0xF0;
+  int rc = 0;
+  rc |= xl_setpenwidth(w, (int32_t)(((int64_t)wx + wy + 1) / 2));
+  rc |= xl_setlinejoin(w, kRound);
+  rc |= xl_setlinecap(w, kRound);
+  rc |= dash ? xl_setlinedash_dash(w, 2, dash, 0) : xl_setlinedash_solid(w);
+  rc |= xl_setbrushsource_null(w);
+  rc |= xl_setrop(w, kRopPatternCopy);
+  rc |= xl_setcolorspace_simple(w, kColorSpaceRGB);
+  rc |= xl_setpensource_rgb(w, 0, 0, 0);
+  return rc ? -1 : 0;
+}
+
 // ------------------------------------------------------------------ paths
 
 int xl_newpath(XlWriter* w) { return op(w, XL_OP_NewPath); }

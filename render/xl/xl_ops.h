@@ -191,6 +191,11 @@ int xl_setpainttxmode(XlWriter* w, int32_t mode);
 int xl_setsourcetxmode(XlWriter* w, int32_t mode);
 int xl_setrop(XlWriter* w, int32_t rop);
 
+// The pen of crop marks and frames: (wx + wy + 1) / 2 wide, round joins
+// and caps, solid or dashed (two elements), no brush, ROP 0xF0, a black RGB
+// pen. Every build draws its marks with it.
+int xl_setframepen(XlWriter* w, int32_t wx, int32_t wy, const uint16_t* dash);
+
 // Paths.
 int xl_newpath(XlWriter* w);
 int xl_closesubpath(XlWriter* w);
