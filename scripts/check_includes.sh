@@ -4,8 +4,9 @@
 #      by the module's own sources, tests and fuzzers, i.e. files below the
 #      folder that holds the header;
 #   2. the sources of a module of common/ include no header of a module in a
-#      higher layer (common/layers.txt), except the pairs listed in
-#      common/layers-exceptions.txt; every folder of common/ has a layer.
+#      higher layer (common/layers.txt); every folder of common/ has a layer;
+#   3. the includes between the modules of common/ form no cycle, within a
+#      layer too (a module's tests, fuzzers and test support do not count).
 # usage: scripts/check_includes.sh [source root]
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -50,13 +51,7 @@ if [ -f common/layers.txt ]; then
     m=$(basename "$d")
     if [ -z "${layer[$m]+x}" ]; then echo "common/$m: no layer in common/layers.txt"; status=1; fi
   done
-  declare -A allowed=() seen=()
-  if [ -f common/layers-exceptions.txt ]; then
-    while read -r f h _; do
-      [ -z "$f" ] || [[ "$f" == \#* ]] && continue
-      allowed["$f $h"]=1
-    done < common/layers-exceptions.txt
-  fi
+  edges=()
   while IFS=: read -r file _ text; do
     case "$file" in */tests/* | */fuzz/* | */testsupport/*) continue ;; esac
     m=${file#common/}; m=${m%%/*}
@@ -64,15 +59,18 @@ if [ -f common/layers.txt ]; then
     t=${inc%%/*}
     [ "$t" != "$inc" ] && [ -n "${layer[$t]+x}" ] && [ -n "${layer[$m]+x}" ] || continue
     if [ "${layer[$t]}" -gt "${layer[$m]}" ]; then
-      if [ -n "${allowed["$file $inc"]+x}" ]; then
-        seen["$file $inc"]=1
-      else
-        echo "$file: includes $inc from a higher layer (common/layers.txt)"; status=1
-      fi
+      echo "$file: includes $inc from a higher layer (common/layers.txt)"; status=1
     fi
+    [ "$t" != "$m" ] && edges+=("$m $t")
   done < <(grep -rnE --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' common)
-  for k in "${!allowed[@]}"; do
-    [ -n "${seen[$k]+x}" ] || { echo "common/layers-exceptions.txt: \"$k\" no longer occurs; remove the line"; status=1; }
-  done
+  # tsort names the modules of each cycle it meets.
+  if [ ${#edges[@]} -gt 0 ]; then
+    loops=$(printf '%s\n' "${edges[@]}" | sort -u | tsort 2>&1 >/dev/null)
+    if [ -n "$loops" ]; then
+      echo "include cycle between modules of common/ (move the code that closes it to the module it belongs to):"
+      sed -n 's/^tsort: -: input contains a loop:$/  a cycle through:/p; s/^tsort: \([a-z_]*\)$/    \1/p' <<<"$loops"
+      status=1
+    fi
+  fi
 fi
 exit $status

@@ -142,3 +142,9 @@ INT qmLib_WhatDevice(CdddHandle* cddd);
 // as a plain file name (DFILE_IsPlainFileName). False when the device data
 // cannot be opened or gives no such name.
 bool cddd_GetPlainDllName(HANDLE hPrinter, DWORD dllType, std::u16string& name);
+// The printer's pre-configuration file, which the handle opens: a new string
+// (GlobalFree), the driver directory followed by the companion file's name
+// with its extension replaced by "cfg" (the primary file's name for a model
+// without companion; ".cfg" appended to a name without a dot). Null when the
+// name is not a plain file name or on failure.
+LPWSTR PreConfig_GetPreConfigFileName(CdddHandle* cddd);

@@ -4,7 +4,7 @@
 
 #include "cddd/cddd.h"
 #include "preconfig/preconfig.h"
-#include "printerdata/printerdata.h"
+#include "util/spooler_info.h"
 
 CdddHandle* cdddAllocFinfo(void) {
   auto* handle = (CdddHandle*)GlobalAlloc(GPTR, sizeof(CdddHandle));

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/wtext.h"
-#include "merge/cdm_merge.h"
-#include "selitem/selitem.h"
+#include "defaults/cdm_fields.h"
+#include "defaults/cdm_select.h"
 #include "settings/ddm_layout.h"
 #include "settings/setting_ids.h"
 #include "util/osver.h"

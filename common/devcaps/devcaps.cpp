@@ -18,6 +18,7 @@
 #include "settings/ddm_access.h"
 #include "settings/setting_ids.h"
 #include "startup/startup.h"
+#include "upgrade/printer_block.h"
 #include "upgrade/upgrade.h"
 #include "util/ordered_sprintf.h"
 #include "util/osver.h"

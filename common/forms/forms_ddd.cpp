@@ -2,8 +2,9 @@
 #include <cstring>
 #include <string>
 
+#include "cddd/cddd.h"
+#include "dddquery/ddd_query.h"
 #include "forms/forms.h"
-#include "printerdata/services.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "cddd/cddd.h"
 #include "forms/helpers.h"
-#include "printerdata/services.h"
 
 LPWSTR MakeDllFullPath(HANDLE hPrinter, DWORD dllType) {
   if (!hPrinter) return nullptr;

@@ -6,7 +6,7 @@
 //
 // Opening the file also reads the driver's log switch.
 #pragma once
-#include "cddd/cddd.h"
+#include "ddd/ddd.h"
 #include "plat/win.h"
 
 // Property flags of a preset.
@@ -80,11 +80,6 @@ extern const PreConfigMacroId PreConfigMacroIdTbl[];
 extern DWORD DebugFlag;
 extern INT iReadCfg;
 
-// A new string (GlobalFree): the driver directory followed by the companion
-// file's name with its extension replaced by "cfg" (the primary file's name
-// for a model without companion; ".cfg" appended to a name without a dot).
-// Null when the name is not a plain file name or on failure.
-LPWSTR PreConfig_GetPreConfigFileName(CdddHandle* cddd);
 // Reads the file for the model and then the log switch; null when the file
 // does not exist or presets nothing.
 void* PreConfig_OpenFileEx(LPCWSTR modelName, LPCWSTR fileName);

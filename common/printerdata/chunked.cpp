@@ -36,33 +36,6 @@ bool local_ReadSize(HANDLE hPrinter, INT kind, DWORD* size) {
 
 }  // namespace
 
-LPVOID MyGetPrinter(HANDLE hPrinter, DWORD level) {
-  DWORD needed = 0;
-  if (GetPrinterW(hPrinter, level, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-    return nullptr;
-  auto* info = (LPBYTE)GlobalAlloc(GPTR, needed);
-  if (!info) return nullptr;
-  if (!GetPrinterW(hPrinter, level, info, needed, &needed)) {
-    GlobalFree(info);
-    return nullptr;
-  }
-  return info;
-}
-
-LPVOID MyGetPrinterDriver(HANDLE hPrinter, DWORD level) {
-  DWORD needed = 0;
-  if (GetPrinterDriverW(hPrinter, nullptr, level, nullptr, 0, &needed) ||
-      GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-    return nullptr;
-  auto* info = (LPBYTE)GlobalAlloc(GPTR, needed);
-  if (!info) return nullptr;
-  if (!GetPrinterDriverW(hPrinter, nullptr, level, info, needed, &needed)) {
-    GlobalFree(info);
-    return nullptr;
-  }
-  return info;
-}
-
 BOOL qmSavePrinterDataToRegistry(HANDLE hPrinter, LPCVOID data, DWORD size, INT kind, DWORD /*reserved*/) {
   if (!hPrinter || !data || !size || !local_KnownKind(kind)) return FALSE;
   DWORD parts = local_PartCount(size);

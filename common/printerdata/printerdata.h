@@ -1,9 +1,10 @@
 // The printer-data block and the printer-data values too large for one
 // registry value: such a record is kept as a REG_DWORD "<base>Size" holding
 // its length and REG_BINARY parts "<base>1", "<base>2", ... of at most 768
-// bytes each (fewer than 100 parts). Also the spooler helpers that fetch
-// printer and driver information into new buffers, and the registration of
-// the spooler-side DLL's name.
+// bytes each (fewer than 100 parts). Also the registration of the
+// spooler-side DLL's name. The spooler helpers that fetch printer and driver
+// information (`MyGetPrinter`, `MyGetPrinterDriver`) are in
+// util/spooler_info.h, below the device-data handle that needs them too.
 //
 // ---- Printer data and forms (common/printerdata, common/forms) ----
 // - `common/printerdata/` keeps the 4492-byte printer-data block in the
@@ -13,16 +14,13 @@
 //   `qmGetPrinterDataFromRegistry`, `qmDeleatePrinterData`). Every read carries
 //   its room: a stored length beyond the caller's buffer, or a part longer or
 //   shorter than its place, is refused before anything is copied.
-//   `pd_GetPrinterData` lays the current user's per-user settings over the
-//   stored block, converts an older layout or falls back to the device data's
-//   defaults, then applies the administrator presets; `pd_SetPrinterData`
-//   stores a copy whose per-user fields are at their defaults and never
-//   changes the caller's block.
-// - `common/printerdata/services.h` gathers what this code calls in other
-//   modules: the device-data handle and queries (their own headers), and the
-//   defaults, presets, per-user store and conversion of older layouts, declared
-//   here until their modules are in; the printer-data tests stand in for those
-//   four with small doubles. The forms and path tests read the sample models
+//   Reading and writing the whole block with the per-user settings, the
+//   defaults and the presets (`pd_GetPrinterData`, `pd_SetPrinterData`) builds
+//   on the stores and the logic, so it lives above them in
+//   `upgrade/printer_block.h`.
+// - The printer-data tests stand in for the defaults, presets, per-user store
+//   and conversion of older layouts with small doubles, to drive the block's
+//   read and write through every branch. The forms and path tests read the sample models
 //   and variants of them compiled by `dddc` at test time
 //   (`printerdata/testsupport/model_variant.h`).
 // - `common/forms/` reads the spooler's forms database (form index = 1-based
@@ -37,6 +35,7 @@
 #pragma once
 #include "plat/win.h"
 #include "settings/ddm_layout.h"
+#include "util/spooler_info.h"
 
 // Largest part of a chunked value, and the part count a record must stay below.
 #define PD_CHUNK_SIZE 768
@@ -53,13 +52,6 @@
 #define PD_CURRENT_DRIVER_VERSION 0x2103
 // Above this structure version the per-user settings live in the per-user store.
 #define PD_USERSTORE_STRUCTURE_VERSION 0x4004
-
-// The printer information (GetPrinterW) or driver information of the current
-// environment (GetPrinterDriverW) of a level, in a new zero-filled global
-// buffer that the caller frees with GlobalFree; null when the size query does
-// not report ERROR_INSUFFICIENT_BUFFER, memory runs out or the fetch fails.
-LPVOID MyGetPrinter(HANDLE hPrinter, DWORD level);
-LPVOID MyGetPrinterDriver(HANDLE hPrinter, DWORD level);
 
 // Stores a record of `size` bytes as the chunked value of the kind; 1 written,
 // 0 not (null handle or data, size 0, unknown kind, 100 parts or more, or a
@@ -81,17 +73,6 @@ BOOL qmGetPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, INT kind, DWORD 
 // stored, 0 when the stored length is 0, 100 parts or more, or a delete fails.
 BOOL qmDeleatePrinterData(HANDLE hPrinter, INT kind);
 
-// Reads the printer's block into `block` (PD_BLOCK_SIZE bytes): the stored
-// block with the current user's per-user settings laid over it, converted
-// from an older layout when needed, or the device data's defaults when there
-// is none or it cannot be read or converted; then the administrator presets.
-// 1 when `block` holds a valid block, 0 when even the defaults fail.
-struct CdddHandle;
-BOOL pd_GetPrinterData(HANDLE hPrinter, LPVOID block, CdddHandle* cddd);
-// Registers the spooler-side DLL's name and, with `save` set, stores the
-// block for all users with the per-user settings at their defaults (the
-// caller's block is not changed). 1 stored, 0 not (always 0 without save).
-BOOL pd_SetPrinterData(HANDLE hPrinter, LPCVOID block, BOOL save);
 // Writes printer data "SPLUserModePrinterDriver" (REG_SZ) with the name from
 // MakeUMDllName through a handle opened with all access; 1 written.
 BOOL SetSPLUMName(HANDLE hPrinter);

@@ -47,14 +47,3 @@ void cdmDestroyEnumItemData(cdmEnumItemData* data) {
   if (data->names) GlobalFree(data->names);
   *data = {};
 }
-
-LPCWSTR cdmGetEnumItemName(const cdmEnumItemData* data, DWORD n) {
-  if (!data || !data->names || n >= data->count) return nullptr;
-  const DWORD chars = data->size / sizeof(WCHAR);
-  DWORD i = 0;
-  for (DWORD k = 0; k < n; ++k) {
-    while (i < chars && data->names[i]) ++i;
-    ++i;
-  }
-  return i < chars && data->names[i] ? data->names + i : nullptr;
-}

@@ -10,6 +10,7 @@
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
 #include "settings/setting_ids.h"
+#include "upgrade/printer_block.h"
 #include "upgrade/upgrade_internal.h"
 
 using upg::readSetting;

@@ -3,6 +3,7 @@
 #include "nondev/nondev.h"
 #include "printerdata/printerdata.h"
 #include "ttsubst/ttsubst.h"
+#include "upgrade/printer_block.h"
 #include "upgrade/upgrade_internal.h"
 #include "userstore/userstore.h"
 

@@ -32,6 +32,3 @@ INT ensuredUserKeyPath(HANDLE hPrinter, LPCWSTR subkey, std::u16string& path);
 // receives a new global block the caller frees with GlobalFree. 0 when an
 // argument is missing or memory runs out.
 INT local_CreatePRNIDKey(LPCWSTR basePath, const BYTE* prnid16, LPCWSTR subkey, LPWSTR* out);
-// Brings a stored favourite DEVMODE to the current layout in place; 0 when
-// the upgrade fails.
-INT local_VerUpUserDevmode(HANDLE hPrinter, LPVOID devmode);

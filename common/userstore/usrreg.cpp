@@ -58,6 +58,24 @@ INT LoadCurrentUserData(HANDLE hPrinter, LPVOID buffer, DWORD capacity, DWORD, L
                                                                                                         : 1;
 }
 
+INT ReadCurrentUserValue(HANDLE hPrinter, LPCWSTR subkey, LPCWSTR valueName, void* buffer, DWORD capacity,
+                         DWORD* size, DWORD* type) {
+  std::u16string base;
+  if (userstore::userBasePath(hPrinter, base) != 1) return 0;
+  BYTE prnid[PRNID_SIZE] = {};
+  if (!getPRNID(hPrinter, prnid)) return 0;
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, userstore::userKeyPath(base, prnid, subkey).c_str(), 0, KEY_READ,
+                    &raw) != ERROR_SUCCESS)
+    return 0;
+  UniqueKey key(raw);
+  DWORD t = 0, got = capacity;
+  if (RegQueryValueExW(key.get(), valueName, nullptr, &t, (LPBYTE)buffer, &got) != ERROR_SUCCESS) return 0;
+  if (size) *size = got;
+  if (type) *type = t;
+  return 1;
+}
+
 INT GetCurrentUserStampKey(HANDLE hPrinter, LPWSTR* out, INT listKind) {
   if (!out) return 0;
   *out = nullptr;

@@ -20,6 +20,7 @@
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
 #include "ttsubst/ttsubst.h"
+#include "upgrade/printer_block.h"
 #include "util/qmlib.h"
 
 namespace {

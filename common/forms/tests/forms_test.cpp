@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "cddd/cddd.h"
+#include "dddquery/ddd_query.h"
 #include "forms/helpers.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
-#include "printerdata/services.h"
 #include "printerdata/testsupport/model_variant.h"
 
 namespace {

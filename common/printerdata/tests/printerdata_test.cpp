@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cddd/cddd.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
-#include "printerdata/services.h"
 #include "settings/ddm_access.h"
+#include "upgrade/printer_block.h"
 
 // ---- stand-ins for the defaults, the presets, the conversion and the
 // per-user store (the device data is the sample model's own) -----------------

@@ -13,6 +13,7 @@
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
+#include "upgrade/printer_block.h"
 #include "userstore/userstore_internal.h"
 
 namespace {

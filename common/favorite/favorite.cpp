@@ -2,6 +2,8 @@
 // comment and kind under "Favorite\UserSel%02d", their slot list
 // "Favorite\UserIndex", the base favourites made from the device data, and
 // each favourite's own paper margins under "...\PaperMargin".
+#include "favorite/favorite.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,14 +11,15 @@
 #include <vector>
 
 #include "cddd/cddd.h"
+#include "core/holders.h"
 #include "defaults/cdm_defaults.h"
+#include "favorite/favorite_internal.h"
 #include "margins/ppmgn.h"
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
 #include "settings/setting_ids.h"
 #include "upgrade/upgrade.h"
 #include "userstore/userstore.h"
-#include "userstore/userstore_internal.h"
 
 namespace {
 
@@ -37,25 +40,10 @@ std::u16string slotKey(INT slot) {
 
 std::u16string marginKey(INT slot) { return slotKey(slot) + u"\\PaperMargin"; }
 
-// Reads a value of the user's key without creating anything. 1 with the
-// bytes read in *size; 0 when the value is absent, unreadable or larger than
-// `capacity` (never cut to fit).
+// A value of the user's key, read without creating anything.
 INT readUserValue(HANDLE hPrinter, const std::u16string& subkey, LPCWSTR valueName, void* buffer,
                   DWORD capacity, DWORD* size, DWORD* type = nullptr) {
-  std::u16string base;
-  if (userstore::userBasePath(hPrinter, base) != 1) return 0;
-  BYTE prnid[PRNID_SIZE] = {};
-  if (!getPRNID(hPrinter, prnid)) return 0;
-  HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, userstore::userKeyPath(base, prnid, subkey.c_str()).c_str(), 0,
-                    KEY_READ, &raw) != ERROR_SUCCESS)
-    return 0;
-  UniqueKey key(raw);
-  DWORD t = 0, got = capacity;
-  if (RegQueryValueExW(key.get(), valueName, nullptr, &t, (LPBYTE)buffer, &got) != ERROR_SUCCESS) return 0;
-  if (size) *size = got;
-  if (type) *type = t;
-  return 1;
+  return ReadCurrentUserValue(hPrinter, subkey.c_str(), valueName, buffer, capacity, size, type);
 }
 
 // A stored text into a caller's buffer of `chars` characters: 0 unless it is

@@ -1,6 +1,7 @@
 // Which public DEVMODE fields the running system supports.
+#include "defaults/cdm_fields.h"
+
 #include "cddd/cddd.h"
-#include "merge/cdm_merge.h"
 #include "util/osver.h"
 
 const CdmFieldType CdmFieldType_Tbl[] = {

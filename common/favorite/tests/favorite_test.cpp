@@ -1,5 +1,7 @@
 // Favourites of the per-user store on a sample model whose device data
 // carries a favourite list (a test-made variant of the colour model).
+#include "favorite/favorite.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,7 +16,6 @@
 #include "plat/control.h"
 #include "printerdata/testsupport/model_variant.h"
 #include "settings/ddm_access.h"
-#include "userstore/userstore.h"
 
 namespace {
 
