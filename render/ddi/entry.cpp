@@ -1,6 +1,7 @@
 // The DLL's DDI entry points: DrvEnableDriver with the table of hooked
 // functions, DrvDisableDriver, DrvQueryDriverInfo, and one exported
 // forwarder per hooked function to its DDI_ handler.
+#include "escape.h"
 #include "font/devfont.h"
 #include "font/xltext.h"
 #include "graph.h"
@@ -44,6 +45,9 @@ DRVEXPORT BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
 DRVEXPORT BOOL DrvStartPage(SURFOBJ* pso) { return DDI_DrvStartPage(pso); }
 DRVEXPORT BOOL DrvSendPage(SURFOBJ* pso) { return DDI_DrvSendPage(pso); }
 DRVEXPORT BOOL DrvEndDoc(SURFOBJ* pso, FLONG flags) { return DDI_DrvEndDoc(pso, flags); }
+DRVEXPORT ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+  return DDI_DrvEscape(pso, iEsc, cjIn, pvIn, cjOut, pvOut);
+}
 DRVEXPORT BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                           RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
                           MIX mix) {
@@ -112,6 +116,7 @@ const DRVFN gadrvfn[] = {
     {INDEX_DrvStrokeAndFillPath, fn(&DrvStrokeAndFillPath)},
     {INDEX_DrvStartPage, fn(&DrvStartPage)},
     {INDEX_DrvStartDoc, fn(&DrvStartDoc)},
+    {INDEX_DrvEscape, fn(&DrvEscape)},
     {INDEX_DrvEndDoc, fn(&DrvEndDoc)},
     {INDEX_DrvQueryFont, fn(&DrvQueryFont)},
     {INDEX_DrvQueryFontTree, fn(&DrvQueryFontTree)},

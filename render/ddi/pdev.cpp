@@ -154,6 +154,10 @@ void FreePdevMemory(PDEV* pdev) {
   if (pdev->pDddFiles[0] && pdev->pDddFiles[1]) ddd_CloseFile(pdev->pDddFiles[0], pdev->pDddFiles[1]);
   form_FreePaper(&pdev->outForm);
   form_FreePaper(&pdev->docForm);
+  // The blocks the escapes received for a job that never started.
+  if (pdev->job.headerFooter) GlobalFree(pdev->job.headerFooter);
+  if (pdev->job.jclHeader) GlobalFree(pdev->job.jclHeader);
+  pdev->job.headerFooter = pdev->job.jclHeader = nullptr;
   HANDLE heap = pdev->hHeap;
   pdev->~PDEV();
   HeapDestroy(heap);
@@ -240,6 +244,7 @@ BOOL pdev_MoveJob(PDEV* oldP, PDEV* newP, DWORD inheritedFlags) {
     oldP->job.imageRotation = nullptr;
     oldP->job.imageList = nullptr;
     oldP->job.jclHeader = nullptr;
+    oldP->job.headerFooter = nullptr;
 
     if (jobCtrl_isJobOpened(&oldP->job)) {
       // The job header is out: the job keeps its settings, but the page

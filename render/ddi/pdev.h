@@ -57,8 +57,10 @@
 //   path calls.
 // - `image_out.h`: the bitmap calls (DrvCopyBits, DrvBitBlt, DrvStretchBlt,
 //   DrvStretchBltROP) as PCL XL fills and images.
-// - `standins.cpp` answers for the colour conversion and colour judging
-//   these call until the colour objects are in.
+// - `escape.h`: DrvEscape, the private escapes that hand a job's settings
+//   over from the printer-interface DLL, each payload size checked first.
+// - `standins.cpp` answers for job control's application escapes
+//   (4209-4212) until they are in.
 #pragma once
 #include "cddd/cddd.h"
 #include "ddd/ddd.h"

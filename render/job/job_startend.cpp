@@ -1,5 +1,7 @@
 #include "job/job_startend.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -317,26 +319,59 @@ INT kovl_overwriteKOVLCommandsBKTP(DddFile* primary, DddFile*, WORD count, DWORD
 
 BOOL jclHeader_getSlot(const BYTE* block, DWORD size, WORD recipient, DWORD patchLength, const BYTE** bytes,
                        DWORD* length, DWORD* bktpOffset) {
-  if (!block || size < 8 || !bytes || !length || !bktpOffset) return FALSE;
+  if (!block || size < 16 || !bytes || !length || !bktpOffset) return FALSE;
   DWORD count = 0, slotSize = 0;
   std::memcpy(&count, block, 4);
   std::memcpy(&slotSize, block + 4, 4);
   // Each factor is bounded by the block first, so the 64-bit products and
   // sums below cannot wrap.
-  if (slotSize > size || count > size / 4) return FALSE;
-  const uint64_t slotsEnd = 8 + (uint64_t)count * (4 + (uint64_t)slotSize);
-  const uint64_t offsetsEnd = slotsEnd + (uint64_t)count * 4;
-  if (count == 0 || recipient >= count || offsetsEnd > size) return FALSE;
-  const uint64_t slot = 8 + (uint64_t)recipient * (4 + (uint64_t)slotSize);
+  if (slotSize < 4 || slotSize > size || count > size / 4) return FALSE;
+  const uint64_t offsetsAt = JCLHEADER_SLOTS_AT + (uint64_t)count * slotSize;
+  const uint64_t end = offsetsAt + (uint64_t)count * 4;
+  if (count == 0 || recipient >= count || end > size) return FALSE;
+  const uint64_t slot = JCLHEADER_SLOTS_AT + (uint64_t)recipient * slotSize;
   DWORD len = 0, bktp = 0;
   std::memcpy(&len, block + slot, 4);
-  std::memcpy(&bktp, block + slotsEnd + (uint64_t)recipient * 4, 4);
-  if (len > slotSize) return FALSE;
+  std::memcpy(&bktp, block + offsetsAt + (uint64_t)recipient * 4, 4);
+  if (len > slotSize - 4) return FALSE;
   if (bktp != 0 && (uint64_t)bktp + patchLength > len) return FALSE;
   *bytes = block + slot + 4;
   *length = len;
   *bktpOffset = bktp;
   return TRUE;
+}
+
+DWORD jclHeader_checkBlock(const BYTE* block, DWORD size) {
+  if (!block || size < 16) return 0;
+  DWORD count = 0, slotSize = 0;
+  std::memcpy(&count, block, 4);
+  std::memcpy(&slotSize, block + 4, 4);
+  if (count == 0 || slotSize < 4 || slotSize > size || count > size / 4) return 0;
+  const uint64_t total = ((uint64_t)slotSize + 4) * count + 16;
+  if (total > size) return 0;
+  // Recipients are numbered by a WORD; a block of more slots is refused.
+  if (count > 0xFFFF) return 0;
+  for (DWORD i = 0; i < count; ++i) {
+    const BYTE* bytes = nullptr;
+    DWORD length = 0, bktp = 0;
+    if (!jclHeader_getSlot(block, (DWORD)total, (WORD)i, 0, &bytes, &length, &bktp)) return 0;
+  }
+  return (DWORD)total;
+}
+
+JclHeaderCopy* jclHeader_makeCopy(const BYTE* block, DWORD size) {
+  const DWORD total = jclHeader_checkBlock(block, size);
+  if (!total) return nullptr;
+  auto* copy = (JclHeaderCopy*)GlobalAlloc(GPTR, offsetof(JclHeaderCopy, bytes) + (SIZE_T)total);
+  if (!copy) return nullptr;
+  std::memcpy(copy->bytes, block, total);
+  DWORD count = 0, slotSize = 0;
+  std::memcpy(&count, block, 4);
+  std::memcpy(&slotSize, block + 4, 4);
+  copy->size = total;
+  copy->slots = copy->bytes + JCLHEADER_SLOTS_AT;
+  copy->offsets = copy->slots + (size_t)count * slotSize;
+  return copy;
 }
 
 namespace {

@@ -64,17 +64,30 @@ INT kovl_overwriteKOVLCommandsBKTP(DddFile* primary, DddFile* companion, WORD co
                                    char* header);
 
 // The received job-header block as the job-header escape keeps it: its size,
-// then the bytes: u32 slot count, u32 slot size, the slots (u32 length and
-// slot-size bytes each), one u32 BKTP offset per slot.
+// the receiver's own pointers to its slots and to its offset table, then the
+// block's bytes: u32 slot count, u32 slot size S, two u32 sender addresses
+// (opaque, never used), count slots of S bytes (u32 length, then the text),
+// one u32 BKTP offset per slot (from the start of the slot's text, 0 none).
+inline constexpr DWORD JCLHEADER_SLOTS_AT = 16;
 struct JclHeaderCopy {
   DWORD size;
+  BYTE* slots;    // bytes + 16
+  BYTE* offsets;  // slots + count x S
   BYTE bytes[1];
 };
-// The slot of a recipient inside a received block: its bytes, length and
-// BKTP offset; FALSE when the block's counts, sizes or offsets do not lie
-// inside it.
+// The slot of a recipient inside a received block of `size` bytes: its text,
+// length and BKTP offset; FALSE when the block's counts, sizes or offsets do
+// not lie inside it (a slot's text must fit in S - 4 bytes, a patch of
+// `patchLength` bytes at the placeholder inside the text).
 BOOL jclHeader_getSlot(const BYTE* block, DWORD size, WORD recipient, DWORD patchLength, const BYTE** bytes,
                        DWORD* length, DWORD* bktpOffset);
+// The total size of a sound block within its first `size` bytes
+// ((S + 4) x count + 16, every slot readable by jclHeader_getSlot), or 0.
+DWORD jclHeader_checkBlock(const BYTE* block, DWORD size);
+// A zero-filled global copy of a sound block (GlobalFree frees it), its
+// pointers set to its own slots and offset table; null for a block that is
+// not sound or when memory runs out.
+JclHeaderCopy* jclHeader_makeCopy(const BYTE* block, DWORD size);
 
 // The accounting hand-over (from the job header head): 1 when a file was
 // read, 0 when none was asked for or accepted.

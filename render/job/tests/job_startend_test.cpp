@@ -196,21 +196,22 @@ TEST_F(JobStartEnd, BktpPlaceholderTakesTheSheetSideCount) {
   EXPECT_EQ(patched, header);  // no placeholder
 }
 
-// A received header block: u32 count, u32 slot size, the slots, the offsets.
+// A received header block: u32 count, u32 slot size, the sender's two
+// addresses, the slots (length and text), the offsets.
 std::vector<BYTE> block(const std::vector<std::string>& slots, DWORD slotSize,
                         const std::vector<DWORD>& bktp) {
-  std::vector<BYTE> b(4 + 8 + slots.size() * (4 + slotSize) + bktp.size() * 4, 0);
-  DWORD size = (DWORD)(b.size() - 4);
-  std::memcpy(b.data(), &size, 4);
+  std::vector<BYTE> b(16 + slots.size() * slotSize + bktp.size() * 4, 0);
   DWORD count = (DWORD)slots.size();
-  std::memcpy(b.data() + 4, &count, 4);
-  std::memcpy(b.data() + 8, &slotSize, 4);
-  size_t at = 12;
+  std::memcpy(b.data(), &count, 4);
+  std::memcpy(b.data() + 4, &slotSize, 4);
+  const DWORD sender[2] = {0x00401000, 0x00402000};
+  std::memcpy(b.data() + 8, sender, 8);
+  size_t at = 16;
   for (const std::string& s : slots) {
     DWORD len = (DWORD)s.size();
     std::memcpy(b.data() + at, &len, 4);
-    std::memcpy(b.data() + at + 4, s.data(), std::min<size_t>(s.size(), slotSize));
-    at += 4 + slotSize;
+    std::memcpy(b.data() + at + 4, s.data(), std::min<size_t>(s.size(), slotSize - 4));
+    at += slotSize;
   }
   for (DWORD o : bktp) {
     std::memcpy(b.data() + at, &o, 4);
@@ -221,50 +222,70 @@ std::vector<BYTE> block(const std::vector<std::string>& slots, DWORD slotSize,
 
 TEST_F(JobStartEnd, AReceivedHeaderIsCheckedBeforeUseAndPatchedWhenDeferred) {
   const std::string slot = "\x1b%-12345X@PJL\r\n" + std::string(38, ' ') + "\r\n";
-  auto b = block({slot, "second"}, 64, {15, 0});
+  auto b = block({slot, "second"}, 68, {15, 0});
   const BYTE* bytes = nullptr;
   DWORD length = 0, offset = 0;
-  const DWORD size = (DWORD)b.size() - 4;
-  EXPECT_TRUE(jclHeader_getSlot(b.data() + 4, size, 0, 25, &bytes, &length, &offset));
+  const DWORD size = (DWORD)b.size();
+  EXPECT_EQ(size, (68u + 4) * 2 + 16);
+  EXPECT_EQ(jclHeader_checkBlock(b.data(), size), size);
+  EXPECT_TRUE(jclHeader_getSlot(b.data(), size, 0, 25, &bytes, &length, &offset));
   EXPECT_EQ(length, slot.size());
   EXPECT_EQ(offset, 15u);
-  EXPECT_TRUE(jclHeader_getSlot(b.data() + 4, size, 1, 25, &bytes, &length, &offset));
+  EXPECT_EQ(bytes, b.data() + 20);
+  EXPECT_TRUE(jclHeader_getSlot(b.data(), size, 1, 25, &bytes, &length, &offset));
   EXPECT_EQ(std::string((const char*)bytes, length), "second");
+  EXPECT_EQ(bytes, b.data() + 16 + 68 + 4);
   struct Bad {
     const char* what;
     size_t at;
     DWORD value;
   } bad[] = {
-      {"count past the block", 4, 3},
-      {"huge count", 4, 0x40000000},
-      {"slot size past the block", 8, 65},
-      {"huge slot size", 8, 0xFFFFFFFC},
-      {"length above slot size", 12, 65},
-      {"patch past the slot", 12 + 4 + 64 + 4 + 64, 40},  // BKTP offset of slot 0
+      {"no slot", 0, 0},
+      {"count past the block", 0, 3},
+      {"huge count", 0, 0x40000000},
+      {"slot size past the block", 4, 69},
+      {"slot size below its length field", 4, 3},
+      {"huge slot size", 4, 0xFFFFFFFC},
+      {"length past the slot", 16, 65},
+      {"placeholder past the text", 16 + 2 * 68, 60},  // BKTP offset of slot 0
   };
   for (const Bad& c : bad) {
     auto broken = b;
     std::memcpy(broken.data() + c.at, &c.value, 4);
-    EXPECT_FALSE(jclHeader_getSlot(broken.data() + 4, size, 0, 25, &bytes, &length, &offset)) << c.what;
+    EXPECT_FALSE(jclHeader_getSlot(broken.data(), size, 0, 25, &bytes, &length, &offset)) << c.what;
+    EXPECT_EQ(jclHeader_checkBlock(broken.data(), size), 0u) << c.what;
   }
-  EXPECT_FALSE(jclHeader_getSlot(b.data() + 4, size, 2, 0, &bytes, &length, &offset));
+  EXPECT_FALSE(jclHeader_getSlot(b.data(), size, 2, 0, &bytes, &length, &offset));
   {
     // Count and slot size whose product passes 64 bits.
     auto broken = b;
     const DWORD count = 0xFFFFFFCF, slotSize = 0xFFFFFFFF;
-    std::memcpy(broken.data() + 4, &count, 4);
-    std::memcpy(broken.data() + 8, &slotSize, 4);
-    EXPECT_FALSE(jclHeader_getSlot(broken.data() + 4, size, 0, 0, &bytes, &length, &offset));
+    std::memcpy(broken.data(), &count, 4);
+    std::memcpy(broken.data() + 4, &slotSize, 4);
+    EXPECT_FALSE(jclHeader_getSlot(broken.data(), size, 0, 0, &bytes, &length, &offset));
+    EXPECT_EQ(jclHeader_checkBlock(broken.data(), size), 0u);
   }
-  EXPECT_FALSE(jclHeader_getSlot(b.data() + 4, 7, 0, 0, &bytes, &length, &offset));
+  EXPECT_FALSE(jclHeader_getSlot(b.data(), 15, 0, 0, &bytes, &length, &offset));
+  EXPECT_EQ(jclHeader_checkBlock(b.data(), size - 1), 0u);
+
+  // A copy keeps its own pointers; the sender's addresses stay as they came.
+  JclHeaderCopy* copy = jclHeader_makeCopy(b.data(), size);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->size, size);
+  EXPECT_EQ(copy->slots, copy->bytes + 16);
+  EXPECT_EQ(copy->offsets, copy->bytes + 16 + 2 * 68);
+  EXPECT_EQ(0, std::memcmp(copy->bytes, b.data(), size));
+  GlobalFree(copy);
 
   // Deferred header of a 10-page booklet: the count replaces the placeholder.
   openSink();
   job_.jobInfo.headerDeferred = 1;
   job_.pageCtrl.storedPageCount = 10;
-  auto one = block({slot}, 64, {15});
-  job_.jclHeader = one.data();
+  auto one = block({slot}, 68, {15});
+  job_.jclHeader = jclHeader_makeCopy(one.data(), (DWORD)one.size());
+  ASSERT_NE(job_.jclHeader, nullptr);
   ASSERT_EQ(_ctl2k_sendKovl(&job_, KOVL_HEAD, 0), 0);
+  GlobalFree(job_.jclHeader);
   job_.jclHeader = nullptr;
   EXPECT_EQ(text(closeAndRead()),
             "\x1b%-12345X@PJL\r\n@PJL SET JOBATTR=\"@BKTP=6\"" + std::string(12, ' ') + "\r\n");

@@ -1,0 +1,110 @@
+// Fuzzes the payloads of the private escapes as an application's device
+// context can send them: any escape of the table, any input and output size
+// (the buffers exactly as large as claimed), on a live PDEV over the colour
+// sample model. Whatever arrives, nothing outside the buffers is read or
+// written, and a received job-header block that is taken lies whole inside
+// its copy.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ddi/escape.h"
+#include "ddi/pdev.h"
+#include "job/job_startend.h"
+#include "plat/control.h"
+#include "plat/win.h"
+#include "printerdata/printerdata.h"
+#include "settings/ddm_access.h"
+
+namespace {
+
+struct Setup {
+  HANDLE printer = nullptr;
+  DddFile files[2] = {};
+  bool ok = false;
+  Setup() {
+    char exe[4096] = {};
+    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return;
+    const std::string share = std::filesystem::path(exe).parent_path().parent_path().string() + "/share/";
+    char tmpl[] = "/tmp/ombr-fuzz-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    plat_SetMachineRoot(tmpl);
+    ddm_AccessUseLinked(TRUE);
+    const std::string ddd = share + "ombrc35.ddd";
+    const char* copies[] = {ddd.c_str(), nullptr};
+    PlatPrinterSetup s{};
+    s.name = "P";
+    s.dataFile = "ombrc35.ddd";
+    s.copyFiles = copies;
+    if (!plat_InstallPrinter(&s) || !OpenPrinterW((LPWSTR)u"P", &printer, nullptr)) return;
+    std::u16string path = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\ombrc35.ddd";
+    ok = ddd_OpenFile(path.c_str(), 0, &files[0], &files[1]) == DDD_SUCCESS;
+  }
+};
+
+// Every escape but SetPaperOffset, which draws on a started page.
+const ULONG kEscapes[] = {
+    ESC_QUERYESCSUPPORT,  ESC_SETCOPYCOUNT,      ESC_GETTECHNOLOGY,   ESC_GETPAGEINFO,
+    ESC_GETDEVMODE,       ESC_GETSETSTAMPMODE,   ESC_SETDEVMODE,      ESC_GETHEADERFOOTER,
+    ESC_SETHEADERFOOTER,  ESC_GETSETHEADERMODE,  ESC_GETISFAX,        ESC_GETPAGENUMBER,
+    ESC_SETPRINTERDATA,   ESC_SETAPPMARGIN,      ESC_SETSTARTDOCFLAG, ESC_SETSTATUS,
+    ESC_SETDOCNAME,       ESC_SETFAXADDRESSINFO, ESC_SETJCLHEADER,    ESC_GETPESCAPESTATUS,
+    ESC_SETPESCAPESTATUS, ESC_QUERY_EMFSPOOL,    ESC_DISABLEFORMFILE, ESC_SETLETTERFLAG};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Setup setup;
+  if (!setup.ok || size < 4) return 0;
+  const ULONG escape = kEscapes[data[0] % (sizeof kEscapes / sizeof kEscapes[0])];
+  // Output sizes around the records' sizes, or none.
+  const ULONG outSizes[] = {0, 1, 4, 5, 12, 44, 768, YNLDEVMODE_SIZE, 3, 11, 43, 767};
+  const ULONG cjOut = outSizes[data[1] % (sizeof outSizes / sizeof outSizes[0])];
+  const bool nullIn = data[2] & 1;
+  const bool started = data[2] & 2;
+  data += 4;
+  size -= 4;
+
+  static BYTE printerData[PD_BLOCK_SIZE];
+  void* block = calloc(1, PDEV_BLOCK_SIZE);
+  auto* pdev = new (block) PDEV();
+  pdev->dwSignature = PDEV_SIGNATURE;
+  *pdev_EndSignature(pdev) = PDEV_SIGNATURE;
+  pdev->hPrinter = setup.printer;
+  pdev->pDddFiles[0] = &setup.files[0];
+  pdev->pDddFiles[1] = &setup.files[1];
+  pdev->pPrinterData = printerData;
+  pdev->job.devmode = pdev->devmode;
+  pdev->job.printerData = printerData;
+  pdev->job.jobInfo.pagesPerSheet = 1;
+  if (started) pdev->job.pageCtrl.state = PAGECTRL_DOC_STARTED;
+  pdev_AddLive(pdev);
+
+  // The input exactly as long as claimed.
+  std::vector<BYTE> in(data, data + size);
+  std::vector<BYTE> out(cjOut);
+  SURFOBJ so{};
+  so.dhpdev = (DHPDEV)pdev;
+  DDI_DrvEscape(&so, escape, (ULONG)in.size(), nullIn ? nullptr : in.data(), cjOut,
+                cjOut ? out.data() : nullptr);
+
+  if (auto* copy = (JclHeaderCopy*)pdev->job.jclHeader) {
+    DWORD count = 0, slotSize = 0;
+    std::memcpy(&count, copy->bytes, 4);
+    std::memcpy(&slotSize, copy->bytes + 4, 4);
+    if (copy->size > in.size() || copy->slots != copy->bytes + 16 ||
+        (uint64_t)(copy->offsets - copy->bytes) + (uint64_t)count * 4 > copy->size)
+      __builtin_trap();
+    GlobalFree(copy);
+  }
+  if (pdev->job.headerFooter) GlobalFree(pdev->job.headerFooter);
+  pdev_RemoveLive(pdev);
+  pdev->~PDEV();
+  free(block);
+  return 0;
+}
