@@ -25,7 +25,7 @@
 //   poster size, ...) fails it before anything divides by it.
 // - `job_ctrl`: the document and page state machine, taking the job state in
 //   place of the PDEV. Services of parts not built yet (colour and
-//   colour-judging objects, fax, escapes) answer from `render/job/standins.cpp`,
+//   colour-judging objects, escapes) answer from `render/job/standins.cpp`,
 //   which also notes the calls for the tests; each is deleted when its real
 //   function lands.
 // - `job_output_sink`: the job-control side of the output sink
@@ -56,6 +56,8 @@
 //   booklet, automatic colour, store-all for driver collation and reverse
 //   order, form registration) write the held pages back with
 //   `_output_aStoredPage`, replacing the blocks they name.
+// - `fax_ctrl`: the fax send sheet and one spooler job per address
+//   (fax_ctrl.h).
 // - `kovlcmnt`: the job-information feed: a page entry per printed page
 //   (paper size text, colour code, colour count, tray code) and the job
 //   values at the end, into the comment writer of `common/jobinfo`.

@@ -26,21 +26,6 @@ std::vector<std::string>& failing() {
   return names;
 }
 
-// Notes a call; false when the test asked this call to fail.
-bool note(const std::string& what, const char* name) {
-  jobStandins_Log().push_back(what);
-  auto& f = failing();
-  for (auto it = f.begin(); it != f.end(); ++it) {
-    if (*it == name) {
-      f.erase(it);
-      return false;
-    }
-  }
-  return true;
-}
-
-INT step(const char* name) { return note(name, name) ? 0 : -1; }
-
 }  // namespace
 
 std::vector<std::string>& jobStandins_Log() {
@@ -62,22 +47,6 @@ HANDLE Halvicor_Ready(const HalvicorReadyRecord*, char* jobClientId) {
   return nullptr;
 }
 INT zqdm_Go(HANDLE handle) { return handle ? 1 : 6; }
-// ---- Fax ----------------------------------------------------------------------------
-INT _faxCtrl_setFaxInfo(JobState*, DWORD, const BYTE*) { return 0; }
-INT faxctrl_GetAddressInfo(JobState*, WORD, BYTE*) { return 0; }
-INT faxctrl_DeleteAddressInfo(JobState* job) {
-  if (job) job->faxCtrl.addressInfo = nullptr;
-  return 0;
-}
-INT _faxctrl_DeleteAddressFile(JobState*) { return 0; }
-INT _faxctrl_setFirstPaper(JobState* job) {
-  if (!job) return -1;
-  job->faxCtrl.firstPaper = job->layoutInfo.outputPaper;
-  return 0;
-}
-INT _faxctrl_SendSheetPage(JobState*, BYTE*) { return step("_faxctrl_SendSheetPage"); }
-INT _faxctrl_RepeatSendJob(JobState*) { return 0; }
-
 // ---- Application escapes --------------------------------------------------------------
 INT pesc_ctl_initPescPdev(PescPdev* state, DWORD appVersion, DWORD deviceFlag, DWORD colorDevice) {
   if (!state) return -1;
