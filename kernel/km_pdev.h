@@ -106,6 +106,25 @@ struct KmXlCache {
   KmFontCache font;
 };
 
+// The kernel job data (km_ctl.h): where the control stream goes and the
+// records of the stored pages; the stored pages themselves are the spooler
+// side's.
+struct KmPageRecord {
+  DWORD paper[8];  // the page's PaperInfo
+  DWORD value;     // its orientation
+};
+static_assert(sizeof(KmPageRecord) == 36);
+struct KmJobData {
+  DWORD direction;  // 0 closed, 1 printer
+  HANDLE printer;
+  WORD firstStored;
+  WORD storedCount;
+  WORD storeKind;
+  KmPageRecord* pages;  // engine memory
+  DWORD pageCapacity;
+  BOOL imageLinkOpen;  // a linked-image bracket is open
+};
+
 struct PdevBuildPart {
   KmOutBuf out;
   DWORD dwCachedPrintOrder;  // the cached value of setting 348
@@ -115,6 +134,7 @@ struct PdevBuildPart {
   // its sink object lives in sinkStorage.
   XlWriter writer;
   alignas(void*) BYTE sinkStorage[2 * sizeof(void*)];
+  KmJobData jobData;
 };
 
 inline KmOutBuf* km_OutBuf(PDEV* pdev) { return &pdev->pBuild->out; }
