@@ -262,6 +262,12 @@ std::vector<std::u16string> propsheet_TabTitles(const Wnd& frame, int* current) 
       title.assign(rec->psp.pszTitle, wlen(rec->psp.pszTitle));
     if (title.empty())
       if (auto w = wnd_Find(pageWindow(s, (int)i))) title = w->text;
+    // A page not made yet: its template's caption.
+    if (auto rec = findPage(s.pages[i]); title.empty() && rec && !(rec->psp.dwFlags & PSP_DLGINDIRECT)) {
+      DialogTemplate t;
+      int number = -1;
+      if (dialog_LoadTemplate(rec->psp.hInstance, rec->psp.pszTemplate, t, &number)) title = t.caption;
+    }
     if (title.empty()) title = u"Page " + std::u16string(1, (char16_t)(u'1' + (i % 9)));
     out.push_back(title);
   }
