@@ -106,8 +106,12 @@ uint32_t scale8(uint32_t v, int width) {
 }
 }  // namespace
 
-bool dib_Check(const BITMAPINFOHEADER* h, size_t available, DibLayout& l) {
-  if (!h || available < sizeof(BITMAPINFOHEADER)) return false;
+bool dib_Check(const BITMAPINFOHEADER* header, size_t available, DibLayout& l) {
+  if (!header || available < sizeof(BITMAPINFOHEADER)) return false;
+  // Headers inside files and resources need not be aligned.
+  BITMAPINFOHEADER copy;
+  std::memcpy(&copy, header, sizeof copy);
+  const BITMAPINFOHEADER* h = &copy;
   if (h->biSize < sizeof(BITMAPINFOHEADER) || h->biSize > available) return false;
   if (h->biWidth < 1 || h->biWidth > kMaxSide) return false;
   if (h->biHeight == 0 || h->biHeight < -kMaxSide || h->biHeight > kMaxSide) return false;
@@ -132,16 +136,17 @@ bool dib_Check(const BITMAPINFOHEADER* h, size_t available, DibLayout& l) {
     if (h->biClrUsed > 256) return false;
     l.colours = h->biClrUsed;
   }
-  uint64_t header = (uint64_t)h->biSize;
+  uint64_t size = (uint64_t)h->biSize;
+  l.tableOffset = h->biSize;
   if (h->biCompression == kBiBitfields) {
     // With the 40-byte header the three masks follow it.
     if (h->biSize == sizeof(BITMAPINFOHEADER)) {
-      if (available - header < 12) return false;
-      std::memcpy(l.masks, (const uint8_t*)h + header, 12);
-      header += 12;
+      if (available - size < 12) return false;
+      std::memcpy(l.masks, (const uint8_t*)header + sizeof(BITMAPINFOHEADER), 12);
+      size += 12;
     } else {
       if (h->biSize < 52) return false;
-      std::memcpy(l.masks, (const uint8_t*)h + 40, 12);
+      std::memcpy(l.masks, (const uint8_t*)header + 40, 12);
     }
     for (uint32_t m : l.masks) {
       if (!m) return false;
@@ -159,9 +164,9 @@ bool dib_Check(const BITMAPINFOHEADER* h, size_t available, DibLayout& l) {
     l.masks[1] = 0x00FF00;
     l.masks[2] = 0x0000FF;
   }
-  header += (uint64_t)l.colours * 4;
-  if (available != SIZE_MAX && header > available) return false;
-  l.headerBytes = (size_t)header;
+  size += (uint64_t)l.colours * 4;
+  if (available != SIZE_MAX && size > available) return false;
+  l.headerBytes = (size_t)size;
   const uint64_t stride = ((uint64_t)l.width * bits + 31) / 32 * 4;
   l.stride = (size_t)stride;
   l.imageBytes = (size_t)(stride * (uint64_t)l.height);

@@ -61,6 +61,7 @@ struct DibLayout {
   bool topDown = false;
   int bits = 0;                   // 1, 4, 8, 16, 24 or 32
   size_t colours = 0;             // entries of the colour table
+  size_t tableOffset = 0;         // the colour table's offset: the header's size
   size_t headerBytes = 0;         // header plus colour table (plus masks)
   size_t stride = 0;              // bytes of one row, whole 32-bit words
   size_t imageBytes = 0;          // stride x height
