@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "module_table.h"
+#include "picture.h"
 #include "plat/win.h"
 #include "strutil.h"
 #include "wnd.h"
@@ -231,6 +232,7 @@ static void popModal() {
 void wnd_RunModal(PlatModal info, const std::function<bool()>& ended, const std::function<void()>& cancel) {
   wnd_Pump();
   if (ended()) return;  // ended while it was made
+  if (info.kind == PLAT_MODAL_DIALOG && info.window) picture_Shown(info.window);
   callHandler(info);
   if (!ended()) {
     wnd_Report(info, "left open");

@@ -52,7 +52,7 @@ std::unique_ptr<Device> plat::gdi::displayDevice() { return std::make_unique<Dis
 
 HDC WINAPI GetDC(HWND window) {
   std::lock_guard lk(lock());
-  Handle h = newDc(DcKind::Display, displayDevice());
+  Handle h = newDc(DcKind::Display, window ? windowDevice(window) : displayDevice());
   if (auto* d = find<Dc>(h)) d->window = window;
   return handle<HDC>(h);
 }
@@ -121,66 +121,47 @@ UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETT
 
 HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                               const BITMAPINFO* info, UINT usage) {
+  // The size comes from `header`; with CBM_INIT the rows are described by
+  // `info`, whose header is checked (sizes in 64 bits) before a pixel is
+  // read.
   if (!header || header->biWidth <= 0 || header->biHeight == 0 || header->biHeight == INT32_MIN) {
     fail(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   const int width = header->biWidth;
-  const bool topDown = header->biHeight < 0;
-  const int height = topDown ? -header->biHeight : header->biHeight;
+  const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
   if ((int64_t)width * height > kMaxPixels) {
     fail(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto bm = std::make_unique<Bitmap>();
-  Bitmap& b = *bm;
-  b.width = width;
-  b.height = height;
-  b.bits.assign((size_t)width * height * 4, 0);
+  plat::Surface px;
   if (init & CBM_INIT) {
-    const BITMAPINFOHEADER& h = info ? info->bmiHeader : *header;
-    const int bpp = h.biBitCount;
-    if (!bits || !info || h.biCompression != BI_RGB || usage != DIB_RGB_COLORS ||
-        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) || h.biWidth != width ||
-        h.biHeight != header->biHeight) {
+    plat::DibLayout l;
+    if (!bits || !info || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) ||
+        !plat::dib_Check(&info->bmiHeader, SIZE_MAX, l) || l.width != width || l.height != height) {
       fail(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
-    const size_t colours =
-        bpp <= 8 ? (h.biClrUsed && h.biClrUsed < (1u << bpp) ? h.biClrUsed : 1u << bpp) : 0;
-    const auto* table = (const RGBQUAD*)((const BYTE*)info + h.biSize);
-    const size_t stride = ((size_t)width * bpp + 31) / 32 * 4;
-    const auto* src = (const BYTE*)bits;
-    for (int y = 0; y < height; ++y) {
-      const BYTE* row = src + stride * (size_t)(topDown ? y : height - 1 - y);
-      BYTE* out = b.bits.data() + (size_t)y * width * 4;
-      for (int x = 0; x < width; ++x, out += 4) {
-        if (bpp <= 8) {
-          const int perByte = 8 / bpp;
-          const BYTE byte = row[x / perByte];
-          const int shift = 8 - bpp * (x % perByte + 1);
-          const size_t index = (byte >> shift) & ((1u << bpp) - 1);
-          // An index beyond the colour table shows as black.
-          if (index < colours) {
-            out[0] = table[index].rgbBlue;
-            out[1] = table[index].rgbGreen;
-            out[2] = table[index].rgbRed;
-          }
-        } else {
-          const BYTE* p = row + (size_t)x * (bpp / 8);
-          out[0] = p[0];
-          out[1] = p[1];
-          out[2] = p[2];
-        }
-      }
+    std::lock_guard lk(lock());
+    Dc* d = find<Dc>(dc);
+    static const std::vector<PALETTEENTRY> none;
+    const Palette* pal = d ? find<Palette>(d->s.palette) : nullptr;
+    const auto* table = (const RGBQUAD*)((const BYTE*)info + info->bmiHeader.biSize);
+    if (!plat::dib_Decode(l, table, bits, px, false, pal ? &pal->entries : &none,
+                          usage == DIB_PAL_COLORS ? (const uint16_t*)table : nullptr)) {
+      fail(ERROR_INVALID_PARAMETER);
+      return nullptr;
     }
+  } else if (!plat::surface_Make(px, width, height)) {
+    fail(ERROR_INVALID_PARAMETER);
+    return nullptr;
   }
   std::lock_guard lk(lock());
   if (!find<Dc>(dc)) {
     fail(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return handle<HBITMAP>(add(std::move(bm)));
+  return bitmapFromSurface(std::move(px));
 }
 
 LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID bits) {
@@ -190,8 +171,9 @@ LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID bits) {
     fail(b ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return 0;
   }
-  size_t n = std::min<size_t>((size_t)bytes, b->bits.size());
-  std::memcpy(bits, b->bits.data(), n);
+  const plat::Surface& s = *bitmapSurface(*b);
+  size_t n = std::min<size_t>((size_t)bytes, s.px.size() * 4);
+  std::memcpy(bits, s.px.data(), n);
   return (LONG)n;
 }
 
@@ -212,16 +194,35 @@ HICON WINAPI CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bits
   const size_t colourBytes = ((size_t)width * bitsPixel + 15) / 16 * 2 * height * planes;
   i.bits.mask.assign(andBits, andBits + maskBytes);
   i.bits.colour.assign(xorBits, xorBits + colourBytes);
+  // The pictures DrawIconEx draws: 1-bit and 32-bit colours are drawn,
+  // other formats show black.
+  plat::surface_Make(i.mask, width, height, 0, true);
+  plat::surface_Make(i.colour, width, height);
+  const size_t maskRow = (size_t)(width + 15) / 16 * 2, colourRow = ((size_t)width * bitsPixel + 15) / 16 * 2;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* m = i.mask.row(y);
+    uint32_t* c = i.colour.row(y);
+    for (int x = 0; x < width; ++x) {
+      m[x] = (andBits[maskRow * y + (x >> 3)] >> (7 - (x & 7)) & 1) ? 0xFFFFFF : 0;
+      if (planes == 1 && bitsPixel == 1)
+        c[x] = (xorBits[colourRow * y + (x >> 3)] >> (7 - (x & 7)) & 1) ? 0xFFFFFF : 0;
+      else if (planes == 1 && bitsPixel == 32)
+        std::memcpy(&c[x], xorBits + colourRow * y + (size_t)x * 4, 4), c[x] &= 0xFFFFFF;
+    }
+  }
   std::lock_guard lk(lock());
   return handle<HICON>(add(std::move(ip)));
 }
 
 BOOL WINAPI DestroyIcon(HICON icon) {
   std::lock_guard lk(lock());
-  if (!find<Icon>(icon)) {
+  Icon* i = find<Icon>(icon);
+  if (!i) {
     fail(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  // Shared icons (LoadIconW) stay.
+  if (i->stock) return TRUE;
   erase(key(icon));
   return TRUE;
 }
@@ -232,45 +233,6 @@ BOOL plat_GetIconBits(HICON icon, PlatIconBits* out) {
   if (!i || !out) return FALSE;
   *out = i->bits;
   return TRUE;
-}
-
-int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam) {
-  {
-    std::lock_guard lk(lock());
-    if (!find<Dc>(dc)) return 0;
-  }
-  if (!proc) return 0;
-  int answer = 1;
-  for (const plat::FontFamily& f : plat::font_Families()) {
-    if (family && lstrcmpiW(family, (LPCWSTR)f.name.c_str()) != 0) continue;
-    const BYTE pitchAndFamily = (BYTE)((f.fixedPitch ? 0x01 | 0x30 : 0x02 | (f.serif ? 0x10 : 0x20)));
-    LOGFONTW lf{};
-    lf.lfHeight = 16;
-    lf.lfWeight = 400;
-    lf.lfCharSet = (BYTE)f.charSet;
-    lf.lfOutPrecision = 3;
-    lf.lfClipPrecision = 2;
-    lf.lfQuality = 1;
-    lf.lfPitchAndFamily = pitchAndFamily;
-    std::memcpy(lf.lfFaceName, f.name.data(),
-                std::min<size_t>(f.name.size(), LF_FACESIZE - 1) * sizeof(WCHAR));
-    TEXTMETRICW tm{};
-    tm.tmHeight = 16;
-    tm.tmAscent = 13;
-    tm.tmDescent = 3;
-    tm.tmWeight = 400;
-    tm.tmCharSet = (BYTE)f.charSet;
-    // The text metric's pitch bit is set for a variable pitch; 0x04 marks a
-    // TrueType font.
-    tm.tmPitchAndFamily = (BYTE)((pitchAndFamily & 0xF0) | (f.fixedPitch ? 0 : 0x01) |
-                                 (f.kind == PLAT_FONT_TRUETYPE ? 0x04 : 0));
-    const DWORD type = f.kind == PLAT_FONT_TRUETYPE ? TRUETYPE_FONTTYPE_ENUM
-                       : f.kind == PLAT_FONT_RASTER ? RASTER_FONTTYPE_ENUM
-                                                    : 0;
-    answer = proc(&lf, &tm, type, lParam);
-    if (answer == 0) break;
-  }
-  return answer;
 }
 
 namespace {

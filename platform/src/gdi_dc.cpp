@@ -45,7 +45,8 @@ class PathBuilder {
 
   POINTFIX fixOf(int64_t x, int64_t y, int64_t scale = 16) {
     // x, y: logical units times `scale` / 16.
-    const int64_t dx = x + (int64_t)(dc_.s.viewportOrg.x - dc_.s.windowOrg.x) * scale;
+    int64_t dx = x + (int64_t)(dc_.s.viewportOrg.x - dc_.s.windowOrg.x) * scale;
+    if (dc_.s.layout & LAYOUT_RTL) dx = (int64_t)dc_.s.mirrorWidth * scale - dx;
     const int64_t dy = y + (int64_t)(dc_.s.viewportOrg.y - dc_.s.windowOrg.y) * scale;
     const int64_t fx = dx * 16 / scale, fy = dy * 16 / scale;
     if (fx < -kFixLimit * 16 || fx > kFixLimit * 16 || fy < -kFixLimit * 16 || fy > kFixLimit * 16) {
@@ -248,8 +249,10 @@ BOOL WINAPI DPtoLP(HDC dc, LPPOINT points, int count) {
   if (!points || count < 0) return FALSE;
   return withDc(dc, [&](Dc& d) {
     for (int i = 0; i < count; ++i)
-      points[i] = POINT{(LONG)((int64_t)points[i].x - d.s.viewportOrg.x + d.s.windowOrg.x),
-                        (LONG)((int64_t)points[i].y - d.s.viewportOrg.y + d.s.windowOrg.y)};
+      points[i] = POINT{
+          (LONG)(((d.s.layout & LAYOUT_RTL) ? (int64_t)d.s.mirrorWidth - points[i].x : (int64_t)points[i].x) -
+                 d.s.viewportOrg.x + d.s.windowOrg.x),
+          (LONG)((int64_t)points[i].y - d.s.viewportOrg.y + d.s.windowOrg.y)};
   });
 }
 

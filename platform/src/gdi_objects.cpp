@@ -91,8 +91,8 @@ void makeStock(Table& t) {
   put(SYSTEM_FIXED_FONT, stockFont(u"Fixedsys", 15, 0x31));
   put(DEFAULT_GUI_FONT, stockFont(u"MS Shell Dlg", -11, 0x22));
   auto bm = std::make_unique<Bitmap>();
-  bm->width = bm->height = 1;
-  bm->bits.assign(4, 0);
+  plat::surface_Make(bm->px, 1, 1, 0, true);
+  bm->bitsPixel = 1;
   put(kStockBitmap, std::move(bm));
   auto pal = std::make_unique<Palette>();
   // The twenty static colours of a palette display, reduced to the sixteen
@@ -295,6 +295,18 @@ int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
     return copy(&lb, sizeof lb);
   }
   if (auto* f = dynamic_cast<Font*>(o)) return copy(&f->lf, sizeof f->lf);
+  if (auto* b = dynamic_cast<Bitmap*>(o)) {
+    const plat::Surface& s = *bitmapSurface(*b);
+    BITMAP bm{0,         s.width,
+              s.height,  (LONG)(((int64_t)s.width * b->bitsPixel + 15) / 16 * 2),
+              1,         (WORD)b->bitsPixel,
+              b->dibBits};
+    return copy(&bm, sizeof bm);
+  }
+  if (auto* p = dynamic_cast<Palette*>(o)) {
+    const WORD n = (WORD)p->entries.size();
+    return copy(&n, sizeof n);
+  }
   fail(ERROR_INVALID_HANDLE);
   return 0;
 }
@@ -314,6 +326,7 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
   }
   p->width = w;
   p->color = color & 0x00FFFFFF;
+  p->given = color;
   return publish<HPEN>(std::move(p));
 }
 
@@ -358,6 +371,7 @@ HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD 
   p->style = style;
   p->width = width;
   p->color = brush->lbColor & 0x00FFFFFF;
+  p->given = brush->lbColor;
   p->brushStyle = brush->lbStyle;
   p->hatch = brush->lbStyle == BS_HATCHED ? (ULONG)brush->lbHatch : 0;
   return publish<HPEN>(std::move(p));
@@ -366,6 +380,7 @@ HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
   auto b = std::make_unique<Brush>();
   b->color = color & 0x00FFFFFF;
+  b->given = color;
   return publish<HBRUSH>(std::move(b));
 }
 
@@ -378,6 +393,7 @@ HBRUSH WINAPI CreateHatchBrush(int hatch, COLORREF color) {
   b->style = BS_HATCHED;
   b->hatch = (ULONG)hatch;
   b->color = color & 0x00FFFFFF;
+  b->given = color;
   return publish<HBRUSH>(std::move(b));
 }
 

@@ -21,6 +21,8 @@
 #include "plat/error.h"
 #include "plat/gdi.h"
 #include "plat/gdiobj.h"
+#include "plat/gdipic.h"
+#include "surface.h"
 
 namespace plat::gdi {
 
@@ -48,6 +50,7 @@ struct Pen : Object {
   DWORD style = PS_SOLID;  // the whole style word: type, end cap, join and dash kind
   DWORD width = 0;         // logical units; 0 is one device pixel
   COLORREF color = 0;
+  COLORREF given = 0;          // as the caller gave it: palette flags kept for the desktop's drawing
   UINT brushStyle = BS_SOLID;  // a geometric pen's brush: BS_SOLID, BS_HATCHED, BS_NULL
   ULONG hatch = 0;
   std::vector<DWORD> dashes;  // PS_USERSTYLE: dash and gap lengths
@@ -60,6 +63,7 @@ struct Brush : Object {
   Brush() : Object(OBJ_BRUSH) {}
   UINT style = BS_SOLID;  // BS_SOLID, BS_NULL, BS_HATCHED, BS_DIBPATTERNPT
   COLORREF color = 0;
+  COLORREF given = 0;  // as the caller gave it: palette flags kept for the desktop's drawing
   ULONG hatch = 0;
   // BS_DIBPATTERNPT: the packed DIB as given (header, colours, bits), checked.
   std::vector<BYTE> dib;
@@ -104,14 +108,22 @@ struct Palette : Object {
 
 struct Bitmap : Object {
   Bitmap() : Object(OBJ_BITMAP) {}
-  int width = 0, height = 0;
-  std::vector<BYTE> bits;  // top-down rows of width x 4 bytes (blue, green, red, 0)
-  Handle dc = 0;           // the memory context it is selected into
+  plat::Surface px;    // the pixels (a DIB section's are read from its bits first: bitmapSurface)
+  int bitsPixel = 32;  // as reported: 1 for monochrome bitmaps, a DIB section's own depth
+  int resource = 0;    // the resource number it was loaded from
+  Handle dc = 0;       // the memory context it is selected into
+  // DIB sections: the caller's bits, their header (BI_RGB) and colours.
+  void* dibBits = nullptr;
+  std::vector<BYTE> dibStore;
+  BITMAPINFOHEADER dibHeader{};
+  std::vector<RGBQUAD> dibTable;
 };
 
 struct Icon : Object {
   Icon() : Object(0) {}  // not a GDI object type: DeleteObject refuses it
   PlatIconBits bits;
+  plat::Surface colour, mask;  // the pictures DrawIconEx draws
+  int resource = 0;
 };
 
 enum class DcKind { Display, Memory, Printer, Info };
@@ -131,6 +143,8 @@ struct DcState {
   int stretchMode = 1;  // BLACKONWHITE
   POINT brushOrg{0, 0};
   std::shared_ptr<const RegionData> clip;  // device coordinates; null: none
+  DWORD layout = 0;                        // LAYOUT_RTL mirrors x
+  LONG mirrorWidth = 0;                    // the device width the mirror turns about
 };
 
 struct Dc;
@@ -253,9 +267,11 @@ Handle newDc(DcKind kind, std::unique_ptr<Device> device);
 bool isSelected(Handle h);
 
 // Logical to device coordinates of a context (MM_TEXT with origins).
+// A right-to-left layout mirrors x about the device width.
 inline POINTL toDevice(const Dc& dc, LONG x, LONG y) {
-  return POINTL{(LONG)((int64_t)x - dc.s.windowOrg.x + dc.s.viewportOrg.x),
-                (LONG)((int64_t)y - dc.s.windowOrg.y + dc.s.viewportOrg.y)};
+  int64_t dx = (int64_t)x - dc.s.windowOrg.x + dc.s.viewportOrg.x;
+  if (dc.s.layout & LAYOUT_RTL) dx = (int64_t)dc.s.mirrorWidth - dx;
+  return POINTL{(LONG)dx, (LONG)((int64_t)y - dc.s.windowOrg.y + dc.s.viewportOrg.y)};
 }
 
 // Checks a DIB's header, colour table and rows (sizes in 64 bits) before a
@@ -266,5 +282,15 @@ bool checkDib(const BITMAPINFO* info, const void* bits, UINT usage, DibSource* o
 // The device of display contexts: the true-colour display of plat/gdi.h, no
 // drawing.
 std::unique_ptr<Device> displayDevice();
+// The devices of memory contexts and of windows' display contexts
+// (gdi_surface.cpp): they draw into surfaces.
+std::unique_ptr<Device> memoryDevice();
+std::unique_ptr<Device> windowDevice(HWND window);
+// A bitmap's pixels (a DIB section's read from its bits first), and the
+// write-back of a DIB section's bits after drawing.
+plat::Surface* bitmapSurface(Bitmap& b);
+void bitmapDrawn(Bitmap& b);
+// A new bitmap object holding the surface (under the lock).
+HBITMAP bitmapFromSurface(plat::Surface&& s, int resource = 0);
 
 }  // namespace plat::gdi

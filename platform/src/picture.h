@@ -25,6 +25,9 @@ bool picture_TargetOf(HWND window, PictureTarget& out);
 // with ReleaseDC.
 HDC picture_OpenDc(const PictureTarget& t, HWND window);
 
+// Tells the shown hook (plat_SetShownHook) that a window shows.
+void picture_Shown(HWND window);
+
 // The whole window (its rectangle's size) and its visible children.
 bool picture_Draw(HWND window, Surface& out);
 

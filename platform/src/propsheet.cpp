@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "module_table.h"
+#include "picture.h"
 #include "plat/win.h"
 #include "strutil.h"
 #include "wnd.h"
@@ -107,6 +108,7 @@ bool activate(HWND frame, SheetState& s, int i, WPARAM reason) {
   updateHelp(frame, s);
   (void)reason;
   notify(frame, page, PSN_SETACTIVE, 0);
+  picture_Shown(frame);
   return true;
 }
 

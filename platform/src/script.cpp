@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "plat/control.h"
 #include "plat/win.h"
 #include "strutil.h"
 #include "wnd.h"
@@ -209,7 +210,10 @@ void dumpOne(std::ostringstream& o, const WndPtr& w, int depth) {
   }
   if (is(*w, u"SCROLLBAR") || is(*w, u"msctls_updown32") || is(*w, u"msctls_trackbar32"))
     o << " range=" << w->minPos << ".." << w->maxPos << " pos=" << w->pos;
-  if (is(*w, u"STATIC") && (w->style & SS_TYPEMASK) == SS_ICON) o << " icon=" << w->iconNumber;
+  if (is(*w, u"STATIC") && (w->style & SS_TYPEMASK) == SS_ICON)
+    o << " icon="
+      << (w->icon && plat_PictureResourceNumber(w->icon) ? plat_PictureResourceNumber(w->icon)
+                                                         : w->iconNumber);
   if (is(*w, u"tooltips_class32")) o << " tools=" << w->tools.size();
   o << '\n';
   if (is(*w, u"SysTreeView32")) {

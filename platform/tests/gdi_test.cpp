@@ -133,7 +133,8 @@ TEST(Gdi, FontFamiliesAreEnumeratedWithTheirTypes) {
             (std::vector<DWORD>{TRUETYPE_FONTTYPE_ENUM, RASTER_FONTTYPE_ENUM, 0, TRUETYPE_FONTTYPE_ENUM}));
   Enumerated one;
   EXPECT_EQ(EnumFontFamiliesW(dc, u"mono", collect, (LPARAM)&one), 1);
-  EXPECT_EQ(one.names, std::vector<std::u16string>{u"Mono"});
+  // A TrueType family named: its four styles.
+  EXPECT_EQ(one.names, std::vector<std::u16string>(4, u"Mono"));
   Enumerated stopped;
   stopped.stopAfter = 2;
   EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, collect, (LPARAM)&stopped), 0);

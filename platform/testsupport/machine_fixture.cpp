@@ -1,5 +1,3 @@
-#include "machine_fixture.h"
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "machine_fixture.h"
+#include "picture.h"
 #include "plat/control.h"
 #include "plat/win.h"
 
@@ -56,9 +56,12 @@ void MachineTest::SetUp() {
   }
   plat_Reset();
   plat_SetMachineRoot(root_.c_str());
+  if (const auto* t = ::testing::UnitTest::GetInstance()->current_test_info())
+    recordPictures(std::string(t->test_suite_name()) + "." + t->name());
 }
 
 void MachineTest::TearDown() {
+  stopRecordingPictures();
   plat_Reset();
   std::error_code ec;
   std::filesystem::remove_all(root_, ec);

@@ -76,6 +76,22 @@ struct PlatFontFamily {
 };
 PLATAPI BOOL plat_SetFontFamilies(const PlatFontFamily* families, size_t count);
 
+// A picture of a window: the window and its visible children drawn into one
+// image (a sheet frame with its tabs above the pages) and written as a PNG
+// file to the host path; FALSE for an unknown window or an unwritable path.
+// The stand-in draws the standard controls; owner-drawn controls draw
+// through their parent's WM_DRAWITEM and subclassed ones through their own
+// WM_PAINT.
+PLATAPI BOOL plat_WriteWindowPicture(HWND window, const char* hostPath);
+// Called with the window whenever a modal dialog starts waiting and
+// whenever a sheet shows a page (with the sheet's frame), for recording
+// pictures of what a test shows; null switches it off.
+typedef void (*PlatShownHook)(HWND window);
+PLATAPI void plat_SetShownHook(PlatShownHook hook);
+// The resource number a bitmap or icon was loaded from (LoadBitmapW,
+// LoadIconW, LoadImageW); 0 for others.
+PLATAPI int plat_PictureResourceNumber(HANDLE picture);
+
 // Message boxes: each MessageBoxW call takes the next scripted answer, or its
 // default button's answer when the script is empty, and is logged.
 struct PlatMessageBox {

@@ -137,13 +137,12 @@ typedef struct tagTEXTMETRICW {
 
 typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW* logFont, const TEXTMETRICW* metrics, DWORD fontType,
                                      LPARAM lParam);
-// With no family named, calls `proc` once for each family of the machine's
-// installed-font table (plat_SetFontFamilies, plat/control.h), in table
-// order, with its font type: TRUETYPE_FONTTYPE_ENUM (4) for a TrueType
-// family, RASTER_FONTTYPE_ENUM (1) for a raster one, 0 for a vector one;
-// with a family, once for that family when the table has it. Stops when
-// `proc` answers 0 and answers the last answer of `proc` (1 when it was not
-// called). 0 for an unknown device context.
+// The machine's font families (plat/fontenum.h, plat_SetFontFamilies): with
+// no family named, once per family in table order, with its font type
+// (TRUETYPE_FONTTYPE_ENUM (4) for a TrueType family, RASTER_FONTTYPE_ENUM (1)
+// for a raster one, 0 for a vector one); with a family, once per style of
+// it. Stops when `proc` answers 0 and answers the last answer of `proc` (1
+// when it was not called). 0 for an unknown device context.
 PLATAPI int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam);
 
 // ---- Character sets ----------------------------------------------------------
