@@ -1,12 +1,13 @@
 // Pictures of windows (picture.h): the standard controls drawn by the
 // stand-in, owner-drawn and subclassed ones by the driver.
+#include "picture.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
 
-#include "picture.h"
 #include "plat/control.h"
 #include "plat/fontenum.h"
 #include "plat/win.h"

@@ -1,3 +1,5 @@
+#include "machine_fixture.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <mutex>
 #include <vector>
 
-#include "machine_fixture.h"
 #include "picture.h"
 #include "plat/control.h"
 #include "plat/win.h"

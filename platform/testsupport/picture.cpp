@@ -1,3 +1,5 @@
+#include "picture.h"
+
 #include <zlib.h>
 
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "picture.h"
 #include "plat/control.h"
 #include "plat/script.h"
 
