@@ -419,8 +419,8 @@ INT EnablePDEVDeviceFonts(PDEV* pdev) {
   auto* all = (WORD*)HeapAlloc(pdev->hHeap, HEAP_ZERO_MEMORY, listBytes);
   bool ok = registered && all;
   ULONG registeredCount = 0, count = 0;
-  ok = ok && GetRegistQFMnum(pdev, registered, &registeredCount, all, &count) == 1 && count <= records &&
-       registeredCount <= count;
+  ok = ok && GetRegistQFMnumWithin(pdev, registered, &registeredCount, all, &count, records) == 1 &&
+       count <= records && registeredCount <= count;
   if (ok) {
     pdev->cRegistFonts = registeredCount;
     pdev->cDevFonts = count;

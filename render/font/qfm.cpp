@@ -285,6 +285,11 @@ int isRegistDeviceName(LPCWSTR families, const BYTE* qfm, DWORD qfmSize, LPCWSTR
 }
 
 int GetRegistQFMnum(PDEV* pdev, WORD* registered, ULONG* registeredCount, WORD* all, ULONG* count) {
+  return GetRegistQFMnumWithin(pdev, registered, registeredCount, all, count, 0xFFFF);
+}
+
+int GetRegistQFMnumWithin(PDEV* pdev, WORD* registered, ULONG* registeredCount, WORD* all, ULONG* count,
+                          ULONG capacity) {
   if (!pdev || !registered || !registeredCount || !all || !count) return 0;
   *registeredCount = 0;
   *count = 0;
@@ -299,6 +304,12 @@ int GetRegistQFMnum(PDEV* pdev, WORD* registered, ULONG* registeredCount, WORD* 
         !rec.record) {
       // The end of the records, or one that cannot be read.
       if (index <= ddd_GetNumOfData(pdev->pDddFiles[0], DDD_CAT_FONT)) result = 0;
+      break;
+    }
+    // The lists were sized by an earlier count; a walk that now finds more
+    // records (the earlier one was cut short) must not write past them.
+    if (n >= capacity) {
+      result = 0;
       break;
     }
     all[n++] = index;

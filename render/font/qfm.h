@@ -151,6 +151,10 @@ BOOL GetQFM(PDEV* pdev, BYTE** block, DWORD* size, WORD index, char* xlName, WOR
 BOOL QFMFree(BYTE* block);
 // Both lists end with 0 and need room for the record count plus one.
 int GetRegistQFMnum(PDEV* pdev, WORD* registered, ULONG* registeredCount, WORD* all, ULONG* count);
+// The same with lists of `capacity` entries plus the terminating 0: finding
+// more records than that answers 0.
+int GetRegistQFMnumWithin(PDEV* pdev, WORD* registered, ULONG* registeredCount, WORD* all, ULONG* count,
+                          ULONG capacity);
 // `families`: NUL-separated installed TrueType families ended by an empty
 // name (may be null); `previousFamily` at least QFM_FAMILY_MAX + 1 bytes.
 int isRegistDeviceName(LPCWSTR families, const BYTE* qfm, DWORD qfmSize, LPCWSTR deviceName,

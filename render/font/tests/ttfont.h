@@ -13,7 +13,7 @@ namespace fonttest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void put(Bytes& b, uint32_t v, int size) {
+inline void put(Bytes& b, uint64_t v, int size) {
   for (int i = size - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
