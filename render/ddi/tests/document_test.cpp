@@ -26,42 +26,8 @@ namespace {
 constexpr uint8_t kBeginPage = 0x43, kEndPage = 0x44, kComment = 0x47;
 constexpr uint16_t kMediaSize = 0x25, kOrientation = 0x28, kCommentData = 0x81;
 
-// The document-handling library the colour model's job header asks for
-// (it comes with the device, not with this driver): fixed answers.
-BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@NLPP=%u", code);
-  return TRUE;
-}
-BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@HOAD=127.0.0.1");
-  return TRUE;
-}
-BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "HOST\\user");
-  return TRUE;
-}
-
-class Document : public dditest::HostTest {
+class Document : public dditest::DocHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    static const PlatFakeExport exports[] = {
-        {"GVGetKOVLStringOfNup", (void*)docNup},
-        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
-        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
-    };
-    plat_RegisterFakeModule("ombrdoc.dll", exports, sizeof exports / sizeof exports[0]);
-  }
   PDEV* pdevOf(DrvHostDevice* dev) { return (PDEV*)dev->dhpdev; }
   std::string printerName() const { return name_ == u"C35" ? "C35" : "M28"; }
   std::vector<PlatJob> jobs() { return plat_GetJobs(printerName().c_str()); }

@@ -193,41 +193,8 @@ inline std::string listPage(const Page& page) {
 // A path of pixel points (28.4 in the engine).
 inline POINTFIX fx(int x, int y) { return POINTFIX{x * 16, y * 16}; }
 
-// The document-handling library the colour model's job header asks for.
-inline BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@NLPP=%u", code);
-  return TRUE;
-}
-inline BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@HOAD=127.0.0.1");
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "HOST\\user");
-  return TRUE;
-}
-
-class GraphHost : public dditest::HostTest {
+class GraphHost : public dditest::DocHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    static const PlatFakeExport exports[] = {
-        {"GVGetKOVLStringOfNup", (void*)docNup},
-        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
-        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
-    };
-    plat_RegisterFakeModule("ombrdoc.dll", exports, sizeof exports / sizeof exports[0]);
-  }
   void TearDown() override {
     for (PATHOBJ* p : paths_) EngDeletePath(p);
     for (CLIPOBJ* c : clips_) plat_EngDeleteClip(c);
@@ -241,7 +208,7 @@ class GraphHost : public dditest::HostTest {
     }
     if (so_) EngUnlockSurface(so_);
     if (dev_) drvhost_DisableDevice(host_, dev_);
-    HostTest::TearDown();
+    DocHostTest::TearDown();
   }
 
   // Loads the model, applies the DEVMODE edits, enables the device and

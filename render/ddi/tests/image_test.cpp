@@ -37,29 +37,6 @@ constexpr uint16_t kColorSpace = 0x03, kPaletteData = 0x06, kPageAngle = 0x29, k
                    kDestinationSize = 0x67, kSourceHeight = 0x6B, kSourceWidth = 0x6C, kPadBytes = 0x6E;
 constexpr int kNoCompression = 0, kRLE = 1, kJPEG = 2, kDeltaRow = 3;
 
-// The document-handling library the colour model's job header asks for:
-// fixed answers.
-BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@NLPP=%u", code);
-  return TRUE;
-}
-BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@HOAD=127.0.0.1");
-  return TRUE;
-}
-BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "HOST\\user");
-  return TRUE;
-}
-
 // An engine bitmap, top-down, filled by the test.
 struct Bitmap {
   HBITMAP h = nullptr;
@@ -141,18 +118,10 @@ std::vector<Image> imagesOf(const pxl::Job& job) {
   return out;
 }
 
-class Images : public dditest::HostTest {
+class Images : public dditest::DocHostTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
-    static const PlatFakeExport exports[] = {
-        {"GVGetKOVLStringOfNup", (void*)docNup},
-        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
-        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
-    };
-    plat_RegisterFakeModule("ombrdoc.dll", exports, sizeof exports / sizeof exports[0]);
+    DocHostTest::SetUp();
     load(model());
   }
   virtual const char* model() const { return "c35"; }

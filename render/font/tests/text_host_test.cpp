@@ -21,29 +21,6 @@
 
 namespace {
 
-// The document-handling library the colour model's job header asks for
-// (it comes with the device, not with this driver): fixed answers.
-BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@NLPP=%u", code);
-  return TRUE;
-}
-BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@HOAD=127.0.0.1");
-  return TRUE;
-}
-BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "HOST\\user");
-  return TRUE;
-}
-
 const pxl::Attribute* attr(const pxl::Operator& op, const std::string& name) {
   for (const auto& a : op.attributes)
     if (a.name == name) return &a;
@@ -88,25 +65,14 @@ std::vector<Shown> shown(const pxl::Job& j) {
   return out;
 }
 
-class TextHostTest : public dditest::HostTest {
+class TextHostTest : public dditest::DocHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    static const PlatFakeExport exports[] = {
-        {"GVGetKOVLStringOfNup", (void*)docNup},
-        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
-        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
-    };
-    plat_RegisterFakeModule("ombrdoc.dll", exports, sizeof exports / sizeof exports[0]);
-  }
   void TearDown() override {
     for (STROBJ* s : strings_) plat_EngDeleteString(s);
     for (FONTOBJ* f : fonts_) plat_EngDeleteFont(f);
     if (brush_) plat_EngDeleteBrush(brush_);
     if (clip_) plat_EngDeleteClip(clip_);
-    HostTest::TearDown();
+    DocHostTest::TearDown();
   }
   FONTOBJ* font(DrvHostDevice* dev, const char16_t* face, LONG weight = 400, LONG escapement = 0) {
     LOGFONTW lf{};
