@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ddi/tests/ddi_fixture.h"
@@ -72,6 +73,15 @@ class DownloadTest : public dditest::PdevTest {
     return t;
   }
   static WORD be16(const std::vector<uint8_t>& d, size_t at) { return (WORD)(d[at] << 8 | d[at + 1]); }
+  // An engine font of `face` at `height` (negative: the em) on a 600 dpi
+  // device; the caller deletes it.
+  static FONTOBJ* engineFont(std::u16string_view face, LONG height, LONG weight = 0) {
+    LOGFONTW lf = {};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    std::memcpy(lf.lfFaceName, face.data(), face.size() * sizeof(WCHAR));
+    return plat_EngCreateFont(&lf, 600, 600);
+  }
 };
 
 TEST_F(DownloadTest, AFontWithoutInstructionTablesListsGdirAndLeavesZeroEntries) {
@@ -270,10 +280,7 @@ TEST_F(DownloadTest, DamagedFontsAreRefused) {
 
 TEST_F(DownloadTest, BitmapFontsCarryTheResolutionAndTheRows) {
   open();
-  LOGFONTW lf = {};
-  lf.lfHeight = -100;
-  std::memcpy(lf.lfFaceName, u"DejaVu Sans", 24);
-  FONTOBJ* pfo = plat_EngCreateFont(&lf, 600, 600);
+  FONTOBJ* pfo = engineFont(u"DejaVu Sans", -100);
   ASSERT_NE(pfo, nullptr);
   const char16_t text[] = u"Hi Hi";
   STROBJ* so = plat_EngCreateString(pfo, (const WCHAR*)text, 5, {100, 200}, nullptr);
@@ -347,11 +354,7 @@ TEST_F(DownloadTest, SimulatedBoldWidensBitmapsBeforeVersion51) {
   EXPECT_EQ(out[1], 0xF0);
   EXPECT_EQ(out[2], 0x60);
   // Through the download: one more column and one more row on top.
-  LOGFONTW lf = {};
-  lf.lfHeight = -100;
-  lf.lfWeight = 700;
-  std::memcpy(lf.lfFaceName, u"DejaVu Sans Mono", 34);
-  FONTOBJ* pfo = plat_EngCreateFont(&lf, 600, 600);
+  FONTOBJ* pfo = engineFont(u"DejaVu Sans Mono", -100, 700);
   ASSERT_NE(pfo, nullptr);
   pfo->flFontType |= FO_SIM_BOLD;
   GLYPHDEF def = {gb};
@@ -367,10 +370,7 @@ TEST_F(DownloadTest, SimulatedBoldWidensBitmapsBeforeVersion51) {
 
 TEST_F(DownloadTest, ALargeBitmapFontIsSentAgainWhenAStringBringsMoreNewGlyphsThanItHolds) {
   open();
-  LOGFONTW lf = {};
-  lf.lfHeight = -8;
-  std::memcpy(lf.lfFaceName, u"DejaVu Sans", 24);
-  FONTOBJ* pfo = plat_EngCreateFont(&lf, 600, 600);
+  FONTOBJ* pfo = engineFont(u"DejaVu Sans", -8);
   ASSERT_NE(pfo, nullptr);
   XlFontGS gs = fontGS("Small:BM", 309, 8);
   std::vector<WORD> glyphs;
@@ -400,10 +400,7 @@ TEST_F(DownloadTest, ALargeBitmapFontIsSentAgainWhenAStringBringsMoreNewGlyphsTh
 
 TEST_F(DownloadTest, DejaVuSansDownloadsHamburgefonstiv) {
   open();
-  LOGFONTW lf = {};
-  lf.lfHeight = -100;
-  std::memcpy(lf.lfFaceName, u"DejaVu Sans", 24);
-  FONTOBJ* pfo = plat_EngCreateFont(&lf, 600, 600);
+  FONTOBJ* pfo = engineFont(u"DejaVu Sans", -100);
   ASSERT_NE(pfo, nullptr);
   const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
   ASSERT_NE(ifi, nullptr);
