@@ -628,3 +628,54 @@ PLATAPI BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, 
              psoMask ? 0xAACCu : 0xCCCCu};
   return blit(a);
 }
+
+// ---- drawing left to the engine ------------------------------------------------------
+
+namespace {
+
+// Records a drawing on a device surface, its target the bounds within the
+// clip; a bitmap is not drawn on.
+BOOL recordDrawing(SURFOBJ* pso, const char* name, RECTL bounds, CLIPOBJ* pco, ULONG mix) {
+  auto& r = reg();
+  std::lock_guard<std::recursive_mutex> g(r.mu);
+  Surface* s = surfaceOf(pso);
+  if (!s) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (s->so.iType == STYPE_BITMAP) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (pco && pco->iDComplexity != DC_TRIVIAL) bounds = intersect(bounds, pco->rclBounds);
+  record(s, name, &bounds, mix);
+  return TRUE;
+}
+
+RECTL pathBounds(PATHOBJ* ppo) {
+  RECTFX b{};
+  PATHOBJ_vGetBounds(ppo, &b);
+  return RECTL{b.xLeft >> 4, b.yTop >> 4, (b.xRight + 15) >> 4, (b.yBottom + 15) >> 4};
+}
+
+}  // namespace
+
+PLATAPI BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*, BRUSHOBJ*, POINTL*,
+                           LINEATTRS*, MIX mix) {
+  return recordDrawing(pso, "EngStrokePath", pathBounds(ppo), pco, mix);
+}
+
+PLATAPI BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ*, POINTL*, MIX mix, FLONG) {
+  return recordDrawing(pso, "EngFillPath", pathBounds(ppo), pco, mix);
+}
+
+PLATAPI BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
+                                  BRUSHOBJ*, POINTL*, MIX mix, FLONG) {
+  return recordDrawing(pso, "EngStrokeAndFillPath", pathBounds(ppo), pco, mix);
+}
+
+PLATAPI BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ*, CLIPOBJ* pco, RECTL*, RECTL* prclOpaque,
+                        BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX mix) {
+  RECTL b = prclOpaque ? *prclOpaque : pstro ? pstro->rclBkGround : RECTL{0, 0, 0, 0};
+  return recordDrawing(pso, "EngTextOut", b, pco, mix);
+}

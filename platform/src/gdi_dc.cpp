@@ -17,6 +17,7 @@ BOOL Device::textExtent(Dc&, const WCHAR*, UINT, bool, SIZE*) { return FALSE; }
 BOOL Device::textMetrics(Dc&, TEXTMETRICW*) { return FALSE; }
 BOOL Device::stretchDib(Dc&, const RECTL&, const DibSource&, const RECTL&, DWORD) { return FALSE; }
 void Device::selected(Dc&, DWORD) {}
+void Device::deleting(Dc&) {}
 
 }  // namespace plat::gdi
 
@@ -153,10 +154,13 @@ BOOL WINAPI DeleteDC(HDC dc) {
     return FALSE;
   }
   if (auto* bm = find<Bitmap>(d->s.bitmap)) bm->dc = 0;
-  // The device goes first: a printer's DLLs may still look at the context.
-  std::unique_ptr<Device> dev = std::move(d->device);
-  dev.reset();
-  erase(key(dc));
+  // The device is told first: a printer's DLLs may still use the context.
+  if (d->device) d->device->deleting(*d);
+  if ((d = find<Dc>(dc))) {
+    std::unique_ptr<Device> dev = std::move(d->device);
+    dev.reset();
+    erase(key(dc));
+  }
   return TRUE;
 }
 

@@ -192,7 +192,10 @@ Handle newDc(DcKind kind, std::unique_ptr<Device> device) {
   dc->s.palette = stock(DEFAULT_PALETTE);
   if (kind == DcKind::Memory) dc->s.bitmap = stock(kStockBitmap);
   dc->device = std::move(device);
-  return add(std::move(dc));
+  Dc* raw = dc.get();
+  const Handle h = add(std::move(dc));
+  if (h) raw->self = h;
+  return h;
 }
 
 // ---- device-independent bitmaps -------------------------------------------------------

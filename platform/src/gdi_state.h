@@ -217,6 +217,8 @@ class Device {
   // Called after an object of the type (OBJ_*) was selected or the context
   // restored, so the device can drop what it realized for the one before.
   virtual void selected(Dc& dc, DWORD type);
+  // DeleteDC, before the device goes: the context is still in the table.
+  virtual void deleting(Dc& dc);
 };
 
 struct Dc : Object {
@@ -226,6 +228,7 @@ struct Dc : Object {
   std::vector<DcState> saved;
   std::unique_ptr<Device> device;
   HWND window = nullptr;  // display contexts
+  Handle self = 0;        // the context's own handle
 };
 
 // ---- the table ---------------------------------------------------------------------

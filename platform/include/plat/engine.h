@@ -524,6 +524,22 @@ PLATAPI BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, 
 PLATAPI BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                          POINTL* pptlSrc);
 
+// Drawing a driver leaves to the engine: recorded on device surfaces
+// (plat_EngRecordedCalls, the target the drawing's bounds within the clip);
+// on bitmaps they are not drawn (FALSE, ERROR_NOT_SUPPORTED).
+PLATAPI BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                           POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+PLATAPI BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                         MIX mix, FLONG flOptions);
+PLATAPI BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                  BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                  POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+PLATAPI BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                        RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+
+#define FP_ALTERNATEMODE 1L
+#define FP_WINDINGMODE 2L
+
 // Paths.
 PLATAPI void EngDeletePath(PATHOBJ* ppo);
 PLATAPI void PATHOBJ_vEnumStart(PATHOBJ* ppo);

@@ -58,6 +58,7 @@
 #define ERROR_FILE_INVALID 1006L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_OLD_WIN_VERSION 1150L
+#define ERROR_CANCELLED 1223L
 
 // Results of the COM-style calls (SHGetFolderPathW and the like).
 #ifndef S_OK

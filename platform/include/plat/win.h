@@ -77,6 +77,7 @@
 #include "plat/gdipic.h"
 #include "plat/memory.h"
 #include "plat/module.h"
+#include "plat/printdc.h"
 #include "plat/profile.h"
 #include "plat/prsht.h"
 #include "plat/registry.h"

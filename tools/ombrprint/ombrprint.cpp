@@ -1,0 +1,559 @@
+// ombrprint: prints a document through the application device context, as
+// an application does, and writes the spooled RAW job to a file.
+//
+//   ombrprint [options] [SCRIPT.yaml]
+//     --model c35|m28   the sample model of the printer (default c35, colour)
+//     --set ID=VALUE    a document setting by identifier (repeatable)
+//     --pages N         pages of the built-in test document (default 3)
+//     -o FILE           the job file (default out/job.prn)
+//     --root DIR        keep the machine root in DIR between runs; the
+//                       printer is installed at its first use only
+//     --build DIR       the build folder holding lib/, bin/ and share/
+// Without a script the built-in test document is printed (script.h).
+// Exit status: 0 printed, 1 the job failed (the reason on standard error),
+// 2 wrong usage or a script error (with its line).
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cddd/cddd.h"
+#include "defaults/cdm_defaults.h"
+#include "plat/control.h"
+#include "plat/win.h"
+#include "script.h"
+#include "settings/ddm_access.h"
+#include "settings/ddm_layout.h"
+#include "toolio.h"
+
+namespace {
+
+using namespace ombrprint;
+
+// The document-handling library is not part of this system; the harness
+// answers its calls with fixed owner texts, as a device's own library would.
+BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@NLPP=%u", code);
+  return TRUE;
+}
+BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@HOAD=127.0.0.1");
+  return TRUE;
+}
+BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
+  std::snprintf(out, *size, "@JOAU=%u", kind);
+  return TRUE;
+}
+BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@JOAU=%u", kind);
+  return TRUE;
+}
+BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "DEMOHOST\\demo");
+  return TRUE;
+}
+
+struct Usage : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+struct Failed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const char kUsage[] =
+    "usage: ombrprint [--model c35|m28] [--set ID=VALUE]... [--pages N] [-o FILE]\n"
+    "                 [--root DIR] [--build DIR] [SCRIPT.yaml]\n"
+    "Prints the built-in test document (or the drawing script) through the\n"
+    "application device context of a sample printer and writes the spooled job\n"
+    "to FILE (default out/job.prn).\n";
+
+struct Model {
+  const char* key;
+  const char* printer;
+  const char* description;
+  std::vector<const char*> files;
+};
+const Model kModels[] = {
+    {"c35", "ombr C35", "colour multifunction (ombrc35.ddd)", {"ombrc35.ddd"}},
+    {"m28", "ombr M28", "monochrome fax (ombrm28.ddd)", {"ombrm28.ddd", "ombrm28x.ddd"}},
+};
+
+struct Options {
+  const Model* model = &kModels[0];
+  std::vector<std::pair<WORD, std::string>> settings;
+  int pages = 3;
+  std::string output = "out/job.prn";
+  std::string root;
+  std::string build = OMBR_BUILD_DIR;
+  std::string script;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  auto value = [&](int& i) -> std::string {
+    if (i + 1 >= argc) throw Usage(std::string(argv[i]) + " needs a value");
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--model") {
+      const std::string m = value(i);
+      o.model = nullptr;
+      for (const Model& k : kModels)
+        if (m == k.key) o.model = &k;
+      if (!o.model) throw Usage("unknown model " + m + " (c35 or m28)");
+    } else if (a == "--set") {
+      const std::string s = value(i);
+      const size_t eq = s.find('=');
+      char* end = nullptr;
+      const unsigned long id = eq == std::string::npos ? 0 : std::strtoul(s.substr(0, eq).c_str(), &end, 0);
+      if (eq == std::string::npos || eq == 0 || *end || id == 0 || id > 0xFFFF)
+        throw Usage("--set " + s + ": ID=VALUE with a setting identifier is expected");
+      o.settings.push_back({(WORD)id, s.substr(eq + 1)});
+    } else if (a == "--pages") {
+      const std::string s = value(i);
+      char* end = nullptr;
+      const long n = std::strtol(s.c_str(), &end, 10);
+      if (s.empty() || *end || n < 1 || n > 1000) throw Usage("--pages " + s + ": 1 to 1000 pages");
+      o.pages = (int)n;
+    } else if (a == "-o") {
+      o.output = value(i);
+    } else if (a == "--root") {
+      o.root = value(i);
+    } else if (a == "--build") {
+      o.build = value(i);
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw Usage("unknown option " + a);
+    } else if (o.script.empty()) {
+      o.script = a;
+    } else {
+      throw Usage("unexpected argument " + a);
+    }
+  }
+  return o;
+}
+
+// ---- the machine -------------------------------------------------------------------------
+
+struct MachineRoot {
+  std::string path;
+  bool keep = false;
+  explicit MachineRoot(const std::string& given) {
+    if (!given.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(given, ec);
+      path = std::filesystem::absolute(given, ec).string();
+      if (ec || !std::filesystem::is_directory(path)) throw Failed(given + ": cannot make the machine root");
+      keep = true;
+      return;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "ombr-print-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw Failed(pattern + ": " + std::strerror(errno));
+    path = pattern;
+  }
+  ~MachineRoot() {
+    if (keep) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The model's default DEVMODE as an application gets it (the first 1580
+// bytes, with room for the application margins), with the settings given.
+std::vector<BYTE> documentSettings(const Options& o, HANDLE printer) {
+  CdddHandle* h = cddd_Open(printer);
+  if (!h) throw Failed("the printer's device data cannot be opened");
+  std::vector<BYTE> whole(YNLDEVMODE_SIZE), pd(PD_BLOCK_SIZE);
+  const std::u16string name = wide(o.model->printer);
+  const INT made = cdm_SetDefaultDevmode(h, whole.data(), pd.data(), (LPCWSTR)name.c_str());
+  cddd_Close(h);
+  if (made != 1) throw Failed("the model's default settings cannot be made");
+  // The defaults leave the scale (setting 11) at 0, which the graphics DLL
+  // takes literally (0 logical pixels per inch); an application's DEVMODE
+  // says 100 %.
+  if (ctl_GetDDMValue(whole.data(), pd.data(), 11, DDMT_SHORT) == 0)
+    ctl_SetDDMValue(whole.data(), pd.data(), 11, DDMT_SHORT, 100);
+  for (const auto& [id, text] : o.settings) {
+    const DdmGroupRow* group = nullptr;
+    const DdmTableRow* row = ddm_FindRow(id, &group);
+    if (!row || !group) throw Usage("--set " + std::to_string(id) + ": no such setting");
+    if (group->area != DDMA_DEVMODE)
+      throw Usage("--set " + std::to_string(id) + ": not a setting of the document's DEVMODE");
+    const WORD type = row->presented ? row->presented : row->type;
+    INT r = -1;
+    if (type == DDMT_STRING) {
+      const std::u16string v = wide(text);
+      r = ctl_SetDDMValue(whole.data(), pd.data(), id, type, (DWORD_PTR)v.c_str());
+    } else if (type == DDMT_BOOL || type == DDMT_SHORT || type == DDMT_WORD || type == DDMT_LONG ||
+               type == DDMT_DWORD || type == DDMT_BYTE || type == DDMT_INT) {
+      char* end = nullptr;
+      const long long v = std::strtoll(text.c_str(), &end, 0);
+      if (text.empty() || *end)
+        throw Usage("--set " + std::to_string(id) + "=" + text + ": a number is expected");
+      r = ctl_SetDDMValue(whole.data(), pd.data(), id, type == DDMT_INT ? DDMT_LONG : type, (DWORD_PTR)v);
+    } else {
+      throw Usage("--set " + std::to_string(id) + ": a font block cannot be given here");
+    }
+    if (r != 0) throw Usage("--set " + std::to_string(id) + "=" + text + ": the value is refused");
+  }
+  std::vector<BYTE> dm(whole.begin(), whole.begin() + YNLDEVMODE_DEVICE_SIZE);
+  dm.resize(YNLDEVMODE_DEVICE_SIZE + 16, 0);
+  return dm;
+}
+
+HANDLE installed(const Options& o, const std::string& build) {
+  const std::u16string name = wide(o.model->printer);
+  HANDLE printer = nullptr;
+  if (OpenPrinterW((LPWSTR)name.c_str(), &printer, nullptr)) return printer;
+  const std::string dir8 = plat_DriverDirectory(3);
+  if (!plat_InstallDriverFiles((const WCHAR*)wide(dir8).c_str(), build.c_str()))
+    std::fprintf(stderr, "ombrprint: note: not every deliverable could be copied from %s\n", build.c_str());
+  std::vector<std::string> files;
+  for (const char* f : o.model->files) files.push_back(build + "/share/" + f);
+  std::vector<const char*> copies;
+  for (const auto& f : files) copies.push_back(f.c_str());
+  copies.push_back(nullptr);
+  PlatPrinterSetup setup{};
+  setup.name = o.model->printer;
+  setup.dataFile = o.model->files[0];
+  setup.copyFiles = copies.data();
+  if (!plat_InstallPrinter(&setup)) throw Failed("the printer cannot be installed from " + files[0]);
+  if (!OpenPrinterW((LPWSTR)name.c_str(), &printer, nullptr)) throw Failed("the printer cannot be opened");
+  return printer;
+}
+
+// ---- drawing -------------------------------------------------------------------------------
+
+class Painter {
+ public:
+  Painter(HDC dc) : dc_(dc) {
+    dpiX_ = GetDeviceCaps(dc, LOGPIXELSX);
+    dpiY_ = GetDeviceCaps(dc, LOGPIXELSY);
+    if (dpiX_ <= 0 || dpiY_ <= 0) throw Failed("the printer reports no resolution");
+  }
+  int x(double pt) const { return (int)std::lround(pt * dpiX_ / 72.0); }
+  int y(double pt) const { return (int)std::lround(pt * dpiY_ / 72.0); }
+  POINT at(const Point& p) const { return POINT{x(p.x), y(p.y)}; }
+
+  void page(const Page& p) {
+    SelectClipRgn(dc_, nullptr);
+    for (const Item& it : p.items) {
+      if (!draw(it)) {
+        const DWORD e = GetLastError();
+        throw Failed((it.line ? "line " + std::to_string(it.line) + ": " : std::string()) +
+                     "the drawing failed (error " + std::to_string(e) + ")");
+      }
+    }
+    SelectClipRgn(dc_, nullptr);
+  }
+
+ private:
+  static COLORREF rgb(uint32_t c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+  HPEN makePen(const PenSpec& p) const {
+    if (p.null) return (HPEN)GetStockObject(NULL_PEN);
+    const int w = std::max(0, x(p.width));
+    if (w <= 1 && p.cap == 0 && p.join == 0) return CreatePen(p.style, w, rgb(p.colour));
+    LOGBRUSH lb{BS_SOLID, rgb(p.colour), 0};
+    const DWORD caps[] = {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT};
+    const DWORD joins[] = {PS_JOIN_ROUND, PS_JOIN_BEVEL, PS_JOIN_MITER};
+    return ExtCreatePen(PS_GEOMETRIC | (DWORD)p.style | caps[p.cap] | joins[p.join], (DWORD)std::max(1, w),
+                        &lb, 0, nullptr);
+  }
+  static HBRUSH makeBrush(const BrushSpec& b) {
+    if (b.null) return (HBRUSH)GetStockObject(NULL_BRUSH);
+    if (b.hatch >= 0) return CreateHatchBrush(b.hatch, rgb(b.colour));
+    return CreateSolidBrush(rgb(b.colour));
+  }
+
+  // Selects the object for the lifetime of the guard, then deletes it.
+  struct Selected {
+    HDC dc;
+    HGDIOBJ obj, old;
+    Selected(HDC d, HGDIOBJ o) : dc(d), obj(o), old(o ? SelectObject(d, o) : nullptr) {}
+    ~Selected() {
+      if (old) SelectObject(dc, old);
+      if (obj) DeleteObject(obj);
+    }
+    bool ok() const { return obj && old; }
+  };
+
+  bool draw(const Item& it) {
+    switch (it.kind) {
+      case Item::Text:
+        return text(it);
+      case Item::Picture:
+        return image(it);
+      case Item::Clip:
+        return clip(it);
+      default:
+        return shape(it);
+    }
+  }
+
+  bool text(const Item& it) {
+    LOGFONTW lf{};
+    lf.lfHeight = -std::max(1, y(it.size));
+    lf.lfWeight = it.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = it.italic;
+    lf.lfUnderline = it.underline;
+    lf.lfStrikeOut = it.strikeout;
+    lf.lfEscapement = lf.lfOrientation = (LONG)std::lround(it.angle * 10);
+    std::memcpy(lf.lfFaceName, it.font.data(), std::min<size_t>(it.font.size(), LF_FACESIZE - 1) * 2);
+    Selected font(dc_, CreateFontIndirectW(&lf));
+    if (!font.ok()) return false;
+    SetTextColor(dc_, rgb(it.colour));
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
+    const POINT p = at(it.points[0]);
+    return TextOutW(dc_, p.x, p.y, (LPCWSTR)it.text.data(), (int)it.text.size());
+  }
+
+  bool shape(const Item& it) {
+    Selected pen(dc_, makePen(it.pen));
+    Selected brush(dc_, makeBrush(it.brush));
+    if (!pen.ok() || !brush.ok()) return false;
+    std::vector<POINT> pts;
+    for (const Point& p : it.points) pts.push_back(at(p));
+    switch (it.kind) {
+      case Item::Rect:
+        return Rectangle(dc_, pts[0].x, pts[0].y, pts[1].x, pts[1].y);
+      case Item::Ellipse:
+        return Ellipse(dc_, pts[0].x, pts[0].y, pts[1].x, pts[1].y);
+      case Item::Line:
+        return Polyline(dc_, pts.data(), (int)pts.size());
+      case Item::Bezier:
+        return PolyBezier(dc_, pts.data(), (DWORD)pts.size());
+      case Item::Polygon:
+        SetPolyFillMode(dc_, it.winding ? WINDING : ALTERNATE);
+        return Polygon(dc_, pts.data(), (int)pts.size());
+      default:
+        return false;
+    }
+  }
+
+  bool clip(const Item& it) {
+    if (it.clipNone) return SelectClipRgn(dc_, nullptr) != RGN_ERROR;
+    HRGN r = nullptr;
+    if (it.clipPolygon) {
+      std::vector<POINT> pts;
+      for (const Point& p : it.points) pts.push_back(at(p));
+      r = CreatePolygonRgn(pts.data(), (int)pts.size(), ALTERNATE);
+    } else {
+      const POINT a = at(it.points[0]), b = at(it.points[1]);
+      r = CreateRectRgn(a.x, a.y, b.x, b.y);
+    }
+    if (!r) return false;
+    const int k = SelectClipRgn(dc_, r);
+    DeleteObject(r);
+    return k != RGN_ERROR;
+  }
+
+  // A grey copy (8 bits, a grey colour table) of a 24-bit top-down image.
+  static Image greyOf(const Image& img) {
+    int32_t h = 0;
+    uint16_t bpp = 0;
+    std::memcpy(&h, img.info.data() + 8, 4);
+    std::memcpy(&bpp, img.info.data() + 14, 2);
+    if (bpp != 24) return img;
+    Image g;
+    g.width = img.width;
+    g.height = img.height;
+    g.info.assign(img.info.begin(), img.info.begin() + 40);
+    const uint16_t eight = 8;
+    const uint32_t used = 256, stride = ((uint32_t)img.width + 3) & ~3u, size = stride * (uint32_t)img.height;
+    std::memcpy(g.info.data() + 14, &eight, 2);
+    std::memcpy(g.info.data() + 20, &size, 4);
+    std::memcpy(g.info.data() + 32, &used, 4);
+    for (int i = 0; i < 256; ++i) g.info.insert(g.info.end(), {(uint8_t)i, (uint8_t)i, (uint8_t)i, 0});
+    g.bits.assign(size, 0);
+    const size_t src = ((size_t)img.width * 3 + 3) & ~size_t(3);
+    for (int yy = 0; yy < img.height; ++yy)
+      for (int xx = 0; xx < img.width; ++xx) {
+        const uint8_t* p = img.bits.data() + src * (size_t)yy + 3 * (size_t)xx;
+        g.bits[stride * (size_t)yy + (size_t)xx] = (uint8_t)((p[0] * 29 + p[1] * 150 + p[2] * 77) >> 8);
+      }
+    return g;
+  }
+
+  bool blit(const Image& img, const POINT& a, const POINT& b, DWORD rop) {
+    return StretchDIBits(dc_, a.x, a.y, b.x - a.x, b.y - a.y, 0, 0, img.width, img.height, img.bits.data(),
+                         (const BITMAPINFO*)img.info.data(), DIB_RGB_COLORS, rop) > 0;
+  }
+
+  bool image(const Item& it) {
+    const POINT a = at(it.points[0]), b = at(it.points[1]);
+    const Image img = it.grey ? greyOf(it.image) : it.image;
+    if (it.mask) return blit(*it.mask, a, b, SRCAND) && blit(img, a, b, SRCPAINT);
+    return blit(img, a, b, SRCCOPY);
+  }
+
+  HDC dc_;
+  int dpiX_ = 0, dpiY_ = 0;
+};
+
+// ---- the job -----------------------------------------------------------------------------
+
+std::string visibleLine(const std::string& s) {
+  std::string o;
+  for (unsigned char c : s) {
+    if (c == 0x1B) {
+      o += "<ESC>";
+    } else if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", c);
+      o += hex;
+    } else {
+      o += (char)c;
+    }
+  }
+  return o;
+}
+
+int run(int argc, char** argv) {
+  Options o;
+  Document doc;
+  try {
+    o = parse(argc, argv);
+    for (int i = 1; i < argc; ++i)
+      if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+      }
+    if (!o.script.empty()) {
+      std::ifstream in(o.script, std::ios::binary);
+      if (!in) throw Usage(o.script + ": cannot be read");
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string base = std::filesystem::path(o.script).parent_path().string();
+      try {
+        doc = parseScript(text.str(), base.empty() ? "." : base);
+      } catch (const ScriptError& e) {
+        std::fprintf(stderr, "ombrprint: %s:%d: %s\n", o.script.c_str(), e.line, e.what());
+        return 2;
+      }
+    } else {
+      doc = builtIn(o.pages);
+    }
+  } catch (const Usage& e) {
+    std::fprintf(stderr, "ombrprint: %s\n%s", e.what(), kUsage);
+    return 2;
+  }
+
+  try {
+    std::error_code ec;
+    const std::string build = std::filesystem::absolute(o.build, ec).string();
+    if (ec || !std::filesystem::is_directory(build + "/share", ec))
+      throw Failed(o.build + ": not a build folder (no share/ in it)");
+    const auto started = std::chrono::steady_clock::now();
+    MachineRoot machine(o.root);
+    plat_SetMachineRoot(machine.path.c_str());
+    plat_SetUser("demo");
+    ddm_AccessUseLinked(TRUE);
+    static const PlatFakeExport library[] = {
+        {"GVGetKOVLStringOfNup", (void*)docNup},
+        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
+        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
+        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
+        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
+    };
+    plat_RegisterFakeModule("ombrdoc.dll", library, sizeof library / sizeof library[0]);
+
+    HANDLE printer = installed(o, build);
+    std::vector<BYTE> dm;
+    try {
+      dm = documentSettings(o, printer);
+    } catch (...) {
+      ClosePrinter(printer);
+      throw;
+    }
+    ClosePrinter(printer);
+    const std::u16string name = wide(o.model->printer);
+    const std::string docName = o.script.empty() ? "ombrprint test document" : o.script;
+    const std::u16string wdoc = wide(docName);
+    plat_ClearJobs();
+
+    HDC dc = CreateDCW(nullptr, (LPCWSTR)name.c_str(), nullptr, dm.data());
+    if (!dc)
+      throw Failed("the printer's device context cannot be made (error " + std::to_string(GetLastError()) +
+                   ")");
+    struct DcGuard {
+      HDC dc;
+      ~DcGuard() { DeleteDC(dc); }
+    } guard{dc};
+    DOCINFOW info{sizeof(DOCINFOW), (LPCWSTR)wdoc.c_str(), nullptr, nullptr, 0};
+    if (StartDocW(dc, &info) <= 0)
+      throw Failed("the document cannot start (error " + std::to_string(GetLastError()) + ")");
+    Painter painter(dc);
+    for (size_t i = 0; i < doc.pages.size(); ++i) {
+      if (StartPage(dc) <= 0) {
+        AbortDoc(dc);
+        throw Failed("page " + std::to_string(i + 1) + " cannot start");
+      }
+      try {
+        painter.page(doc.pages[i]);
+      } catch (...) {
+        AbortDoc(dc);
+        throw;
+      }
+      if (EndPage(dc) <= 0) {
+        AbortDoc(dc);
+        throw Failed("page " + std::to_string(i + 1) + " cannot end");
+      }
+    }
+    if (EndDoc(dc) <= 0)
+      throw Failed("the document cannot end (error " + std::to_string(GetLastError()) + ")");
+
+    const std::vector<PlatJob> jobs = plat_GetJobs(o.model->printer);
+    if (jobs.empty() || jobs.back().state == "aborted") throw Failed("the spooler holds no finished job");
+    const std::vector<uint8_t>& bytes = jobs.back().data;
+    const std::filesystem::path out(o.output);
+    if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path(), ec);
+    const std::string written =
+        toolio::writeOutputs({{out, std::string_view((const char*)bytes.data(), bytes.size())}});
+    if (!written.empty()) throw Failed(written);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
+    std::printf("Document: %s, %zu page%s\n", docName.c_str(), doc.pages.size(),
+                doc.pages.size() == 1 ? "" : "s");
+    std::printf("Job:      %zu bytes in %s (%.2f s)\n", bytes.size(), o.output.c_str(), seconds);
+    std::printf("Job-control header:\n");
+    // The header's lines: up to the PCL XL stream header.
+    const std::string text(bytes.begin(), bytes.end());
+    size_t at = 0;
+    for (int lines = 0; at < text.size() && lines < 40; ++lines) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find(") HP-PCL XL") != std::string::npos) break;
+      std::printf("  %s\n", visibleLine(line).c_str());
+      at = end + 1;
+    }
+    return 0;
+  } catch (const Usage& e) {
+    std::fprintf(stderr, "ombrprint: %s\n%s", e.what(), kUsage);
+    return 2;
+  } catch (const Failed& e) {
+    std::fprintf(stderr, "ombrprint: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return toolio::runTool("ombrprint", [&] { return run(argc, argv); });
+}

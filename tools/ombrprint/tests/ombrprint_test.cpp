@@ -1,0 +1,267 @@
+// ombrprint as a user runs it: the built-in document on each sample model,
+// scripts, automatic colour, and how it fails. Every job is read back with
+// the strict PCL XL reader.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "machine_fixture.h"
+#include "pxl_decoder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// One page of a decoded job: its operators from BeginPage to EndPage, and
+// the colour marker written before it.
+struct PageOps {
+  std::vector<const pxl::Operator*> ops;
+  std::string marker;
+  size_t count(const std::string& name) const {
+    size_t n = 0;
+    for (const auto* o : ops) n += o->name == name;
+    return n;
+  }
+  std::vector<const pxl::Operator*> named(const std::string& name) const {
+    std::vector<const pxl::Operator*> out;
+    for (const auto* o : ops)
+      if (o->name == name) out.push_back(o);
+    return out;
+  }
+};
+
+const pxl::Attribute* attr(const pxl::Operator* o, const std::string& name) {
+  for (const auto& a : o->attributes)
+    if (a.name == name) return &a;
+  return nullptr;
+}
+
+std::vector<PageOps> pagesOf(const pxl::Job& job) {
+  std::vector<PageOps> pages;
+  std::string marker;
+  bool in = false;
+  for (const auto& op : job.ops) {
+    if (op.name == "Comment") {
+      const pxl::Attribute* a = attr(&op, "CommentData");
+      const std::string c = a ? a->value.text() : "";
+      if (c.rfind("QMPC=", 0) == 0) marker = c;
+    }
+    if (op.name == "BeginPage") {
+      pages.emplace_back();
+      pages.back().marker = marker;
+      marker.clear();
+      in = true;
+    }
+    if (in) pages.back().ops.push_back(&op);
+    if (op.name == "EndPage") in = false;
+  }
+  return pages;
+}
+
+class Ombrprint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ombr-print-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::create_directories(dir_ + "/tmp");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  Outcome run(const std::string& args) {
+    const std::string cmd = "cd '" + dir_ + "' && TMPDIR='" + dir_ + "/tmp' '" + ombrtest::buildDir() +
+                            "/bin/ombrprint' " + args + " >'" + dir_ + "/out' 2>'" + dir_ +
+                            "/err' </dev/null";
+    Outcome r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(dir_ + "/out");
+    r.err = slurp(dir_ + "/err");
+    return r;
+  }
+  std::string script(const std::string& name, const std::string& text) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  // Decodes a job file; fails the test when the reader refuses it.
+  pxl::Result decode(const std::string& path) {
+    const std::string bytes = slurp(path);
+    pxl::Result r = pxl::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(r.ok) << r.describe();
+    return r;
+  }
+  std::string dir_;
+};
+
+class BuiltIn : public Ombrprint, public ::testing::WithParamInterface<const char*> {};
+
+// The built-in document (positions in points at 600 dpi: 1 pt = 25/3 px).
+TEST_P(BuiltIn, EveryPageCarriesTheOperatorsOfItsDrawing) {
+  const std::string model = GetParam();
+  Outcome o = run("--model " + model + " -o job.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("3 pages"), std::string::npos) << o.out;
+  pxl::Result r = decode(dir_ + "/job.prn");
+  ASSERT_TRUE(r.ok);
+  const std::vector<PageOps> pages = pagesOf(r.job);
+  ASSERT_EQ(pages.size(), 3u) << pxl::listing(r.job);
+
+  // Page 1: the device font by its name, DejaVu Sans downloaded in three
+  // styles, the underline, the turned line.
+  const PageOps& text = pages[0];
+  ASSERT_GE(text.count("Text"), 6u);
+  const auto fonts = text.named("SetFont");
+  ASSERT_FALSE(fonts.empty());
+  EXPECT_EQ(attr(fonts[0], "FontName")->value.text(), "Courier         ");
+  const auto cursors = text.named("SetCursor");
+  ASSERT_FALSE(cursors.empty());
+  EXPECT_EQ(attr(cursors[0], "Point")->value.v, (std::vector<double>{450, 600}));
+  std::vector<std::string> downloaded;
+  for (const auto& f : r.job.fonts) downloaded.push_back(f.name);
+  EXPECT_EQ(downloaded, (std::vector<std::string>{"DejaVu Sans:OL", "DejaVu Sans:OL:B", "DejaVu Sans:OL:I"}));
+  bool turned = false;
+  for (const auto* a : text.named("SetCharAngle")) turned |= attr(a, "CharAngle")->value.at(0) == 90;
+  EXPECT_TRUE(turned);
+  EXPECT_EQ(text.count("Rectangle"), 1u);  // the underline
+
+  // Page 2: the filled rectangle where the document put it (its right and
+  // bottom edges excluded), the hatched ellipse as Beziers, dashed and wide
+  // lines, the Bezier curve, the polygon, the star clip.
+  const PageOps& shapes = pages[1];
+  const auto rects = shapes.named("Rectangle");
+  ASSERT_FALSE(rects.empty());
+  EXPECT_EQ(attr(rects[0], "BoundingBox")->value.v, (std::vector<double>{450, 450, 2116, 1282}));
+  EXPECT_GE(shapes.count("BezierRelPath") + shapes.count("BezierPath"), 2u);
+  EXPECT_GE(shapes.count("LineRelPath") + shapes.count("LinePath"), 2u);
+  EXPECT_EQ(shapes.count("BeginRastPattern"), 1u);  // the hatch
+  EXPECT_GE(shapes.count("SetLineDash"), 2u);
+  EXPECT_GE(shapes.count("PaintPath"), 4u);
+  EXPECT_EQ(shapes.count("SetClipReplace"), 1u);
+  bool wide = false;
+  for (const auto* w : shapes.named("SetPenWidth")) wide |= attr(w, "PenWidth")->value.at(0) == 33;
+  EXPECT_TRUE(wide);
+  EXPECT_EQ(shapes.count("SetLineCap"), 1u);
+  EXPECT_EQ(shapes.count("SetLineJoin"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BuiltIn, ::testing::Values("c35", "m28"));
+
+TEST_F(Ombrprint, AutomaticColourMarksEachPageByWhatItDraws) {
+  const std::string s = script("auto.yaml",
+                               "pages:\n"
+                               "  - - text: Black text only\n"
+                               "      at: [72, 100]\n"
+                               "  - - rect: [72, 72, 300, 200]\n"
+                               "      brush: {colour: \"#ff0000\"}\n");
+  Outcome o = run("--set 270=0 -o auto.prn '" + s + "'");
+  ASSERT_EQ(o.status, 0) << o.err;
+  pxl::Result r = decode(dir_ + "/auto.prn");
+  ASSERT_TRUE(r.ok);
+  const std::vector<PageOps> pages = pagesOf(r.job);
+  ASSERT_EQ(pages.size(), 2u) << pxl::listing(r.job);
+  EXPECT_EQ(pages[0].marker, "QMPC=01");
+  EXPECT_EQ(pages[1].marker, "QMPC=03");
+}
+
+TEST_F(Ombrprint, AScriptErrorNamesItsLine) {
+  struct Case {
+    const char* text;
+    int line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"pages:\n  - - rect: [1, 2, 3]\n", 2, "rectangle"},
+      {"pages:\n  - - text: a\n      at: [1, 2]\n      size: 0\n", 4, "size"},
+      {"pages:\n  - - text: a\n      at: [1, 2]\n      wobble: 3\n", 4, "wobble"},
+      {"pages:\n  - - ellipse: [0, 0, 9, 9]\n      brush: {hatch: plaid}\n", 3, "plaid"},
+      {"pages:\n  - - bezier: [[0, 0], [1, 1], [2, 2]]\n", 2, "points"},
+      {"pages:\n  - - text: a\n", 2, "at"},
+      {"pages:\n  - - image: missing.bmp\n      at: [0, 0, 9, 9]\n", 2, "missing.bmp"},
+      {"pages:\n  - - rect: [0, 0, 9, 9]\n    oops: [\n", 3, ""},
+      {"papers: []\n", 1, "papers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string s = script("bad.yaml", c.text);
+    Outcome o = run("-o bad.prn '" + s + "'");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find(s + ":" + std::to_string(c.line) + ":"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(dir_ + "/bad.prn"));
+  }
+}
+
+TEST_F(Ombrprint, AnUnwritableOutputFailsNamingItAndLeavesNothing) {
+  fs::create_directories(dir_ + "/folder");
+  std::ofstream(dir_ + "/file") << "x";
+  for (const std::string& target : {dir_ + "/folder", dir_ + "/file/job.prn"}) {
+    SCOPED_TRACE(target);
+    Outcome o = run("--pages 1 -o '" + target + "'");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(target), std::string::npos) << o.err;
+  }
+  // Nothing but what was there.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"err", "file", "folder", "out", "tmp"}));
+  EXPECT_TRUE(fs::is_empty(dir_ + "/folder"));
+  EXPECT_TRUE(fs::is_empty(dir_ + "/tmp"));  // no machine root left behind
+}
+
+TEST_F(Ombrprint, FarOutCoordinatesAndEmptyTextDrawNothingWrong) {
+  const std::string s = script("far.yaml",
+                               "pages:\n"
+                               "  - - text: \"\"\n"
+                               "      at: [72, 72]\n"
+                               "    - rect: [-99999, -99999, 99999, 99999]\n"
+                               "      brush: {colour: \"#00ff00\"}\n"
+                               "    - line: [[-99999, 50], [99999, 60]]\n"
+                               "    - ellipse: [90000, 90000, 99999, 99999]\n"
+                               "    - clip: [50000, 50000, 60000, 60000]\n"
+                               "    - rect: [0, 0, 100, 100]\n");
+  Outcome o = run("-o far.prn '" + s + "'");
+  ASSERT_EQ(o.status, 0) << o.err;
+  pxl::Result r = decode(dir_ + "/far.prn");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(pagesOf(r.job).size(), 1u);
+}
+
+TEST_F(Ombrprint, TheMachineRootIsKeptAndThePrinterInstalledOnce) {
+  Outcome o = run("--root machine --pages 1 -o one.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string data = dir_ + "/machine/c/windows/system32/spool/drivers/w32x86/3/ombrc35.ddd";
+  ASSERT_TRUE(fs::exists(data));
+  // An installation would copy the file again.
+  const auto old = fs::last_write_time(data) - std::chrono::hours(24);
+  fs::last_write_time(data, old);
+  o = run("--root machine --pages 1 -o two.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(fs::last_write_time(data), old);
+  EXPECT_EQ(slurp(dir_ + "/one.prn").size(), slurp(dir_ + "/two.prn").size());
+}
+
+}  // namespace
