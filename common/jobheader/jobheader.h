@@ -43,7 +43,7 @@
 // - The document-handling library is outside this system: its file name is
 //   the device data's DLL name of type 3, refused unless it is a plain file
 //   name, loaded from the driver directory once per header. Tests and the
-//   `printjob` tool stand it in with `plat_RegisterFakeModule`.
+//   `ombrprint` tool stand it in with `plat_RegisterFakeModule`.
 // - A user-defined paper in an insert-tray command is sent as
 //   "UNFIXED:width:length" in millimetres, read from the spooler's form of the
 //   paper's default name and turned by the insert sheet's orientation.
@@ -55,9 +55,8 @@
 // and page setters (`IJ_lSetJobCopies`, ..., `IJ_lAppendPage`,
 // `IJ_lSetPaperSize`, ...) store a value and mark its line or page item.
 //
-// `tools/printjob/` (`make demo`) installs the colour sample printer in a fresh
-// machine root, fills a DEVMODE from the device-data defaults of the model's
-// DEVMODE options and prints the header and tail of a two-page job with
+// `tools/ombrprint/` (`make demo`) prints a whole job through the
+// application device context; its summary shows the header's lines with
 // escape characters shown as `<ESC>`.
 //
 // `common/nondev/` holds the stored non-device record ("NDEV001" header, the

@@ -1,7 +1,9 @@
 #include "drvhost.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "plat/engine_build.h"
@@ -18,6 +20,21 @@ struct DrvHost {
 };
 
 namespace {
+
+// The drivers enabled in this process, by module: how many hosts use each.
+struct Enabled {
+  int users = 0;
+  std::vector<DRVFN> table;
+  ULONG version = 0;
+};
+std::map<HMODULE, Enabled>& enabled() {
+  static auto* m = new std::map<HMODULE, Enabled>;  // used until exit
+  return *m;
+}
+std::mutex& enabledLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
 
 // The driver file named by the printer's driver record (level 2).
 std::u16string driverPath(HANDLE printer) {
@@ -109,9 +126,20 @@ DrvHost* drvhost_Load(LPCWSTR printerName, ULONG engineVersion) {
     SetLastError(e ? e : ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  // A driver is enabled once while it is loaded, as the engine keeps one
+  // driver object however many devices use it: DrvDisableDriver ends the
+  // driver for good.
+  std::lock_guard lk(enabledLock());
+  Enabled& shared = enabled()[host->module];
+  if (shared.users++ > 0) {
+    host->table = shared.table;
+    host->ded = DRVENABLEDATA{shared.version, (ULONG)host->table.size(), host->table.data()};
+    return host.release();
+  }
   auto enableDriver = (PFN_DrvEnableDriver)(void*)GetProcAddress(host->module, "DrvEnableDriver");
   DRVENABLEDATA ded{};
   if (!enableDriver || !enableDriver(engineVersion, sizeof ded, &ded) || (ded.c && !ded.pdrvfn)) {
+    enabled().erase(host->module);
     DWORD e = enableDriver ? GetLastError() : ERROR_PROC_NOT_FOUND;
     FreeLibrary(host->module);
     ClosePrinter(host->printer);
@@ -120,13 +148,23 @@ DrvHost* drvhost_Load(LPCWSTR printerName, ULONG engineVersion) {
   }
   host->table.assign(ded.pdrvfn, ded.pdrvfn + ded.c);
   host->ded = DRVENABLEDATA{ded.iDriverVersion, ded.c, host->table.data()};
+  shared.table = host->table;
+  shared.version = ded.iDriverVersion;
   return host.release();
 }
 
 void drvhost_Unload(DrvHost* host) {
   if (!host) return;
   while (!host->devices.empty()) drvhost_DisableDevice(host, host->devices.back());
-  if (auto disable = (PFN_DrvDisableDriver)(void*)GetProcAddress(host->module, "DrvDisableDriver")) disable();
+  {
+    std::lock_guard lk(enabledLock());
+    auto it = enabled().find(host->module);
+    if (it == enabled().end() || --it->second.users == 0) {
+      if (it != enabled().end()) enabled().erase(it);
+      if (auto disable = (PFN_DrvDisableDriver)(void*)GetProcAddress(host->module, "DrvDisableDriver"))
+        disable();
+    }
+  }
   FreeLibrary(host->module);
   ClosePrinter(host->printer);
   delete host;

@@ -9,7 +9,9 @@
 // job on the printer, DrvStartDoc, DrvStartPage/DrvSendPage per page,
 // DrvEndDoc, the end of the spooler job.
 // A function the driver did not hook is never called: drvhost_Function
-// answers null for it and counts the refusal.
+// answers null for it and counts the refusal. Hosts of the same driver DLL
+// share its enabling: DrvEnableDriver runs at the first load, DrvDisableDriver
+// when the last host using it unloads.
 #pragma once
 #include "plat/engine.h"
 #include "plat/win.h"

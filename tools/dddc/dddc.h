@@ -21,7 +21,7 @@
 // plain file names; texts must be strict UTF-8. Fuzzers: `tools_dddc_compile_fuzz`
 // (descriptions, seeded with `models/*.yaml`) and `tools_dddc_dump_fuzz`.
 //
-// All tools (`dddc`, `resbuild`, `printjob`) share `tools/toolio/`: outputs go
+// All tools (`dddc`, `resbuild`, `ombrprint`) share `tools/toolio/`: outputs go
 // to a temporary file beside the target, every write, the flush to disk and
 // the close are checked, then the file is renamed over the target; a target
 // that is not a regular file (folder, FIFO, device, link) is refused, and a

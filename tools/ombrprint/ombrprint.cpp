@@ -424,13 +424,13 @@ std::string visibleLine(const std::string& s) {
 int run(int argc, char** argv) {
   Options o;
   Document doc;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
   try {
     o = parse(argc, argv);
-    for (int i = 1; i < argc; ++i)
-      if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-        std::fputs(kUsage, stdout);
-        return 0;
-      }
     if (!o.script.empty()) {
       std::ifstream in(o.script, std::ios::binary);
       if (!in) throw Usage(o.script + ": cannot be read");

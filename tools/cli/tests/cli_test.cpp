@@ -1,6 +1,6 @@
 // The tools in build/bin as a user meets them: --help on standard output
 // with status 0, a usage error on standard error with status 2, a failure
-// with status 1 and the path and reason on standard error; printjob leaves
+// with status 1 and the path and reason on standard error; ombrprint leaves
 // no temporary folder behind.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -56,7 +56,7 @@ class Tools : public ::testing::Test {
   std::string dir_;
 };
 
-const char* const kTools[] = {"dddc", "resbuild", "printjob", "pxldump"};
+const char* const kTools[] = {"dddc", "resbuild", "ombrprint", "pxldump"};
 
 TEST_F(Tools, HelpGoesToStandardOutputWithStatusZero) {
   for (const char* tool : kTools) {
@@ -114,25 +114,26 @@ TEST_F(Tools, PxldumpNamesAFileItCannotRead) {
   EXPECT_EQ(r.status, 2);
 }
 
-TEST_F(Tools, PrintjobLeavesNoTemporaryFolderOnAnyExit) {
-  Outcome r = run("printjob", "");
+TEST_F(Tools, OmbrprintLeavesNoTemporaryFolderOnAnyExit) {
+  Outcome r = run("ombrprint", "--pages 1 -o '" + dir_ + "/job.prn'");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("job-control header"), std::string::npos);
+  EXPECT_NE(r.out.find("Job-control header"), std::string::npos);
   EXPECT_TRUE(tmpEmpty());
 
-  r = run("printjob", "'" + dir_ + "/no-build'");
+  r = run("ombrprint", "--build '" + dir_ + "/no-build'");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(dir_ + "/no-build"), std::string::npos) << r.err;
   EXPECT_TRUE(tmpEmpty());
 
   // A build folder without the deliverables or device data.
   fs::create_directories(dir_ + "/empty/share");
-  r = run("printjob", "'" + dir_ + "/empty'");
+  r = run("ombrprint", "--build '" + dir_ + "/empty' -o '" + dir_ + "/none.prn'");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err, "");
+  EXPECT_FALSE(fs::exists(dir_ + "/none.prn"));
   EXPECT_TRUE(tmpEmpty());
 
-  r = run("printjob", "a b");
+  r = run("ombrprint", "a b");
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(tmpEmpty());
 }

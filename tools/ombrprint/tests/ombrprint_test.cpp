@@ -165,6 +165,27 @@ TEST_P(BuiltIn, EveryPageCarriesTheOperatorsOfItsDrawing) {
   EXPECT_TRUE(wide);
   EXPECT_EQ(shapes.count("SetLineCap"), 1u);
   EXPECT_EQ(shapes.count("SetLineJoin"), 1u);
+
+  // Page 3: the photo (600 x 400 at 10 x 6.67 cm), its grey copy, the
+  // one-bit image, and the masked image as its mask (SRCAND) and the picture
+  // (SRCPAINT), each at its place.
+  const PageOps& images = pages[2];
+  const auto begins = images.named("BeginImage");
+  ASSERT_EQ(begins.size(), 5u) << pxl::listing(r.job);
+  EXPECT_EQ(attr(begins[0], "SourceWidth")->value.at(0), 600);
+  EXPECT_EQ(attr(begins[0], "DestinationSize")->value.v, (std::vector<double>{2358, 1575}));
+  EXPECT_EQ(attr(begins[2], "ColorDepth")->value.at(0), 0);  // one bit
+  EXPECT_EQ(attr(begins[3], "SourceWidth")->value.at(0), 128);
+  std::vector<std::vector<double>> at;
+  std::vector<double> rops;
+  for (const auto* op : images.ops) {
+    if (op->name == "SetCursor") at.push_back(attr(op, "Point")->value.v);
+    if (op->name == "SetROP") rops.push_back(attr(op, "ROP3")->value.at(0));
+  }
+  using P = std::vector<double>;
+  EXPECT_EQ(at, (std::vector<P>{P{450, 450}, P{3000, 450}, P{450, 2500}, P{1667, 2500}, P{1667, 2500}}));
+  EXPECT_NE(std::find(rops.begin(), rops.end(), 0x88), rops.end());
+  EXPECT_NE(std::find(rops.begin(), rops.end(), 0xEE), rops.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, BuiltIn, ::testing::Values("c35", "m28"));
