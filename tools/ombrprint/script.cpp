@@ -20,6 +20,8 @@ constexpr size_t kMaxPoints = 100000;
 constexpr double kMaxCoordinate = 100000;  // points: 35 m
 constexpr int kMaxPhotoSide = 4096;
 constexpr size_t kMaxText = 10000;
+// The images of one script together.
+constexpr size_t kMaxImageBytes = size_t(256) << 20;
 
 int lineOf(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
 
@@ -340,7 +342,7 @@ Document parseScript(const std::string& text, const std::string& baseDir) {
   if (!root.IsMap())
     throw ScriptError(root.IsDefined() ? lineOf(root) : 1, "the script is a map with \"pages\"");
   Document doc;
-  size_t items = 0;
+  size_t items = 0, imageBytes = 0;
   for (const auto& kv : root) {
     const std::string k = scalar(kv.first, "key");
     if (k != "pages") bad(kv.first, "unknown key \"" + k + "\"");
@@ -357,6 +359,8 @@ Document parseScript(const std::string& text, const std::string& baseDir) {
       for (const auto& i : p) {
         if (++items > kMaxItems) bad(i, "more than " + std::to_string(kMaxItems) + " items");
         page.items.push_back(item(i, baseDir));
+        imageBytes += page.items.back().image.bits.size();
+        if (imageBytes > kMaxImageBytes) bad(i, "the images take more than 256 MB together");
       }
       doc.pages.push_back(std::move(page));
     }
