@@ -66,6 +66,10 @@ TEST_P(HostModels, EnableResetAndDisableLeaveNothingBehind) {
   EXPECT_EQ(dev->gdiInfo.ulVersion, 0x400u);
   EXPECT_EQ(dev->gdiInfo.flTextCaps, 0x19F7u);
   EXPECT_EQ(dev->gdiInfo.cBitsPixel, colour ? 24u : 1u);
+  // The model's default DEVMODE prints at 100 %, so applications measure in
+  // the device's own resolution, never in 0 pixels per inch.
+  EXPECT_EQ(dev->gdiInfo.ulLogPixelsX, 600u);
+  EXPECT_EQ(dev->gdiInfo.ulLogPixelsY, 600u);
   EXPECT_NE(dev->devInfo.hpalDefault, 0u);
   EXPECT_EQ(dev->devInfo.iDitherFormat, (ULONG)BMF_24BPP);
   EXPECT_EQ(plat_EngSurfaceHooks(dev->hsurf), 0x24EBu);
