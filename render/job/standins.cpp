@@ -39,14 +39,11 @@ void jobStandins_FailNext(const char* name) { failing().push_back(name); }
 void Compress_FreeCompress32(void*) {}
 
 // ---- Job start and end output -------------------------------------------------------
-INT zqdm_Reset(HANDLE) { return 1; }
-// The document-monitor client is not present: no job is registered.
-INT zqdm_IsValid(void) { return 0; }
+// No job is registered with the document-monitor client.
 HANDLE Halvicor_Ready(const HalvicorReadyRecord*, char* jobClientId) {
   if (jobClientId) jobClientId[0] = 0;
   return nullptr;
 }
-INT zqdm_Go(HANDLE handle) { return handle ? 1 : 6; }
 // ---- Application escapes --------------------------------------------------------------
 INT pesc_ctl_initPescPdev(PescPdev* state, DWORD appVersion, DWORD deviceFlag, DWORD colorDevice) {
   if (!state) return -1;

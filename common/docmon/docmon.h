@@ -1,0 +1,110 @@
+// The document-monitor link: finding, loading and releasing the optional
+// document-monitor client's API library, and the hand-over of a job's
+// description to it.
+//
+// The client is installed apart from the driver; without it nothing is
+// loaded and every registration quietly fails. It is found by the machine
+// key "SOFTWARE\Vemmick\Halvicor\Client\Pelvant" (opened for reading only):
+// its default value names the monitor program (which must exist), its value
+// "TykApi" the API library. Because that path comes from the registry and
+// decides what code is loaded into the application, it must be absolute,
+// free of "." and ".." parts and lie inside the system folder or a program
+// folder ("Program Files", "Program Files (x86)") of the system drive.
+//
+// The library's entry points are bound by name; a missing required one
+// fails the load. The client state (library, entry points, version-4 flag,
+// instance count) is process-wide: each `InitializePelvant` counts one
+// instance and each `UnInitializePelvant` one less; the last one clears the
+// bound entries. A client without `TykSetTykDataEx` receives the version-3
+// block (`ConvertTyk4To3`). 32-bit pointer fields of the records are written
+// as 0: the job records follow their header in the same block.
+#pragma once
+#include <cstddef>
+
+#include "plat/win.h"
+
+#pragma pack(push, 4)
+// Version-4 header, 600 bytes; one TykJobInfo follows it in the same block.
+struct TykDataEx {
+  DWORD size;  // 600
+  DWORD jobCount;
+  DWORD third;   // 3
+  DWORD fourth;  // 11
+  char portName[260];
+  char printerName[256];
+  char userName[64];
+  DWORD jobRecord;  // sender's 32-bit address; 0 here
+};
+static_assert(sizeof(TykDataEx) == 600 && offsetof(TykDataEx, portName) == 16 &&
+              offsetof(TykDataEx, printerName) == 276 && offsetof(TykDataEx, userName) == 532 &&
+              offsetof(TykDataEx, jobRecord) == 596);
+
+// A job record, 812 bytes.
+struct TykJobInfo {
+  DWORD size;  // 812
+  DWORD jobKind;
+  DWORD submitTime;  // seconds since 1970
+  char portName[260];
+  char jobId[64];
+  char documentName[260];
+  char recipientName[32];
+  char faxString[32];
+  DWORD setting320;
+  DWORD delaySeconds;
+  BYTE reserved[64];
+  char destination[80];
+};
+static_assert(sizeof(TykJobInfo) == 812 && offsetof(TykJobInfo, jobId) == 272 &&
+              offsetof(TykJobInfo, documentName) == 336 && offsetof(TykJobInfo, recipientName) == 596 &&
+              offsetof(TykJobInfo, setting320) == 660 && offsetof(TykJobInfo, delaySeconds) == 664 &&
+              offsetof(TykJobInfo, destination) == 732);
+#pragma pack(pop)
+
+// The version-3 form: a 532-byte header and n job records of 660 bytes.
+inline constexpr DWORD TYK3_HEADER_SIZE = 532;
+inline constexpr DWORD TYK3_JOB_SIZE = 660;
+
+// 3 on an NT-family system, 2 on a 9x-family one, 0 otherwise or on failure.
+DWORD GetOsVersion(void);
+// The initialisation-file check: always FALSE.
+BOOL VerifyPelvantIni(void);
+// TRUE when the client's key names an existing monitor program and an API
+// library path that may be loaded; the path goes to apiPath (cch characters).
+BOOL VerifyPelvantRegistry(LPWSTR apiPath, DWORD cch);
+BOOL PelvantInstalled(void);
+// Loads the API library and binds its entry points; FALSE when it is not
+// installed, cannot be loaded or lacks a required entry.
+BOOL LoadTykApi(void);
+void UnloadTykApi(void);
+// The client handle, or 0 (not installed, not loadable, refused).
+HANDLE InitializePelvant(DWORD argument);
+// The client's result, or 0 without a bound entry.
+DWORD UnInitializePelvant(HANDLE client);
+DWORD ExecPelvant(HANDLE client);
+DWORD CreateClientId(HANDLE client, char* id64);
+DWORD CreateJobId(HANDLE client, char* id64);
+// Hands the version-4 header (and its job records behind it) over, as the
+// version-3 block for an older client; 0 when no entry takes it.
+DWORD SetTykDataEx(HANDLE client, TykDataEx* data);
+// A zero-filled version-3 block (GlobalFree frees it) of 532 + 660 x n
+// bytes, n = the header's job count; its size into *size. Null when memory
+// runs out or n is 0.
+BYTE* ConvertTyk4To3(const TykDataEx* data, DWORD* size);
+
+// Non-zero when the client is available (it is initialised and released
+// again), 0 when it is not.
+INT zqdm_IsValid(void);
+// Starts the monitoring of a registered job and releases the client: 6 for
+// a null handle, 1 done, 3 failure.
+INT zqdm_Go(HANDLE client);
+// Ends a job's registration: 6 for a null handle, 1 done, 3 failure.
+INT zqdm_Reset(HANDLE client);
+
+// ANSI string helpers: length (0 for null), copy and append within `cap`
+// bytes (terminator included); FALSE when the text does not fit.
+DWORD zqdm_GetStrLen(const char* s);
+BOOL zqdm_CopyStr(char* to, DWORD cap, const char* from);
+BOOL zqdm_AppendStr(char* to, DWORD cap, const char* from);
+
+// True while the API library is loaded (tests).
+BOOL docmon_IsLoaded(void);
