@@ -3,6 +3,7 @@
 // function and gives a neutral answer. The change that builds a real
 // function deletes its stand-in here.
 #include "formreentry.h"
+#include "ui_standins.h"
 
 // ---- Document monitor --------------------------------------------------------------------
 // The document monitor's client is not present: no job is registered.
@@ -14,3 +15,10 @@ INT zqdm_ReadyEx(HANDLE* client, char* jobIdSlot, DWORD, DWORD, DWORD, DWORD, co
   return 3;
 }
 INT zqdm_Go(HANDLE client) { return client ? 1 : 6; }
+
+// ---- Sheet opener and page data ------------------------------------------------------------
+// Who opened the sheet: 0, no opener known (not the shell's printing
+// preferences, which answer 2).
+INT GetDocuPropTypeWin2K(HWND) { return 0; }
+// No page data yet: no window has a sheet context.
+UiData* uiGetUiData(HWND) { return nullptr; }
