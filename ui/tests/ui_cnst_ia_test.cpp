@@ -6,23 +6,70 @@
 
 #include "dddquery/testsupport/model_fixture.h"
 #include "defaults/cdm_defaults.h"
+#include "plat/control.h"
 #include "settings/ddm_access.h"
 #include "settings/testsupport/settings_records.h"
 #include "startup/startup.h"
+#include "startup/startup_state.h"
 
 namespace {
+
+// Poster settings with names and values, so that messages can list them.
+const dddqtest::Edits kPosterModel = {
+    {"\nsettings:\n",
+     "\nsettings:\n  poster_size: {id: 296, type: u16}\n  overlap: {id: 263, type: u16}\n"
+     "  overlap_on: {id: 1281, type: bool}\n"},
+    {"\noptions:\n",
+     "\noptions:\n"
+     "  - {setting: poster_size, name: Poster size, default: 2 x 2,"
+     " items: [{name: 2 x 2, value: 0x0202}, {name: 3 x 3, value: 0x0303}]}\n"
+     "  - {setting: overlap, name: Overlap width, default: \"0\","
+     " items: [{name: \"0\", value: 0}, {name: \"500\", value: 500}]}\n"
+     "  - {setting: overlap_on, name: Overlap, default: \"Off\","
+     " items: [{name: \"Off\", value: 0}, {name: \"On\", value: 1}]}\n"}};
 
 class ImageableAreaTest : public dddqtest::ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
     ddm_AccessUseLinked(TRUE);
-    printer_ = install("M28", "ombrm28.ddd", {sample("ombrm28.ddd"), sample("ombrm28x.ddd")});
+  }
+  // Installs the monochrome model (or a variant) with the resource file in
+  // its driver directory and fills the settings with its defaults.
+  void useModel(const dddqtest::Edits& edits = {}) {
+    std::string primary = sample("ombrm28.ddd"), companion = sample("ombrm28x.ddd");
+    if (!edits.empty()) {
+      std::string dir = compile("ombrm28", edits);
+      primary = dir + "/ombrm28.ddd";
+      companion = dir + "/ombrm28x.ddd";
+    }
+    printer_ = install("M28", "ombrm28.ddd", {primary, companion});
+    LPWSTR path = cdddGetFileName(printer_);
+    ASSERT_TRUE(path);
+    std::u16string dir(path);
+    GlobalFree(path);
+    dir.resize(dir.rfind(u'\\') + 1);
+    ASSERT_TRUE(plat_InstallDriverFiles(dir.c_str(), ombrtest::buildDir().c_str()));
+    dll_ = LoadLibraryExW((dir + u"ombrui.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(dll_, nullptr);
+    // Earlier tests of this program may have started the module elsewhere.
+    resetStartup();
+    resource_startToUse(dll_, nullptr);
     h_ = open(printer_);
     ASSERT_TRUE(h_);
     ASSERT_EQ(cdm_SetDefaultDevmode(h_, rec_.dm(), rec_.pd(), u"M28"), 1);
   }
+  static void resetStartup() {
+    auto& s = startup::state();
+    s.count = 0;
+    s.instance = nullptr;
+    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
+    s.resource = nullptr;
+  }
   void TearDown() override {
+    resource_finishToUse();
+    resetStartup();
+    if (dll_) FreeLibrary(dll_);
     ddm_AccessUseLinked(FALSE);
     ModelTest::TearDown();
   }
@@ -37,9 +84,11 @@ class ImageableAreaTest : public dddqtest::ModelTest {
   ombrtest::SettingsRecords rec_;
   HANDLE printer_ = nullptr;
   CdddHandle* h_ = nullptr;
+  HMODULE dll_ = nullptr;
 };
 
 TEST_F(ImageableAreaTest, TheTwoMarginsOfAnAxisMustLeaveRoom) {
+  useModel();
   struct {
     DWORD orientation;
     INT side;
@@ -65,6 +114,7 @@ TEST_F(ImageableAreaTest, TheTwoMarginsOfAnAxisMustLeaveRoom) {
 }
 
 TEST_F(ImageableAreaTest, NoCheckAndNoUserPaperGiveNoResult) {
+  useModel();
   UiAllConstCheck* r = reinterpret_cast<UiAllConstCheck*>(1);
   EXPECT_EQ(uiComAllConstCheckCreate(nullptr, printer_, h_, rec_.dm(), rec_.pd(), TRUE, 0, FALSE, 711,
                                      nullptr, nullptr, &r),
@@ -81,6 +131,43 @@ TEST_F(ImageableAreaTest, NoCheckAndNoUserPaperGiveNoResult) {
   EXPECT_EQ(uiComAllConstCheckStrGet(made, 1, &status), made->text[1]);
   EXPECT_EQ(uiComAllConstCheckDestroy(&made), 1);
   EXPECT_EQ(made, nullptr);
+}
+
+TEST_F(ImageableAreaTest, ASolvedConflictAndAPosterFaultGiveTwoMessages) {
+  useModel(kPosterModel);
+  rec_.set(8, 8);  // a form of the system, not a paper of this model: solved to A4
+  rec_.set(321, 1);
+  rec_.set(1281, 1);
+  rec_.set(296, 0x0202);
+  rec_.set(263, 201);  // the overlap takes more than the tiles give
+  rec_.set(262, 267);
+  UiAllConstCheck* r = nullptr;
+  ASSERT_EQ(uiComAllConstCheckCreate(resource_get_hInstance(), printer_, h_, rec_.dm(), rec_.pd(), FALSE, 3,
+                                     TRUE, 711, nullptr, nullptr, &r),
+            1);
+  ASSERT_NE(r, nullptr);
+  INT status = -1;
+  LPCWSTR first = uiComAllConstCheckStrGet(r, 0, &status);
+  LPCWSTR second = uiComAllConstCheckStrGet(r, 1, &status);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(std::u16string(first).find(u"A4"), std::u16string::npos);
+  EXPECT_NE(std::u16string(second).find(u"Overlap"), std::u16string::npos);
+  EXPECT_EQ(rec_.get(8), 9u);
+  uiComAllConstCheckDestroy(&r);
+
+  // Only the poster fault: it is the first message.
+  ASSERT_EQ(uiComAllConstCheckCreate(resource_get_hInstance(), printer_, h_, rec_.dm(), rec_.pd(), FALSE, 3,
+                                     TRUE, 711, nullptr, nullptr, &r),
+            1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(uiComAllConstCheckStrGet(r, 0, &status), nullptr);
+  EXPECT_EQ(uiComAllConstCheckStrGet(r, 1, &status), nullptr);
+  uiComAllConstCheckDestroy(&r);
+
+  // The user-defined papers of the model keep their default margins.
+  WORD flags[UICNSTIA_MAX_PAPERS];
+  EXPECT_EQ(uiCnstIA_CheckUsrDfnPpr_ImageableArea(printer_, rec_.dm(), rec_.pd(), h_, 1, flags), 1);
 }
 
 }  // namespace
