@@ -5,3 +5,8 @@
 
 // Who opened the sheet of a window: 2 for the shell's printing preferences.
 INT GetDocuPropTypeWin2K(HWND window);
+
+// The sheet context of a page or dialog window (the first field of the
+// window's page data); null when the window has none.
+struct UiData;
+UiData* uiGetUiData(HWND window);

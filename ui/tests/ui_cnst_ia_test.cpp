@@ -9,8 +9,11 @@
 #include "plat/control.h"
 #include "settings/ddm_access.h"
 #include "settings/testsupport/settings_records.h"
+#include "settings/transedge.h"
 #include "startup/startup.h"
 #include "startup/startup_state.h"
+#include "tallisk.h"
+#include "ui_const.h"
 
 namespace {
 
@@ -28,7 +31,7 @@ const dddqtest::Edits kPosterModel = {
      "  - {setting: overlap_on, name: Overlap, default: \"Off\","
      " items: [{name: \"Off\", value: 0}, {name: \"On\", value: 1}]}\n"}};
 
-class ImageableAreaTest : public dddqtest::ModelTest {
+class SheetModelTest : public dddqtest::ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
@@ -87,7 +90,7 @@ class ImageableAreaTest : public dddqtest::ModelTest {
   HMODULE dll_ = nullptr;
 };
 
-TEST_F(ImageableAreaTest, TheTwoMarginsOfAnAxisMustLeaveRoom) {
+TEST_F(SheetModelTest, TheTwoMarginsOfAnAxisMustLeaveRoom) {
   useModel();
   struct {
     DWORD orientation;
@@ -113,7 +116,7 @@ TEST_F(ImageableAreaTest, TheTwoMarginsOfAnAxisMustLeaveRoom) {
   EXPECT_EQ(local_Const_CheckImageableArea(printer_, &s, 0x7FFF, 0, m, nullptr, nullptr, 0, 0), 0);
 }
 
-TEST_F(ImageableAreaTest, NoCheckAndNoUserPaperGiveNoResult) {
+TEST_F(SheetModelTest, NoCheckAndNoUserPaperGiveNoResult) {
   useModel();
   UiAllConstCheck* r = reinterpret_cast<UiAllConstCheck*>(1);
   EXPECT_EQ(uiComAllConstCheckCreate(nullptr, printer_, h_, rec_.dm(), rec_.pd(), TRUE, 0, FALSE, 711,
@@ -133,7 +136,7 @@ TEST_F(ImageableAreaTest, NoCheckAndNoUserPaperGiveNoResult) {
   EXPECT_EQ(made, nullptr);
 }
 
-TEST_F(ImageableAreaTest, ASolvedConflictAndAPosterFaultGiveTwoMessages) {
+TEST_F(SheetModelTest, ASolvedConflictAndAPosterFaultGiveTwoMessages) {
   useModel(kPosterModel);
   rec_.set(8, 8);  // a form of the system, not a paper of this model: solved to A4
   rec_.set(321, 1);
@@ -168,6 +171,91 @@ TEST_F(ImageableAreaTest, ASolvedConflictAndAPosterFaultGiveTwoMessages) {
   // The user-defined papers of the model keep their default margins.
   WORD flags[UICNSTIA_MAX_PAPERS];
   EXPECT_EQ(uiCnstIA_CheckUsrDfnPpr_ImageableArea(printer_, rec_.dm(), rec_.pd(), h_, 1, flags), 1);
+}
+
+INT_PTR CALLBACK plainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+class OneChangeTest : public SheetModelTest {
+ protected:
+  void SetUp() override {
+    SheetModelTest::SetUp();
+    useModel();
+    window_ =
+        CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr, plainProc, 0);
+    ASSERT_NE(window_, nullptr);
+    info_ = const_AllocConstData();
+    ASSERT_NE(info_, nullptr);
+    plat_ClearMessageBoxes();
+  }
+  void TearDown() override {
+    const_FreeConstData(info_);
+    DestroyWindow(window_);
+    SheetModelTest::TearDown();
+  }
+  // One change of a 16-bit setting; the changed list is kept in changed_.
+  WORD change(WORD id, WORD value) {
+    changed_.clear();
+    WORD* list = nullptr;
+    WORD type = 0;
+    DWORD size = 0;
+    DWORD_PTR old = 0;
+    EXPECT_EQ(ddm_GetValue(id, rec_.dm(), rec_.pd(), &type, &size, &old), 0);
+    WORD rc = const_CheckCnst_CnfmMsg_SetDev(window_, printer_, 0, h_, rec_.dm(), rec_.pd(), id, type, &value,
+                                             &list, info_);
+    if (list) {
+      for (WORD* p = list; *p; ++p) changed_.push_back(*p);
+      GlobalFree(list);
+    }
+    return rc;
+  }
+  HWND window_ = nullptr;
+  ConstInfo* info_ = nullptr;
+  std::vector<WORD> changed_;
+};
+
+TEST_F(OneChangeTest, TheStoredValueAgainChangesNothing) {
+  DWORD orientation = rec_.get(7);
+  EXPECT_EQ(change(7, (WORD)orientation), 3);
+  EXPECT_TRUE(changed_.empty());
+  EXPECT_TRUE(plat_MessageBoxLog().empty());
+  // The overlap is checked even when unchanged.
+  DWORD overlap = rec_.get(263);
+  EXPECT_NE(change(263, (WORD)overlap), 3);
+}
+
+TEST_F(OneChangeTest, OrientationBringsTheBindingPositionsAlong) {
+  rec_.set(7, 1);
+  rec_.set(295, 1);
+  rec_.set(325, 1);
+  TransEdgeRecord edge{2, 1, 0, 1};
+  WORD margin = 0;
+  ASSERT_EQ(TransEdge_TranslateOtherToMargin(&edge, &margin), 0);
+  ASSERT_EQ(change(7, 2), 4);
+  ASSERT_FALSE(changed_.empty());
+  EXPECT_EQ(changed_[0], 7);
+  EXPECT_EQ(rec_.get(7), 2u);
+  EXPECT_EQ(rec_.get(267), margin);
+  WORD kind = 0;
+  ASSERT_EQ(local_GetConstCheckType(7, &edge, &kind), 0);
+  EXPECT_EQ(kind, 0x84);
+  ASSERT_EQ(local_GetConstCheckType(7, nullptr, &kind), 0);
+  EXPECT_EQ(kind, 1);
+  ASSERT_EQ(local_GetConstCheckType(1, &edge, &kind), 0);
+  EXPECT_EQ(kind, 4);
+  EXPECT_EQ(local_GetConstCheckType(0, &edge, &kind), 1);
+}
+
+TEST_F(OneChangeTest, AnOutOfRangeNumberShowsTheRangeAndKeepsTheValue) {
+  DWORD before = rec_.get(359);
+  EXPECT_EQ(change(359, 30), 3);
+  EXPECT_EQ(rec_.get(359), before);
+  ASSERT_EQ(plat_MessageBoxLog().size(), 1u);
+  EXPECT_EQ(plat_MessageBoxLog()[0].caption, u"Printer Driver");
+  EXPECT_NE(plat_MessageBoxLog()[0].text.find(u"24"), std::u16string::npos);
+  // In range it is stored.
+  EXPECT_EQ(change(359, 12), 4);
+  EXPECT_EQ(rec_.get(359), 12u);
+  EXPECT_EQ(changed_.front(), 359);
 }
 
 }  // namespace
