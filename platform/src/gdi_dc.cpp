@@ -221,6 +221,28 @@ BOOL withDc(HDC dc, F f) {
   f(*d);
   return TRUE;
 }
+
+// One field of a context's state: the getter answers `failed` for a handle
+// that is no context; the setter also refuses a value `valid` rejects, and
+// answers the previous value.
+template <class T>
+T getState(HDC dc, T DcState::*field, T failed) {
+  std::lock_guard lk(lock());
+  Dc* d = dcOf(dc);
+  return d ? d->s.*field : failed;
+}
+template <class T, class Valid>
+T setState(HDC dc, T DcState::*field, T value, T failed, Valid valid) {
+  std::lock_guard lk(lock());
+  Dc* d = dcOf(dc);
+  if (!d) return failed;
+  if (!valid(value)) {
+    fail(ERROR_INVALID_PARAMETER);
+    return failed;
+  }
+  return std::exchange(d->s.*field, value);
+}
+constexpr auto anyValue = [](auto) { return true; };
 }  // namespace
 
 BOOL WINAPI SetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous) {
@@ -261,101 +283,39 @@ BOOL WINAPI DPtoLP(HDC dc, LPPOINT points, int count) {
 }
 
 UINT WINAPI SetTextAlign(HDC dc, UINT align) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  if (!d) return GDI_ERROR;
-  return std::exchange(d->s.textAlign, align & (TA_UPDATECP | TA_CENTER | TA_BASELINE));
+  return setState(dc, &DcState::textAlign, align & (TA_UPDATECP | TA_CENTER | TA_BASELINE), (UINT)GDI_ERROR,
+                  anyValue);
 }
-UINT WINAPI GetTextAlign(HDC dc) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  return d ? d->s.textAlign : GDI_ERROR;
-}
+UINT WINAPI GetTextAlign(HDC dc) { return getState(dc, &DcState::textAlign, (UINT)GDI_ERROR); }
 
 int WINAPI SetBkMode(HDC dc, int mode) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  if (!d) return 0;
-  if (mode != TRANSPARENT && mode != OPAQUE) {
-    fail(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  return std::exchange(d->s.bkMode, mode);
+  return setState(dc, &DcState::bkMode, mode, 0, [](int m) { return m == TRANSPARENT || m == OPAQUE; });
 }
-int WINAPI GetBkMode(HDC dc) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  return d ? d->s.bkMode : 0;
-}
+int WINAPI GetBkMode(HDC dc) { return getState(dc, &DcState::bkMode, 0); }
 
 COLORREF WINAPI SetBkColor(HDC dc, COLORREF color) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  return d ? std::exchange(d->s.bkColor, color) : CLR_INVALID;
+  return setState(dc, &DcState::bkColor, color, (COLORREF)CLR_INVALID, anyValue);
 }
-COLORREF WINAPI GetBkColor(HDC dc) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  return d ? d->s.bkColor : CLR_INVALID;
-}
+COLORREF WINAPI GetBkColor(HDC dc) { return getState(dc, &DcState::bkColor, (COLORREF)CLR_INVALID); }
 COLORREF WINAPI SetTextColor(HDC dc, COLORREF color) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  return d ? std::exchange(d->s.textColor, color) : CLR_INVALID;
+  return setState(dc, &DcState::textColor, color, (COLORREF)CLR_INVALID, anyValue);
 }
-COLORREF WINAPI GetTextColor(HDC dc) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  return d ? d->s.textColor : CLR_INVALID;
-}
+COLORREF WINAPI GetTextColor(HDC dc) { return getState(dc, &DcState::textColor, (COLORREF)CLR_INVALID); }
 
 int WINAPI SetROP2(HDC dc, int rop2) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  if (!d) return 0;
-  if (rop2 < R2_BLACK || rop2 > R2_WHITE) {
-    fail(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  return std::exchange(d->s.rop2, rop2);
+  return setState(dc, &DcState::rop2, rop2, 0, [](int r) { return r >= R2_BLACK && r <= R2_WHITE; });
 }
-int WINAPI GetROP2(HDC dc) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  return d ? d->s.rop2 : 0;
-}
+int WINAPI GetROP2(HDC dc) { return getState(dc, &DcState::rop2, 0); }
 
 int WINAPI SetPolyFillMode(HDC dc, int mode) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  if (!d) return 0;
-  if (mode != ALTERNATE && mode != WINDING) {
-    fail(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  return std::exchange(d->s.polyFillMode, mode);
+  return setState(dc, &DcState::polyFillMode, mode, 0, [](int m) { return m == ALTERNATE || m == WINDING; });
 }
-int WINAPI GetPolyFillMode(HDC dc) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  return d ? d->s.polyFillMode : 0;
-}
+int WINAPI GetPolyFillMode(HDC dc) { return getState(dc, &DcState::polyFillMode, 0); }
 
 int WINAPI SetStretchBltMode(HDC dc, int mode) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  if (!d) return 0;
-  if (mode < 1 || mode > HALFTONE) {
-    fail(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  return std::exchange(d->s.stretchMode, mode);
+  return setState(dc, &DcState::stretchMode, mode, 0, [](int m) { return m >= 1 && m <= HALFTONE; });
 }
-int WINAPI GetStretchBltMode(HDC dc) {
-  std::lock_guard lk(lock());
-  Dc* d = dcOf(dc);
-  return d ? d->s.stretchMode : 0;
-}
+int WINAPI GetStretchBltMode(HDC dc) { return getState(dc, &DcState::stretchMode, 0); }
 
 BOOL WINAPI SetBrushOrgEx(HDC dc, int x, int y, LPPOINT previous) {
   return withDc(dc, [&](Dc& d) {
