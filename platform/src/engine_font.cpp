@@ -330,6 +330,36 @@ void destroyFont(Font& f) {
   if (f.face) FT_Done_Face(f.face);
 }
 
+// The notional-to-device transform of a logical font: the em from the
+// height (negative: the em itself; positive: the cell, ascender plus
+// descender; 0: 12 points), the width from the average character width when
+// one is asked for, turned by the escapement; `sx` the horizontal scale
+// before the turn.
+struct FontScale {
+  XFORML xform;
+  double sx;
+};
+FontScale logicalFontXform(const LOGFONTW* lf, const IFIMETRICS* ifi, double upem, ULONG dpiX, ULONG dpiY) {
+  double em;
+  if (lf->lfHeight < 0)
+    em = -static_cast<double>(lf->lfHeight);
+  else if (lf->lfHeight > 0)
+    em = lf->lfHeight * upem / std::max(1, ifi->fwdWinAscender + ifi->fwdWinDescender);
+  else
+    em = 12.0 * dpiY / 72.0;
+  double sy = em / upem;
+  double sx = sy * dpiX / dpiY;
+  if (lf->lfWidth > 0 && ifi->fwdAveCharWidth > 0)
+    sx = lf->lfWidth / static_cast<double>(ifi->fwdAveCharWidth);
+  double a = lf->lfEscapement / 10.0 * M_PI / 180.0;
+  double c = std::cos(a), sn = std::sin(a);
+  if (std::fabs(c) < 1e-9) c = 0;
+  if (std::fabs(sn) < 1e-9) sn = 0;
+  return FontScale{XFORML{static_cast<FLOATL>(sx * c), static_cast<FLOATL>(-sx * sn),
+                          static_cast<FLOATL>(sy * sn), static_cast<FLOATL>(sy * c), 0, 0},
+                   sx};
+}
+
 }  // namespace
 
 // ---- the font table and fonts ----------------------------------------------------
@@ -383,27 +413,9 @@ FONTOBJ* plat_EngCreateFont(const LOGFONTW* lf, ULONG dpiX, ULONG dpiY) {
   fillIfi(*f, faceName, family);
   const auto* ifi = reinterpret_cast<const IFIMETRICS*>(f->ifi.data());
   double upem = face->units_per_EM;
-  double em;
-  if (lf->lfHeight < 0)
-    em = -static_cast<double>(lf->lfHeight);
-  else if (lf->lfHeight > 0)
-    em = lf->lfHeight * upem / std::max(1, ifi->fwdWinAscender + ifi->fwdWinDescender);
-  else
-    em = 12.0 * dpiY / 72.0;
-  double sy = em / upem;
-  double sx = sy * dpiX / dpiY;
-  if (lf->lfWidth > 0 && ifi->fwdAveCharWidth > 0)
-    sx = lf->lfWidth / static_cast<double>(ifi->fwdAveCharWidth);
-  double a = lf->lfEscapement / 10.0 * M_PI / 180.0;
-  double c = std::cos(a), sn = std::sin(a);
-  if (std::fabs(c) < 1e-9) c = 0;
-  if (std::fabs(sn) < 1e-9) sn = 0;
-  f->xform = {static_cast<FLOATL>(sx * c),
-              static_cast<FLOATL>(-sx * sn),
-              static_cast<FLOATL>(sy * sn),
-              static_cast<FLOATL>(sy * c),
-              0,
-              0};
+  const FontScale scale = logicalFontXform(lf, ifi, upem, dpiX, dpiY);
+  const double sx = scale.sx;
+  f->xform = scale.xform;
   f->pxo = plat_EngCreateXform(&f->xform);
   FONTOBJ& fo = f->fo;
   fo.iUniq = ++s.uniq;
@@ -528,27 +540,9 @@ FONTOBJ* plat_EngCreateDeviceFont(HDEV hdev, const LOGFONTW* lf, ULONG dpiX, ULO
   f->ifi = df.ifi;
   const auto* ifi = reinterpret_cast<const IFIMETRICS*>(f->ifi.data());
   double upem = ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1000;
-  double em;
-  if (lf->lfHeight < 0)
-    em = -static_cast<double>(lf->lfHeight);
-  else if (lf->lfHeight > 0)
-    em = lf->lfHeight * upem / std::max(1, ifi->fwdWinAscender + ifi->fwdWinDescender);
-  else
-    em = 12.0 * dpiY / 72.0;
-  double sy = em / upem;
-  double sx = sy * dpiX / dpiY;
-  if (lf->lfWidth > 0 && ifi->fwdAveCharWidth > 0)
-    sx = lf->lfWidth / static_cast<double>(ifi->fwdAveCharWidth);
-  double a = lf->lfEscapement / 10.0 * M_PI / 180.0;
-  double c = std::cos(a), sn = std::sin(a);
-  if (std::fabs(c) < 1e-9) c = 0;
-  if (std::fabs(sn) < 1e-9) sn = 0;
-  f->xform = {static_cast<FLOATL>(sx * c),
-              static_cast<FLOATL>(-sx * sn),
-              static_cast<FLOATL>(sy * sn),
-              static_cast<FLOATL>(sy * c),
-              0,
-              0};
+  const FontScale scale = logicalFontXform(lf, ifi, upem, dpiX, dpiY);
+  const double sx = scale.sx;
+  f->xform = scale.xform;
   f->pxo = plat_EngCreateXform(&f->xform);
   FONTOBJ& fo = f->fo;
   fo.iUniq = ++s.uniq;
