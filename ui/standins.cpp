@@ -2,19 +2,30 @@
 // calls and that are not built yet. Each keeps the contract of the real
 // function and gives a neutral answer. The change that builds a real
 // function deletes its stand-in here.
+#include "docmon/docmon.h"
 #include "formreentry.h"
 #include "ui_standins.h"
 
 // ---- Document monitor --------------------------------------------------------------------
-// The document monitor's client is not present: no job is registered.
-INT zqdm_IsValid(void) { return 0; }
+// No job is registered.
 INT zqdm_ReadyEx(HANDLE* client, char* jobIdSlot, DWORD, DWORD, DWORD, DWORD, const char*, const char*,
                  const char*, const char*, const char*, DWORD, const char*, const char*, DWORD) {
   if (client) *client = nullptr;
   if (jobIdSlot) jobIdSlot[0] = 0;
   return 3;
 }
-INT zqdm_Go(HANDLE client) { return client ? 1 : 6; }
+HANDLE Halvicor_Ready(const HalvicorReadyRecord*, char* jobClientId) {
+  if (jobClientId) jobClientId[0] = 0;
+  return nullptr;
+}
+
+// ---- Accounting dialog -----------------------------------------------------------------------
+// The printer asks for no codes: no dialog.
+INT TalliskSetting(TalliskParam* param) { return param && param->hdc ? 1 : -1; }
+
+// ---- Stamp and header drawing ------------------------------------------------------------------
+// Nothing is drawn.
+INT stampCheckAndCall(HDC, INT) { return 1; }
 
 // ---- Sheet opener and page data ------------------------------------------------------------
 // Who opened the sheet: 0, no opener known (not the shell's printing

@@ -10,3 +10,19 @@ INT GetDocuPropTypeWin2K(HWND window);
 // window's page data); null when the window has none.
 struct UiData;
 UiData* uiGetUiData(HWND window);
+
+// The accounting dialog of STARTDOC: -1 without a device context; shows the
+// dialog when the printer data asks for the codes at print time and answers
+// its result (1 OK, -1 Cancel); otherwise 1.
+struct TalliskParam {
+  LPVOID printerData;
+  LPVOID devmode;
+  HANDLE hPrinter;
+  HDC hdc;
+};
+INT TalliskSetting(TalliskParam* param);
+
+// The stamps, watermarks and header/footer texts drawn on the application's
+// device context at a page end (documentEnd 0) or the document end (1): 1,
+// or the result of the last drawing step.
+INT stampCheckAndCall(HDC hdc, INT documentEnd);

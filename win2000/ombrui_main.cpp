@@ -1,5 +1,6 @@
 // Module entry of the Windows 2000/XP printer-interface DLL.
 #include "devcaps/devcaps.h"
+#include "docevent.h"
 #include "plat/win.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
@@ -17,10 +18,11 @@ DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserve
   return TRUE;
 }
 
-// The printer-interface functions live in the settings library; naming them
+// The printer-interface functions live in the settings library and ui/; naming them
 // here links them into the DLL, whose export map publishes them.
 [[gnu::used]] static const void* const kInterfaceFunctions[] = {
     (const void*)&DrvDeviceCapabilities,
+    (const void*)&DrvDocumentEvent,
     (const void*)&DrvQueryColorProfile,
     (const void*)&DrvUpgradePrinter,
 };

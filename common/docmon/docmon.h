@@ -91,6 +91,28 @@ DWORD SetTykDataEx(HANDLE client, TykDataEx* data);
 // runs out or n is 0.
 BYTE* ConvertTyk4To3(const TykDataEx* data, DWORD* size);
 
+// The job-registration context the document events hand to Halvicor_Ready
+// (one registration per job, or per fax recipient).
+struct CdddHandle;
+struct HalvicorReadyRecord {
+  HINSTANCE resources;
+  HANDLE hPrinter;
+  CdddHandle* cddd;
+  LPVOID devmode;  // the whole driver DEVMODE
+  LPVOID printerData;
+  DWORD faxFlag;
+  LPCWSTR userName;      // or null
+  LPCWSTR documentName;  // or null
+  LPCWSTR portName;      // or null
+  LPCWSTR printerName;   // or null
+  WORD reserved;         // 0
+  const BYTE* faxAddresses;
+  WORD recipient;
+};
+// Registers one job with the client: the client handle of the registered
+// job, or 0 when nothing was registered; its job ID into the 64-byte slot.
+HANDLE Halvicor_Ready(const HalvicorReadyRecord* record, char* jobClientId);
+
 // Non-zero when the client is available (it is initialised and released
 // again), 0 when it is not.
 INT zqdm_IsValid(void);

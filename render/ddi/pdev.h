@@ -63,6 +63,7 @@
 //   (4209-4212) until they are in.
 #pragma once
 #include "cddd/cddd.h"
+#include "core/escrec.h"
 #include "ddd/ddd.h"
 #include "devmode/devmode.h"
 #include "job/job_state.h"
@@ -84,19 +85,6 @@
 // The forms (PrinterForm, job/job_state.h): the document form and the
 // output form. A form owns its device-data paper record.
 inline DddPaper* form_Paper(const PrinterForm* form) { return (DddPaper*)form->paperRecord; }
-
-// The application margins that may follow an application's DEVMODE: a paper
-// number and four margins in dmm (portrait: left, right, top, bottom).
-#pragma pack(push, 2)
-struct AppMarginInfo {
-  WORD wPaperID;
-  WORD wLeft;
-  WORD wRight;
-  WORD wTop;
-  WORD wBottom;
-};
-#pragma pack(pop)
-static_assert(sizeof(AppMarginInfo) == 10);
 
 // The part of the PDEV that only one build has (the kernel build's output
 // buffer and graphics state), defined by that build; null in a build

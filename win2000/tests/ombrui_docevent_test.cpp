@@ -1,0 +1,455 @@
+// The printer-interface DLL's document events on a real application device
+// context: ombrui and ombrgr installed from the build, an application's
+// DEVMODE, and a recording printer-interface module in front of ombrui that
+// notes every event and every escape ombrui sends to the graphics DLL. Jobs
+// are read back with the strict PCL XL reader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cddd/cddd.h"
+#include "core/escrec.h"
+#include "defaults/cdm_defaults.h"
+#include "devmode/devmode.h"
+#include "machine_fixture.h"
+#include "nondev/nondev.h"
+#include "plat/control.h"
+#include "plat/printdc.h"
+#include "plat/win.h"
+#include "printerdata/printerdata.h"
+#include "pxl_decoder.h"
+#include "settings/ddm_access.h"
+
+namespace {
+
+// The document-handling library the colour model's job header asks for.
+BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@NLPP=%u", code);
+  return TRUE;
+}
+BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@HOAD=127.0.0.1");
+  return TRUE;
+}
+BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
+  std::snprintf(out, *size, "@JOAU=%u", kind);
+  return TRUE;
+}
+BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "@JOAU=%u", kind);
+  return TRUE;
+}
+BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
+  std::snprintf(out, *size, "HOST\\user");
+  return TRUE;
+}
+
+// One entry of the timeline: an event (escape 0) or an escape ombrui sent.
+struct Step {
+  int event = 0;
+  int escape = 0;
+  std::vector<BYTE> in;
+};
+
+struct Recorder {
+  PFN_DrvDocumentEvent real = nullptr;
+  std::vector<Step> steps;
+  // The escapes sent after the last `event` of the timeline.
+  std::vector<Step> after(int event) const {
+    size_t at = steps.size();
+    for (size_t i = 0; i < steps.size(); ++i)
+      if (steps[i].event == event) at = i;
+    std::vector<Step> out;
+    for (size_t i = at + 1; i < steps.size() && steps[i].escape; ++i) out.push_back(steps[i]);
+    return out;
+  }
+  std::vector<Step> sent(int escape) const {
+    std::vector<Step> out;
+    for (const Step& s : steps)
+      if (s.escape == escape) out.push_back(s);
+    return out;
+  }
+};
+Recorder* g_rec = nullptr;
+
+int recordingEvent(HANDLE printer, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
+  Step s;
+  if (iEsc == DOCUMENTEVENT_ESCAPE) {
+    const auto* e = (const DOCEVENT_ESCAPE*)pvIn;
+    s.escape = e->iEscape;
+    if (e->pvInData) s.in.assign((const BYTE*)e->pvInData, (const BYTE*)e->pvInData + e->cjInput);
+  } else {
+    s.event = iEsc;
+  }
+  g_rec->steps.push_back(s);
+  return g_rec->real(printer, hdc, iEsc, cbIn, pvIn, cbOut, pvOut);
+}
+
+std::vector<int> codes(const std::vector<Step>& steps) {
+  std::vector<int> out;
+  for (const Step& s : steps) out.push_back(s.escape);
+  return out;
+}
+
+WORD word(const std::vector<BYTE>& b, size_t at) { return (WORD)(b[at] | (b[at + 1] << 8)); }
+DWORD dword(const std::vector<BYTE>& b, size_t at) {
+  return (DWORD)b[at] | ((DWORD)b[at + 1] << 8) | ((DWORD)b[at + 2] << 16) | ((DWORD)b[at + 3] << 24);
+}
+
+// The header texts of a sent JCLHeader block, slot by slot.
+std::vector<std::string> slotsOf(const std::vector<BYTE>& block) {
+  std::vector<std::string> out;
+  if (block.size() < 16) return out;
+  const DWORD count = dword(block, 0), size = dword(block, 4);
+  EXPECT_EQ(block.size(), (size_t)(size + 4) * count + 16);
+  for (DWORD i = 0; i < count; ++i) {
+    const size_t at = 16 + (size_t)i * size;
+    const DWORD len = dword(block, at);
+    EXPECT_LE(len + 1, size - 4);
+    out.emplace_back((const char*)block.data() + at + 4, len);
+  }
+  return out;
+}
+
+size_t occurrences(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+class DocEvents : public ombrtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ddm_AccessUseLinked(TRUE);
+    static const PlatFakeExport doc[] = {
+        {"GVGetKOVLStringOfNup", (void*)docNup},
+        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
+        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
+        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
+        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
+    };
+    plat_RegisterFakeModule("ombrdoc.dll", doc, sizeof doc / sizeof doc[0]);
+    static const PlatFakeExport rec[] = {{"DrvDocumentEvent", (void*)&recordingEvent}};
+    plat_RegisterFakeModule("recui.dll", rec, 1);
+    g_rec = &rec_;
+  }
+  void TearDown() override {
+    if (ui_) FreeLibrary(ui_);
+    if (printer_) ClosePrinter(printer_);
+    g_rec = nullptr;
+    MachineTest::TearDown();
+  }
+
+  // Installs a sample model as `name` with the recording module in front of
+  // ombrui; the application's DEVMODE (1580 bytes with room for the
+  // application margins) is the model's default at 100 %.
+  void install(const std::string& model, const char* name = "P") {
+    name_ = std::u16string(name, name + std::strlen(name));
+    const std::string share = ombrtest::buildDir() + "/share/";
+    const std::string data = share + "ombr" + model + ".ddd", companion = share + "ombr" + model + "x.ddd";
+    std::vector<const char*> copies{data.c_str()};
+    if (model == "m28") copies.push_back(companion.c_str());
+    copies.push_back(nullptr);
+    const std::string dataName = "ombr" + model + ".ddd";
+    const std::string build = ombrtest::buildDir();
+    PlatPrinterSetup s{};
+    s.name = name;
+    s.dataFile = dataName.c_str();
+    s.configFile = "recui.dll";
+    s.copyFiles = copies.data();
+    s.installDeliverables = TRUE;
+    s.buildDir = build.c_str();
+    ASSERT_TRUE(plat_InstallPrinter(&s));
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)name_.c_str(), &printer_, &all));
+    const std::string dir = plat_DriverDirectory(3);
+    std::u16string path(dir.begin(), dir.end());
+    path += u"ombrui.dll";
+    ui_ = LoadLibraryW(path.c_str());
+    ASSERT_NE(ui_, nullptr) << GetLastError();
+    rec_.real = (PFN_DrvDocumentEvent)(void*)GetProcAddress(ui_, "DrvDocumentEvent");
+    ASSERT_NE(rec_.real, nullptr);
+    CdddHandle* h = cddd_Open(printer_);
+    ASSERT_NE(h, nullptr);
+    whole_.assign(YNLDEVMODE_SIZE, 0);
+    pd_.assign(PD_BLOCK_SIZE, 0);
+    ASSERT_EQ(cdm_SetDefaultDevmode(h, whole_.data(), pd_.data(), (LPCWSTR)name_.c_str()), 1);
+    cddd_Close(h);
+    set(11, 100, DDMT_SHORT);
+  }
+  void set(WORD id, DWORD_PTR v, WORD type) {
+    ASSERT_EQ(ctl_SetDDMValue(whole_.data(), pd_.data(), id, type, v), 0) << id;
+  }
+  std::vector<BYTE> appDevmode() const {
+    std::vector<BYTE> dm(whole_.begin(), whole_.begin() + YNLDEVMODE_DEVICE_SIZE);
+    dm.resize(YNLDEVMODE_DEVICE_SIZE + 16, 0);
+    return dm;
+  }
+  HDC create() {
+    const std::vector<BYTE> dm = appDevmode();
+    return CreateDCW(nullptr, (LPCWSTR)name_.c_str(), nullptr, dm.data());
+  }
+  int start(HDC dc) {
+    DOCINFOW info{sizeof(DOCINFOW), (LPCWSTR)u"Doc events", nullptr, nullptr, 0};
+    return StartDocW(dc, &info);
+  }
+  // One page with a rectangle, then the end of the document; the spooled job.
+  std::vector<uint8_t> finish(HDC dc) {
+    EXPECT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(Rectangle(dc, 100, 100, 400, 300));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const std::string printer(name_.begin(), name_.end());
+    const std::vector<PlatJob> jobs = plat_GetJobs(printer.c_str());
+    if (jobs.empty()) return {};
+    return jobs.back().data;
+  }
+  // The fax list of the printer: `n` recipients.
+  void storeFaxList(WORD n) {
+    std::vector<BYTE> list(FaxAddressSize(n), 0);
+    FaxAddressHeader h{};
+    std::memcpy(h.szTag, u"DFAX001", 14);
+    h.wCount = n;
+    std::memcpy(list.data(), &h, sizeof h);
+    for (WORD i = 0; i < n; ++i) {
+      FaxAddressEntry e{};
+      e.wAddressKind = 1;
+      const std::u16string number = u"0311555010" + std::u16string(1, (char16_t)(u'1' + i));
+      std::memcpy(e.szNumber, number.c_str(), number.size() * 2);
+      std::memcpy(list.data() + FAX_HEADER_SIZE + (size_t)FAX_ENTRY_SIZE * i, &e, sizeof e);
+    }
+    const DWORD size = (DWORD)list.size();
+    ASSERT_EQ(SetPrinterDataW(printer_, (LPWSTR)u"FaxSendListSize", REG_DWORD, (LPBYTE)&size, 4),
+              (DWORD)ERROR_SUCCESS);
+    for (DWORD part = 1, done = 0; done < size; ++part) {
+      const DWORD chunk = std::min<DWORD>(768, size - done);
+      const std::u16string value = u"FaxSendList" + std::u16string(1, (char16_t)(u'0' + part));
+      ASSERT_EQ(SetPrinterDataW(printer_, (LPWSTR)value.c_str(), REG_BINARY, list.data() + done, chunk),
+                (DWORD)ERROR_SUCCESS);
+      done += chunk;
+    }
+  }
+
+  Recorder rec_;
+  HMODULE ui_ = nullptr;
+  HANDLE printer_ = nullptr;
+  std::u16string name_;
+  std::vector<BYTE> whole_, pd_;
+};
+
+constexpr int kMonitorHeader = 1333;
+
+// The batch at STARTDOCPOST in its order; the job begins with the header the
+// printer-interface DLL built and sent.
+TEST_F(DocEvents, TheStartBatchGoesInOrderAndTheJobCarriesItsHeader) {
+  install("c35");
+  set(kMonitorHeader, 1, DDMT_BOOL);
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  ASSERT_GT(start(dc), 0) << GetLastError();
+  const std::vector<Step> batch = rec_.after(DOCUMENTEVENT_STARTDOCPOST);
+  EXPECT_EQ(codes(batch), (std::vector<int>{0x502A, 0x5002, 0x5009, 0x5021, 0x5100, 0x5023, 0x5005, 0x500B,
+                                            0x5007, 0x5029, 0x5025, 0x5021}));
+  ASSERT_EQ(batch.size(), 12u);
+  EXPECT_EQ(batch[3].in, (std::vector<BYTE>{0, 0}));
+  EXPECT_EQ(batch[11].in, (std::vector<BYTE>{1, 0}));
+  EXPECT_EQ(batch[4].in.size(), 2u);
+  EXPECT_EQ(batch[5].in.size(), 522u);
+  EXPECT_EQ(batch[6].in.size(), (size_t)YNLDEVMODE_SIZE);
+  EXPECT_EQ(batch[7].in.size(), (size_t)PD_BLOCK_SIZE);
+  EXPECT_EQ(batch[8].in.size(), 768u);
+  EXPECT_EQ(batch[9].in.size(), 12u);
+  const std::vector<std::string> slots = slotsOf(batch[10].in);
+  ASSERT_EQ(slots.size(), 1u);
+  const std::string header = slots[0];
+  ASSERT_GT(header.size(), 20u);
+  // STARTDOC read the graphics DLL's state and handed the merged DEVMODE
+  // back before the spooler job began.
+  EXPECT_EQ(codes(rec_.after(DOCUMENTEVENT_STARTDOC)),
+            (std::vector<int>{0x5020, 0x5002, 0x5028, 0x5009, 0x5005, 0x5002}));
+  const std::vector<uint8_t> job = finish(dc);
+  ASSERT_GT(job.size(), header.size());
+  EXPECT_EQ(std::string(job.begin(), job.begin() + (long)header.size()), header);
+  const pxl::Result r = pxl::decode(job);
+  ASSERT_TRUE(r.ok) << r.describe();
+  EXPECT_NE(header.find("@PJL"), std::string::npos) << header;
+}
+
+TEST_F(DocEvents, AResetAfterTheStartSendsTheWholeBatchAgainAndBeforeItNothing) {
+  install("c35");
+  set(kMonitorHeader, 1, DDMT_BOOL);
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr);
+  const std::vector<BYTE> dm = appDevmode();
+  ASSERT_EQ(ResetDCW(dc, dm.data()), dc);
+  EXPECT_TRUE(rec_.after(DOCUMENTEVENT_RESETDCPOST).empty());
+  ASSERT_GT(start(dc), 0);
+  rec_.steps.clear();
+  ASSERT_EQ(ResetDCW(dc, dm.data()), dc);
+  const std::vector<Step> again = rec_.after(DOCUMENTEVENT_RESETDCPOST);
+  EXPECT_EQ(codes(again), (std::vector<int>{0x5002, 0x5009, 0x5021, 0x5100, 0x5023, 0x5005, 0x500B, 0x5007,
+                                            0x5029, 0x5025, 0x5021}));
+  ASSERT_EQ(again.size(), 11u);
+  EXPECT_EQ(again.front().in, std::vector<BYTE>{});
+  EXPECT_EQ(word(again[2].in, 0), 0);
+  EXPECT_EQ(word(again.back().in, 0), 1);
+  const std::vector<uint8_t> job = finish(dc);
+  EXPECT_TRUE(pxl::decode(job).ok);
+}
+
+TEST_F(DocEvents, UnknownEventsAnswerZeroAndANullPrinterFailsEveryEvent) {
+  install("c35");
+  for (int e : {0, 9, 11, 12, 14, 99})
+    EXPECT_EQ(rec_.real(printer_, nullptr, e, 0, nullptr, 0, nullptr), 0) << e;
+  for (int e = 1; e <= 13; ++e) EXPECT_EQ(rec_.real(nullptr, nullptr, e, 0, nullptr, 0, nullptr), -1) << e;
+  // Events of a device context need it.
+  for (int e : {DOCUMENTEVENT_STARTDOC, DOCUMENTEVENT_STARTDOCPOST, DOCUMENTEVENT_STARTPAGE,
+                DOCUMENTEVENT_ENDPAGE, DOCUMENTEVENT_ENDDOC})
+    EXPECT_EQ(rec_.real(printer_, nullptr, e, 0, nullptr, 0, nullptr), -1) << e;
+  EXPECT_EQ(rec_.real(printer_, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr), 1);
+}
+
+// Setting 387: the DEVMODE handed back at creation, without and with the
+// application margins of its paper.
+TEST_F(DocEvents, TheDevmodeHandedBackHasRoomForTheApplicationMarginsOnlyWhenAsked) {
+  install("c35");
+  for (DWORD mode : {0u, 1u}) {
+    set(387, mode, DDMT_BYTE);
+    std::vector<BYTE> dm = appDevmode();
+    DOCEVENT_CREATEDCPRE pre{nullptr, (LPWSTR)name_.c_str(), dm.data(), FALSE};
+    void* given = nullptr;
+    ASSERT_EQ(rec_.real(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof given, &given),
+              1);
+    ASSERT_NE(given, nullptr);
+    const auto* source = (const DEVMODEW*)dm.data();
+    const auto* handed = (const DEVMODEW*)given;
+    if (mode == 0) {
+      EXPECT_EQ(GlobalSize((HGLOBAL)given), 1580u);
+      EXPECT_EQ(handed->dmDriverExtra, source->dmDriverExtra);
+    } else {
+      EXPECT_EQ(GlobalSize((HGLOBAL)given), 1590u);
+      EXPECT_EQ(handed->dmDriverExtra, source->dmDriverExtra + 10);
+      AppMarginInfo m;
+      std::memcpy(&m, (const BYTE*)given + 1580, sizeof m);
+      EXPECT_EQ(m.wPaperID, source->dmPaperSize);
+      EXPECT_GT(m.wLeft + m.wRight + m.wTop + m.wBottom, 0);
+    }
+    EXPECT_EQ(rec_.real(printer_, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof given, &given, 0, nullptr), 1);
+    EXPECT_EQ(rec_.real(printer_, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr), 1);
+  }
+}
+
+// STARTPAGE: the margins of the page's paper, or paper 256 with four
+// margins of 46 for a paper that maps to none.
+TEST_F(DocEvents, AnUnmappedPaperSendsPaper256WithMargins46) {
+  install("c35");
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(start(dc), 0);
+  std::vector<BYTE> dm(YNLDEVMODE_SIZE);
+  ASSERT_EQ(ExtEscape(dc, 0x5002, 0, nullptr, (int)dm.size(), (LPSTR)dm.data()), 1);
+  const WORD mapped = ((DEVMODEW*)dm.data())->dmPaperSize;
+  ASSERT_EQ(rec_.real(printer_, dc, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr), 1);
+  std::vector<Step> sent = rec_.sent(0x5010);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].in.size(), 10u);
+  EXPECT_EQ(word(sent[0].in, 0), mapped);
+  ((DEVMODEW*)dm.data())->dmPaperSize = 0x7F00;
+  ASSERT_EQ(ExtEscape(dc, 0x5005, (int)dm.size(), (LPCSTR)dm.data(), 0, nullptr), 1);
+  ASSERT_EQ(rec_.real(printer_, dc, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr), 1);
+  sent = rec_.sent(0x5010);
+  ASSERT_EQ(sent.size(), 2u);
+  const std::vector<BYTE> none{0, 1, 46, 0, 46, 0, 46, 0, 46, 0};
+  EXPECT_EQ(sent[1].in, none);
+  AbortDoc(dc);
+  DeleteDC(dc);
+}
+
+TEST_F(DocEvents, ASecureJobWithoutUserIdFailsAtTheStartAfterItsMessage) {
+  install("c35");
+  set(334, 1, DDMT_WORD);
+  plat_ClearMessageBoxes();
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(start(dc), SP_ERROR);
+  const std::vector<PlatMessageBox> shown = plat_MessageBoxLog();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find(u"user ID"), std::u16string::npos);
+  EXPECT_TRUE(shown[0].flags & MB_SYSTEMMODAL);
+  // The batch never ran: no STARTDOCPOST.
+  EXPECT_TRUE(rec_.sent(0x5021).empty());
+  DeleteDC(dc);
+  EXPECT_TRUE(plat_GetJobs("P").empty() || plat_GetJobs("P").back().state == "aborted");
+}
+
+TEST_F(DocEvents, WithoutSetting1333NoHeaderBlockIsSent) {
+  install("c35");
+  set(kMonitorHeader, 0, DDMT_BOOL);
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(start(dc), 0);
+  const std::vector<Step> batch = rec_.after(DOCUMENTEVENT_STARTDOCPOST);
+  EXPECT_EQ(codes(batch), (std::vector<int>{0x502A, 0x5002, 0x5021, 0x5100, 0x5023, 0x5005, 0x500B, 0x5007,
+                                            0x5029, 0x5021}));
+  // The graphics DLL writes the header itself.
+  const std::vector<uint8_t> job = finish(dc);
+  EXPECT_TRUE(pxl::decode(job).ok);
+  EXPECT_NE(std::string(job.begin(), job.end()).find("@PJL"), std::string::npos);
+}
+
+// A direct-fax job to three recipients: one header for all (379 = 1) or one
+// per recipient (379 = 0), each with its "@FANU=" lines; the fax list goes
+// with the batch. The same printer's non-fax job sends no fax list.
+TEST_F(DocEvents, AFaxJobCarriesItsRecipientsOneHeaderForAllOrOneEach) {
+  install("m28");
+  storeFaxList(3);
+  set(kMonitorHeader, 1, DDMT_BOOL);
+  struct Case {
+    DWORD oneJob;
+    size_t slots;
+    size_t lines;
+  };
+  for (const Case c : {Case{0, 3, 1}, Case{1, 1, 3}}) {
+    SCOPED_TRACE(c.oneJob);
+    set(334, 5, DDMT_WORD);
+    set(380, 3, DDMT_WORD);
+    set(379, c.oneJob, DDMT_WORD);
+    rec_.steps.clear();
+    HDC dc = create();
+    ASSERT_NE(dc, nullptr);
+    ASSERT_GT(start(dc), 0);
+    const std::vector<Step> batch = rec_.after(DOCUMENTEVENT_STARTDOCPOST);
+    const std::vector<int> order = codes(batch);
+    ASSERT_EQ(order.size(), 13u);
+    EXPECT_EQ(order[10], 0x5024);
+    EXPECT_EQ(batch[10].in.size(), (size_t)FaxAddressSize(3));
+    ASSERT_EQ(order[11], 0x5025);
+    const std::vector<std::string> slots = slotsOf(batch[11].in);
+    ASSERT_EQ(slots.size(), c.slots);
+    for (size_t i = 0; i < slots.size(); ++i) {
+      EXPECT_EQ(occurrences(slots[i], "@FANU="), c.lines) << slots[i];
+      if (c.slots == 3) {
+        EXPECT_NE(slots[i].find("0311555010" + std::to_string(i + 1)), std::string::npos) << slots[i];
+      }
+    }
+    const std::vector<uint8_t> job = finish(dc);
+    const pxl::Result r = pxl::decode(job);
+    ASSERT_TRUE(r.ok) << r.describe();
+    EXPECT_GE(occurrences(std::string(job.begin(), job.end()), "@FANU="), c.lines);
+  }
+  // Printing on the fax model without a fax job: no fax list.
+  set(334, 0, DDMT_WORD);
+  rec_.steps.clear();
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(start(dc), 0);
+  EXPECT_TRUE(rec_.sent(0x5024).empty());
+  EXPECT_TRUE(pxl::decode(finish(dc)).ok);
+}
+
+}  // namespace
