@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -282,7 +283,10 @@ TEST_F(Ombrprint, TheMachineRootIsKeptAndThePrinterInstalledOnce) {
   o = run("--root machine --pages 1 -o two.prn");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(fs::last_write_time(data), old);
-  EXPECT_EQ(slurp(dir_ + "/one.prn").size(), slurp(dir_ + "/two.prn").size());
+  // The same job, but for the elapsed times its comments carry.
+  const std::regex elapsed("\\[[0-9]+ms\\]");
+  EXPECT_EQ(std::regex_replace(slurp(dir_ + "/one.prn"), elapsed, "[ms]").size(),
+            std::regex_replace(slurp(dir_ + "/two.prn"), elapsed, "[ms]").size());
 }
 
 }  // namespace
