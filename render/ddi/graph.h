@@ -40,6 +40,13 @@
 // anything else as a path of LinePath and BezierPath runs painted with
 // PaintPath. A geometric pen is painted under the page matrix times the
 // line's transform, and the page matrix is written back afterwards.
+//
+// Shared and per-build: graph_shared.cpp (the tables, ROP and mix
+// conversions, hatch and stamp patterns, line style, figure tests and
+// PathData blocks) is compiled into both graphics DLLs; it writes through
+// Graph_Writer and calls the build's XlSetMaskPattern. ombrgr's forms of the
+// colour, pattern, clip and path code are graph_brush.cpp, graph_clip.cpp
+// and graph_path.cpp; the kernel build's are kernel/km_graph.cpp.
 #pragma once
 #include "pdev.h"
 #include "xl_printer.h"
@@ -63,6 +70,18 @@ extern const BYTE Rop2ToRop3[16];
 extern const BYTE XlHatchPattern[6][64];
 // The transparent-stamp mesh, 8 rows of 4 bytes.
 extern const BYTE XlStampMesh[32];
+
+// ---- per build -----------------------------------------------------------------
+
+// The PDEV's PCL XL writer: the job's in ombrgr, the output buffer's in the
+// kernel build.
+XlWriter* Graph_Writer(PDEV* pdev);
+
+// ---- shared (graph_shared.cpp) -----------------------------------------------------
+
+// A float truncated to a 32-bit integer; out-of-range values are clamped,
+// a NaN gives 0.
+LONG Graph_FloatToLong(FLOAT f);
 
 // ---- colours, brushes, raster operations (graph_brush.cpp) ------------------
 

@@ -10,11 +10,8 @@ namespace {
 
 constexpr INT kClipInterior = 0;
 constexpr INT kClipEvenOdd = 1;
-// A PathData block never grows beyond this (the engine's paths are far
-// smaller); sizes are held in 32 bits.
-constexpr uint64_t kMaxPathData = 0x40000000;
 
-XlWriter* writerOf(PDEV* pdev) { return pdev->job.writer; }
+XlWriter* writerOf(PDEV* pdev) { return Graph_Writer(pdev); }
 
 void freeCache(PDEV* pdev) {
   GraphClipState& c = pdev->clip;
@@ -76,73 +73,6 @@ void Graph_vWinRect2DevRectFX(RECTFX* r) {
   if (r->yTop > r->yBottom) std::swap(r->yTop, r->yBottom);
   if (r->xLeft == r->xRight) r->xRight += 1;
   if (r->yTop == r->yBottom) r->yBottom += 1;
-}
-
-void Graph_vWinRect2DevRectLONG(RECTL* r) {
-  if (r->left > r->right) std::swap(r->left, r->right);
-  if (r->top > r->bottom) std::swap(r->top, r->bottom);
-}
-
-BOOL _Graph_iGetPathDataSize(PATHOBJ* path, DWORD* size, DWORD* count) {
-  *size = 0;
-  *count = 0;
-  if (!path) return 0;
-  uint64_t records = 0, points = 0;
-  PATHDATA pd{};
-  PATHOBJ_vEnumStart(path);
-  BOOL more;
-  do {
-    more = PATHOBJ_bEnum(path, &pd);
-    if (pd.count && pd.pptfx) {
-      ++records;
-      points += pd.count;
-    }
-    if (records * sizeof(PATHDATA) + points * sizeof(POINTFIX) > kMaxPathData) return 0;
-  } while (more);
-  *size = (DWORD)(records * sizeof(PATHDATA) + points * sizeof(POINTFIX));
-  *count = (DWORD)records;
-  return 1;
-}
-
-BOOL _Graph_bEnumPathData(PATHOBJ* path, PATHDATA* block, DWORD size, DWORD count) {
-  if (!path || !block) return 0;
-  auto* next = (POINTFIX*)(block + count);
-  const auto* end = (const POINTFIX*)((BYTE*)block + size);
-  DWORD n = 0;
-  PATHDATA pd{};
-  PATHOBJ_vEnumStart(path);
-  BOOL more;
-  do {
-    more = PATHOBJ_bEnum(path, &pd);
-    if (!pd.count || !pd.pptfx) continue;
-    // The path must still be the one measured.
-    if (n >= count || pd.count > (ULONG)(end - next)) return 0;
-    block[n].flags = pd.flags;
-    block[n].count = pd.count;
-    block[n].pptfx = next;
-    memcpy(next, pd.pptfx, sizeof(POINTFIX) * pd.count);
-    next += pd.count;
-    ++n;
-  } while (more);
-  return n == count && next == end;
-}
-
-void _Graph_vPathDataCpy(PATHDATA* to, const PATHDATA* from, DWORD size, DWORD count) {
-  memcpy(to, from, size);
-  auto* next = (POINTFIX*)(to + count);
-  for (DWORD i = 0; i < count; ++i) {
-    to[i].pptfx = next;
-    next += to[i].count;
-  }
-}
-
-INT _Graph_iPathDataCmp(const PATHDATA* a, const PATHDATA* b, DWORD count) {
-  uint64_t points = 0;
-  for (DWORD i = 0; i < count; ++i) {
-    if (a[i].flags != b[i].flags || a[i].count != b[i].count) return 1;
-    points += a[i].count;
-  }
-  return memcmp(a + count, b + count, points * sizeof(POINTFIX)) == 0 ? 0 : 1;
 }
 
 INT Graph_GetPathData(PATHOBJ* path, PATHDATA** pathData, DWORD* size, DWORD* count) {

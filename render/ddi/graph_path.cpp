@@ -17,26 +17,12 @@ namespace {
 enum : INT { kFigureEllipse = 1, kFigureRect = 2, kFigurePath = 3 };
 constexpr WORD kSettingXResolution = 20;
 
-XlWriter* writerOf(PDEV* pdev) { return pdev->job.writer; }
+XlWriter* writerOf(PDEV* pdev) { return Graph_Writer(pdev); }
 
 BOOL invalid() {
   SetLastError(ERROR_INVALID_PARAMETER);
   return FALSE;
 }
-
-// A float truncated to a 32-bit integer; out of range values are clamped,
-// not a NaN: 0.
-LONG PFLOAT2LONG(FLOAT f) {
-  if (!(f == f)) return 0;
-  if (f >= 2147483520.0f) return std::numeric_limits<LONG>::max();
-  if (f <= -2147483648.0f) return std::numeric_limits<LONG>::min();
-  return (LONG)f;
-}
-
-// A style element or state of a geometric (float) or cosmetic (integer) line.
-LONG FLOATLONG2LONG(FLOAT_LONG v, bool geometric) { return geometric ? PFLOAT2LONG(v.e) : v.l; }
-
-uint16_t dashLength(int64_t v) { return (uint16_t)(v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v); }
 
 bool _Graph_SetDrawModeXL(PDEV* pdev, INT op) {
   if (op == GRAPH_OP_STROKE) return xl_setbrushsource_null(writerOf(pdev)) == 0;
@@ -130,19 +116,6 @@ void _Graph_CombineXform(const XFORML* m, const ynlxform* p, ynlxform* out) {
   *out = r;
 }
 
-BOOL _Graph_bIsOneRect(FLONG flags, ULONG count, const POINTFIX* p) {
-  if (count != 4 || !p || (flags & PD_BEZIERS) || !(flags & PD_CLOSEFIGURE)) return 0;
-  return p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
-}
-
-BOOL _Graph_bIsDirect(LINEATTRS* line, XFORMOBJ* xform, INT figure) {
-  if (!line) return 0;
-  if (line->cstyle && line->pstyle) return 0;
-  if (!(line->fl & LA_GEOMETRIC)) return 1;
-  if (figure != kFigureRect || !xform) return 0;
-  return XFORMOBJ_iGetXform(xform, nullptr) == GX_IDENTITY;
-}
-
 INT _Graph_bGetDrawObject(PATHOBJ* path, LINEATTRS* line, XFORMOBJ* xform, INT op) {
   if (path->fl & PO_ELLIPSE) {
     if (op == GRAPH_OP_FILL || _Graph_bIsDirect(line, xform, kFigureEllipse)) return kFigureEllipse;
@@ -152,30 +125,6 @@ INT _Graph_bGetDrawObject(PATHOBJ* path, LINEATTRS* line, XFORMOBJ* xform, INT o
       (op == GRAPH_OP_FILL || _Graph_bIsDirect(line, xform, kFigureRect)))
     return kFigureRect;
   return kFigurePath;
-}
-
-BOOL XlSetLineStyle(PDEV* pdev, ULONG count, const FLOAT_LONG* styles, FLOAT_LONG state, FLONG flags,
-                    LONG scale) {
-  XlWriter* w = writerOf(pdev);
-  if (!count || !styles) return xl_setlinedash_solid(w) == 0;
-  if (count > 0xFFFF) return 0;
-  const bool geometric = (flags & LA_GEOMETRIC) != 0;
-  std::vector<uint16_t> dash(count);
-  const int64_t st = FLOATLONG2LONG(state, geometric);
-  int64_t offset;
-  if (flags & LA_STARTGAP) {
-    // The line starts with a gap: the last element goes first.
-    const int64_t last = FLOATLONG2LONG(styles[count - 1], geometric);
-    dash[0] = dashLength(last * scale);
-    for (ULONG i = 1; i < count; ++i)
-      dash[i] = dashLength((int64_t)FLOATLONG2LONG(styles[i - 1], geometric) * scale);
-    offset = (last + st) * scale;
-  } else {
-    for (ULONG i = 0; i < count; ++i)
-      dash[i] = dashLength((int64_t)FLOATLONG2LONG(styles[i], geometric) * scale);
-    offset = st * scale;
-  }
-  return xl_setlinedash_dash(w, (int32_t)count, dash.data(), dashLength(offset)) == 0;
 }
 
 BOOL _Graph_bSetLineJoinXL(PDEV* pdev, ULONG join) {
@@ -222,7 +171,7 @@ BOOL _Graph_bSetLineAttrs(PDEV* pdev, LINEATTRS* line) {
   if (line->fl & LA_GEOMETRIC) {
     if (!_Graph_bSetLineJoinXL(pdev, line->iJoin) || !_Graph_SetLineCapXL(pdev, line->iEndCap) ||
         !_Graph_SetMiterLimitXL(pdev, &line->eMiterLimit) ||
-        !_Graph_SetLineWidthXL(pdev, PFLOAT2LONG(line->elWidth.e)))
+        !_Graph_SetLineWidthXL(pdev, Graph_FloatToLong(line->elWidth.e)))
       return 0;
     return XlSetLineStyle(pdev, line->cstyle, line->pstyle, line->elStyleState, line->fl, 1);
   }
