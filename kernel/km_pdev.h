@@ -135,6 +135,7 @@ struct PdevBuildPart {
   XlWriter writer;
   alignas(void*) BYTE sinkStorage[2 * sizeof(void*)];
   KmJobData jobData;
+  struct KmImageLink* imageLink;  // the image-link state (km_image.h), PDEV heap
 };
 
 inline KmOutBuf* km_OutBuf(PDEV* pdev) { return &pdev->pBuild->out; }

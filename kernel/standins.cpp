@@ -37,19 +37,6 @@ LONG DDI_DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, UL
 }
 BOOL DDI_DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return refuse<BOOL>(FALSE); }
 BOOL DDI_DrvSendPage(SURFOBJ*) { return refuse<BOOL>(FALSE); }
-BOOL DDI_DrvStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-  return refuse<BOOL>(FALSE);
-}
-BOOL DDI_DrvFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  return refuse<BOOL>(FALSE);
-}
-BOOL DDI_DrvStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                              POINTL*, MIX, FLONG) {
-  return refuse<BOOL>(FALSE);
-}
-BOOL DDI_DrvRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  return refuse<BOOL>(FALSE);
-}
 BOOL DDI_DrvStartPage(SURFOBJ*) { return refuse<BOOL>(FALSE); }
 BOOL DDI_DrvStartDoc(SURFOBJ*, LPWSTR, DWORD) { return refuse<BOOL>(FALSE); }
 ULONG DDI_DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return refuse<ULONG>(0); }
@@ -65,13 +52,6 @@ INT FontID2FontIndex(PDEV* pdev, DWORD fontId) {
   (void)fontId;
   return -1;
 }
-
-// The image-link state: nothing to create or free yet.
-BOOL km_ImageLinkCreate(PDEV* pdev) {
-  (void)pdev;
-  return TRUE;
-}
-void km_ImageLinkFree(PDEV* pdev) { (void)pdev; }
 
 // The fax part of the non-device data is not carried over yet.
 void copyFAXDATA(LPVOID target, LPVOID source) {
@@ -92,6 +72,23 @@ INT jobCtrl_isJobOpened(JobState* job) {
 INT jobCtrl_ResetDC(JobState* newJob, JobState* oldJob) {
   (void)newJob;
   (void)oldJob;
+  return 0;
+}
+// Drawing may always start, and no stamp is ever being drawn.
+INT jobCtrl_informStartDDI(JobState* job) {
+  (void)job;
+  return 0;
+}
+INT jobCtrl_isStampDrawMode(JobState* job) {
+  (void)job;
+  return 0;
+}
+INT jobCtrl_isPhysicalStampMode(JobState* job) {
+  (void)job;
+  return 0;
+}
+INT jobCtrl_isStampTransparency(JobState* job) {
+  (void)job;
   return 0;
 }
 
