@@ -394,7 +394,11 @@ class Painter {
 
   bool image(const Item& it) {
     const POINT a = at(it.points[0]), b = at(it.points[1]);
-    const Image img = it.grey ? greyOf(it.image) : it.image;
+    if (!it.image) return false;
+    // The picture is drawn from the document's own copy; only a grey
+    // rendering needs one of its own.
+    const Image grey = it.grey ? greyOf(*it.image) : Image{};
+    const Image& img = it.grey ? grey : *it.image;
     if (it.mask) return blit(*it.mask, a, b, SRCAND) && blit(img, a, b, SRCPAINT);
     return blit(img, a, b, SRCCOPY);
   }

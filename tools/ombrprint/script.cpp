@@ -201,7 +201,14 @@ std::vector<uint8_t> readFile(const std::string& path) {
   return bytes;
 }
 
-Item item(const YAML::Node& n, const std::string& baseDir) {
+// The images read so far, by file path or photo size, and their bytes
+// together.
+struct ImageCache {
+  std::map<std::string, std::shared_ptr<const Image>> byKey;
+  size_t bytes = 0;
+};
+
+Item item(const YAML::Node& n, const std::string& baseDir, ImageCache& images) {
   if (!n.IsMap()) bad(n, "an item (a map naming its kind) is expected");
   static const std::map<std::string, Item::Kind> kinds = {
       {"text", Item::Text},     {"rect", Item::Rect},     {"ellipse", Item::Ellipse},
@@ -255,18 +262,31 @@ Item item(const YAML::Node& n, const std::string& baseDir) {
         case Item::Picture:
           if (k == "photo") {
             if (!v.IsSequence() || v.size() != 2) bad(v, "photo: [width, height] is expected");
-            it.image = photo((int)number(v[0], "photo width", 1, kMaxPhotoSide),
-                             (int)number(v[1], "photo height", 1, kMaxPhotoSide));
+            const int w = (int)number(v[0], "photo width", 1, kMaxPhotoSide);
+            const int h = (int)number(v[1], "photo height", 1, kMaxPhotoSide);
+            auto& slot = images.byKey["photo " + std::to_string(w) + "x" + std::to_string(h)];
+            if (!slot) {
+              slot = std::make_shared<const Image>(photo(w, h));
+              images.bytes += slot->bits.size();
+            }
+            it.image = slot;
           } else {
             std::string file = scalar(v, "image");
             if (file.empty()) bad(v, "image: a file name is expected");
             const std::string path = file[0] == '/' || baseDir.empty() ? file : baseDir + "/" + file;
-            try {
-              it.image = readBmp(readFile(path));
-            } catch (const std::runtime_error& e) {
-              bad(v, std::string("image ") + file + ": " + e.what());
+            auto& slot = images.byKey["file " + path];
+            if (!slot) {
+              try {
+                slot = std::make_shared<const Image>(readBmp(readFile(path)));
+              } catch (const std::runtime_error& e) {
+                images.byKey.erase("file " + path);
+                bad(v, std::string("image ") + file + ": " + e.what());
+              }
+              images.bytes += slot->bits.size();
             }
+            it.image = slot;
           }
+          if (images.bytes > kMaxImageBytes) bad(v, "the images take more than 256 MB together");
           break;
         case Item::Clip:
           if (v.IsScalar() && v.Scalar() == "none") {
@@ -342,7 +362,8 @@ Document parseScript(const std::string& text, const std::string& baseDir) {
   if (!root.IsMap())
     throw ScriptError(root.IsDefined() ? lineOf(root) : 1, "the script is a map with \"pages\"");
   Document doc;
-  size_t items = 0, imageBytes = 0;
+  size_t items = 0;
+  ImageCache images;
   for (const auto& kv : root) {
     const std::string k = scalar(kv.first, "key");
     if (k != "pages") bad(kv.first, "unknown key \"" + k + "\"");
@@ -358,9 +379,7 @@ Document parseScript(const std::string& text, const std::string& baseDir) {
       if (!p.IsSequence()) bad(p, "a page is a list of items");
       for (const auto& i : p) {
         if (++items > kMaxItems) bad(i, "more than " + std::to_string(kMaxItems) + " items");
-        page.items.push_back(item(i, baseDir));
-        imageBytes += page.items.back().image.bits.size();
-        if (imageBytes > kMaxImageBytes) bad(i, "the images take more than 256 MB together");
+        page.items.push_back(item(i, baseDir, images));
       }
       doc.pages.push_back(std::move(page));
     }
@@ -584,7 +603,7 @@ Page imagePage() {
   Page p;
   Item ph;
   ph.kind = Item::Picture;
-  ph.image = photo(600, 400);
+  ph.image = std::make_shared<const Image>(photo(600, 400));
   ph.points = {{54, 54}, {54 + 283, 54 + 189}};  // 10 x 6.67 cm
   p.items.push_back(ph);
   Item grey = ph;
@@ -593,13 +612,14 @@ Page imagePage() {
   p.items.push_back(grey);
   Item mono;
   mono.kind = Item::Picture;
-  mono.image = monoImage(64, 64, [](int x, int y) { return ((x / 8) + (y / 8)) % 2 == 0; });
+  mono.image = std::make_shared<const Image>(
+      monoImage(64, 64, [](int x, int y) { return ((x / 8) + (y / 8)) % 2 == 0; }));
   mono.points = {{54, 300}, {54 + 96, 300 + 96}};
   p.items.push_back(mono);
   // A masked image: a disc of the photo on the page.
   Item masked;
   masked.kind = Item::Picture;
-  masked.image = photo(128, 128);
+  masked.image = std::make_shared<const Image>(photo(128, 128));
   masked.mask = monoImage(128, 128, [](int x, int y) {
     const int dx = x - 64, dy = y - 64;
     return dx * dx + dy * dy < 60 * 60;

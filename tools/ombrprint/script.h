@@ -32,8 +32,14 @@
 // geometric pen. Hatches: horizontal, vertical, fdiagonal, bdiagonal, cross,
 // diagcross. An unknown key, a value of the wrong kind or a number out of
 // range is an error naming the script's line.
+//
+// A file named by several image items (or a photo size asked for several
+// times) is read once and shared by them, so a long document that repeats
+// one picture on every page holds it once; the 256 MB bound on a script's
+// images counts each distinct image once.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,7 +87,7 @@ struct Item {
   PenSpec pen;
   BrushSpec brush;
   bool winding = false;
-  Image image;
+  std::shared_ptr<const Image> image;  // pictures only; shared between items
   // Clips: none, a rectangle (two points) or a polygon.
   bool clipNone = false;
   bool clipPolygon = false;

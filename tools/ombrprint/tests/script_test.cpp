@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,8 +52,8 @@ TEST(Script, ItemsKeepWhatTheScriptSays) {
   EXPECT_EQ(p.brush.hatch, 3);
   EXPECT_TRUE(d.pages[1].items.empty());
   EXPECT_TRUE(d.pages[2].items[0].clipPolygon);
-  EXPECT_EQ(d.pages[2].items[1].image.width, 40);
-  EXPECT_EQ(d.pages[2].items[1].image.bits.size(), 120u * 30);  // rows of 120 bytes
+  EXPECT_EQ(d.pages[2].items[1].image->width, 40);
+  EXPECT_EQ(d.pages[2].items[1].image->bits.size(), 120u * 30);  // rows of 120 bytes
   EXPECT_TRUE(d.pages[2].items[2].clipNone);
 }
 
@@ -118,6 +120,42 @@ TEST(Bmp, HeadersAreCheckedBeforeThePixels) {
       EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
     }
   }
+}
+
+// One picture on every page of a long document is read once: the items
+// share it and the bound on a script's images counts it once; distinct
+// pictures still count each.
+TEST(Script, APictureRepeatedOnEveryPageIsHeldOnce) {
+  char tmpl[] = "/tmp/ombr-script-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::vector<uint8_t> file = bmp(1000, 1000, 24, 0);  // 3 MB of pixels
+  {
+    std::ofstream out(dir + "/p.bmp", std::ios::binary);
+    out.write((const char*)file.data(), (std::streamsize)file.size());
+  }
+  std::string text = "pages:\n";
+  for (int i = 0; i < 120; ++i)  // 360 MB were each page to hold its own
+    text += "  - - {image: p.bmp, at: [0, 0, 10, 10]}\n    - {photo: [40, 30], at: [0, 0, 10, 10]}\n";
+  const Document d = parseScript(text, dir);
+  ASSERT_EQ(d.pages.size(), 120u);
+  EXPECT_EQ(d.pages[0].items[0].image->bits.size(), 3000u * 1000);
+  EXPECT_NE(d.pages[0].items[0].image, d.pages[0].items[1].image);
+  for (const Page& p : d.pages) {
+    EXPECT_EQ(p.items[0].image, d.pages[0].items[0].image);
+    EXPECT_EQ(p.items[1].image, d.pages[0].items[1].image);
+  }
+  std::string many = "pages:\n  -\n";
+  for (int i = 0; i < 6; ++i)
+    many += "    - {photo: [4096, " + std::to_string(4000 - i) + "], at: [0, 0, 10, 10]}\n";
+  try {
+    parseScript(many, dir);
+    ADD_FAILURE() << "six distinct 48 MB photos were taken";
+  } catch (const ScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find("256 MB"), std::string::npos) << e.what();
+    EXPECT_EQ(e.line, 8);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
