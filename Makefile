@@ -4,7 +4,7 @@ ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo asan fuzz format clean
+.PHONY: all deps configure build test demo bench asan fuzz format clean
 
 all: build
 
@@ -30,6 +30,19 @@ test: build
 demo: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ombr_runtime
 	@bash scripts/demo.sh $(BUILD_DIR)
+
+# The print path against the peer's PCL XL colour device on the benchmark
+# document (tools/bench): a release build in its own folder, Ghostscript
+# installed when missing, one table of median time, peak memory and bytes.
+# A report, not a test: CI does not run it.
+BENCH_DIR ?= build-bench
+BENCH_RUNS ?= 5
+bench:
+	@bash scripts/deps.sh bench
+	@if [ ! -f $(BENCH_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null; fi
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target ombr_runtime ombrbench
+	@$(BENCH_DIR)/bin/ombrbench --build $(BENCH_DIR) --runs $(BENCH_RUNS)
 
 # Leaks, use of a returned function's locals and static initialisation order
 # are checked as well.

@@ -5,6 +5,8 @@
 #                            formatter, whose layout check is a test)
 #   scripts/deps.sh fuzz     and the fuzzing compiler (make fuzz)
 #   scripts/deps.sh format   the pinned source formatter (make format)
+#   scripts/deps.sh bench    and Ghostscript, the peer of the benchmark
+#                            (make bench; never needed by the tests)
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
       libyaml-cpp-dev libjpeg62-turbo-dev libssl-dev liblcms2-dev libfreetype-dev fonts-dejavu-core
@@ -12,11 +14,12 @@ pkgs=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgm
 case "${1:-build}" in
   build) ;;
   fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
+  bench) pkgs+=(ghostscript) ;;
   # The formatter's version is fixed: another version lays the same source
   # out differently.
   format) pkgs=(clang-format-14) ;;
   *)
-    echo "usage: scripts/deps.sh [build|fuzz|format]" >&2
+    echo "usage: scripts/deps.sh [build|fuzz|format|bench]" >&2
     exit 2
     ;;
 esac
