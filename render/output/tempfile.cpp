@@ -1,12 +1,22 @@
 #include "tempfile.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "drvio.h"
 
 namespace {
+
+struct RegRoot {
+  std::mutex mu;
+  std::u16string root = TFREG_DEFAULT_ROOT;
+};
+RegRoot& regRoot() {
+  static RegRoot* r = new RegRoot;  // used until exit, also by late clean-ups
+  return *r;
+}
 
 constexpr DWORD kMaxPosition = 0x7FFFFFFF;
 
@@ -32,7 +42,7 @@ std::u16string loadString(HINSTANCE instance, UINT id) {
 std::u16string subkeyOf(LPCWSTR path) {
   std::u16string name(path);
   ConvertEntoSura(name.data());
-  return std::u16string(TFREG_BASE_KEY) + u"\\" + name;
+  return TFReg_BaseKey() + u"\\" + name;
 }
 
 WCHAR upper(WCHAR c) { return c >= u'a' && c <= u'z' ? (WCHAR)(c - u'a' + u'A') : c; }
@@ -182,6 +192,20 @@ INT _tempFile_writeErrorMessageBox(const TempFile* file) {
 
 // ---- Registry record ------------------------------------------------------------------
 
+INT TFReg_SetRegRoot(LPCWSTR keyPath) {
+  if (!keyPath) return -1;
+  std::u16string root(keyPath);
+  if (root.size() > TFREG_ROOT_CHARS) root.resize(TFREG_ROOT_CHARS);
+  std::lock_guard lk(regRoot().mu);
+  regRoot().root = root;
+  return 0;
+}
+
+std::u16string TFReg_BaseKey(void) {
+  std::lock_guard lk(regRoot().mu);
+  return regRoot().root + u"\\TempFile";
+}
+
 void ConvertEntoSura(LPWSTR text) {
   for (; text && *text; ++text)
     if (*text == u'\\') *text = u'/';
@@ -264,7 +288,8 @@ INT TFReg_IsOwnTempFile(LPCWSTR path) {
 
 INT TFReg_TryAllDelete(void) {
   HKEY base = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, TFREG_BASE_KEY, 0, KEY_ALL_ACCESS, &base) != ERROR_SUCCESS) return -1;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, TFReg_BaseKey().c_str(), 0, KEY_ALL_ACCESS, &base) != ERROR_SUCCESS)
+    return -1;
   INT result = 0;
   DWORD index = 0;
   for (;;) {

@@ -19,6 +19,7 @@
 // The clean-up keeps the records of files still in use.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "plat/win.h"
 
@@ -54,7 +55,17 @@ LONG tempFile_getWritten(const TempFile* file);
 INT _tempFile_writeErrorMessageBox(const TempFile* file);
 
 // ---- Registry record of live temporary files ----------------------------------
+// The record lives under <root>\TempFile; the root is the driver's key
+// below unless the spooler side replaced it with the key path its device
+// data names (TFReg_SetRegRoot).
+inline constexpr const WCHAR* TFREG_DEFAULT_ROOT = u"Software\\Ostrel Vemmick\\QM YNL Printer Driver";
 inline constexpr const WCHAR* TFREG_BASE_KEY = u"Software\\Ostrel Vemmick\\QM YNL Printer Driver\\TempFile";
+inline constexpr DWORD TFREG_ROOT_CHARS = 127;
+// Replaces the root, cut to TFREG_ROOT_CHARS characters; -1 for a null path.
+// Process-wide.
+INT TFReg_SetRegRoot(LPCWSTR keyPath);
+// The current "<root>\TempFile" key path.
+std::u16string TFReg_BaseKey(void);
 INT TFReg_Entry(LPCWSTR path);
 INT TFReg_Delete(LPCWSTR path);
 INT TFReg_TryAllDelete(void);
