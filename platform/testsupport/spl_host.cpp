@@ -34,7 +34,7 @@ std::u16string registeredDll(HANDLE printer) {
 
 template <class F>
 void bind(HMODULE module, const char* name, F& fn) {
-  fn = reinterpret_cast<F>(GetProcAddress(module, name));
+  fn = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
 }  // namespace
