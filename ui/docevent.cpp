@@ -133,7 +133,14 @@ INT docEvent_Escape(HDC hdc, ULONG escape, const void* in, DWORD inSize, void* o
 }
 
 DWORD_PTR docEvent_Value(DocEventData* data, WORD id, WORD type) {
-  return ctl_GetDDMValue(data->devmode, data->printerData, id, type);
+  // Whatever width the setting is presented in: a flag may read as a byte.
+  WORD got = 0;
+  DWORD size = 0;
+  DWORD_PTR value = 0;
+  if (ddm_GetValue(id, data->devmode, data->printerData, &got, &size, &value) != DDM_OK) return 0;
+  if (type == DDMT_STRING || got == DDMT_STRING || got == DDMT_LOGFONT) return type == got ? value : 0;
+  if (size < sizeof value) value &= ((DWORD_PTR)1 << (8 * size)) - 1;
+  return value;
 }
 
 BOOL docEvent_IsFaxJob(DocEventData* data) {
@@ -290,7 +297,7 @@ INT __addAppMarginInfo(HANDLE hPrinter, LPVOID devmode, LPVOID printerData, LPVO
   DWORD size = 0;
   DWORD_PTR mode = 0;
   if (ddm_GetValue(DDMID_DOC_MARGINS, devmode, printerData, &type, &size, &mode) != 0) return 1;
-  if ((mode & 0xFF) == 0) {
+  if ((mode & 0xFFFF) == 0) {
     auto* copy = (BYTE*)GlobalAlloc(GPTR, YNLDEVMODE_DEVICE_SIZE);
     if (!copy) return -1;
     std::memcpy(copy, devmode, YNLDEVMODE_DEVICE_SIZE);

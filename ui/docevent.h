@@ -141,5 +141,7 @@ BOOL docEvent_IsFaxJob(DocEventData* data);
 // The escape on the application's device context: the graphics DLL's answer.
 INT docEvent_Escape(HDC hdc, ULONG escape, const void* in, DWORD inSize, void* out = nullptr,
                     DWORD outSize = 0);
-// A setting of the record's DEVMODE and printer data (ctl_GetDDMValue).
+// A setting of the record's DEVMODE and printer data, zero-extended from the
+// width it is stored in (a text: its pointer when `type` is DDMT_STRING); 0
+// when it cannot be read.
 DWORD_PTR docEvent_Value(DocEventData* data, WORD id, WORD type);

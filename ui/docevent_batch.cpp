@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr WORD kFaxOneJob = 379, kFaxRecipients = 380, kMonitorHeader = 1333;
+constexpr WORD kFaxSendSheet = 376, kFaxOneJob = 379, kFaxRecipients = 380, kFaxSheetOnly = 381;
+constexpr WORD kMonitorHeader = 1333;
 constexpr DWORD kItemFlags = 26;
 constexpr DWORD kFlagFollowLocale = 0x400000;
 
@@ -49,7 +50,13 @@ INT __GetJCLHeader_StartDocPost(HANDLE hPrinter, HDC hdc) {
 
   const bool fax = isFax && docEvent_Value(d, DDMID_JOB_TYPE, DDMT_WORD) == 5;
   const WORD recipients = (WORD)docEvent_Value(d, kFaxRecipients, DDMT_WORD);
-  const bool oneForAll = docEvent_Value(d, kFaxOneJob, DDMT_WORD) != 0;
+  // One header per recipient only when the graphics DLL sends the job once
+  // per recipient (a send sheet with the document, setting 379 = 0);
+  // otherwise it sends slot 0 alone, which must then name every recipient.
+  const bool perRecipient = docEvent_Value(d, kFaxOneJob, DDMT_WORD) == 0 && recipients >= 2 &&
+                            docEvent_Value(d, kFaxSendSheet, DDMT_BOOL) == 1 &&
+                            CoreDDM_GetValueEx(d->devmode, d->printerData, kFaxSheetOnly, DDMT_WORD) != 1;
+  const bool oneForAll = !perRecipient;
   const DWORD count = fax ? (oneForAll ? (recipients ? 1 : 0) : recipients) : 1;
   DWORD listSize = 0;
   BYTE* list = fax ? faxAddresses(d, &listSize) : nullptr;

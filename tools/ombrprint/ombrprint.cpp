@@ -4,12 +4,20 @@
 //   ombrprint [options] [SCRIPT.yaml]
 //     --model c35|m28   the sample model of the printer (default c35, colour)
 //     --set ID=VALUE    a document setting by identifier (repeatable)
+//     --fax-to NUMBER   a fax job (print type 5) to this recipient
+//                       (repeatable); the numbers become the printer's
+//                       stored fax list
 //     --pages N         pages of the built-in test document (default 3)
 //     -o FILE           the job file (default out/job.prn)
 //     --root DIR        keep the machine root in DIR between runs; the
 //                       printer is installed at its first use only
 //     --build DIR       the build folder holding lib/, bin/ and share/
 // Without a script the built-in test document is printed (script.h).
+// The document goes through the printer's document events: the
+// printer-interface DLL merges the DEVMODE given here as an application's and,
+// as the application allows the job to be spooled as EMF (setting 1333 on
+// unless --set says otherwise), builds the job-control header itself and
+// hands it to the graphics DLL.
 // Exit status: 0 printed, 1 the job failed (the reason on standard error),
 // 2 wrong usage or a script error (with its line).
 #include <algorithm>
@@ -28,6 +36,7 @@
 
 #include "cddd/cddd.h"
 #include "defaults/cdm_defaults.h"
+#include "nondev/nondev.h"
 #include "plat/control.h"
 #include "plat/win.h"
 #include "script.h"
@@ -38,6 +47,9 @@
 namespace {
 
 using namespace ombrprint;
+
+// Settings this tool gives the document by number.
+constexpr WORD kJobType = 334, kFaxRecipients = 380, kEmfSpool = 1333;
 
 // The document-handling library is not part of this system; the harness
 // answers its calls with fixed owner texts, as a device's own library would.
@@ -70,8 +82,8 @@ struct Failed : std::runtime_error {
 };
 
 const char kUsage[] =
-    "usage: ombrprint [--model c35|m28] [--set ID=VALUE]... [--pages N] [-o FILE]\n"
-    "                 [--root DIR] [--build DIR] [SCRIPT.yaml]\n"
+    "usage: ombrprint [--model c35|m28] [--set ID=VALUE]... [--fax-to NUMBER]...\n"
+    "                 [--pages N] [-o FILE] [--root DIR] [--build DIR] [SCRIPT.yaml]\n"
     "Prints the built-in test document (or the drawing script) through the\n"
     "application device context of a sample printer and writes the spooled job\n"
     "to FILE (default out/job.prn).\n";
@@ -90,6 +102,7 @@ const Model kModels[] = {
 struct Options {
   const Model* model = &kModels[0];
   std::vector<std::pair<WORD, std::string>> settings;
+  std::vector<std::string> faxTo;
   int pages = 3;
   std::string output = "out/job.prn";
   std::string root;
@@ -119,6 +132,12 @@ Options parse(int argc, char** argv) {
       if (eq == std::string::npos || eq == 0 || *end || id == 0 || id > 0xFFFF)
         throw Usage("--set " + s + ": ID=VALUE with a setting identifier is expected");
       o.settings.push_back({(WORD)id, s.substr(eq + 1)});
+    } else if (a == "--fax-to") {
+      const std::string n = value(i);
+      if (n.empty() || n.size() > 128 || n.find_first_not_of("0123456789*#+-(),./ ") != std::string::npos)
+        throw Usage("--fax-to " + n + ": a fax number (digits and dialling marks) is expected");
+      if (o.faxTo.size() == 99) throw Usage("--fax-to: at most 99 recipients");
+      o.faxTo.push_back(n);
     } else if (a == "--pages") {
       const std::string s = value(i);
       char* end = nullptr;
@@ -184,6 +203,13 @@ std::vector<BYTE> documentSettings(const Options& o, HANDLE printer) {
   // says 100 %.
   if (ctl_GetDDMValue(whole.data(), pd.data(), 11, DDMT_SHORT) == 0)
     ctl_SetDDMValue(whole.data(), pd.data(), 11, DDMT_SHORT, 100);
+  // The job may be spooled as EMF: the printer-interface DLL builds its
+  // header.
+  ctl_SetDDMValue(whole.data(), pd.data(), kEmfSpool, DDMT_BOOL, 1);
+  if (!o.faxTo.empty()) {
+    ctl_SetDDMValue(whole.data(), pd.data(), kJobType, DDMT_WORD, 5);
+    ctl_SetDDMValue(whole.data(), pd.data(), kFaxRecipients, DDMT_WORD, o.faxTo.size());
+  }
   for (const auto& [id, text] : o.settings) {
     const DdmGroupRow* group = nullptr;
     const DdmTableRow* row = ddm_FindRow(id, &group);
@@ -210,6 +236,41 @@ std::vector<BYTE> documentSettings(const Options& o, HANDLE printer) {
   std::vector<BYTE> dm(whole.begin(), whole.begin() + YNLDEVMODE_DEVICE_SIZE);
   dm.resize(YNLDEVMODE_DEVICE_SIZE + 16, 0);
   return dm;
+}
+
+// The printer's stored fax list: the recipients of --fax-to.
+void storeFaxList(const Options& o) {
+  const std::u16string name = wide(o.model->printer);
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW((LPWSTR)name.c_str(), &printer, &all))
+    throw Failed("the printer cannot be opened to change");
+  const WORD count = (WORD)o.faxTo.size();
+  std::vector<BYTE> list(FaxAddressSize(count), 0);
+  FaxAddressHeader head{};
+  std::memcpy(head.szTag, u"DFAX001", sizeof(u"DFAX001"));
+  head.wCount = count;
+  std::memcpy(list.data(), &head, sizeof head);
+  for (WORD i = 0; i < count; ++i) {
+    FaxAddressEntry e{};
+    e.wAddressKind = 1;
+    const std::u16string number = wide(o.faxTo[i]);
+    std::memcpy(e.szNumber, number.c_str(), number.size() * sizeof(WCHAR));
+    std::memcpy(list.data() + FAX_HEADER_SIZE + (size_t)FAX_ENTRY_SIZE * i, &e, sizeof e);
+  }
+  // Stored as the printer data keeps it: the size, then parts of 768 bytes.
+  const DWORD size = (DWORD)list.size();
+  bool ok = SetPrinterDataW(printer, (LPWSTR)u"FaxSendListSize", REG_DWORD, (LPBYTE)&size, sizeof size) ==
+            ERROR_SUCCESS;
+  for (DWORD part = 1, done = 0; ok && done < size; ++part) {
+    const DWORD chunk = std::min<DWORD>(768, size - done);
+    const std::u16string value = u"FaxSendList" + wide(std::to_string(part));
+    ok = SetPrinterDataW(printer, (LPWSTR)value.c_str(), REG_BINARY, list.data() + done, chunk) ==
+         ERROR_SUCCESS;
+    done += chunk;
+  }
+  ClosePrinter(printer);
+  if (!ok) throw Failed("the fax recipients cannot be stored with the printer");
 }
 
 HANDLE installed(const Options& o, const std::string& build) {
@@ -483,6 +544,7 @@ int run(int argc, char** argv) {
       throw;
     }
     ClosePrinter(printer);
+    if (!o.faxTo.empty()) storeFaxList(o);
     const std::u16string name = wide(o.model->printer);
     const std::string docName = o.script.empty() ? "ombrprint test document" : o.script;
     const std::u16string wdoc = wide(docName);

@@ -402,23 +402,24 @@ TEST_F(DocEvents, WithoutSetting1333NoHeaderBlockIsSent) {
   EXPECT_NE(std::string(job.begin(), job.end()).find("@PJL"), std::string::npos);
 }
 
-// A direct-fax job to three recipients: one header for all (379 = 1) or one
-// per recipient (379 = 0), each with its "@FANU=" lines; the fax list goes
-// with the batch. The same printer's non-fax job sends no fax list.
+// A direct-fax job to three recipients: one header per recipient when the
+// graphics DLL sends the job once per recipient (setting 379 = 0 with a send
+// sheet), else one header naming them all, which it sends alone; the fax list
+// goes with the batch. The same printer's non-fax job sends no fax list.
 TEST_F(DocEvents, AFaxJobCarriesItsRecipientsOneHeaderForAllOrOneEach) {
   install("m28");
   storeFaxList(3);
   set(kMonitorHeader, 1, DDMT_BOOL);
   struct Case {
-    DWORD oneJob;
-    size_t slots;
-    size_t lines;
+    DWORD oneJob, sendSheet;
+    size_t slots, lines;
   };
-  for (const Case c : {Case{0, 3, 1}, Case{1, 1, 3}}) {
-    SCOPED_TRACE(c.oneJob);
+  for (const Case c : {Case{0, 1, 3, 1}, Case{1, 0, 1, 3}, Case{0, 0, 1, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.oneJob << " " << c.sendSheet);
     set(334, 5, DDMT_WORD);
     set(380, 3, DDMT_WORD);
     set(379, c.oneJob, DDMT_WORD);
+    set(376, c.sendSheet, DDMT_WORD);
     rec_.steps.clear();
     HDC dc = create();
     ASSERT_NE(dc, nullptr);
@@ -437,10 +438,15 @@ TEST_F(DocEvents, AFaxJobCarriesItsRecipientsOneHeaderForAllOrOneEach) {
         EXPECT_NE(slots[i].find("0311555010" + std::to_string(i + 1)), std::string::npos) << slots[i];
       }
     }
-    const std::vector<uint8_t> job = finish(dc);
-    const pxl::Result r = pxl::decode(job);
-    ASSERT_TRUE(r.ok) << r.describe();
-    EXPECT_GE(occurrences(std::string(job.begin(), job.end()), "@FANU="), c.lines);
+    if (c.slots == 1) {
+      const std::vector<uint8_t> job = finish(dc);
+      const pxl::Result r = pxl::decode(job);
+      ASSERT_TRUE(r.ok) << r.describe();
+      EXPECT_EQ(occurrences(std::string(job.begin(), job.end()), "@FANU="), 3u);
+    } else {
+      AbortDoc(dc);
+      DeleteDC(dc);
+    }
   }
   // Printing on the fax model without a fax job: no fax list.
   set(334, 0, DDMT_WORD);
@@ -450,6 +456,34 @@ TEST_F(DocEvents, AFaxJobCarriesItsRecipientsOneHeaderForAllOrOneEach) {
   ASSERT_GT(start(dc), 0);
   EXPECT_TRUE(rec_.sent(0x5024).empty());
   EXPECT_TRUE(pxl::decode(finish(dc)).ok);
+}
+
+// The header/footer block of the batch: the parts that are on, the others
+// empty.
+TEST_F(DocEvents, TheHeaderFooterBlockCarriesThePartsThatAreOn) {
+  install("c35");
+  for (WORD id : {1296, 1298, 1300, 1301}) set(id, 1, DDMT_BYTE);
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(start(dc), 0);
+  const std::vector<Step> sent = rec_.sent(0x5007);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].in.size(), sizeof(HeaderFooterInfo));
+  HeaderFooterInfo h;
+  std::memcpy(&h, sent[0].in.data(), sizeof h);
+  EXPECT_EQ(h.on, 1u);
+  WCHAR user[257] = {};
+  DWORD n = 257;
+  ASSERT_TRUE(GetUserNameW(user, &n));
+  EXPECT_EQ(std::u16string(h.userName), std::u16string(user));
+  EXPECT_EQ(std::u16string(h.ownerName), u"");
+  EXPECT_EQ(std::u16string(h.documentName), u"Doc events");
+  const std::u16string date(h.date), time(h.time);
+  EXPECT_EQ(date.size(), 10u) << std::string(date.begin(), date.end());
+  ASSERT_EQ(time.size(), 5u);
+  EXPECT_EQ(time[2], u':');
+  AbortDoc(dc);
+  DeleteDC(dc);
 }
 
 }  // namespace

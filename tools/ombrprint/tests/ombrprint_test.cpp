@@ -289,4 +289,53 @@ TEST_F(Ombrprint, TheMachineRootIsKeptAndThePrinterInstalledOnce) {
             std::regex_replace(slurp(dir_ + "/two.prn"), elapsed, "[ms]").size());
 }
 
+// The job as the demo prints it, from its header to its trailer: the
+// colour model's PJL-wrapped job with the job-information comment, the
+// monochrome model's KOVL header and tail, and that model's fax job with its
+// recipients.
+TEST_F(Ombrprint, EachModelsJobRunsFromItsHeaderToItsTrailer) {
+  struct Case {
+    std::string args, begins, headerLine, ends;
+    std::vector<std::string> tail;
+    size_t recipients;
+  };
+  const Case cases[] = {
+      {"--model c35",
+       "\x1B%-12345X@PJL",
+       "@PJL ENTER LANGUAGE=PCLXL",
+       "@PJL EOJ\n",
+       {"@PJL COMMENT QMJOBINFO PHYSICALPAGES=3", "@PJL COMMENT QMJOBINFO END"},
+       0},
+      {"--model m28", "\x1B%-12345X@JOCO=", "@PL>PCLXL", "\x1B%-12345X@EOJO", {}, 0},
+      {"--model m28 --fax-to 0311555 --fax-to '+49 30 1234' --fax-to 99",
+       "\x1B%-12345X@JOCO=",
+       "@PL>PCLXL",
+       "\x1B%-12345X@EOJO",
+       {},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome o = run(c.args + " -o job.prn");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string bytes = slurp(dir_ + "/job.prn");
+    EXPECT_EQ(bytes.rfind(c.begins, 0), 0u);
+    pxl::Result r = decode(dir_ + "/job.prn");
+    ASSERT_TRUE(r.ok);
+    ASSERT_FALSE(r.job.ops.empty());
+    EXPECT_EQ(r.job.ops.front().name, "BeginSession");
+    EXPECT_EQ(r.job.ops.back().name, "EndSession");
+    std::vector<std::string> head, tail;
+    for (const auto& line : r.job.lines) (line.beforeOperator == 0 ? head : tail).push_back(line.text);
+    EXPECT_NE(std::find(head.begin(), head.end(), c.headerLine), head.end());
+    for (const std::string& t : c.tail) EXPECT_NE(std::find(tail.begin(), tail.end(), t), tail.end()) << t;
+    size_t fanu = 0;
+    for (const std::string& h : head) fanu += h.rfind("@FANU=", 0) == 0;
+    EXPECT_EQ(fanu, c.recipients);
+    const std::string end = bytes.substr(bytes.size() - std::min(bytes.size(), c.ends.size() + 2));
+    EXPECT_NE(end.find(c.ends), std::string::npos);
+  }
+  EXPECT_EQ(run("--model m28 --fax-to '1;2' -o job.prn").status, 2);
+}
+
 }  // namespace
