@@ -27,9 +27,7 @@ INT TalliskSetting(TalliskParam* param) { return param && param->hdc ? 1 : -1; }
 // Nothing is drawn.
 INT stampCheckAndCall(HDC, INT) { return 1; }
 
-// ---- Sheet opener and page data ------------------------------------------------------------
+// ---- Sheet opener ------------------------------------------------------------
 // Who opened the sheet: 0, no opener known (not the shell's printing
 // preferences, which answer 2).
 INT GetDocuPropTypeWin2K(HWND) { return 0; }
-// No page data yet: no window has a sheet context.
-UiData* uiGetUiData(HWND) { return nullptr; }

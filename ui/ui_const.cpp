@@ -6,7 +6,7 @@
 #include "settings/ddm_access.h"
 #include "settings/transedge.h"
 #include "startup/startup.h"
-#include "ui_standins.h"
+#include "ui_data.h"
 #include "ui_text.h"
 
 const ConstSpecialCheck const_SpecialCheckType[] = {
@@ -28,11 +28,36 @@ constexpr WORD kBindingSide = 295, kOrientation = 7;
 
 // Decimal places and range flags of the edit that shows the setting on the
 // sheet's displayed dialog; without one, flag 0x4 (the built-in ranges).
-void local_GetDotPosAndRangeType(HWND window, INT, WORD, INT* places, WORD* flags, DWORD* unit) {
+// With walk 1 (defaults being set) the first edit row that can show the
+// setting counts, with walk 0 the first edit row showing it now.
+void local_GetDotPosAndRangeType(HWND window, INT walk, WORD settingId, INT* places, WORD* flags,
+                                 DWORD* unit) {
   *places = 0;
   *flags = CNST_RANGE_BUILTIN;
   *unit = 0;
-  if (!uiGetUiData(window)) return;
+  UiData* uiData = uiGetUiData(window);
+  if (!uiData) return;
+  *unit = uiData->wDspUnit;
+  const ControlTbl* rows = nullptr;
+  DWORD count = 0;
+  if (!uiGetControlTblPtrAndNum(window, uiData->iDspDlgNo, &rows, &count) || !rows) return;
+  for (DWORD i = 0; i < count; ++i) {
+    const ControlTbl* row = &rows[i];
+    if (row->dwCtlType != UI_CTL_EDIT) continue;
+    INT pos = 0;
+    if (walk == 1 ? !uiSerchDispInfoNum(row, settingId, &pos) : uiTab_GetNowFuncID(window, row) != settingId)
+      continue;
+    auto* table = static_cast<EditTbl*>(row->lpParam);
+    const EditInfo* edit = table ? table[0] : nullptr;
+    if (!edit) continue;
+    *flags = 0;
+    if (edit->dwFlags & UI_EDIT_MMINCH) *flags |= CNST_RANGE_MM_INCH;
+    if (edit->pEditNum) {
+      *places = (INT)edit->pEditNum->dwDotPos;
+      if (edit->pEditNum->dwCalc) *flags |= CNST_RANGE_CALC;
+    }
+    return;
+  }
 }
 
 WORD local_FreeSolutionDataPack(CnstSolutionData* pack) {

@@ -6,11 +6,6 @@
 // Who opened the sheet of a window: 2 for the shell's printing preferences.
 INT GetDocuPropTypeWin2K(HWND window);
 
-// The sheet context of a page or dialog window (the first field of the
-// window's page data); null when the window has none.
-struct UiData;
-UiData* uiGetUiData(HWND window);
-
 // The accounting dialog of STARTDOC: -1 without a device context; shows the
 // dialog when the printer data asks for the codes at print time and answers
 // its result (1 OK, -1 Cancel); otherwise 1.
