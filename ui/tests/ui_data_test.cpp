@@ -9,19 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "dddquery/testsupport/model_fixture.h"
-#include "defaults/cdm_defaults.h"
-#include "plat/control.h"
-#include "settings/ddm_access.h"
-#include "settings/testsupport/settings_records.h"
-#include "startup/startup.h"
-#include "startup/startup_state.h"
-#include "tallisk.h"
+#include "page_data_fixture.h"
 #include "ui_const.h"
 
 namespace {
 
-INT_PTR CALLBACK plainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+using uitest::plainProc;
 
 // A dialog of four controls: orientation in a combo box, paper and copies in
 // a list box with its spin and edit (one DspInfo array for the three), and
@@ -47,94 +40,9 @@ WndInfo gFull1{28, &gFirst28, nullptr};
 WndInfo gFull2{28, &gSecond28, nullptr};
 WndInfo* const gList[] = {&gPage, &gFull1, nullptr, &gFull2};
 
-class PageDataTest : public dddqtest::ModelTest {
+class PageDataTest : public uitest::SheetTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    ddm_AccessUseLinked(TRUE);
-  }
-  void useModel(const dddqtest::Edits& edits = {}) {
-    std::string primary = sample("ombrm28.ddd"), companion = sample("ombrm28x.ddd");
-    if (!edits.empty()) {
-      std::string dir = compile("ombrm28", edits);
-      primary = dir + "/ombrm28.ddd";
-      companion = dir + "/ombrm28x.ddd";
-    }
-    printer_ = install("M28", "ombrm28.ddd", {primary, companion});
-    LPWSTR path = cdddGetFileName(printer_);
-    ASSERT_TRUE(path);
-    std::u16string dir(path);
-    GlobalFree(path);
-    dir.resize(dir.rfind(u'\\') + 1);
-    ASSERT_TRUE(plat_InstallDriverFiles(dir.c_str(), ombrtest::buildDir().c_str()));
-    dll_ = LoadLibraryExW((dir + u"ombrui.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    ASSERT_NE(dll_, nullptr);
-    resetStartup();
-    resource_startToUse(dll_, nullptr);
-    h_ = open(printer_);
-    ASSERT_TRUE(h_);
-    ASSERT_EQ(cdm_SetDefaultDevmode(h_, rec_.dm(), rec_.pd(), u"M28"), 1);
-    ui_.hPrinter = printer_;
-    ui_.hCddd = h_;
-    ui_.dwPermission = 1;
-    ui_.pDrvUiDoc = uiData_CreateDrvUiDoc(gList, 4);
-    ASSERT_TRUE(ui_.pDrvUiDoc);
-  }
-  static void resetStartup() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-  }
-  // A dialog window holding a new table over the sheet's context.
-  HWND dialog() {
-    HWND dlg =
-        CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr, plainProc, 0);
-    EXPECT_NE(dlg, nullptr);
-    SettingData s{rec_.dm(), rec_.pd()};
-    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    EXPECT_NE(table, nullptr);
-    SetWindowLongPtrW(dlg, DWLP_USER, (LONG_PTR)table);
-    dialogs_.push_back(dlg);
-    return dlg;
-  }
-  MsgInfo msgOf(HWND dlg, INT dlgNo = 0) {
-    MsgInfo m{};
-    EXPECT_EQ(uiInitMsgInfo(&m, dlg, nullptr, dlgNo, WM_COMMAND, UI_WND_ROOT), 1);
-    return m;
-  }
-  void TearDown() override {
-    for (HWND dlg : dialogs_) {
-      LParamTbl* table = uiTabGetUiLParamTblPtr(dlg);
-      uiLParamDeleteLParamTbl(&table);
-      DestroyWindow(dlg);
-    }
-    uiData_DestroyDrvUiDoc(ui_.pDrvUiDoc);
-    uiData_DeleteAllBmpBgInfo(ui_.pBmpBgInfo);
-    uiData_ReleasePortName(&ui_);
-    uiData_FreeRootTabTitle(&ui_);
-    if (dll_) {
-      resource_finishToUse();
-      resetStartup();
-      FreeLibrary(dll_);
-    }
-    ddm_AccessUseLinked(FALSE);
-    ModelTest::TearDown();
-  }
-  DWORD value(LPVOID devmode, LPVOID printerData, WORD id) {
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR v = 0;
-    EXPECT_EQ(ddm_GetValue(id, devmode, printerData, &type, &size, &v), 0);
-    return (DWORD)v;
-  }
-  ombrtest::SettingsRecords rec_;
-  HANDLE printer_ = nullptr;
-  CdddHandle* h_ = nullptr;
-  HMODULE dll_ = nullptr;
-  UiData ui_{};
-  std::vector<HWND> dialogs_;
+  void useModel(const dddqtest::Edits& edits = {}) { SheetTest::useModel(edits, gList, 4); }
 };
 
 TEST_F(PageDataTest, CancelRestoresAppliedOrFirstSettings) {
@@ -570,11 +478,10 @@ WndInfo gScalePage{0, &gScaleInfo, nullptr};
 WndInfo* const gScaleList[] = {&gScalePage};
 
 TEST_F(PageDataTest, TheRangeMessageTakesTheNumberFormatOfTheShowingEdit) {
-  useModel({{"- \\{name: \"100\", value: 100\\}",
-             "- {name: \"25\", value: 25}\n      - {name: \"400\", value: 400}\n"
-             "      - {name: \"100\", value: 100}"}});
-  uiData_DestroyDrvUiDoc(ui_.pDrvUiDoc);
-  ui_.pDrvUiDoc = uiData_CreateDrvUiDoc(gScaleList, 1);
+  SheetTest::useModel({{"- \\{name: \"100\", value: 100\\}",
+                        "- {name: \"25\", value: 25}\n      - {name: \"400\", value: 400}\n"
+                        "      - {name: \"100\", value: 100}"}},
+                      gScaleList, 1);
   HWND dlg = dialog();
   ui_.iDspDlgNo = 0;
   uiData_SetDspUnit(&ui_, UI_UNIT_INCH);
