@@ -147,7 +147,7 @@ class DocEvents : public ombrtest::MachineTest {
   // Installs a sample model as `name` with the recording module in front of
   // ombrui; the application's DEVMODE (1580 bytes with room for the
   // application margins) is the model's default at 100 %.
-  void install(const std::string& model, const char* name = "P") {
+  void install(const std::string& model, const char* name = "P", DWORD attributes = 0) {
     name_ = std::u16string(name, name + std::strlen(name));
     const std::string share = ombrtest::buildDir() + "/share/";
     const std::string data = share + "ombr" + model + ".ddd", companion = share + "ombr" + model + "x.ddd";
@@ -163,6 +163,7 @@ class DocEvents : public ombrtest::MachineTest {
     s.copyFiles = copies.data();
     s.installDeliverables = TRUE;
     s.buildDir = build.c_str();
+    s.attributes = attributes;
     ASSERT_TRUE(plat_InstallPrinter(&s));
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW((LPWSTR)name_.c_str(), &printer_, &all));
@@ -483,6 +484,47 @@ TEST_F(DocEvents, TheHeaderFooterBlockCarriesThePartsThatAreOn) {
   ASSERT_EQ(time.size(), 5u);
   EXPECT_EQ(time[2], u':');
   AbortDoc(dc);
+  DeleteDC(dc);
+}
+
+// A job spooled as EMF to a shared network printer: the warning's Cancel
+// stops the job, its OK sends the form-file switch with the batch. The
+// record is the test's own printer handle's, its escapes go to a real device
+// context whose document the print subsystem has not started yet.
+TEST_F(DocEvents, AnEmfJobOnASharedNetworkPrinterAsksFirstAndThenDisablesTheFormFile) {
+  install("c35", "P", PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK);
+  set(336, 1, DDMT_WORD);
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr);
+  std::vector<BYTE> dm = appDevmode();
+  DOCEVENT_CREATEDCPRE pre{nullptr, (LPWSTR)name_.c_str(), dm.data(), FALSE};
+  void* given = nullptr;
+  ASSERT_EQ(rec_.real(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof given, &given),
+            1);
+  rec_.real(printer_, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof given, &given, 0, nullptr);
+  DOCINFOW info{sizeof(DOCINFOW), (LPCWSTR)u"EMF", nullptr, nullptr, 0};
+  const DOCINFOW* in = &info;
+  for (int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    plat_ClearMessageBoxes();
+    plat_PushMessageBoxAnswer(answer);
+    rec_.steps.clear();
+    ASSERT_EQ(rec_.real(printer_, dc, DOCUMENTEVENT_STARTDOC, sizeof in, &in, 0, nullptr), 1);
+    const int r = rec_.real(printer_, dc, DOCUMENTEVENT_STARTDOCPOST, 0, nullptr, 0, nullptr);
+    ASSERT_EQ(plat_MessageBoxLog().size(), 1u);
+    EXPECT_EQ(plat_MessageBoxLog()[0].caption, name_);
+    const std::vector<Step> off = rec_.sent(0x502B);
+    if (answer == IDCANCEL) {
+      EXPECT_EQ(r, -1);
+      EXPECT_TRUE(rec_.sent(0x5021).empty());
+      EXPECT_TRUE(off.empty());
+    } else {
+      EXPECT_EQ(r, 1);
+      ASSERT_EQ(off.size(), 1u);
+      EXPECT_EQ(off[0].in, (std::vector<BYTE>{1, 0, 0, 0}));
+    }
+  }
+  EXPECT_EQ(rec_.real(printer_, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr), 1);
   DeleteDC(dc);
 }
 

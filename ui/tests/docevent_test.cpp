@@ -1,0 +1,110 @@
+// The fax-argument file of a monitored direct-fax job: written only in the
+// driver's name form inside the temporary folder, a stale file or a link of
+// that name replaced without touching what the link points to, and removed
+// with the job's record.
+#include "docevent.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "machine_fixture.h"
+#include "plat/control.h"
+#include "settings/ddm_access.h"
+#include "settings/testsupport/settings_records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FaxArguments : public ombrtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ddm_AccessUseLinked(TRUE);
+    WCHAR temp[MAX_PATH];
+    const DWORD n = GetTempPathW(MAX_PATH, temp);
+    ASSERT_GT(n, 0u);
+    temp_.assign(temp, n);
+    if (temp_.back() != u'\\') temp_ += u'\\';
+    CreateDirectoryW((LPCWSTR)temp_.c_str(), nullptr);
+    data_ = (DocEventData*)GlobalAlloc(GPTR, sizeof(DocEventData));
+    ASSERT_NE(data_, nullptr);
+  }
+  void TearDown() override {
+    if (data_) {
+      __ReleaseDocEventData(data_);
+      GlobalFree(data_);
+    }
+    MachineTest::TearDown();
+  }
+  // The record's DEVMODE: job mode and the file's base path.
+  void job(DWORD mode, const std::u16string& base) {
+    ombrtest::SettingsRecords rec;
+    ASSERT_EQ(rec.set(334, mode), 0);
+    ASSERT_EQ(rec.setText(1799, base), 0);
+    std::memcpy(data_->devmode, rec.dm(), YNLDEVMODE_SIZE);
+    std::memcpy(data_->printerData, rec.pd(), PD_BLOCK_SIZE);
+  }
+  static std::string host(const std::u16string& path) { return plat_HostPath((const WCHAR*)path.c_str()); }
+
+  std::u16string temp_;
+  DocEventData* data_ = nullptr;
+};
+
+TEST_F(FaxArguments, WrittenOnlyInTheDriversNameFormInsideTheTemporaryFolder) {
+  struct Case {
+    DWORD mode;
+    std::u16string base;
+    INT result;
+    bool written;
+  };
+  const Case cases[] = {
+      {0, temp_ + u"QMZ12AB", 1, false},              // not a fax job: nothing needed
+      {5, temp_ + u"QMZ12AB", 1, true},               // the driver's own name
+      {5, temp_ + u"qmz7", 1, true},                  // case does not matter
+      {5, u"C:\\Windows\\QMZ12AB", 0, false},         // outside the temporary folder
+      {5, temp_ + u"sub\\QMZ12AB", 0, false},         // not directly inside it
+      {5, temp_ + u"QMZ..\\..\\QMZ1", 0, false},      // no path parts
+      {5, temp_ + u"report", 0, false},               // another name form
+      {5, temp_ + u"QMZ", 0, false},                  // the prefix alone
+      {5, temp_ + u"QMZ0123456789ABCDEF", 0, false},  // too long
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.base.begin(), c.base.end()));
+    job(c.mode, c.base);
+    EXPECT_EQ(saveZQFaxArguments(data_), c.result);
+    const std::string file = host(c.base + u".zq");
+    EXPECT_EQ(fs::exists(file), c.written);
+    if (c.written) {
+      EXPECT_EQ(fs::file_size(file), 64u);
+      // The record deletes the file when the job ends.
+      __ReleaseDocEventData(data_);
+      EXPECT_FALSE(fs::exists(file));
+    }
+  }
+}
+
+TEST_F(FaxArguments, AStaleFileOrALinkOfThatNameIsReplacedAndTheLinkTargetLeftAlone) {
+  const std::u16string base = temp_ + u"QMZ99";
+  const std::string file = host(base + u".zq");
+  job(5, base);
+  std::ofstream(file, std::ios::binary) << std::string(100, 'x');
+  ASSERT_EQ(saveZQFaxArguments(data_), 1);
+  EXPECT_EQ(fs::file_size(file), 64u);
+  __ReleaseDocEventData(data_);
+
+  const std::string target = root_ + "/elsewhere.txt";
+  std::ofstream(target, std::ios::binary) << "keep";
+  ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+  ASSERT_EQ(saveZQFaxArguments(data_), 1);
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(fs::file_size(file), 64u);
+  EXPECT_EQ(fs::file_size(target), 4u);
+}
+
+}  // namespace
