@@ -17,15 +17,6 @@ R refuse(R r) {
 
 BOOL EnableDriverDeviceFonts(void) { return TRUE; }
 
-BOOL DDI_DrvBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
-                   POINTL*, ROP4) {
-  return refuse<BOOL>(FALSE);
-}
-BOOL DDI_DrvStretchBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                       RECTL*, POINTL*, ULONG) {
-  return refuse<BOOL>(FALSE);
-}
-BOOL DDI_DrvCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return refuse<BOOL>(FALSE); }
 BOOL DDI_DrvTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
                     MIX) {
   return refuse<BOOL>(FALSE);

@@ -42,3 +42,11 @@ PLATAPI BOOL WINAPI HeapDestroy(HANDLE heap) {
 
 PLATAPI void WINAPI SetLastError(DWORD code) { EngSetLastError(code); }
 PLATAPI DWORD WINAPI GetLastError(void) { return EngGetLastError(); }
+
+// Global blocks are fixed here: the handle is the address, and locking
+// keeps no count.
+PLATAPI LPVOID WINAPI GlobalLock(HGLOBAL mem) { return (LPVOID)mem; }
+PLATAPI BOOL WINAPI GlobalUnlock(HGLOBAL mem) {
+  (void)mem;
+  return FALSE;
+}

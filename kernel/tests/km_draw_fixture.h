@@ -222,10 +222,18 @@ class KmDraw : public ombrtest::MachineTest {
   }
 
   PDEV* pdev() { return pdev_; }
-  // The buffered bytes, then empty.
+  // What the PDEV wrote since the last take: the engine's writes to the
+  // spooler job (the buffer flushed first), then empty.
   Bytes take() {
+    psflush(pdev());
+    Bytes out;
+    const auto jobs = plat_GetJobs("C35");
+    if (!jobs.empty() && jobs.back().data.size() > consumed_) {
+      out.assign(jobs.back().data.begin() + (ptrdiff_t)consumed_, jobs.back().data.end());
+      consumed_ = jobs.back().data.size();
+    }
     KmOutBuf* b = km_OutBuf(pdev());
-    Bytes out(b->bytes, b->bytes + b->count);
+    out.insert(out.end(), b->bytes, b->bytes + b->count);
     psinitbuf(pdev());
     return out;
   }
@@ -269,9 +277,12 @@ class KmDraw : public ombrtest::MachineTest {
     brushes_.push_back(plat_EngCreateSolidBrush(colour, colour));
     return brushes_.back();
   }
-  SURFOBJ* bitmap(LONG cx, LONG cy, ULONG format, const void* bits = nullptr, LONG delta = 0) {
+  // A bitmap over the caller's rows (`delta` bytes each, the bottom row
+  // first in memory when bottomUp).
+  SURFOBJ* bitmap(LONG cx, LONG cy, ULONG format, const void* bits = nullptr, LONG delta = 0,
+                  bool bottomUp = false) {
     SIZEL size{cx, cy};
-    HBITMAP h = EngCreateBitmap(size, delta, format, delta < 0 ? 0 : BMF_TOPDOWN, (PVOID)bits);
+    HBITMAP h = EngCreateBitmap(size, delta, format, bottomUp ? 0 : BMF_TOPDOWN, (PVOID)bits);
     SURFOBJ* s = EngLockSurface((HSURF)h);
     bitmaps_.push_back(s);
     return s;
@@ -299,6 +310,7 @@ class KmDraw : public ombrtest::MachineTest {
   std::vector<BYTE> pd_;
   PDEV* pdev_ = nullptr;
   PdevBuildPart* part_ = nullptr;
+  size_t consumed_ = 0;
   DRVENABLEDATA ded_{};
   HDEV hdev_ = nullptr;
   HSURF hsurf_ = nullptr;

@@ -15,7 +15,6 @@
 #include "image/image_jpeg.h"
 #include "job/job_ctrl.h"
 #include "services.h"
-#include "settings/ddm_access.h"
 #include "xl_ops.h"
 
 namespace {
@@ -28,9 +27,6 @@ constexpr BYTE kObjectImage = 2;              // object kind of a blit
 constexpr INT kObjectText = 1;                // object kind of ColorConv_ConvertTextGraph
 constexpr INT kDeferred = 4;                  // image conversion type: the engine converts
 constexpr uint32_t kRotationMin = 64;         // larger images are turned on a turned page
-
-// Settings read for a resolution reduction.
-constexpr WORD kSettingResX = 20, kSettingResY = 21, kSettingTargetRes = 350, kSettingResoConv = 1302;
 
 XlWriter* writerOf(PDEV* pdev) { return pdev ? pdev->job.writer : nullptr; }
 
@@ -341,38 +337,6 @@ BOOL Image_DoSourceCopy(PDEV* pdev, CLIPOBJ* pco, SURFOBJ* source, SURFOBJ* mask
   if (isMask) return Image_DrawImageMask(pdev, source, width, height, &point, targetRect, pxlo);
   return Image_DrawImage(pdev, source, mask, width, height, &point, maskPoint ? &maskAt : nullptr, targetRect,
                          pxlo, scale, pco, &reso, sourceCopy);
-}
-
-INT _doResoConversion(LPVOID devmode, LPVOID printerData, ImageResoConv* reso, SURFOBJ* source, LONG width,
-                      LONG height, const RECTL* targetRect, BYTE objectKind, BYTE rop3) {
-  if (!reso || !source || !targetRect || objectKind != kObjectImage || rop3 != 0xCC) return 0;
-  const uint32_t bits = Image_ConvertBpp(source->iBitmapFormat);
-  if (bits == 1 || bits == 4 || bits == 8 || width <= 0 || height <= 0) return 0;
-  auto value = [&](WORD id, WORD type) -> DWORD {
-    const DWORD_PTR v = CoreDDM_GetValueEx(devmode, printerData, id, type);
-    return v == DDM_VALUE_ERROR ? 0 : static_cast<DWORD>(v);
-  };
-  if ((value(kSettingResoConv, DDMT_BYTE) & 0xFF) == 0) return 0;
-  const DWORD target = value(kSettingTargetRes, DDMT_WORD) & 0xFFFF;
-  if (!target) return 0;
-  ResoConvParam* handle = ResoConv_GetHandle();
-  if (!handle) return 0;
-  uint32_t newWidth = 0, newHeight = 0;
-  const RECTL rect = normalised(*targetRect);
-  if (!ResoConv_Init(handle, 1, static_cast<uint16_t>(value(kSettingResX, DDMT_SHORT)),
-                     static_cast<uint16_t>(value(kSettingResY, DDMT_SHORT)), static_cast<uint16_t>(target)) ||
-      !ResoConv_GetNewSize(handle, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                           static_cast<uint32_t>(rect.right - rect.left),
-                           static_cast<uint32_t>(rect.bottom - rect.top), &newWidth, &newHeight) ||
-      !(newWidth < static_cast<uint32_t>(width) || newHeight < static_cast<uint32_t>(height))) {
-    ResoConv_FreeHandle(handle);
-    return 0;
-  }
-  reso->on = 1;
-  reso->handle = handle;
-  reso->width = static_cast<int32_t>(newWidth);
-  reso->height = static_cast<int32_t>(newHeight);
-  return 1;
 }
 
 BOOL Image_DrawImageMask(PDEV* pdev, SURFOBJ* source, LONG width, LONG height, const POINTL* srcPoint,

@@ -43,6 +43,7 @@
 #include "image/image.h"
 #include "image/image_extract.h"
 #include "image/imagelink.h"
+#include "image_shared.h"
 #include "pdev.h"
 
 // The DDI entry points.
@@ -73,12 +74,6 @@ BOOL Image_DoSourceCopy(PDEV* pdev, CLIPOBJ* pco, SURFOBJ* source, SURFOBJ* mask
                         const POINTL* srcPoint, const POINTL* maskPoint, const RECTL* targetRect,
                         XLATEOBJ* pxlo, BRUSHOBJ* brush, const POINTL* brushOrigin, BYTE objectKind,
                         BYTE rop3);
-
-// 1 with a reduction prepared in `reso` (handle and reduced size) for a
-// plain source copy of a deep source when settings 1302 and 350 ask for one
-// and the reduced size is smaller; else 0 with nothing kept.
-INT _doResoConversion(LPVOID devmode, LPVOID printerData, ImageResoConv* reso, SURFOBJ* source, LONG width,
-                      LONG height, const RECTL* targetRect, BYTE objectKind, BYTE rop3);
 
 // The source as a 1-bit image with a two-colour palette.
 BOOL Image_DrawImageMask(PDEV* pdev, SURFOBJ* source, LONG width, LONG height, const POINTL* srcPoint,
