@@ -95,8 +95,11 @@ TEST_F(KmImage, BlacknessAndWhitenessFillWithGreyAndAPlainCopyOfTheDestinationWr
     ASSERT_EQ(s.count(kSetBrushSource), 1u) << c.rop;
     EXPECT_EQ(s.job().all(kSetBrushSource)[0]->num(aGrayLevel), c.grey);
     // ROP 240, written once: the writer skips a repeated ROP.
-    if (c.rop == 0x0000) EXPECT_EQ(s.job().all(kSetROP).at(0)->num(aROP3), 240);
-    if (c.rop == 0xFFFF) EXPECT_EQ(s.count(kSetROP), 0u);
+    if (c.rop == 0x0000) {
+      EXPECT_EQ(s.job().all(kSetROP).at(0)->num(aROP3), 240);
+    } else {
+      EXPECT_EQ(s.count(kSetROP), 0u);
+    }
     ASSERT_EQ(s.count(kRectangle), 1u);
     EXPECT_EQ(s.job().all(kRectangle)[0]->find(aBoundingBox)->value.v,
               (std::vector<double>{10, 20, 110, 220}));
