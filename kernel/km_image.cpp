@@ -23,6 +23,16 @@ BOOL invalid() {
 
 }  // namespace
 
+// The resolution reduction's state and rows: zero-filled engine memory of
+// its own tag.
+void* ResoConv_AllocMem(uint64_t size) {
+  if (size == 0 || size > 0xFFFFFFFFu) return nullptr;
+  return EngAllocMem(FL_ZERO_MEMORY, (ULONG)size, KM_TAG_RESCONV);
+}
+void ResoConv_FreeMem(void* p) {
+  if (p) EngFreeMem(p);
+}
+
 BOOL EnableMergeImage(PDEV* pdev) {
   auto* link = (KmImageLink*)_HEAPALLOC(pdev->hHeap, sizeof(KmImageLink), 0);
   if (!link) return FALSE;

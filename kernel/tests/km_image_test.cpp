@@ -309,6 +309,34 @@ TEST_F(KmImage, CopyBitsErasesForeignSourcesAndRefusesForeignDestinations) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(KmImage, APlainCopyIsReducedToTheTargetResolutionInItsOwnEngineMemory) {
+  ASSERT_EQ(ctl_SetDDMValue(pdev()->devmode, pd_.data(), 1302, 8, 1), 0);
+  ASSERT_EQ(ctl_SetDDMValue(pdev()->devmode, pd_.data(), 350, 3, 300), 0);
+  ASSERT_EQ(DDMS_GetWord(pdev(), 20), 600);
+  ASSERT_TRUE(copy(band(40, 20), RECTL{0, 0, 40, 20}));
+  kmtest::Stream s = stream();
+  const pxl::Operator* b = s.job().all(kBeginImage).at(0);
+  EXPECT_EQ(b->num(aSourceWidth), 20);
+  EXPECT_EQ(b->num(aSourceHeight), 10);
+  EXPECT_EQ(b->find(aDestinationSize)->value.v, (std::vector<double>{40, 20}));
+  const std::vector<uint8_t> d = data(s);
+  ASSERT_EQ(d.size(), 20u * 10 * 3);
+  EXPECT_EQ(d[2], 7);  // the third byte of every pixel stays
+  EXPECT_EQ(plat_EngLiveMemBlocks(KM_TAG_RESCONV), 0u);
+  // An image drawn as a mask or with another ROP is never reduced.
+  ASSERT_TRUE(blt(band(40, 20), nullptr, RECTL{0, 0, 40, 20}, 0x6666));
+  EXPECT_EQ(stream().job().all(kBeginImage).at(0)->num(aSourceWidth), 40);
+}
+
+TEST_F(KmImage, AWriteThatFailsInsideAnImageFailsTheCall) {
+  EndDocPrinter(printer_);
+  EXPECT_FALSE(copy(band(1000, 64), RECTL{0, 0, 1000, 64}));
+  EXPECT_TRUE(pdev()->dwStateFlags & PDEVF_OUTPUTFAILED);
+  EXPECT_FALSE(blt(nullptr, nullptr, RECTL{0, 0, 5, 5}, 0x0000));
+  DOC_INFO_1W di{(LPWSTR)u"Doc", nullptr, (LPWSTR)u"RAW"};
+  StartDocPrinterW(printer_, 1, (BYTE*)&di);
+}
+
 TEST_F(KmImage, AFailedOutputFailsEveryBlit) {
   failOutput();
   EXPECT_FALSE(copy(band(4, 4), RECTL{0, 0, 4, 4}));

@@ -66,14 +66,14 @@ void _imgrot_ImageRotationWithByte(const uint8_t* src, uint32_t width, uint32_t 
 
 void _rv_clear_resoconv(ResoConvParam* s) {
   for (int i = 0; i < kResoConvRows; ++i) {
-    std::free(s->rows[i]);
-    std::free(s->xRows[i]);
+    ResoConv_FreeMem(s->rows[i]);
+    ResoConv_FreeMem(s->xRows[i]);
     s->rows[i] = nullptr;
     s->xRows[i] = nullptr;
   }
-  std::free(s->outRow);
-  std::free(s->xTable);
-  std::free(s->yTable);
+  ResoConv_FreeMem(s->outRow);
+  ResoConv_FreeMem(s->xTable);
+  ResoConv_FreeMem(s->yTable);
   s->outRow = nullptr;
   s->xTable = nullptr;
   s->yTable = nullptr;
@@ -85,7 +85,7 @@ void _rv_clear_resoconv(ResoConvParam* s) {
 
 // The reduction table of S source pixels onto D target pixels (D <= S).
 ResoConvEntry* _rv_ComputeDDA(uint32_t S, uint32_t D) {
-  auto* t = static_cast<ResoConvEntry*>(std::calloc(D, sizeof(ResoConvEntry)));
+  auto* t = static_cast<ResoConvEntry*>(ResoConv_AllocMem(static_cast<uint64_t>(D) * sizeof(ResoConvEntry)));
   if (!t) return nullptr;
   uint32_t e = 0, n = 0;
   for (uint32_t i = 0; i < D; ++i) {
@@ -189,13 +189,13 @@ INT imgrot_ImageRotation(ImgrotHandle* handle, uint32_t width, uint32_t height, 
 }
 
 ResoConvParam* ResoConv_GetHandle(void) {
-  return static_cast<ResoConvParam*>(std::calloc(1, sizeof(ResoConvParam)));
+  return static_cast<ResoConvParam*>(ResoConv_AllocMem(sizeof(ResoConvParam)));
 }
 
 void ResoConv_FreeHandle(ResoConvParam* state) {
   if (!state) return;
   _rv_clear_resoconv(state);
-  std::free(state);
+  ResoConv_FreeMem(state);
 }
 
 INT ResoConv_Init(ResoConvParam* state, INT mode, uint16_t resX, uint16_t resY, uint16_t targetRes) {
@@ -259,7 +259,7 @@ INT ResoConv_ConvertData(ResoConvParam* state, const uint8_t* row, uint32_t rowB
 
   // 1. Buffer the row; a short row is completed with zeros.
   uint8_t*& slot = state->rows[state->rowCount];
-  if (!slot && !(slot = static_cast<uint8_t*>(std::malloc(srcSlot)))) return -1;
+  if (!slot && !(slot = static_cast<uint8_t*>(ResoConv_AllocMem(srcSlot)))) return -1;
   const size_t take = std::min<size_t>(rowBytes, srcBytes);
   std::memcpy(slot, row, take);
   std::memset(slot + take, 0, srcBytes - take);
@@ -273,13 +273,13 @@ INT ResoConv_ConvertData(ResoConvParam* state, const uint8_t* row, uint32_t rowB
   // 3. Across.
   for (uint32_t k = 0; k < state->rowCount; ++k) {
     uint8_t*& x = state->xRows[k];
-    if (!x && !(x = static_cast<uint8_t*>(std::malloc(dstSlot)))) return -1;
+    if (!x && !(x = static_cast<uint8_t*>(ResoConv_AllocMem(dstSlot)))) return -1;
     if (state->srcWidth > state->dstWidth)
       _rv_shrink_X(state->rows[k], x, state->xTable, state->dstWidth, comps);
     else
       std::memcpy(x, state->rows[k], dstBytes);
   }
-  if (!state->outRow && !(state->outRow = static_cast<uint8_t*>(std::malloc(dstSlot)))) return -1;
+  if (!state->outRow && !(state->outRow = static_cast<uint8_t*>(ResoConv_AllocMem(dstSlot)))) return -1;
 
   // 4. Down.
   if (state->srcHeight > state->dstHeight) {

@@ -63,6 +63,12 @@ struct ResoConvParam {
   uint32_t outBytes;  // bytes of the finished reduced row
 };
 
+// The memory of the state and its tables and rows: zero-filled, freed with
+// ResoConv_FreeMem (null ignored). Per build: the C library in ombrgr
+// (image_geom_mem.cpp), tagged engine memory in the kernel build.
+void* ResoConv_AllocMem(uint64_t size);
+void ResoConv_FreeMem(void* p);
+
 ResoConvParam* ResoConv_GetHandle(void);
 void ResoConv_FreeHandle(ResoConvParam* state);
 // 1, or 0 unless mode is 1 and all three resolutions are nonzero.
