@@ -76,7 +76,7 @@ int32_t readThroughMode(SplJob* ctx) {
 }
 
 void freeKeptHeader(SplJob* ctx) {
-  if (ctx->job.jclHeader) std::free(ctx->job.jclHeader);
+  if (ctx->job.jclHeader) GlobalFree(ctx->job.jclHeader);
   ctx->job.jclHeader = nullptr;
 }
 

@@ -37,5 +37,5 @@ INT XLColorConv(SplJob* ctx, XLOperator* rec) {
 
 INT OutputZIVSpool(SplJob* ctx, XLOperator*) { return ctx ? 0 : -1; }
 
-// Until the dispatcher is built, private commands are not carried out.
-void ParseREDIVEDAComm(SplJob*, XLOperator*) {}
+// No colour-conversion block holds an image engine yet.
+void* ColorConv_GetParamAddr(ColorConvParam*, INT) { return nullptr; }
