@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ddd/ddd.h"
+#include "ddd/tests/ddd_exercise.h"
 #include "dddc.h"
 #include "dddquery/ddd_query.h"
 #include "test_reader.h"
@@ -49,66 +50,7 @@ class LoadedPair {
   const dddc::CompiledPair& bytes_;
 };
 
-void freeRecord(void* r) {
-  if (!r) return;
-  switch (reinterpret_cast<DddRecordHeader*>(r)->wKind) {
-    case 3:
-    case 4:
-      DFREE_FreeOption(r);
-      break;
-    case 5:
-    case 6:
-      DFREE_FreeTray(r);
-      break;
-    case 7:
-    case 8:
-      DFREE_FreeConstraints(r);
-      break;
-    case 9:
-      DFREE_FreeImCondition(r);
-      break;
-    case 10:
-      DFREE_FreePaper(r);
-      break;
-    case 11:
-      DFREE_FreeFont(r);
-      break;
-    case 12:
-      DFREE_FreeImage(r);
-      break;
-    case 13:
-    case 14:
-      DFREE_FreeOptionItem(r);
-      break;
-    case 15:
-      DFREE_FreeKOVL(r);
-      break;
-    case 16:
-      DFREE_FreeYNL(r);
-      break;
-    case 18:
-      DFREE_FreeIcon(r);
-      break;
-    case 19:
-      DFREE_FreePaperType(r);
-      break;
-    case 20:
-      DFREE_FreeGroupedDevmodeValues(r);
-      break;
-    case 21:
-      DFREE_FreeFavorite(r);
-      break;
-    case 22:
-      DFREE_FreeDvqQuery(r);
-      break;
-    case 23:
-      DFREE_FreeTrayIndex(r);
-      break;
-    default:
-      GlobalFree(r);
-      break;
-  }
-}
+void freeRecord(void* r) { dddtest::freeAny(r); }
 
 dddc::CompiledPair model(const char* rel) {
   return dddc::compileFile(std::string(OMBR_SOURCE_DIR) + "/" + rel);
