@@ -85,7 +85,7 @@ static_assert(offsetof(HeaderFooterInfo, userName) == 16 && offsetof(HeaderFoote
 struct PEscapeStatus {
   DWORD gateOpen;
   DWORD pageColorEnabled;
-  DWORD pageColorMode;  // 0 automatic, 1 colour, 2 monochrome
+  LONG pageColorMode;  // forced page colour: -1 none, 0 automatic, 1 monochrome, 2 colour
 };
 static_assert(sizeof(PEscapeStatus) == 12);
 

@@ -10,6 +10,7 @@
 #include "job/job_ctrl.h"
 #include "job/job_startend.h"
 #include "job/pagemat.h"
+#include "pesc.h"
 #include "printerdata/printerdata.h"
 #include "services.h"
 #include "util/qmlib.h"
@@ -323,7 +324,7 @@ INT ctlfc_SetJCLHeader(PDEV* pdev, ULONG cjIn, PVOID pvIn) {
 INT ctlfc_GetPEscapeStatus(PDEV* pdev, ULONG cjOut, PVOID pvOut) {
   if (!pvOut || cjOut != sizeof(PEscapeStatus)) return kFail;
   const PescPdev& s = pdev->job.pesc;
-  PEscapeStatus out{s.gateOpen, s.colorOverride, s.forcedPageColor < 0 ? 0u : (DWORD)s.forcedPageColor};
+  PEscapeStatus out{s.gateOpen, s.colorOverride, s.forcedPageColor};
   std::memcpy(pvOut, &out, sizeof out);
   return 1;
 }
@@ -332,10 +333,12 @@ INT ctlfc_SetPEscapeStatus(PDEV* pdev, ULONG cjIn, PVOID pvIn) {
   if (!pvIn || cjIn != sizeof(PEscapeStatus)) return kFail;
   PEscapeStatus in;
   std::memcpy(&in, pvIn, sizeof in);
+  // A page colour no page can take would fail every page start.
+  if (in.pageColorMode < -1 || in.pageColorMode > 2) return kFail;
   PescPdev& s = pdev->job.pesc;
   s.gateOpen = in.gateOpen;
   s.colorOverride = in.pageColorEnabled;
-  s.forcedPageColor = in.pageColorMode == 0 ? -1 : (LONG)in.pageColorMode;
+  s.forcedPageColor = in.pageColorMode;
   return 1;
 }
 

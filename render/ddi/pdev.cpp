@@ -15,6 +15,7 @@
 #include "dddquery/ddd_query.h"
 #include "devmode/devmode.h"
 #include "job/job_ctrl.h"
+#include "job/pesc_ctl.h"
 #include "printerdata/printerdata.h"
 #include "services.h"
 #include "settings/ddm_access.h"
@@ -158,6 +159,8 @@ void FreePdevMemory(PDEV* pdev) {
   if (pdev->job.headerFooter) GlobalFree(pdev->job.headerFooter);
   if (pdev->job.jclHeader) GlobalFree(pdev->job.jclHeader);
   pdev->job.headerFooter = pdev->job.jclHeader = nullptr;
+  // A direct image whose last part never came.
+  pesc_ctl_freeImage(&pdev->job.pesc);
   HANDLE heap = pdev->hHeap;
   pdev->~PDEV();
   HeapDestroy(heap);
@@ -245,6 +248,7 @@ BOOL pdev_MoveJob(PDEV* oldP, PDEV* newP, DWORD inheritedFlags) {
     oldP->job.imageList = nullptr;
     oldP->job.jclHeader = nullptr;
     oldP->job.headerFooter = nullptr;
+    oldP->job.pesc.image = nullptr;
 
     if (jobCtrl_isJobOpened(&oldP->job)) {
       // The job header is out: the job keeps its settings, but the page

@@ -59,8 +59,8 @@
 //   DrvStretchBltROP) as PCL XL fills and images.
 // - `escape.h`: DrvEscape, the private escapes that hand a job's settings
 //   over from the printer-interface DLL, each payload size checked first.
-// - `standins.cpp` answers for job control's application escapes
-//   (4209-4212) until they are in.
+// - `pesc.h`: the application escapes 4209-4212 (gate, direct JPEG image,
+//   page colour mode, layout overrides).
 #pragma once
 #include "cddd/cddd.h"
 #include "core/escrec.h"

@@ -20,12 +20,3 @@ INT FontID2FontIndex(PDEV* pdev, DWORD fontId);
 // Document calls: the fax settings of the non-device data, source to target
 // (document.cpp).
 void copyFAXDATA(LPVOID targetDevmode, LPVOID sourceDevmode);
-
-// The application escapes 4209-4212 (job control). The gate answers the
-// escape itself; the other three answer, with the query flag set, 1 while
-// the gate is open and 0 otherwise (-1 for a missing PDEV), and perform the
-// escape with it clear. DrvEscape returns their answers unchanged.
-INT pesc_ctlfc_PrivateGate(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
-INT pesc_ctlfc_DirectBlt(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut, BOOL query);
-INT pesc_ctlfc_SetPageColorMode(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut, BOOL query);
-INT pesc_ctlfc_Layout(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut, BOOL query);

@@ -376,21 +376,23 @@ struct FaxCtrlInfo {
   DWORD delayedSending;    // setting 1800 = 1
 };
 
-// Application-escape state of the PDEV (in memory only).
+// Application-escape state of the PDEV (in memory only). A fresh one has
+// nothing asked: no override, no forced page colour.
 struct PescPdev {
-  DWORD gateOpen;
-  DWORD appPdlVersion;  // PCL XL version offered to applications
-  DWORD deviceFlag;     // setting 4103
-  DWORD colorDevice;    // printer-information item 5 equals 2
-  WORD lastImageId;
-  WORD currentImageId;  // 0 none
-  DWORD imageTotalSize;
-  DWORD imageReceived;
-  WORD overrides[6];     // 295, 264, 294, 321, 296, 16; 0xFFFF none
-  LONG forcedPageColor;  // -1 none
-  DWORD colorOverride;   // colour override enabled
-  DWORD applied;         // overrides applied to the DEVMODE
-  WORD remembered[7];    // 295, 264, 294, 321, 296, 16, 270
+  DWORD gateOpen = 0;
+  DWORD appPdlVersion = 0;  // PCL XL version offered to applications
+  DWORD deviceFlag = 0;     // setting 4103
+  DWORD colorDevice = 0;    // printer-information item 5 equals 2
+  WORD lastImageId = 0;
+  WORD currentImageId = 0;  // 0 none
+  DWORD imageTotalSize = 0;
+  DWORD imageReceived = 0;
+  WORD overrides[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // 295, 264, 294, 321, 296, 16
+  LONG forcedPageColor = -1;                                             // -1 none
+  DWORD colorOverride = 0;                                               // colour override enabled
+  DWORD applied = 0;                                                     // overrides applied to the DEVMODE
+  WORD remembered[7] = {};                                               // 295, 264, 294, 321, 296, 16, 270
+  void* image = nullptr;  // the direct image being gathered (job/pesc_ctl.h), or null
 };
 
 // ---------------------------------------------------------------------------

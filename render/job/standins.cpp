@@ -44,16 +44,3 @@ HANDLE Halvicor_Ready(const HalvicorReadyRecord*, char* jobClientId) {
   if (jobClientId) jobClientId[0] = 0;
   return nullptr;
 }
-// ---- Application escapes --------------------------------------------------------------
-INT pesc_ctl_initPescPdev(PescPdev* state, DWORD appVersion, DWORD deviceFlag, DWORD colorDevice) {
-  if (!state) return -1;
-  *state = PescPdev{};
-  state->appPdlVersion = appVersion;
-  state->deviceFlag = deviceFlag;
-  state->colorDevice = colorDevice;
-  for (WORD& o : state->overrides) o = 0xFFFF;
-  state->forcedPageColor = -1;
-  return 0;
-}
-INT pesc_ctl_forceDevMode(LPVOID, PescPdev*) { return 0; }
-INT pesc_ctl_restoreDevMode(LPVOID, PescPdev*) { return 0; }

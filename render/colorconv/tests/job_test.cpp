@@ -42,6 +42,7 @@ class ColourJob : public jobtest::JobTest {
   void SetUp() override {
     JobTest::SetUp();
     pdev_ = (PDEV*)calloc(1, PDEV_BLOCK_SIZE);
+    job().pesc = PescPdev{};  // nothing asked by applications, as a new PDEV has it
     apply(jobtest::basePreset());
     prepare(job());
     job().writer = nullptr;  // the job writes through its own sink

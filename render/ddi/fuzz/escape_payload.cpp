@@ -1,5 +1,6 @@
 // Fuzzes the payloads of the private escapes as an application's device
-// context can send them: any escape of the table, any input and output size
+// context can send them: any escape of the table (the application escapes
+// with the gate open or shut), any input and output size
 // (the buffers exactly as large as claimed), on a live PDEV over the colour
 // sample model. Whatever arrives, nothing outside the buffers is read or
 // written, and a received job-header block that is taken lies whole inside
@@ -16,6 +17,7 @@
 #include "ddi/escape.h"
 #include "ddi/pdev.h"
 #include "job/job_startend.h"
+#include "job/pesc_ctl.h"
 #include "plat/control.h"
 #include "plat/win.h"
 #include "printerdata/printerdata.h"
@@ -54,7 +56,8 @@ const ULONG kEscapes[] = {
     ESC_SETHEADERFOOTER,  ESC_GETSETHEADERMODE,  ESC_GETISFAX,        ESC_GETPAGENUMBER,
     ESC_SETPRINTERDATA,   ESC_SETAPPMARGIN,      ESC_SETSTARTDOCFLAG, ESC_SETSTATUS,
     ESC_SETDOCNAME,       ESC_SETFAXADDRESSINFO, ESC_SETJCLHEADER,    ESC_GETPESCAPESTATUS,
-    ESC_SETPESCAPESTATUS, ESC_QUERY_EMFSPOOL,    ESC_DISABLEFORMFILE, ESC_SETLETTERFLAG};
+    ESC_SETPESCAPESTATUS, ESC_QUERY_EMFSPOOL,    ESC_DISABLEFORMFILE, ESC_SETLETTERFLAG,
+    ESC_APP_GATE,         ESC_APP_DIRECTBLT,     ESC_APP_PAGECOLOR,   ESC_APP_LAYOUT};
 
 }  // namespace
 
@@ -67,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ULONG cjOut = outSizes[data[1] % (sizeof outSizes / sizeof outSizes[0])];
   const bool nullIn = data[2] & 1;
   const bool started = data[2] & 2;
+  const bool gateOpen = data[2] & 4;
+  const BYTE pescFlags = data[3];  // offered version, device flag, colour device
+  // A direct image starts the page of a started job, which this bare PDEV
+  // has none of: with a started job it is read only with the gate shut.
+  if (escape == ESC_APP_DIRECTBLT && started && gateOpen) return 0;
   data += 4;
   size -= 4;
 
@@ -83,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pdev->job.printerData = printerData;
   pdev->job.jobInfo.pagesPerSheet = 1;
   if (started) pdev->job.pageCtrl.state = PAGECTRL_DOC_STARTED;
+  pesc_ctl_initPescPdev(&pdev->job.pesc, (pescFlags & 1) ? 0x02010000 : 0x02000000, pescFlags & 2,
+                        pescFlags & 4);
+  pdev->job.pesc.gateOpen = gateOpen;
   pdev_AddLive(pdev);
 
   // The input exactly as long as claimed.
@@ -103,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GlobalFree(copy);
   }
   if (pdev->job.headerFooter) GlobalFree(pdev->job.headerFooter);
+  pesc_ctl_freeImage(&pdev->job.pesc);
   pdev_RemoveLive(pdev);
   pdev->~PDEV();
   free(block);
