@@ -176,6 +176,9 @@ class KmDraw : public ombrtest::MachineTest {
     pdev_->hHeap = HEAPCREATE();
     part_ = (PdevBuildPart*)calloc(1, sizeof(PdevBuildPart));
     pdev_->pBuild = part_;
+    // In a document, with a page open: job control lets drawing start.
+    pdev_->job.pageCtrl.state =
+        PAGECTRL_DOC_STARTED | PAGECTRL_DOC_INFO_SET | PAGECTRL_PHYSICAL_OPEN | PAGECTRL_LOGICAL_OPEN;
     psinitbuf(pdev_);
     ASSERT_TRUE(km_ImageLinkCreate(pdev_));
     pdev_AddLive(pdev_);
