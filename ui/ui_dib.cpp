@@ -265,3 +265,16 @@ HGLOBAL OpenDIB(LPCWSTR path, HWND owner) {
   if (!block && warn == 1) warnOnce(owner, path, IDS_DIB_UNREADABLE);
   return block;
 }
+
+INT DibBlt(HDC dc, INT x, INT y, INT width, INT height, HGLOBAL block, INT srcX, INT srcY, INT srcWidth,
+           INT srcHeight, DWORD rop) {
+  if (!block) return PatBlt(dc, x, y, width, height, rop) ? 1 : 0;
+  auto* p = static_cast<const BYTE*>(GlobalLock(block));
+  if (!p) return 0;
+  // The block is always a 40-byte header, its colour table and the bits.
+  const BYTE* bits = p + sizeof(BITMAPINFOHEADER) + PaletteSize(p);
+  const INT rows = StretchDIBits(dc, x, y, width, height, srcX, srcY, srcWidth, srcHeight, bits,
+                                 reinterpret_cast<const BITMAPINFO*>(p), DIB_RGB_COLORS, rop);
+  GlobalUnlock(block);
+  return rows;
+}

@@ -79,3 +79,10 @@ DWORD Bufread(HANDLE file, void* buffer, DWORD size);
 // The resolution of an axis (0 horizontal, else vertical); 0 or less gives
 // DIB_DEFAULT_PELS_PER_METER.
 LONG DibPelsPerMeter(const BITMAPINFOHEADER* header, INT axis);
+// Draws the block's source rectangle stretched to the destination with
+// StretchDIBits (DIB_RGB_COLORS) and the raster operation; a null block fills
+// the destination with PatBlt and the raster operation instead. The rows
+// drawn (or PatBlt's answer), 0 when the block cannot be locked or the
+// drawing fails.
+INT DibBlt(HDC dc, INT x, INT y, INT width, INT height, HGLOBAL block, INT srcX, INT srcY, INT srcWidth,
+           INT srcHeight, DWORD rop);

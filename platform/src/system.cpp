@@ -480,6 +480,19 @@ void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
 DWORD WINAPI GetCurrentProcessId(void) { return (DWORD)getpid(); }
 DWORD WINAPI GetCurrentThreadId(void) { return (DWORD)syscall(SYS_gettid); }
 
+int WINAPI MulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  const int64_t n = (int64_t)a * b;
+  const int64_t d = c;
+  // Halves round away from zero, whatever the signs.
+  const bool negative = (n < 0) != (d < 0);
+  const uint64_t un = n < 0 ? (uint64_t)(-n) : (uint64_t)n;
+  const uint64_t ud = d < 0 ? (uint64_t)(-d) : (uint64_t)d;
+  const uint64_t q = (un + ud / 2) / ud;
+  if (q > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return -1;
+  return negative ? (int)-(int64_t)q : (int)q;
+}
+
 // --- control --------------------------------------------------------------------
 
 void plat_SetComputerName(const char* name) {

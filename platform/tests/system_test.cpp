@@ -192,3 +192,20 @@ TEST_F(PlatformSystem, CriticalSectionsAreRecursiveAndExclusive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(System, MulDivRoundsHalvesAwayFromZeroAndRefusesWhatDoesNotFit) {
+  struct Case {
+    int a, b, c, want;
+  } cases[] = {
+      {10, 600, 72, 83},      {-10, 600, 72, -83},
+      {5, 1, 2, 3},           {-5, 1, 2, -3},
+      {5, -1, 2, -3},         {-5, -1, -2, -3},
+      {1, 1, 0, -1},          {0x7FFFFFFF, 2, 2, 0x7FFFFFFF},
+      {0x7FFFFFFF, 2, 1, -1}, {-0x7FFFFFFF - 1, 1, 1, -0x7FFFFFFF - 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << " " << c.b << " " << c.c;
+}
+
+}  // namespace

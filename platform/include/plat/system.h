@@ -111,3 +111,7 @@ PLATAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs);
 
 PLATAPI DWORD WINAPI GetCurrentProcessId(void);
 PLATAPI DWORD WINAPI GetCurrentThreadId(void);
+
+// a x b / c in 64 bits, rounded to the nearest integer (halves away from
+// zero); -1 when c is 0 or the result does not fit 32 bits.
+PLATAPI int WINAPI MulDiv(int a, int b, int c);
