@@ -9,6 +9,7 @@
 #include "cddd/cddd.h"
 #include "defaults/cdm_defaults.h"
 #include "docmon/docmon.h"
+#include "docstamp.h"
 #include "forms/forms.h"
 #include "margins/ppmgn.h"
 #include "merge/cdm_merge.h"

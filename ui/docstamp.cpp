@@ -87,7 +87,7 @@ bool escape(HDC dc, int number, const void* in, int inSize, void* out = nullptr,
 
 bool pageOffset(HDC dc, LONG x, LONG y) {
   const LONG xy[2] = {x, y};
-  return escape(dc, ESC_STAMP_PAGEOFFSET, xy, sizeof xy);
+  return escape(dc, ESC_SETPAPEROFFSET, xy, sizeof xy);
 }
 
 // A float coordinate to a device one, cut towards zero and kept in range.
@@ -122,9 +122,9 @@ std::u16string field(const WCHAR* p, size_t n) {
 
 // ---- helpers ---------------------------------------------------------------------------
 
-INT GetImageableSize(const PageStampInfo* info, INT area, FLOAT* width, FLOAT* height) {
+INT GetImageableSize(const StampPageInfo* info, INT area, FLOAT* width, FLOAT* height) {
   if (!info || !width || !height) return 0;
-  const FLOAT* e = area ? info->docArea : info->outArea;
+  const FLOAT* e = area ? info->documentArea : info->outputArea;
   *width = std::fabs(e[2] - e[0]);
   *height = std::fabs(e[3] - e[1]);
   return 1;
@@ -212,7 +212,7 @@ BOOL DrawFrame(HDC dc, INT kind, const POINT points[4]) {
 
 // ---- one stamp ---------------------------------------------------------------------------
 
-INT PrintWaterMark(HDC dc, const PageStampInfo* info, LONG resolution, WORD position, const LOGFONTW* points,
+INT PrintWaterMark(HDC dc, const StampPageInfo* info, LONG resolution, WORD position, const LOGFONTW* points,
                    LPCWSTR text, COLORREF colour, INT frameKind, INT area) {
   if (!dc || !info || !points || !text || resolution <= 0 || frameKind < 0 || frameKind > 2) return -1;
   FLOAT areaW, areaH;
@@ -301,7 +301,7 @@ INT PrintWaterMark(HDC dc, const PageStampInfo* info, LONG resolution, WORD posi
   return result;
 }
 
-INT PrintBitmapWaterMark(HDC dc, const PageStampInfo* info, LONG resolution, WORD position, LPCWSTR path,
+INT PrintBitmapWaterMark(HDC dc, const StampPageInfo* info, LONG resolution, WORD position, LPCWSTR path,
                          INT transparent, LONG scale, INT area) {
   if (!dc || !info || !path || resolution <= 0) return -1;
   FLOAT areaW, areaH;
@@ -351,13 +351,13 @@ INT PrintBitmapWaterMark(HDC dc, const PageStampInfo* info, LONG resolution, WOR
 
 // ---- stamp and header/footer ---------------------------------------------------------------
 
-INT __PrintStamp(HDC dc, LPVOID devmode, const PageStampInfo* info) {
+INT __PrintStamp(HDC dc, LPVOID devmode, const StampPageInfo* info) {
   if (!dc || !devmode || !info) return -1;
   const std::u16string stampText = text(devmode, kStampText);
   const std::u16string path = text(devmode, kBitmapPath);
   if (stampText.empty() && path.empty()) return 1;
   DWORD on = 1, previous = 0;
-  if (!escape(dc, ESC_STAMP_MODE, &on, sizeof on, &previous, sizeof previous)) return -1;
+  if (!escape(dc, ESC_GETSETSTAMPMODE, &on, sizeof on, &previous, sizeof previous)) return -1;
 
   const LONG resolution = number(devmode, kResolution);
   const bool repeat = number(devmode, kRepeat) != 0;
@@ -376,15 +376,15 @@ INT __PrintStamp(HDC dc, LPVOID devmode, const PageStampInfo* info) {
                                   number(devmode, kScale), area);
   }
   DWORD off = 0;
-  escape(dc, ESC_STAMP_MODE, &off, sizeof off, &previous, sizeof previous);
+  escape(dc, ESC_GETSETSTAMPMODE, &off, sizeof off, &previous, sizeof previous);
   return result;
 }
 
-INT __HeaderFooter(HDC dc, LPVOID devmode, const PageStampInfo* info) {
+INT __HeaderFooter(HDC dc, LPVOID devmode, const StampPageInfo* info) {
   if (!dc || !devmode || !info) return -1;
-  HFBlock block;
+  HeaderFooterInfo block;
   std::memset(&block, 0, sizeof block);
-  if (!escape(dc, ESC_STAMP_HEADERFOOTER, nullptr, 0, &block, sizeof block)) return -1;
+  if (!escape(dc, ESC_GETHEADERFOOTER, nullptr, 0, &block, sizeof block)) return -1;
   if (block.on == 0) return 1;
   LOGFONTW lf;
   if (!font(devmode, kHeaderFont, &lf)) return -1;
@@ -401,9 +401,9 @@ INT __HeaderFooter(HDC dc, LPVOID devmode, const PageStampInfo* info) {
   }
 
   DWORD on = 1;
-  if (!escape(dc, ESC_STAMP_HEADERMODE, &on, sizeof on)) return -1;
-  WORD selector[6];
-  std::memcpy(selector, block.selector, sizeof selector);
+  if (!escape(dc, ESC_GETSETHEADERMODE, &on, sizeof on)) return -1;
+  SHORT selector[6];
+  std::memcpy(selector, block.placement, sizeof selector);
   INT result = 1;
   for (int i = 0; i < 6 && result == 1; ++i) {
     if (selector[i] == HF_PART_ABSENT) continue;
@@ -414,10 +414,11 @@ INT __HeaderFooter(HDC dc, LPVOID devmode, const PageStampInfo* info) {
         line += parts[j];
         selector[j] = HF_PART_ABSENT;
       }
-    if (PrintWaterMark(dc, info, resolution, selector[i], &lf, line.c_str(), colour, 0, 0) != 1) result = -1;
+    if (PrintWaterMark(dc, info, resolution, (WORD)selector[i], &lf, line.c_str(), colour, 0, 0) != 1)
+      result = -1;
   }
   DWORD off = 0;
-  escape(dc, ESC_STAMP_HEADERMODE, &off, sizeof off);
+  escape(dc, ESC_GETSETHEADERMODE, &off, sizeof off);
   return result;
 }
 
@@ -428,13 +429,13 @@ INT stampCheckAndCall(HDC dc, INT docEnd) {
     ~Depth() { --g_depth; }
   } depth;
 
-  PageStampInfo info;
+  StampPageInfo info;
   std::memset(&info, 0, sizeof info);
   DWORD flag = docEnd ? 1 : 0;
-  if (!escape(dc, ESC_STAMP_PAGEINFO, &flag, sizeof flag, &info, sizeof info)) return 1;
+  if (!escape(dc, ESC_GETPAGEINFO, &flag, sizeof flag, &info, sizeof info)) return 1;
   if (!info.sheetStampDue && !info.pageStampDue && !info.headerFooterDue) return 1;
   std::vector<BYTE> devmode(YNLDEVMODE_SIZE, 0);
-  if (!escape(dc, ESC_STAMP_GETDEVMODE, nullptr, 0, devmode.data(), (int)devmode.size())) return 1;
+  if (!escape(dc, ESC_GETDEVMODE, nullptr, 0, devmode.data(), (int)devmode.size())) return 1;
 
   INT result = 1;
   bool started = false;

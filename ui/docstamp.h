@@ -34,69 +34,32 @@
 //
 // Results: 1 done (or nothing to draw), -1 failure.
 #pragma once
-#include <cstddef>
-
+#include "core/escrec.h"
 #include "plat/win.h"
 #include "watermark/watermark.h"
 
-// Escapes of the stamp drawing.
-#define ESC_STAMP_PAGEINFO 0x5001
-#define ESC_STAMP_GETDEVMODE 0x5002
-#define ESC_STAMP_MODE 0x5003
-#define ESC_STAMP_PAGEOFFSET 0x5004
-#define ESC_STAMP_SETDEVMODE 0x5005
-#define ESC_STAMP_HEADERFOOTER 0x5006
-#define ESC_STAMP_HEADERMODE 0x5008
-
 #define IDS_HF_PAGE_NUMBER 5145
-
-// The page information of escape 0x5001, 44 bytes.
-struct PageStampInfo {
-  DWORD sheetStampDue;    // due with an extra page at the document end
-  DWORD pageStampDue;     // due on this page
-  DWORD headerFooterDue;  // header/footer due
-  FLOAT docArea[4];       // document form's printable area x1, y1, x2, y2
-  FLOAT outArea[4];       // output form's area
-};
-static_assert(sizeof(PageStampInfo) == 44);
-
-// The header/footer block of escape 0x5006, 768 bytes.
-struct HFBlock {
-  DWORD on;
-  WORD selector[6];  // user, owner, document, page number, date, time; 0xFFFF absent
-  WCHAR userName[64];
-  WCHAR ownerName[32];
-  WCHAR documentName[261];
-  WORD pageNumber;
-  WCHAR date[11];
-  WCHAR time[6];
-  WORD reserved;
-};
-static_assert(sizeof(HFBlock) == 768);
-static_assert(offsetof(HFBlock, userName) == 16 && offsetof(HFBlock, ownerName) == 144 &&
-              offsetof(HFBlock, documentName) == 208 && offsetof(HFBlock, pageNumber) == 730 &&
-              offsetof(HFBlock, date) == 732 && offsetof(HFBlock, time) == 754);
-
-#define HF_PART_ABSENT 0xFFFF
+// A header/footer part that is not printed.
+#define HF_PART_ABSENT ((SHORT)-1)
 
 // The drawing at ENDPAGE (docEnd 0) and ENDDOC (docEnd 1): 1, or the result
 // of the last drawing step.
 INT stampCheckAndCall(HDC dc, INT docEnd);
 // The stamp of the DEVMODE (whole 5396 bytes): 1 when there is none.
-INT __PrintStamp(HDC dc, LPVOID devmode, const PageStampInfo* info);
+INT __PrintStamp(HDC dc, LPVOID devmode, const StampPageInfo* info);
 // The header/footer texts.
-INT __HeaderFooter(HDC dc, LPVOID devmode, const PageStampInfo* info);
+INT __HeaderFooter(HDC dc, LPVOID devmode, const StampPageInfo* info);
 // One text stamp; `font` in points, `position` a position code, `area` 1 for
 // the document form's area, 0 for the output form's.
-INT PrintWaterMark(HDC dc, const PageStampInfo* info, LONG resolution, WORD position, const LOGFONTW* font,
+INT PrintWaterMark(HDC dc, const StampPageInfo* info, LONG resolution, WORD position, const LOGFONTW* font,
                    LPCWSTR text, COLORREF colour, INT frameKind, INT area);
 // One bitmap stamp.
-INT PrintBitmapWaterMark(HDC dc, const PageStampInfo* info, LONG resolution, WORD position, LPCWSTR path,
+INT PrintBitmapWaterMark(HDC dc, const StampPageInfo* info, LONG resolution, WORD position, LPCWSTR path,
                          INT transparent, LONG scale, INT area);
 
 // Width and height of the area (the absolute differences of its edges): 1,
 // or 0 for a null argument.
-INT GetImageableSize(const PageStampInfo* info, INT area, FLOAT* width, FLOAT* height);
+INT GetImageableSize(const StampPageInfo* info, INT area, FLOAT* width, FLOAT* height);
 // The font in device pixels: height -MulDiv(points, resolution, 72), width
 // MulDiv(points, resolution, 72), the rest copied.
 void stpMakeLOGFONT(const LOGFONTW* points, LONG resolution, LOGFONTW* out);

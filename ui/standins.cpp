@@ -23,10 +23,6 @@ HANDLE Halvicor_Ready(const HalvicorReadyRecord*, char* jobClientId) {
 // The printer asks for no codes: no dialog.
 INT TalliskSetting(TalliskParam* param) { return param && param->hdc ? 1 : -1; }
 
-// ---- Stamp and header drawing ------------------------------------------------------------------
-// Nothing is drawn.
-INT stampCheckAndCall(HDC, INT) { return 1; }
-
 // ---- Sheet opener ------------------------------------------------------------
 // Who opened the sheet: 0, no opener known (not the shell's printing
 // preferences, which answer 2).

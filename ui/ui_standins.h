@@ -16,8 +16,3 @@ struct TalliskParam {
   HDC hdc;
 };
 INT TalliskSetting(TalliskParam* param);
-
-// The stamps, watermarks and header/footer texts drawn on the application's
-// device context at a page end (documentEnd 0) or the document end (1): 1,
-// or the result of the last drawing step.
-INT stampCheckAndCall(HDC hdc, INT documentEnd);

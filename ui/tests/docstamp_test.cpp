@@ -60,7 +60,7 @@ struct Sent {
 // What the stand-in printer-interface DLL hands over and records.
 struct Events {
   std::vector<BYTE> devmode;  // sent whole at STARTDOC (escape 0x5005)
-  HFBlock header{};           // sent at STARTDOC (escape 0x5007) when `header.on`
+  HeaderFooterInfo header{};  // sent at STARTDOC (escape 0x5007) when `header.on`
   std::vector<int> events;
   std::vector<Sent> escapes;
   std::vector<int> results;  // of stampCheckAndCall
@@ -75,10 +75,10 @@ int documentEvent(HANDLE, HDC hdc, int iEsc, ULONG, PVOID pvIn, ULONG, PVOID) {
   e.events.push_back(iEsc);
   switch (iEsc) {
     case DOCUMENTEVENT_STARTDOC:
-      if (ExtEscape(hdc, ESC_STAMP_SETDEVMODE, (int)e.devmode.size(), (LPCSTR)e.devmode.data(), 0, nullptr) <=
-          0)
+      if (ExtEscape(hdc, ESC_SETDEVMODE, (int)e.devmode.size(), (LPCSTR)e.devmode.data(), 0, nullptr) <= 0)
         return -1;
-      if (e.header.on && ExtEscape(hdc, 0x5007, sizeof e.header, (LPCSTR)&e.header, 0, nullptr) <= 0)
+      if (e.header.on &&
+          ExtEscape(hdc, ESC_SETHEADERFOOTER, sizeof e.header, (LPCSTR)&e.header, 0, nullptr) <= 0)
         return -1;
       break;
     case DOCUMENTEVENT_ESCAPE: {
@@ -239,9 +239,9 @@ TEST_F(DocStamp, PartsSharingAPositionAreDrawnAsOneTextInHeaderMode) {
   // Header mode frames the texts; each aligned text has its page offset.
   std::vector<int> order;
   for (const Sent& s : ev_.escapes)
-    if (s.number == ESC_STAMP_HEADERMODE || s.number == ESC_STAMP_PAGEOFFSET) order.push_back(s.number);
-  EXPECT_EQ(order, (std::vector<int>{ESC_STAMP_HEADERMODE, ESC_STAMP_PAGEOFFSET, ESC_STAMP_PAGEOFFSET,
-                                     ESC_STAMP_HEADERMODE}));
+    if (s.number == ESC_GETSETHEADERMODE || s.number == ESC_SETPAPEROFFSET) order.push_back(s.number);
+  EXPECT_EQ(order, (std::vector<int>{ESC_GETSETHEADERMODE, ESC_SETPAPEROFFSET, ESC_SETPAPEROFFSET,
+                                     ESC_GETSETHEADERMODE}));
   EXPECT_EQ(ev_.results, (std::vector<int>{1, 1}));
 }
 
@@ -257,9 +257,9 @@ TEST_F(DocStamp, ABitmapIsDrawnAtItsNaturalSizeTimesTheScaleAtTheJobsResolution)
   // Stamp mode frames the drawing; an aligned stamp on the document's area
   // needs no page offset.
   std::vector<int> modes;
-  for (const Sent& s : sent(ESC_STAMP_MODE)) modes.push_back(s.in[0]);
+  for (const Sent& s : sent(ESC_GETSETSTAMPMODE)) modes.push_back(s.in[0]);
   EXPECT_EQ(modes, (std::vector<int>{1, 0}));
-  EXPECT_TRUE(sent(ESC_STAMP_PAGEOFFSET).empty());
+  EXPECT_TRUE(sent(ESC_SETPAPEROFFSET).empty());
 }
 
 TEST_F(DocStamp, ATiledBitmapSendsEachTilesPageOffsetBeforeIt) {
@@ -268,7 +268,7 @@ TEST_F(DocStamp, ATiledBitmapSendsEachTilesPageOffsetBeforeIt) {
   set(1856, 1000);
   set(1288, 1);
   pxl::Job job = print(1);
-  auto offsets = sent(ESC_STAMP_PAGEOFFSET);
+  auto offsets = sent(ESC_SETPAPEROFFSET);
   ASSERT_FALSE(offsets.empty());
   EXPECT_EQ(job.all(kBeginImage).size(), offsets.size());
   LONG columns = 0;
@@ -289,7 +289,7 @@ TEST_F(DocStamp, ARepeatedTextSendsOnePageOffsetBeforeEachPlacement) {
   set(1288, 1);
   set(301, 0x0000FF);
   pxl::Job job = print(1);
-  auto offsets = sent(ESC_STAMP_PAGEOFFSET);
+  auto offsets = sent(ESC_SETPAPEROFFSET);
   ASSERT_GE(offsets.size(), 3u);
   EXPECT_EQ(offsets[0].x(), 0);
   EXPECT_EQ(offsets[1].x(), 2100);
@@ -379,10 +379,10 @@ TEST(DocStampGeometry, FontsFramesAndAreas) {
   EXPECT_EQ(pts[0].x, 472);
   EXPECT_EQ(pts[1].x, 528);
 
-  PageStampInfo info{};
+  StampPageInfo info{};
   const FLOAT doc[4] = {100, 200, 50, 900}, out[4] = {0, 0, 4961, 7016};
-  std::memcpy(info.docArea, doc, sizeof doc);
-  std::memcpy(info.outArea, out, sizeof out);
+  std::memcpy(info.documentArea, doc, sizeof doc);
+  std::memcpy(info.outputArea, out, sizeof out);
   FLOAT w, h;
   ASSERT_TRUE(GetImageableSize(&info, 1, &w, &h));
   EXPECT_FLOAT_EQ(w, 50);
