@@ -130,7 +130,7 @@ struct SplJob {
   void* cgsCache = nullptr;  // graphics-state cache
   XLPool pool = {};
 
-  // Tests and fuzzing: PutData writes here instead of to the job output,
+  // Tests and fuzzing: while there is no job output, PutData writes here,
   // and every group is shown to onGroup before the operator stage takes it.
   XlSink* capture = nullptr;
   void (*onGroup)(void* arg, uint8_t op, const XLData* list) = nullptr;
