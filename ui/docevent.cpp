@@ -49,12 +49,11 @@ constexpr UINT kIdsTime = 5178, kIdsDateMdy = 5179, kIdsDateDmy = 5180, kIdsDate
 constexpr WORD kMarginDefault = 46;
 constexpr WORD kPaperNone = 256;
 
-// The list and its lock. The lock lives as long as the process: a device
-// context may be made or deleted on any thread at any time.
-std::mutex& listLock() {
-  static std::mutex* lock = new std::mutex;
-  return *lock;
-}
+// The list and its lock. The lock is never made or destroyed with the
+// records (a device context may be made or deleted on any thread at any
+// time): it is constant-initialised and lives as long as the DLL.
+constinit std::mutex g_listLock;
+std::mutex& listLock() { return g_listLock; }
 DocEventData* g_list = nullptr;
 
 // The fax-argument record (process-wide): cleared at every STARTDOC.

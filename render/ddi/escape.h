@@ -28,6 +28,8 @@
 //   (job/job_startend.h) that keeps its own pointers to the slots and the
 //   offset table; bytes 8-15 of the block, the sender's addresses, stay as
 //   the opaque numbers they arrived as.
+// The escape numbers and payload records are shared with the
+// printer-interface DLL, which sends them (core/escrec.h, through pdev.h).
 #pragma once
 #include "pdev.h"
 

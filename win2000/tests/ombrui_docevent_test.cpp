@@ -423,7 +423,7 @@ TEST_F(DocEvents, AFaxJobCarriesItsRecipientsOneHeaderForAllOrOneEach) {
     set(376, c.sendSheet, DDMT_WORD);
     rec_.steps.clear();
     HDC dc = create();
-    ASSERT_NE(dc, nullptr);
+    ASSERT_NE(dc, nullptr) << GetLastError();
     ASSERT_GT(start(dc), 0);
     const std::vector<Step> batch = rec_.after(DOCUMENTEVENT_STARTDOCPOST);
     const std::vector<int> order = codes(batch);
