@@ -18,6 +18,12 @@
 // bound entries. A client without `TykSetTykDataEx` receives the version-3
 // block (`ConvertTyk4To3`). 32-bit pointer fields of the records are written
 // as 0: the job records follow their header in the same block.
+//
+// Registering a job (`Halvicor_Ready`, `zqdm_ReadyEx`, docmon_ready.cpp)
+// gathers its description from the settings and the device data: printer,
+// port, user, document, job kind and destination, a fax job's names from its
+// fax-argument file, a delayed job's wait; each text is cut to its record
+// field. Time comes from the system clock (GetLocalTime, _time32).
 #pragma once
 #include <cstddef>
 
@@ -110,8 +116,57 @@ struct HalvicorReadyRecord {
   WORD recipient;
 };
 // Registers one job with the client: the client handle of the registered
-// job, or 0 when nothing was registered; its job ID into the 64-byte slot.
+// job, or 0 when nothing was registered (also for a null record); its job ID
+// into the 64-byte slot (emptied when nothing was registered). The job kind
+// and destination come from the settings: job mode 5 (setting 334) a fax job,
+// kind 6 when setting 1800 is 1 else 1, its names from the fax-argument file
+// (a fax job without it is not registered); setting 336 = 1 kind 8 with the
+// text of setting 338; modes 1, 2, 4 and others kinds 3, 4, 5 and 0 with the
+// output tray (mode 4 waits for the time of day of settings 451 and 452);
+// mode 3 kind 9 with the box destination.
 HANDLE Halvicor_Ready(const HalvicorReadyRecord* record, char* jobClientId);
+
+// Registers a job (the client initialised, a job ID made, the records
+// handed over). The job ID is the client's ID, "." and the client's job ID,
+// shorter than 48 characters; it goes to the 64-byte slot. A fax job (fax
+// flag 1) names its recipient and a second fax string, any other job its
+// destination. `delayTime` is the time of day (seconds after midnight) a
+// delayed job (kind 5) waits for: its delay counts from the local time of
+// day now and reaches into the next day when that time is past (a whole day
+// when it is now). Status 1 registered (the client handle goes to *client),
+// 3 client failure, 5 a string too long (port 260, document 260, printer
+// 256, user 64, fax strings 32, destination 80 bytes, terminator included;
+// an ID of 48), 6 a missing argument, 7 a fax flag other than 0 and 1.
+// Every failure after the initialisation releases the client again.
+INT zqdm_ReadyEx(HANDLE* client, char* jobIdSlot, DWORD faxFlag, DWORD setting320Flag, DWORD unused1,
+                 DWORD jobKind, const char* portName, const char* documentName, const char* destination,
+                 const char* printerName, const char* userName, DWORD unused2, const char* recipientName,
+                 const char* secondFaxString, DWORD delayTime);
+// The delay of a job waiting for that time of day (see zqdm_ReadyEx).
+DWORD zqdm_DelaySeconds(DWORD targetSecondOfDay);
+
+// The parts of a job's description (Halvicor_Ready), ANSI, cut to their
+// fields: printer name (256 bytes) and port (260) from the record, else from
+// the printer's information; the user name (64) by the printer data's user
+// settings (5163 chooses 5164/5127 or 5165/5178: flag 1 the text of 5174,
+// kind 1 the text of 5121, kind 5 that of 5150, else the record's user or
+// the logged-on user; "UnknownUser" when none); the output tray (80) as the
+// device data names setting 266's value, up to its first carriage return;
+// the box destination (80): the device data's name of setting 435, string
+// 5144 of the record's resources, the text of setting 435.
+void _Get_PrinterInfoForZQ(const HalvicorReadyRecord* record, char* printerName, char* portName);
+void _Get_UserNameForZQ(const HalvicorReadyRecord* record, char* userName);
+void _Get_OutputTrayNameForZQ(const HalvicorReadyRecord* record, char* destination);
+void _Get_QuendelBoxDestinationForZQ(const HalvicorReadyRecord* record, char* destination);
+// A fax job's recipient name and second fax string (32 bytes each, at most
+// 31 characters) from the fax-argument file: setting 1799 followed by ".zq",
+// read once (it is deleted when closed). The setting is a DEVMODE text the
+// application controls, so the file is read only when the base names a file
+// of the driver's own form ("QMZ" and letters or digits, 4 to 16 characters)
+// directly inside the temporary folder. FALSE when it cannot be read.
+BOOL _GetRecipNameForZQ(const HalvicorReadyRecord* record, char* recipientName, char* secondString);
+// TRUE for a fax-argument base path of that form and place.
+BOOL docmon_IsFaxArgumentBase(LPCWSTR path);
 
 // Non-zero when the client is available (it is initialised and released
 // again), 0 when it is not.

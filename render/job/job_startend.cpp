@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cddd/cddd.h"
+#include "docmon/docmon.h"
 #include "job/job_records.h"
 #include "job/job_settings.h"
 #include "job/kovlcmnt.h"
@@ -430,7 +431,20 @@ INT sendBuiltHead(JobState* job, WORD recipient) {
   if (jobset::plain(job->jobDevmode, job->printerData, DDMID_DOC_MONITOR) &&
       jobset::plain(job->jobDevmode, job->printerData, DDMID_DOC_MONITOR_JOB) && zqdm_IsValid() == 1) {
     char id[KOVL_JOB_CLIENT_ID_MAX + 1] = {};
-    HANDLE handle = Halvicor_Ready(nullptr, id);
+    const HalvicorReadyRecord record{(HINSTANCE)job->resourceModule,
+                                     job->hPrinter,
+                                     job->ddd,
+                                     job->jobDevmode,
+                                     job->printerData,
+                                     fax.faxDevice,
+                                     owner,
+                                     job->jobInfo.documentName,
+                                     nullptr,
+                                     job->deviceName,
+                                     0,
+                                     static_cast<const BYTE*>(fax.addressInfo),
+                                     recipient};
+    HANDLE handle = Halvicor_Ready(&record, id);
     if (handle) {
       job->deviceMonitor = handle;
       params.dwJobClientIDValid = 1;

@@ -37,10 +37,3 @@ void jobStandins_FailNext(const char* name) { failing().push_back(name); }
 
 // ---- Images, compression, fonts ---------------------------------------------------
 void Compress_FreeCompress32(void*) {}
-
-// ---- Job start and end output -------------------------------------------------------
-// No job is registered with the document-monitor client.
-HANDLE Halvicor_Ready(const HalvicorReadyRecord*, char* jobClientId) {
-  if (jobClientId) jobClientId[0] = 0;
-  return nullptr;
-}
