@@ -4,7 +4,11 @@
 
 #include <cstring>
 
+#include "dddquery/ddd_query.h"
+#include "job/job_services.h"
+#include "job/page_store.h"
 #include "km_float.h"
+#include "km_geometry.h"
 #include "km_platform.h"
 #include "km_xl.h"
 #include "settings/ddm_access.h"
@@ -67,25 +71,22 @@ void setCurrentMatrix(PDEV* pdev, const FLOATOBJ* m) {
 // ---- job output ------------------------------------------------------------------------
 
 INT pdl_ctrl_enable(PDEV* pdev) {
-  KmJobData& d = data(pdev);
-  if (!growPages(d, kPageRecordsAtStart)) return -1;
-  d.direction = 0;
-  d.storedCount = 0;
+  if (!jobData_enable(pdev)) return -1;
   return rc(xl_ic_enable(w(pdev)));
 }
 
 INT pdl_ctrl_disable(PDEV* pdev) {
   KmJobData& d = data(pdev);
-  if (d.pages) EngFreeMem(d.pages);
+  jobData_page_disable(&d);
   d = KmJobData{};
   return rc(xl_ic_disable(w(pdev)));
 }
 
 INT pdl_ctrl_open(PDEV* pdev, HANDLE printer, LPCWSTR, LPCWSTR documentName, DWORD) {
-  KmJobData& d = data(pdev);
-  d.direction = 1;
-  d.printer = printer;
-  return rc(xl_ic_open(w(pdev), (const char16_t*)documentName));
+  // No printer is opened here: the spooler side opens the job at 130.
+  INT r = jobData_open(&data(pdev), printer);
+  r |= rc(xl_ic_open(w(pdev), (const char16_t*)documentName));
+  return r;
 }
 
 INT pdl_ctrl_close(PDEV* pdev, BOOL) {
@@ -117,10 +118,9 @@ INT pdl_ctrl_getPaperInfo(PDEV* pdev, PaperInfo* paper, DWORD* value, WORD page)
 INT pdl_ctrl_pageStoring_init(PDEV* pdev, WORD kind, WORD argument) {
   if (!(pdev->job.pageCtrl.state & PAGECTRL_DOC_INFO_SET) || storing(pdev) != 0) return -1;
   KmJobData& d = data(pdev);
-  if (!growPages(d, kPageRecordsAtStart)) return -1;
-  memset(d.pages, 0, d.pageCapacity * sizeof(KmPageRecord));
+  // The kind is the first page the store takes, the argument its growth step.
+  if (jobData_page_startToUse(&d, kind, sizeof(KmPageRecord), argument) != 0) return -1;
   storing(pdev) = PAGESTORE_IN_USE;
-  d.storedCount = 0;
   d.storeKind = kind;
   return rc(xl_ic_pageStoring_init(w(pdev), kind, argument));
 }
@@ -129,8 +129,8 @@ INT pdl_ctrl_pageStoring_start(PDEV* pdev, WORD page, INT colorMode, INT flags, 
                                WORD fewColorLimit, INT fewColorExtra) {
   if (storing(pdev) != PAGESTORE_IN_USE) return -1;
   if ((flags & ~0x3E) != 0 || (flags & 0x3E) == 0) return -1;
+  if (jobData_page_startToStore(&data(pdev), page) != 0) return -1;
   storing(pdev) = PAGESTORE_IN_USE | PAGESTORE_STORING | (DWORD)flags;
-  if (!growPages(data(pdev), (DWORD)page + 1)) return -1;
   return rc(
       xl_ic_pageStoring_start(w(pdev), page, colorMode, flags, fewColorEnable, fewColorLimit, fewColorExtra));
 }
@@ -140,14 +140,16 @@ INT pdl_ctrl_pageStoring_stop(PDEV* pdev, WORD page) {
   if (s < PAGESTORE_IN_USE || s > (PAGESTORE_IN_USE | 0x3F)) return -1;
   if (!(s & PAGESTORE_STORING)) return 0;
   storing(pdev) = s & ~0x3Fu;
-  ++data(pdev).storedCount;
-  return rc(xl_ic_pageStoring_stop(w(pdev), page));
+  INT r = jobData_page_endToStore(&data(pdev));
+  r |= rc(xl_ic_pageStoring_stop(w(pdev), page));
+  return r;
 }
 
 INT pdl_ctrl_pageStoring_dispose(PDEV* pdev) {
   if (storing(pdev) != PAGESTORE_IN_USE) return -1;
   storing(pdev) = 0;
-  data(pdev).storedCount = 0;
+  KmJobData& d = data(pdev);
+  d.firstStored = d.storedCount = 0;
   return rc(xl_ic_pageStoring_dispose(w(pdev)));
 }
 
@@ -283,3 +285,158 @@ BOOL DDMS_SetShort(PDEV* pdev, WORD id, SHORT value) {
 }
 
 INT _copyDC_in_theJob(PDEV* newPdev, PDEV* oldPdev) { return newPdev && oldPdev ? 0 : -1; }
+
+// ---- the kernel job data ----------------------------------------------------------------------
+
+KmJobData* jobData_enable(PDEV* pdev) {
+  if (!pdev || !pdev->pBuild) return nullptr;
+  KmJobData& d = data(pdev);
+  jobData_page_disable(&d);
+  d = KmJobData{};
+  if (jobData_page_enable(&d) != 0) return nullptr;
+  return &d;
+}
+
+INT jobData_open(KmJobData* d, HANDLE printer) {
+  if (!d) return -1;
+  d->spoolCount = 0;
+  if (!printer) {
+    d->direction = 0;
+    return -1;
+  }
+  d->printer = printer;
+  d->direction = 1;
+  return 0;
+}
+
+INT jobData_page_enable(KmJobData* d) {
+  if (!d) return -1;
+  d->firstStored = d->storedCount = 0;
+  return growPages(*d, kPageRecordsAtStart) ? 0 : -1;
+}
+
+INT jobData_page_disable(KmJobData* d) {
+  if (!d) return -1;
+  d->firstStored = d->storedCount = 0;
+  if (d->pages) EngFreeMem(d->pages);
+  d->pages = nullptr;
+  d->pageCapacity = 0;
+  return 0;
+}
+
+INT jobData_page_startToUse(KmJobData* d, WORD firstPage, DWORD blockSize, WORD blockCount) {
+  if (!d || blockSize != sizeof(KmPageRecord)) return -1;
+  d->storedCount = 0;
+  d->firstStored = firstPage;
+  if (!growPages(*d, (DWORD)firstPage + (blockCount ? blockCount : 1))) {
+    jobData_page_disable(d);
+    return -1;
+  }
+  memset(d->pages, 0, d->pageCapacity * sizeof(KmPageRecord));
+  return 0;
+}
+
+INT jobData_page_startToStore(KmJobData* d, WORD page) {
+  if (!d || page != (DWORD)d->firstStored + d->storedCount) return -1;
+  if (_jobData_spool_flush(d) != 0 && d->direction != 0) return -1;
+  if (!growPages(*d, (DWORD)page + 1)) return -1;
+  memset(&d->pages[page], 0, sizeof(KmPageRecord));
+  return 0;
+}
+
+INT jobData_page_endToStore(KmJobData* d) {
+  if (!d) return -1;
+  const INT r = d->direction != 0 ? _jobData_spool_flush(d) : 0;
+  ++d->storedCount;
+  return r;
+}
+
+INT _jobData_spool_flush(KmJobData* d) {
+  if (!d || d->direction == 0 || d->direction == 2) return -1;
+  if (d->spoolCount == 0) return 0;
+  INT r = 0;
+  if (d->direction == 1 || d->direction == 4) {
+    DWORD written = 0;
+    if (!drvio_printer_write(d->printer, d->spool, d->spoolCount, &written) || written != d->spoolCount)
+      r = -1;
+  }
+  d->spoolCount = 0;
+  return r;
+}
+
+WORD jobData_page_firstPage(const JobData* sink) {
+  return sink ? reinterpret_cast<const KmJobData*>(sink)->firstStored : 0;
+}
+WORD jobData_page_count(const JobData* sink) {
+  return sink ? reinterpret_cast<const KmJobData*>(sink)->storedCount : 0;
+}
+
+// ---- colour pages, line transforms, page-start arguments ---------------------------------------
+
+INT pdl_ctrl_flushCurrentPage_forColors(PDEV* pdev) {
+  return pdev ? jobOutput_flushCurrentPage_forColors(&pdev->job) : -1;
+}
+
+INT pdl_geolinexform(PDEV* pdev, const LINEATTRS* line, XFORMOBJ* xform) {
+  if (!pdev || !pdev->pBuild) return -1;
+  KmGraphicsState& gs = pdev->pBuild->gs;
+  gs.flags &= ~KM_GS_TEMPMATRIX;
+  if (!line || !(line->fl & LA_GEOMETRIC) || !xform) return 0;
+  XFORML t{};
+  const ULONG kind = XFORMOBJ_iGetXform(xform, &t);
+  if (kind == GX_IDENTITY || kind == 0xFFFFFFFF) return 0;
+  if (kind == GX_SCALE) t = XFORML{t.eM11, 0, 0, t.eM22, 0, 0};
+  const FLOAT transform[6] = {t.eM11, t.eM12, t.eM21, t.eM22, t.eDx, t.eDy};
+  FLOATOBJ product[6];
+  km::CombineXform(product, transform, gs.ctm);
+  FLOAT out[6];
+  conv_foxform_ynlxform(out, product);
+  FLOATOBJ page[6];
+  for (int i = 0; i < 6; ++i) page[i] = gs.ctm[i];
+  if (pdl_ctrl_setcoordinate(pdev, out) != 0) return -1;
+  for (int i = 0; i < 6; ++i) gs.lineXform[i] = page[i];
+  gs.flags |= KM_GS_TEMPMATRIX;
+  return 0;
+}
+
+INT pagecmd_GetInputbinArg(DddFile* primary, DddFile* companion, SHORT tray, BYTE* mediaSource) {
+  if (!primary || !mediaSource) return -1;
+  WORD kind = 0;
+  void* record = nullptr;
+  const WORD value = (WORD)tray;
+  if (ddma_GetDataX(FALSE, primary, companion, DDMID_PSEUDO_INTRAY, &value, &kind, &record) != 0 || !record)
+    return -1;
+  WORD arg = 0;
+  const WORD status = ddd_GetTrayYNLArg(record, &arg);
+  ddd_Free(&record, kind);
+  if (status != 0) return -1;
+  *mediaSource = (BYTE)arg;
+  return 0;
+}
+
+INT pagecmd_GetPaperArg(const PaperInfo* paper, void* paperRecord, BYTE* mediaSize, WORD* width,
+                        WORD* height) {
+  constexpr WORD kNoSizeName = 81;
+  if (!paper || !paperRecord || !mediaSize || !width || !height) return -1;
+  const WORD arg = ddd_GetPortraitArg(paperRecord);
+  const DddPOINT* lower = ddd_GetPaperLower(paperRecord);
+  const DddPOINT* upper = ddd_GetPaperUpper(paperRecord);
+  if (!lower || !upper || arg == 0xFFFF) return -1;
+  const bool fixedSize = lower->x == upper->x && lower->y == upper->y;
+  bool custom = false;
+  BYTE media = (BYTE)arg;
+  if (fixedSize) {
+    custom = arg == kNoSizeName;
+  } else {
+    if (arg != kNoSizeName) return -1;
+    if (paper->width == 2100 && paper->length == 2970) {
+      media = 2;
+    } else {
+      custom = true;
+    }
+  }
+  *mediaSize = media;
+  *width = custom ? (WORD)paper->width : 0;
+  *height = custom ? (WORD)paper->length : 0;
+  return 0;
+}

@@ -75,3 +75,45 @@ BOOL jobCtrl_isJobStarted(PDEV* pdev);
 // A 16-bit setting into the PDEV's DEVMODE and printer data.
 BOOL DDMS_SetShort(PDEV* pdev, WORD id, SHORT value);
 INT _copyDC_in_theJob(PDEV* newPdev, PDEV* oldPdev);
+
+// Stops storing the current page, writes it out again with 136 (replace
+// flags 1, the base matrix, the page's colour information) and ends page
+// storing.
+INT pdl_ctrl_flushCurrentPage_forColors(PDEV* pdev);
+// For a geometric line with a transform: the transform (its two scale
+// terms for a pure scale) times the current page matrix goes out as 137 and
+// KM_GS_TEMPMATRIX is set, the page matrix kept in gs.lineXform for the
+// caller to restore after the line; the identity changes nothing. The flag
+// is cleared first in every case.
+INT pdl_geolinexform(PDEV* pdev, const LINEATTRS* line, XFORMOBJ* xform);
+// The one-byte PCL XL media source of a tray (its tray record, pseudo
+// identifier 0x8002); -1 when the device data, the record or the argument
+// is missing.
+INT pagecmd_GetInputbinArg(DddFile* primary, DddFile* companion, SHORT tray, BYTE* mediaSource);
+// The media-size argument of a paper and its custom size in 0.1 mm: a
+// paper whose record allows a range of sizes must have the argument 81 and
+// is sent as its size, except 2100 x 2970, sent as media size 2 without a
+// size; a fixed paper of argument 81 is sent with its size, any other
+// without. -1 for a missing argument or size range.
+INT pagecmd_GetPaperArg(const PaperInfo* paper, void* paperRecord, BYTE* mediaSize, WORD* width,
+                        WORD* height);
+
+// ---- the kernel job data -------------------------------------------------------------------------
+// The record in the PDEV's build part, zero-filled, its page records
+// enabled; null on failure.
+KmJobData* jobData_enable(PDEV* pdev);
+// Keeps the printer and sets the direction 1; a null printer leaves it 0 and fails.
+INT jobData_open(KmJobData* data, HANDLE printer);
+INT jobData_page_enable(KmJobData* data);
+INT jobData_page_disable(KmJobData* data);
+// A store from firstPage with records of blockSize (36) bytes.
+INT jobData_page_startToUse(KmJobData* data, WORD firstPage, DWORD blockSize, WORD blockCount);
+// Needs page = first + count; its record zero-filled.
+INT jobData_page_startToStore(KmJobData* data, WORD page);
+INT jobData_page_endToStore(KmJobData* data);
+// Directions 0 and 2 fail; 1 and 4 write what the spool buffer holds to the
+// printer (a short write fails); the count is cleared.
+INT _jobData_spool_flush(KmJobData* data);
+// The store's first page and page count, as job control asks them.
+WORD jobData_page_firstPage(const JobData* sink);
+WORD jobData_page_count(const JobData* sink);

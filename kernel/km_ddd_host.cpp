@@ -5,6 +5,7 @@
 // engine modules, their strings read with km_LoadString.
 #include <cstring>
 
+#include "cddd/cddd.h"
 #include "ddd/ddd.h"
 #include "km_platform.h"
 #include "startup/startup.h"
@@ -104,3 +105,7 @@ int loadLibraryString(HMODULE module, WORD id, LPWSTR buffer, int maxChars) {
 }
 
 }  // namespace ddd_internal
+
+// No pre-configuration file in kernel mode: the device data's defaults
+// stand.
+LPWSTR PreConfig_GetPreConfigFileName(CdddHandle*) { return nullptr; }

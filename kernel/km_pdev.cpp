@@ -8,7 +8,9 @@
 #include <new>
 
 #include "ddd/ddd.h"
+#include "km_ctl.h"
 #include "km_ddi.h"
+#include "km_jobctrl.h"
 #include "km_platform.h"
 #include "km_switch.h"
 #include "services.h"
@@ -126,7 +128,8 @@ void DDI_DrvDisablePDEV(DHPDEV dhpdev) {
   auto* pdev = (PDEV*)dhpdev;
   if (!pdev_Check(pdev)) return;
   km_ImageLinkFree(pdev);
-  init_cgs(pdev);  // frees a kept clip path
+  init_cgs(pdev);                                // frees a kept clip path
+  jobData_page_disable(&pdev->pBuild->jobData);  // a job never ended
   if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
   pdev->hDefaultPalette = nullptr;
   psinitbuf(pdev);
@@ -160,6 +163,7 @@ BOOL DDI_DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     newP->pBuild->dwCachedPrintOrder = keptOrder;
     return FALSE;
   }
+  if ((oldP->dwStateFlags & PDEVF_INDOC) || oldP->bStartDoc) km_jobMoved(oldP, newP);
   psinitbuf(newP);
   return TRUE;
 }

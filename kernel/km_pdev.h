@@ -106,14 +106,15 @@ struct KmXlCache {
   KmFontCache font;
 };
 
-// The kernel job data (km_ctl.h): where the control stream goes and the
-// records of the stored pages; the stored pages themselves are the spooler
-// side's.
+// The kernel job data (km_ctl.h, km_jobctrl.h): where the control stream
+// goes and the records of the stored pages; the stored pages themselves are
+// the spooler side's. Job control reaches it as JobState::jobData.
 struct KmPageRecord {
   DWORD paper[8];  // the page's PaperInfo
   DWORD value;     // its orientation
 };
 static_assert(sizeof(KmPageRecord) == 36);
+inline constexpr DWORD KM_SPOOL_SIZE = 2048;
 struct KmJobData {
   DWORD direction;  // 0 closed, 1 printer
   HANDLE printer;
@@ -123,6 +124,10 @@ struct KmJobData {
   KmPageRecord* pages;  // engine memory
   DWORD pageCapacity;
   BOOL imageLinkOpen;  // a linked-image bracket is open
+  // A spool buffer the kernel build never fills: every byte goes through
+  // the output buffer.
+  DWORD spoolCount;
+  BYTE spool[KM_SPOOL_SIZE];
 };
 
 struct PdevBuildPart {

@@ -3,6 +3,8 @@
 // contract with a neutral answer: a DDI entry fails with error 87
 // (ERROR_INVALID_PARAMETER), the driver-wide device fonts are a no-op. The
 // change that builds the real function deletes its stand-in here.
+#include "job/crop_marks.h"
+#include "job/job_services.h"
 #include "km_codepage.h"
 #include "km_ddi.h"
 #include "services.h"
@@ -27,11 +29,7 @@ LONG DDI_DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, UL
   return refuse<LONG>(-1);
 }
 BOOL DDI_DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return refuse<BOOL>(FALSE); }
-BOOL DDI_DrvSendPage(SURFOBJ*) { return refuse<BOOL>(FALSE); }
-BOOL DDI_DrvStartPage(SURFOBJ*) { return refuse<BOOL>(FALSE); }
-BOOL DDI_DrvStartDoc(SURFOBJ*, LPWSTR, DWORD) { return refuse<BOOL>(FALSE); }
 ULONG DDI_DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return refuse<ULONG>(0); }
-BOOL DDI_DrvEndDoc(SURFOBJ*, FLONG) { return refuse<BOOL>(FALSE); }
 ULONG DDI_DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return refuse<ULONG>(0); }
 // Device fonts of a PDEV: none yet.
 INT EnablePDEVDeviceFonts(PDEV* pdev) {
@@ -44,42 +42,16 @@ INT FontID2FontIndex(PDEV* pdev, DWORD fontId) {
   return -1;
 }
 
-// The fax part of the non-device data is not carried over yet.
-void copyFAXDATA(LPVOID target, LPVOID source) {
-  (void)target;
-  (void)source;
+// Job control's steps the kernel build has no drawing for yet: the fax
+// cover sheet and the N-up frames write nothing; the device-font alias set
+// comes with the kernel text code.
+INT _faxctrl_SendSheetPage(JobState* job, BYTE* record) {
+  (void)record;
+  return job ? 0 : -1;
 }
-
-// Job control of the kernel build: no job is ever open yet, so a reset has
-// no job to hand over and no escape state needs preparing.
-INT jobCtrl_privateEscape_init(JobState* job) {
-  (void)job;
-  return 0;
-}
-INT jobCtrl_isJobOpened(JobState* job) {
-  (void)job;
-  return 0;
-}
-INT jobCtrl_ResetDC(JobState* newJob, JobState* oldJob) {
-  (void)newJob;
-  (void)oldJob;
-  return 0;
-}
-// Drawing may always start, and no stamp is ever being drawn.
-INT jobCtrl_informStartDDI(JobState* job) {
-  (void)job;
-  return 0;
-}
-INT jobCtrl_isStampDrawMode(JobState* job) {
-  (void)job;
-  return 0;
-}
-INT jobCtrl_isPhysicalStampMode(JobState* job) {
-  (void)job;
-  return 0;
-}
-INT jobCtrl_isStampTransparency(JobState* job) {
-  (void)job;
+INT _drawNupFrame(JobState* job) { return job ? 0 : -1; }
+INT common_set_Fontset(INT set) {
+  (void)set;
   return 0;
 }
 

@@ -77,13 +77,15 @@ TEST_F(KmCtl, PageStoringFollowsItsStates) {
   EXPECT_EQ(pdl_ctrl_pageStoring_init(pdev_, 1, 2), -1);
   pdev_->job.pageCtrl.state |= PAGECTRL_DOC_INFO_SET;
   EXPECT_EQ(pdl_ctrl_pageStoring_start(pdev_, 0, 0, 0x04, 0, 0, 0), -1);  // not set up
-  EXPECT_EQ(pdl_ctrl_pageStoring_init(pdev_, 1, 2), 0);
+  EXPECT_EQ(pdl_ctrl_pageStoring_init(pdev_, 3, 2), 0);                   // from page 3
   EXPECT_EQ(pdev_->job.pageCtrl.storing, 0x8000u);
-  EXPECT_EQ(pdl_ctrl_pageStoring_init(pdev_, 1, 2), -1);  // once
+  EXPECT_EQ(pdl_ctrl_pageStoring_init(pdev_, 3, 2), -1);  // once
   EXPECT_EQ(codes(take()), std::vector<int>{132});
   // Flags outside 0x3E, or none of them, write nothing.
   EXPECT_EQ(pdl_ctrl_pageStoring_start(pdev_, 0, 0, 0x40, 0, 0, 0), -1);
   EXPECT_EQ(pdl_ctrl_pageStoring_start(pdev_, 0, 0, 0, 0, 0, 0), -1);
+  // Only the next page of the store.
+  EXPECT_EQ(pdl_ctrl_pageStoring_start(pdev_, 4, 1, 0x06, 1, 15, 0), -1);
   EXPECT_TRUE(take().empty());
   EXPECT_EQ(pdl_ctrl_pageStoring_start(pdev_, 3, 1, 0x06, 1, 15, 0), 0);
   EXPECT_EQ(pdev_->job.pageCtrl.storing, 0x8007u);

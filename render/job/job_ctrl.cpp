@@ -91,18 +91,6 @@ const ynlxform kIdentity = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 // ---------------------------------------------------------------------------
 // Graphics state.
 
-INT jobCtrl_initCGS(JobState* job, BOOL jobFlag) {
-  if (!job) return -1;
-  const JobInfo& ji = job->jobInfo;
-  INT jobResult = 0;
-  if (jobFlag || ji.formUse) {
-    jobResult = Printer_JOBInitialize(job->printer);
-    Printer_SetJobPageControl(job->printer, 1, (ji.poster || ji.booklet || ji.reverseOrder) ? 1 : 0);
-  }
-  const INT pageResult = Printer_PageInitialize(job->printer);
-  return (jobResult | pageResult) == -1 ? -1 : 0;
-}
-
 // ---------------------------------------------------------------------------
 // Enable, start, identifiers.
 
@@ -135,26 +123,14 @@ INT jobCtrl_SetKovlInfo(JobState* job, DWORD jobId) {
 INT jobCtrl_StartDoc(JobState* job, LPCWSTR documentName, LPCWSTR outputName) {
   if (!job || aborted(job)) return -1;
   JobInfo& ji = job->jobInfo;
-  INT rc = 0;
-  // The printer object writes through the PDEV's writer, which keeps its own
-  // cache policy, so the printer takes no mode.
-  job->printer = Printer_Create(job->writer);
-  if (!job->printer) rc = -1;
-  if (!rc && ColorConv_CreateParam(&job->colorConv, job->devmode, job->resourceModule, job->hPrinter) != 0)
-    rc = -1;
-  if (!rc && ColorJudge_InitColorJudgeInfo(&job->colorJudge) != 0) rc = -1;
-  if (!rc &&
-      Image_InitImageModule(&job->imageModule, &job->imageList, job->devmode, job->resourceModule) != 0)
-    rc = -1;
-  if (!rc && !(job->imageRotation = imgrot_CreateHandle())) rc = -1;
-  if (!rc && _timestamp_init(job) != 0) rc = -1;
+  INT rc = _startDoc_createJobObjects(job);
   if (!rc) {
     job->compress[0] = job->compress[1] = nullptr;
     job->pageCtrl.state = PAGECTRL_DOC_STARTED;
     job->pageCtrl.storing = 0;
     copyName(ji.documentName, documentName);
     copyName(ji.outputName, outputName);
-    if (kovlcmnt_initKOVLComment(job) != 0) rc = -1;
+    if (_startDoc_initJobInfoList(job) != 0) rc = -1;
   }
   if (!rc &&
       jobOutput_open(job, (HANDLE)(uintptr_t)ji.spoolerHandle, ji.outputName, ji.documentName, 0) != 0) {
@@ -206,6 +182,8 @@ INT jobCtrl_SetDocInfo(JobState* job) {
   JobInfo& ji = job->jobInfo;
   job->pageCtrl.state |= PAGECTRL_DOC_INFO_SET;
   INT rc = _setJobCtrl_atJobStart(job);
+  // The job's records go to an output that keeps its own copies.
+  if (jobOutput_startjob(job) != 0) rc = -1;
   std::memcpy(job->jobDevmode, job->devmode, sizeof(job->jobDevmode));
   if (rc == 0) {
     rc |= jobCtrl_initCGS(job, TRUE);
@@ -246,37 +224,6 @@ INT _getColorModeArg(JobState* job, BOOL blankPage) {
   pc.pageKind = 2;
   if (fixed) return ji.colorMode == 2 ? 2 : ji.colorMode == 1 ? 1 : 3;
   return pc.pageColor == 2 ? 2 : 1;
-}
-
-INT _getPaperArg(JobState* job, WORD* mediaSize, FLOAT* customWidth, FLOAT* customLength) {
-  *mediaSize = 0;
-  *customWidth = *customLength = 0.0f;
-  if (!job->outForm || !job->outForm->paperRecord) return -1;
-  void* paper = job->outForm->paperRecord;
-  const PaperInfo& out = job->layoutInfo.outputPaper;
-  const WORD arg = ddd_GetPortraitArg(paper);
-  const DddPOINT* lower = ddd_GetPaperLower(paper);
-  const DddPOINT* upper = ddd_GetPaperUpper(paper);
-  if (!lower || !upper) return -1;
-  const bool fixedSize = lower->x == upper->x && lower->y == upper->y;
-  bool custom = false;
-  WORD media = arg;
-  if (fixedSize) {
-    custom = arg == 81;
-  } else {
-    if (arg != 81) return -1;
-    if (out.width == 2100 && out.length == 2970) {
-      media = 2;
-    } else {
-      custom = true;
-    }
-  }
-  *mediaSize = media;
-  if (custom) {
-    *customWidth = out.width * 0.1f;
-    *customLength = out.length * 0.1f;
-  }
-  return 0;
 }
 
 namespace {
@@ -558,44 +505,6 @@ INT _skip_backfaceInDuplex(JobState* job, BOOL force) {
 // ---------------------------------------------------------------------------
 // Document end, abort, disable, reset.
 
-INT _releaseAllocatedResourceAtJob(JobState* job) {
-  if (!job) return -1;
-  INT rc = 0;
-  ColorConv_DisposeParam(&job->colorConv);
-  ColorJudge_DisposeColorJudgeInfo(&job->colorJudge);
-  if ((job->imageModule || job->imageList) &&
-      Image_DisposeImageModule(&job->imageModule, &job->imageList) != 0)
-    rc = -1;
-  job->imageModule = nullptr;
-  job->imageList = nullptr;
-  if (job->deviceMonitor) {
-    if (zqdm_Reset(job->deviceMonitor) != 1) rc = -1;
-    job->deviceMonitor = nullptr;
-  }
-  if (job->imageRotation) imgrot_DeleteHandle(static_cast<ImgrotHandle*>(job->imageRotation));
-  job->imageRotation = nullptr;
-  if (job->printer) Printer_Delete(job->printer);
-  job->printer = nullptr;
-  if (job->compress[0]) {
-    Compress_FreeCompress32(job->compress[0]);
-    if (job->compress[1] && job->compress[1] != job->compress[0]) Compress_FreeCompress32(job->compress[1]);
-  } else if (job->compress[1]) {
-    Compress_FreeCompress32(job->compress[1]);
-  }
-  job->compress[0] = job->compress[1] = nullptr;
-  if (job->headerFooter) {
-    GlobalFree(job->headerFooter);
-    job->headerFooter = nullptr;
-  }
-  if (job->jclHeader) {
-    GlobalFree(job->jclHeader);
-    job->jclHeader = nullptr;
-  }
-  if (job->faxCtrl.faxDevice && faxctrl_DeleteAddressInfo(job) != 0) rc = -1;
-  if (job->jobInfoList && kovlcmnt_endKOVLComment(job) != 0) rc = -1;
-  return rc;
-}
-
 INT jobCtrl_EndDoc(JobState* job) {
   if (!job || aborted(job) || !started(job)) return -1;
   JobInfo& ji = job->jobInfo;
@@ -614,6 +523,7 @@ INT jobCtrl_EndDoc(JobState* job) {
   if (rc == 0 && _isNeed_InsertWhitePage(job, 1)) rc |= _skip_backfaceInDuplex(job, TRUE);
 
   if (pc.logicalPages > 0) {
+    if (rc == 0) rc |= jobOutput_endjob(job);
     if (rc == 0) {
       if (pc.storing & PAGESTORE_IN_USE) {
         if (ji.formRegistration) {

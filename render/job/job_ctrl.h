@@ -109,6 +109,11 @@ INT _EndPage_Physical(JobState* job);
 INT _skip_backfaceInDuplex(JobState* job, BOOL force);
 INT _isNeed_InsertWhitePage(JobState* job, INT type);
 INT _output_WhitePage(JobState* job, SHORT tray);
+// The steps each build links its own form of (user mode: job_objects.cpp).
+// The job's objects at the document start (printer object, colour and image
+// objects, time base) and its job-information list; their release.
+INT _startDoc_createJobObjects(JobState* job);
+INT _startDoc_initJobInfoList(JobState* job);
 INT _releaseAllocatedResourceAtJob(JobState* job);
 // The colour-mode argument of a page start.
 INT _getColorModeArg(JobState* job, BOOL blankPage);

@@ -88,3 +88,7 @@ INT jobOutput_closePrinter(JobState* job, BOOL ok) {
     return jobData_close(job->jobData, ok);
   return jobData_closePrinter(job->jobData, ok);
 }
+
+// The records live in this process: the job output keeps no copies.
+INT jobOutput_startjob(JobState* job) { return job ? 0 : -1; }
+INT jobOutput_endjob(JobState* job) { return job ? 0 : -1; }

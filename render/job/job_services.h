@@ -34,6 +34,15 @@ INT jobOutput_redirect_showpage(JobState* job);
 INT jobOutput_redirect_endpage(JobState* job);
 INT jobOutput_redirect_setcoordinate(JobState* job, const ynlxform* matrix);
 INT jobOutput_informEndDDI(JobState* job);
+// At the lazy job start, after the records were derived: hands them to an
+// output that keeps its own copies (nothing to do in user mode).
+INT jobOutput_startjob(JobState* job);
+// At the document end, before the stored pages and the job end: the page
+// control once more to an output that keeps its own copy.
+INT jobOutput_endjob(JobState* job);
+// After stored pages were written back: the graphics state of the next page
+// starts anew.
+INT jobOutput_storedPagesWritten(JobState* job);
 
 // Job start and end output, time marks, job-information list.
 INT _sendJobHeader(JobState* job, WORD recipient);

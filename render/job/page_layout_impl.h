@@ -981,4 +981,69 @@ inline INT judge_PaperFeedOrient(CdddHandle* ddd, SHORT tray, SHORT paperId, BYT
   }
 }
 
+// ---- LayoutInfo copies of the page-level matrices (no number type) ----------------
+
+// The LayoutInfo with the output paper as the logical paper.
+inline LayoutInfo onOutputPaper(const LayoutInfo& li) {
+  LayoutInfo copy = li;
+  copy.inputPaper = li.outputPaper;
+  return copy;
+}
+
+// The copy of LayoutInfo for drawing on the whole output sheet, shifted by
+// (x, y) device pixels.
+inline LayoutInfo wholeSheet(const LayoutInfo& li, LONG x, LONG y, BOOL turned) {
+  LayoutInfo c = onOutputPaper(li);
+  const LONG xd = li.resolutionX ? (LONG)((int64_t)x * 254 / li.resolutionX) : 0;
+  const LONG yd = li.resolutionY ? (LONG)((int64_t)y * 254 / li.resolutionY) : 0;
+  PaperInfo& out = c.outputPaper;
+  if (!turned) {
+    out.offsetLeft = (SHORT)(out.offsetLeft + xd);
+    out.offsetTop = (SHORT)(out.offsetTop - yd);
+  } else {
+    out.offsetLeft = (SHORT)(out.offsetLeft + yd);
+    out.offsetTop = (SHORT)(out.offsetTop + xd);
+  }
+  PaperInfo& in = c.inputPaper;
+  in.marginLeft = in.marginRight = in.offsetLeft;
+  in.marginTop = in.marginBottom = in.offsetTop;
+  c.documentOrientation = turned ? 1 : 0;
+  c.zoom = 100;
+  c.pagesPerSheet = 1;
+  c.rotate180 = 0;
+  c.bindingEdge = 0;
+  c.zoomOn = 0;
+  c.nupOrder = 0;
+  return c;
+}
+
+// The rule of LayoutInfo byte 68 against the sheet's turn.
+inline bool halfTurnRule(const LayoutInfo& li, BOOL turned) {
+  const DWORD rule = li.rotate180 & 0xFF;
+  return rule == 3 || (rule == 1 && turned) || (rule == 2 && !turned);
+}
+
+// The copy of LayoutInfo for drawing the N-up frames: the whole output
+// sheet, one page, no margins, turn, zoom or placement.
+inline LayoutInfo nupFrameLayout(const LayoutInfo& li) {
+  LayoutInfo c = onOutputPaper(li);
+  PaperInfo& in = c.inputPaper;
+  in.marginLeft = in.marginRight = in.marginTop = in.marginBottom = 0;
+  c.documentOrientation = 0;
+  c.rotate180 = 0;
+  c.bindingEdge = 0;
+  c.zoomOn = 0;
+  c.nupOrder = 0;
+  c.nonSquareGrid = 0;
+  c.orientation = 0;
+  c.outputTurned = 0;
+  c.placement = 0;
+  c.positionAdjust = 0;
+  c.adjustX = c.adjustY = 0;
+  c.zoom = 100;
+  c.pagesPerSheet = 1;
+  c.gridColumns = c.gridRows = 1;
+  return c;
+}
+
 }  // namespace pagegeom

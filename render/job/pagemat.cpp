@@ -7,50 +7,6 @@
 
 #include "job/page_layout_impl.h"
 
-namespace {
-
-// The LayoutInfo with the output paper as the logical paper.
-LayoutInfo onOutputPaper(const LayoutInfo& li) {
-  LayoutInfo copy = li;
-  copy.inputPaper = li.outputPaper;
-  return copy;
-}
-
-// The copy of LayoutInfo for drawing on the whole output sheet, shifted by
-// (x, y) device pixels.
-LayoutInfo wholeSheet(const LayoutInfo& li, LONG x, LONG y, BOOL turned) {
-  LayoutInfo c = onOutputPaper(li);
-  const LONG xd = li.resolutionX ? (LONG)((int64_t)x * 254 / li.resolutionX) : 0;
-  const LONG yd = li.resolutionY ? (LONG)((int64_t)y * 254 / li.resolutionY) : 0;
-  PaperInfo& out = c.outputPaper;
-  if (!turned) {
-    out.offsetLeft = (SHORT)(out.offsetLeft + xd);
-    out.offsetTop = (SHORT)(out.offsetTop - yd);
-  } else {
-    out.offsetLeft = (SHORT)(out.offsetLeft + yd);
-    out.offsetTop = (SHORT)(out.offsetTop + xd);
-  }
-  PaperInfo& in = c.inputPaper;
-  in.marginLeft = in.marginRight = in.offsetLeft;
-  in.marginTop = in.marginBottom = in.offsetTop;
-  c.documentOrientation = turned ? 1 : 0;
-  c.zoom = 100;
-  c.pagesPerSheet = 1;
-  c.rotate180 = 0;
-  c.bindingEdge = 0;
-  c.zoomOn = 0;
-  c.nupOrder = 0;
-  return c;
-}
-
-// The rule of LayoutInfo byte 68 against the sheet's turn.
-bool halfTurnRule(const LayoutInfo& li, BOOL turned) {
-  const DWORD rule = li.rotate180 & 0xFF;
-  return rule == 3 || (rule == 1 && turned) || (rule == 2 && !turned);
-}
-
-}  // namespace
-
 // ---- conversions and small matrices -----------------------------------------------
 
 INT FLOATOBJ_set_dmm2device(const LayoutInfo* layoutInfo, FLOAT* out, LONG value, INT axis) {
@@ -125,7 +81,7 @@ INT pagemat_setLogPageArea_current(JobState* job, LONG* area, INT index) {
 
 INT pagemat_setPageMatrix_outputPaper(JobState* job, ynlxform* out, LONG x, LONG y, BOOL turned) {
   if (!job || !out) return -1;
-  const LayoutInfo copy = wholeSheet(job->layoutInfo, x, y, turned);
+  const LayoutInfo copy = pagegeom::wholeSheet(job->layoutInfo, x, y, turned);
   const PageCtrl& pc = job->pageCtrl;
   return _setPageMatrix_byLayoutInfo(out, &copy, pc.logicalOnPhysical, pc.sidesUsed);
 }
@@ -133,7 +89,7 @@ INT pagemat_setPageMatrix_outputPaper(JobState* job, ynlxform* out, LONG x, LONG
 INT pagemat_setPageMatrix_phsycalStamppPaper(JobState* job, ynlxform* out, LONG x, LONG y, BOOL turned) {
   if (!job || !out) return -1;
   const LayoutInfo& li = job->layoutInfo;
-  LayoutInfo copy = wholeSheet(li, x, y, turned);
+  LayoutInfo copy = pagegeom::wholeSheet(li, x, y, turned);
   copy.nonSquareGrid = 0;
   copy.positionAdjust = 0;
   copy.gridColumns = copy.gridRows = 1;
@@ -144,7 +100,8 @@ INT pagemat_setPageMatrix_phsycalStamppPaper(JobState* job, ynlxform* out, LONG 
   const LONG w = li.outputPaper.width, h = li.outputPaper.length;
   INT rc = 0;
   if (booklet && !turned) rc |= _rotetePaper180(&li, &m, &m, w, h);
-  if (!booklet && li.pagesPerSheet == 1 && halfTurnRule(li, turned)) rc |= _rotetePaper180(&li, &m, &m, w, h);
+  if (!booklet && li.pagesPerSheet == 1 && pagegeom::halfTurnRule(li, turned))
+    rc |= _rotetePaper180(&li, &m, &m, w, h);
   if (booklet && li.bookletBinding == 2) rc |= _rotetePaper180(&li, &m, &m, w, h);
   if (rc) return -1;
   *out = m;
@@ -153,23 +110,7 @@ INT pagemat_setPageMatrix_phsycalStamppPaper(JobState* job, ynlxform* out, LONG 
 
 INT pagemat_setPageMatrix_NupFrame(JobState* job, ynlxform* out) {
   if (!job || !out) return -1;
-  LayoutInfo c = onOutputPaper(job->layoutInfo);
-  PaperInfo& in = c.inputPaper;
-  in.marginLeft = in.marginRight = in.marginTop = in.marginBottom = 0;
-  c.documentOrientation = 0;
-  c.rotate180 = 0;
-  c.bindingEdge = 0;
-  c.zoomOn = 0;
-  c.nupOrder = 0;
-  c.nonSquareGrid = 0;
-  c.orientation = 0;
-  c.outputTurned = 0;
-  c.placement = 0;
-  c.positionAdjust = 0;
-  c.adjustX = c.adjustY = 0;
-  c.zoom = 100;
-  c.pagesPerSheet = 1;
-  c.gridColumns = c.gridRows = 1;
+  const LayoutInfo c = pagegeom::nupFrameLayout(job->layoutInfo);
   // The first page on the front side: the frames belong to the sheet.
   return _setPageMatrix_byLayoutInfo(out, &c, 0, 0);
 }

@@ -4,11 +4,15 @@
 // through the engine's services alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cddd/cddd.h"
+#include "control_stream.h"
 #include "defaults/cdm_defaults.h"
 #include "devmode/devmode.h"
 #include "drvhost.h"
@@ -18,6 +22,7 @@
 #include "plat/engine_km_build.h"
 #include "plat/win.h"
 #include "printerdata/printerdata.h"
+#include "pxl_decoder.h"
 #include "settings/ddm_access.h"
 
 namespace {
@@ -229,13 +234,129 @@ TEST_F(Ombrkm4Host, EntriesNotBuiltYetFailWithInvalidParameter) {
   load();
   DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
   ASSERT_NE(dev, nullptr);
-  SURFOBJ* so = EngLockSurface(dev->hsurf);
-  auto start = drvhost_Get<BOOL (*)(SURFOBJ*)>(host_, INDEX_DrvStartPage);
+  auto widths = drvhost_Get<BOOL (*)(DHPDEV, FONTOBJ*, ULONG, ULONG*, PVOID, ULONG)>(
+      host_, INDEX_DrvQueryAdvanceWidths);
   SetLastError(0);
-  EXPECT_FALSE(start(so));
+  EXPECT_FALSE(widths(dev->dhpdev, nullptr, 0, nullptr, nullptr, 0));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
-  EngUnlockSurface(so);
   drvhost_DisableDevice(host_, dev);
+}
+
+// ---- documents: the control stream -------------------------------------------------
+
+class Ombrkm4Document : public Ombrkm4Host {
+ protected:
+  // Prints `pages` empty pages of a document through the engine host and
+  // answers the one spooled job's bytes; its writes go to writes_.
+  std::vector<uint8_t> print(int pages) {
+    load();
+    DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
+    EXPECT_NE(dev, nullptr);
+    if (!dev) return {};
+    EXPECT_TRUE(drvhost_StartDoc(host_, dev, u"Blank"));
+    for (int i = 0; i < pages; ++i) {
+      EXPECT_TRUE(drvhost_StartPage(host_, dev));
+      EXPECT_TRUE(drvhost_SendPage(host_, dev));
+    }
+    EXPECT_TRUE(drvhost_EndDoc(host_, dev, 0));
+    drvhost_DisableDevice(host_, dev);
+    auto jobs = plat_GetJobs(name_.c_str());
+    EXPECT_EQ(jobs.size(), 1u);
+    if (jobs.empty()) return {};
+    writes_ = jobs.back().writes;
+    return jobs.back().data;
+  }
+  std::vector<ctlstream::Item> split(const std::vector<uint8_t>& stream) {
+    std::vector<ctlstream::Item> items;
+    std::string error;
+    EXPECT_TRUE(ctlstream::split(stream, &items, &error)) << error;
+    return items;
+  }
+  std::vector<PlatJobWrite> writes_;
+};
+
+std::string readText(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  fclose(f);
+  return text;
+}
+
+void writeFile(const std::string& path, const void* bytes, size_t n) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fwrite(bytes, 1, n, f);
+  fclose(f);
+}
+
+// The golden stream of a blank page on the colour model, with its listing
+// beside it (platform/testsupport/testdata/control/): the spooler side's
+// tests read the stream. OMBR_UPDATE_GOLDEN=1 writes both anew.
+TEST_F(Ombrkm4Document, ABlankPageGivesTheGoldenStreamInTheProtocolsOrder) {
+  install("c35");
+  const std::vector<uint8_t> stream = print(1);
+  const auto items = split(stream);
+  const std::vector<int> expected = {128, 130,                 // document start
+                                     150, 152,                 // page start before the job
+                                     142, 151, 153, 154, 155,  // the lazy job start
+                                     150, 152,                 // the job's graphics state
+                                     145, 145,  // job start, version (after BeginSession, OpenDataSource)
+                                     141, 154, 155, 138,  // physical page start
+                                     145, 137,            // logical page start
+                                     145, 139, 140, 145,  // page ends
+                                     155, 145, 131};      // document end
+  EXPECT_EQ(ctlstream::codes(items), expected);
+  // Session operators where the protocol puts them.
+  std::vector<std::string> ops;
+  for (const auto& it : items)
+    if (!it.command) ops.push_back(pxl::operatorName(it.op));
+  ASSERT_GE(ops.size(), 4u);
+  EXPECT_EQ(ops.front(), "BeginSession");
+  EXPECT_EQ(ops[1], "OpenDataSource");
+  EXPECT_EQ(ops[ops.size() - 2], "CloseDataSource");
+  EXPECT_EQ(ops.back(), "EndSession");
+  // 131 is in the job's last engine write, at its end.
+  ASSERT_FALSE(writes_.empty());
+  const std::vector<uint8_t> tail(stream.end() - 5, stream.end());
+  EXPECT_EQ(tail, (std::vector<uint8_t>{0xC0, 131, 0xF8, 0xFF, 0xFF}));
+  EXPECT_GE(writes_.back().taken, 5u);
+
+  const std::string dir = std::string(OMBR_SOURCE_DIR) + "/platform/testsupport/testdata/control/";
+  const std::string list = ctlstream::listing(items);
+  if (getenv("OMBR_UPDATE_GOLDEN")) {
+    writeFile(dir + "blank_c35.bin", stream.data(), stream.size());
+    writeFile(dir + "blank_c35.txt", list.data(), list.size());
+  }
+  EXPECT_EQ(list, readText(dir + "blank_c35.txt"));
+  const std::string golden = readText(dir + "blank_c35.bin");
+  EXPECT_EQ(golden.size(), stream.size());
+}
+
+TEST_F(Ombrkm4Document, TwoUpJobsOnAutomaticColourStoreAndWriteOutTheirSheets) {
+  struct Setting {
+    WORD id, value, type;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Setting> settings;
+  };
+  // Automatic colour stores each sheet until its colour is known.
+  const std::vector<Case> cases = {{"2-up", {{270, 0, 3}, {295, 2, 3}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install("c35");
+    for (const Setting& s : c.settings) set(s.id, s.value, s.type);
+    const auto codes = ctlstream::codes(split(print(3)));
+    for (int code : {132, 133, 134, 135, 136}) {
+      EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+    }
+    EXPECT_EQ(codes.back(), 131);
+    plat_ClearJobs();
+  }
 }
 
 }  // namespace
