@@ -191,10 +191,7 @@ class KmDraw : public ombrtest::MachineTest {
     ASSERT_TRUE(EngAssociateSurface(hsurf_, hdev_, 0));
     so_ = EngLockSurface(hsurf_);
     ASSERT_NE(so_, nullptr);
-    // Drawing happens inside a page of a started job (job control lets the
-    // drawing calls through); the page start clears the graphics state.
-    pdev_->job.pageCtrl.state =
-        PAGECTRL_DOC_STARTED | PAGECTRL_DOC_INFO_SET | PAGECTRL_PHYSICAL_OPEN | PAGECTRL_LOGICAL_OPEN;
+    // The page start clears the graphics state.
     init_cgs(pdev_);
     take();
   }
