@@ -270,6 +270,19 @@ TEST_F(KmGraph, RealizedBrushesBecomeMaskAndColourPatterns) {
   EXPECT_EQ(d.job().all(kSetBrushSource)[0]->find(aRGBColor)->value.v, (std::vector<double>{1, 2, 3}));
 }
 
+TEST_F(KmGraph, ARealizedPaletteBeyondTwoHundredFiftySixEntriesIsCut) {
+  std::vector<ULONG> big(300);
+  for (ULONG i = 0; i < big.size(); ++i) big[i] = i * 0x010101u;
+  BYTE idx[4 * 2] = {0, 1, 2, 3, 255, 254, 253, 252};
+  ASSERT_TRUE(fill(rect(0, 0, 100, 100), nullptr, pattern(bitmap(4, 2, BMF_8BPP, idx, 4), table(big))));
+  kmtest::Stream s = stream();
+  const std::vector<uint8_t> palette = paletteOf(s);
+  ASSERT_EQ(palette.size(), 768u);
+  EXPECT_EQ(palette[3 * 255], 255);
+  ASSERT_EQ(s.count(kReadRastPattern), 1u);
+  EXPECT_EQ(s.job().all(kReadRastPattern)[0]->data.size(), 8u);
+}
+
 TEST_F(KmGraph, HatchesUseTheSharedSixteenBySixteenPatterns) {
   ASSERT_TRUE(fill(rect(0, 0, 100, 100), nullptr, pattern(so_, table({0x0000FF, 0xFFFFFF}), HS_CROSS)));
   kmtest::Stream s = stream();
