@@ -3,9 +3,7 @@
 
 #include <cstring>
 
-#include "colorconv/colorconv.h"
 #include "graph.h"
-#include "image_out.h"
 #include "job/job_ctrl.h"
 #include "xl_ops.h"
 
@@ -61,31 +59,23 @@ bool isFrameMarker(BYTE m) {
          (m >= 0xCD && m <= 0xCF);
 }
 
-// The page's imageable size in device pixels.
-SIZEL imageableSize(PDEV* pdev) {
-  const LONG res = (SHORT)DDMS_GetWord(pdev, kResolution);
-  const PrinterForm& f = pdev->docForm;
-  return SIZEL{PSRealToPixel((DWORD)(f.imageableRight - f.imageableLeft), res),
-               PSRealToPixel((DWORD)(f.imageableBottom - f.imageableTop), res)};
-}
-
 // Writes a gathered image whole (PDL_pesc_sendPartialImage's operators, for
 // all of its parts at once): 1, or -1 when an operator cannot be written.
 INT sendImage(PDEV* pdev, const PescImage& img) {
-  XlWriter* w = pdev->job.writer;
+  XlWriter* w = Graph_Writer(pdev);
   if (!w) return kBadArgument;
-  // Images the rendering core still holds come first, so that the drawing
-  // order on the page is kept.
-  if (Image_OutputZIVImage(pdev, 1) != 0) return kBadArgument;
+  // What the build still holds of earlier images comes first, so that the
+  // drawing order on the page is kept; the whole image is one part at 0.
+  if (PDL_pesc_outputZIVImage(pdev, 0) != 1) return kBadArgument;
   CLIPOBJ clip{};
   clip.iDComplexity = DC_RECT;
   if (img.hasClip) {
     clip.rclBounds = RECTL{img.clip[0], img.clip[1], img.clip[2], img.clip[3]};
   } else {
-    const SIZEL area = imageableSize(pdev);
-    clip.rclBounds = RECTL{0, 0, area.cx + 1, area.cy + 1};
+    const SIZEL area = pesc_PrintableSize(pdev);
+    clip.rclBounds = RECTL{0, 0, area.cx, area.cy};
   }
-  if (!Graph_bDoClipObj(pdev, &clip, nullptr)) return kBadArgument;
+  if (!pesc_DoClip(pdev, &clip)) return kBadArgument;
 
   const LONG x = img.x, y = img.y, dw = img.destWidth, dh = img.destHeight;
   LONG cx = x, cy = y;
@@ -316,8 +306,7 @@ INT pesc_ctlfc_DirectBlt(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG, PVOID, BOOL 
     pesc_ctl_freeImage(&s);
   }
   if (rc != kDone) return rc;
-  if (job.pageCtrl.pageColor == 0) job.pageCtrl.pageColor = 2;
-  fewColor_giveup(&job.pageCtrl.fewColor);
+  pesc_AfterDirectPart(pdev);
   return id;
 }
 

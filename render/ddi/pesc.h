@@ -37,6 +37,14 @@
 // part larger than PESC_PART_WRITTEN_MAX bytes is accepted part by part but
 // not written. Each accepted part makes an undecided page colour and gives
 // up the page's few-colour counting.
+//
+// Shared and per-build: pesc.cpp is the one implementation; what differs
+// between the builds is behind four functions, ombrgr's in
+// pesc_usermode.cpp and the kernel build's in kernel/km_pesc.cpp: the images
+// held back before a direct image (ombrgr's deferred images; the kernel's
+// open image link, closed for a first part), the clip (each build's clip
+// state), the printable size (float or FLOATOBJ arithmetic) and what a
+// written part does to the page colour (ombrgr only).
 #pragma once
 #include "job/pesc_ctl.h"
 #include "pdev.h"
@@ -91,6 +99,19 @@ INT pesc_ctlfc_PrivateGate(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOI
 INT pesc_ctlfc_DirectBlt(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut, BOOL query);
 INT pesc_ctlfc_SetPageColorMode(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut, BOOL query);
 INT pesc_ctlfc_Layout(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut, BOOL query);
+
+// ---- per build -----------------------------------------------------------------
+
+// Before the part at `partOffset` of a direct image is written: 1, or 0 when
+// what must come first cannot be written.
+INT PDL_pesc_outputZIVImage(PDEV* pdev, DWORD partOffset);
+// Clips to the rectangle of `clip` (a DC_RECT clip object).
+BOOL pesc_DoClip(PDEV* pdev, CLIPOBJ* clip);
+// The page's printable size in device pixels, each side one more than the
+// imageable area's extent.
+SIZEL pesc_PrintableSize(PDEV* pdev);
+// After a part was accepted.
+void pesc_AfterDirectPart(PDEV* pdev);
 
 // The gate state for a query: 1 open, 0 shut, -1 without a PDEV.
 INT pescd_QueryFunction(PDEV* pdev);
