@@ -1,6 +1,10 @@
 #include "plat/spooler.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -178,6 +182,15 @@ struct Handle : plat::HandleObject {
   DWORD job = 0;  // open document, 0 when none
   uint32_t pages = 0;
   bool inPage = false;
+  // The open document's byte file and line record, open from the start of
+  // the document to its end: a job of many small writes pays one system
+  // call a write, not an open and a close. Record lines wait in `pending`
+  // until it grows large, the job ends or its record is read.
+  int dataFd = -1, recordFd = -1;
+  std::string pending;
+  void record(const std::string& line);
+  void flushRecord();
+  void closeJobFiles();
 };
 
 std::vector<Handle*> g_live;  // every printer handle, for the job count
@@ -189,13 +202,47 @@ Handle::Handle(std::u16string p, DWORD a) : printer(std::move(p)), access(a) {
 
 Handle::~Handle() {
   std::lock_guard lk(g_mu);
+  closeJobFiles();
   g_live.erase(std::find(g_live.begin(), g_live.end(), this));
+}
+
+// Writes all of `size` bytes; false when the file takes fewer.
+bool writeAll(int fd, const void* data, size_t size) {
+  const char* p = (const char*)data;
+  while (size) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= (size_t)n;
+  }
+  return true;
+}
+
+void Handle::record(const std::string& line) {
+  if (recordFd < 0) return appendRecord(job, line);
+  pending += line;
+  pending += '\n';
+  if (pending.size() >= 65536) flushRecord();
+}
+
+void Handle::flushRecord() {
+  if (recordFd >= 0 && !pending.empty()) writeAll(recordFd, pending.data(), pending.size());
+  pending.clear();
+}
+
+void Handle::closeJobFiles() {
+  flushRecord();
+  if (dataFd >= 0) ::close(dataFd);
+  if (recordFd >= 0) ::close(recordFd);
+  dataFd = recordFd = -1;
 }
 
 // A document never ended is not printed.
 bool Handle::onClose() {
   std::lock_guard lk(g_mu);
-  if (job) appendRecord(job, "state aborted");
+  if (job) record("state aborted");
+  closeJobFiles();
   job = 0;
   return true;
 }
@@ -802,6 +849,10 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     appendRecord(id, "document " + esc(u16(di->pDocName)));
     appendRecord(id, "output " + esc(u16(di->pOutputFile)));
     appendRecord(id, "datatype " + esc(type.empty() ? u"RAW" : type));
+    const std::string stem = jobDir() + "/" + std::to_string(id);
+    s.closeJobFiles();
+    s.dataFd = ::open((stem + ".prn").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    s.recordFd = ::open((stem + ".job").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     s.job = id;
     s.pages = 0;
     s.inPage = false;
@@ -816,7 +867,7 @@ BOOL WINAPI StartPagePrinter(HANDLE printer) {
     if (!s.job) return (DWORD)ERROR_SPL_NO_STARTDOC;
     ++s.pages;
     s.inPage = true;
-    appendRecord(s.job, "page");
+    s.record("page");
     return (DWORD)ERROR_SUCCESS;
   });
   return r ? fail(r) : TRUE;
@@ -843,17 +894,15 @@ BOOL WINAPI WritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD writte
     if (kind == PLAT_WRITE_FAIL) take = 0;
     if (kind == PLAT_WRITE_SHORT) take = std::min(size, shortBytes);
     if (take) {
-      std::ofstream f(jobDir() + "/" + std::to_string(s.job) + ".prn", std::ios::binary | std::ios::app);
-      f.write((const char*)data, take);
-      if (!f.flush()) {
+      if (!(s.dataFd >= 0 ? writeAll(s.dataFd, data, take) : false)) {
         kind = PLAT_WRITE_FAIL;
         error = ERROR_WRITE_FAULT;
         take = 0;
       }
     }
     bool ok = kind != PLAT_WRITE_FAIL;
-    appendRecord(s.job, "write " + std::to_string(size) + " " + std::to_string(take) + " " +
-                            (ok ? "1" : "0") + " " + std::to_string(s.pages));
+    s.record("write " + std::to_string(size) + " " + std::to_string(take) + " " + (ok ? "1" : "0") + " " +
+             std::to_string(s.pages));
     *written = take;
     return ok ? (DWORD)ERROR_SUCCESS : error;
   });
@@ -874,7 +923,8 @@ namespace {
 BOOL endJob(HANDLE printer, const char* state) {
   DWORD r = withHandle(printer, [&](Handle& s) {
     if (!s.job) return (DWORD)ERROR_SPL_NO_STARTDOC;
-    appendRecord(s.job, std::string("state ") + state);
+    s.record(std::string("state ") + state);
+    s.closeJobFiles();
     s.job = 0;
     s.inPage = false;
     return (DWORD)ERROR_SUCCESS;
@@ -979,7 +1029,12 @@ void plat_FailPrinterDataSetAfter(uint32_t n) {
   plat::state().printerDataFaultIn = n;
 }
 
-std::vector<PlatJob> plat_GetJobs(const char* printerName) {
+std::vector<PlatJob> plat_GetJobs(const char* printerName, bool withData) {
+  {
+    // Jobs still spooling show every call made so far.
+    std::lock_guard lk(g_mu);
+    for (Handle* h : g_live) h->flushRecord();
+  }
   std::vector<PlatJob> jobs;
   std::error_code ec;
   for (auto& e : fs::directory_iterator(jobDir(), ec)) {
@@ -1016,8 +1071,17 @@ std::vector<PlatJob> plat_GetJobs(const char* printerName) {
       }
     }
     if (printerName && !reg::sameName(plat::fromUtf8(j.printer), plat::fromUtf8(printerName))) continue;
-    std::ifstream data(jobDir() + "/" + stem + ".prn", std::ios::binary);
-    j.data.assign(std::istreambuf_iterator<char>(data), std::istreambuf_iterator<char>());
+    j.dataFile = jobDir() + "/" + stem + ".prn";
+    if (withData) {
+      std::ifstream data(j.dataFile, std::ios::binary | std::ios::ate);
+      const std::streamoff size = data ? (std::streamoff)data.tellg() : 0;
+      if (size > 0) {
+        j.data.resize((size_t)size);
+        data.seekg(0);
+        if (!data.read((char*)j.data.data(), size))
+          j.data.resize((size_t)std::max<std::streamsize>(0, data.gcount()));
+      }
+    }
     jobs.push_back(std::move(j));
   }
   std::sort(jobs.begin(), jobs.end(), [](auto& a, auto& b) { return a.id < b.id; });

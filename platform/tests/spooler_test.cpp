@@ -326,4 +326,35 @@ TEST_F(Spooler, RawJobsRecordEveryWriteAndItsFaults) {
   EXPECT_TRUE(plat_GetJobs(nullptr).empty());
 }
 
+// A job read while it is still spooling shows every call so far; a job list
+// without the bytes names the file that holds them.
+TEST_F(Spooler, AJobReadWhileSpoolingShowsEveryWriteSoFar) {
+  HANDLE h = open();
+  DOC_INFO_1W di{(LPWSTR)u"Long", nullptr, (LPWSTR)u"RAW"};
+  ASSERT_NE(StartDocPrinterW(h, 1, (BYTE*)&di), 0u);
+  ASSERT_TRUE(StartPagePrinter(h));
+  std::string expected;
+  DWORD written = 0;
+  for (int i = 0; i < 6000; ++i) {  // more record lines than one block holds
+    const std::string piece = std::to_string(i) + ";";
+    ASSERT_TRUE(WritePrinter(h, (void*)piece.data(), (DWORD)piece.size(), &written));
+    expected += piece;
+  }
+  auto jobs = plat_GetJobs("Office Printer");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, "spooling");
+  EXPECT_EQ(jobs[0].writes.size(), 6000u);
+  EXPECT_EQ(std::string(jobs[0].data.begin(), jobs[0].data.end()), expected);
+  ASSERT_TRUE(WritePrinter(h, (void*)"end", 3, &written));
+  ASSERT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
+  jobs = plat_GetJobs("Office Printer", false);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, "printed");
+  EXPECT_EQ(jobs[0].writes.size(), 6001u);
+  EXPECT_TRUE(jobs[0].data.empty());
+  std::ifstream file(jobs[0].dataFile, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), expected + "end");
+}
+
 }  // namespace

@@ -220,9 +220,13 @@ struct PlatJob {
   std::string printer, document, outputFile, datatype;
   std::string state;  // "spooling", "printed" or "aborted"
   uint32_t pages;
-  std::vector<uint8_t> data;  // every byte taken, in order
+  std::vector<uint8_t> data;  // every byte taken, in order (when asked for)
+  std::string dataFile;       // the host file that holds them
   std::vector<PlatJobWrite> writes;
 };
-// The jobs of one printer (all printers for null), oldest first.
-std::vector<PlatJob> plat_GetJobs(const char* printerName) __attribute__((visibility("default")));
+// The jobs of one printer (all printers for null), oldest first; without
+// `withData` the bytes are left in their file (a long job need not be held
+// in memory to be copied).
+std::vector<PlatJob> plat_GetJobs(const char* printerName, bool withData = true)
+    __attribute__((visibility("default")));
 PLATAPI void plat_ClearJobs(void);
