@@ -581,23 +581,31 @@ int run(int argc, char** argv) {
     if (EndDoc(dc) <= 0)
       throw Failed("the document cannot end (error " + std::to_string(GetLastError()) + ")");
 
-    const std::vector<PlatJob> jobs = plat_GetJobs(o.model->printer);
+    // The spooled bytes are copied from the spooler's file: a long job is
+    // never held in memory.
+    const std::vector<PlatJob> jobs = plat_GetJobs(o.model->printer, false);
     if (jobs.empty() || jobs.back().state == "aborted") throw Failed("the spooler holds no finished job");
-    const std::vector<uint8_t>& bytes = jobs.back().data;
+    const std::string& spooled = jobs.back().dataFile;
     const std::filesystem::path out(o.output);
     if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path(), ec);
-    const std::string written =
-        toolio::writeOutputs({{out, std::string_view((const char*)bytes.data(), bytes.size())}});
+    const std::string written = toolio::copyToOutput(out, spooled);
     if (!written.empty()) throw Failed(written);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const uintmax_t size = std::filesystem::file_size(out, ec);
 
     std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
     std::printf("Document: %s, %zu page%s\n", docName.c_str(), doc.pages.size(),
                 doc.pages.size() == 1 ? "" : "s");
-    std::printf("Job:      %zu bytes in %s (%.2f s)\n", bytes.size(), o.output.c_str(), seconds);
+    std::printf("Job:      %ju bytes in %s (%.2f s)\n", ec ? (uintmax_t)0 : size, o.output.c_str(), seconds);
     std::printf("Job-control header:\n");
-    // The header's lines: up to the PCL XL stream header.
-    const std::string text(bytes.begin(), bytes.end());
+    // The header's lines: up to the PCL XL stream header, within the job's
+    // first 64 KB.
+    std::string text(65536, '\0');
+    {
+      std::ifstream head(out, std::ios::binary);
+      head.read(text.data(), (std::streamsize)text.size());
+      text.resize(head ? text.size() : (size_t)std::max<std::streamsize>(0, head.gcount()));
+    }
     size_t at = 0;
     for (int lines = 0; at < text.size() && lines < 40; ++lines) {
       size_t end = text.find('\n', at);

@@ -38,7 +38,8 @@ mode_t modeFor(const struct stat* existing) {
   return 0666 & ~mask;
 }
 
-std::string writeTemp(const Output& o, const struct stat* existing, TempFile& temp) {
+// `from`, when not empty, names the file whose contents replace o.bytes.
+std::string writeTemp(const Output& o, const fs::path& from, const struct stat* existing, TempFile& temp) {
   fs::path dir = o.path.parent_path();
   std::string pattern =
       ((dir.empty() ? fs::path(".") : dir) / ("." + o.path.filename().string() + ".XXXXXX")).string();
@@ -48,17 +49,35 @@ std::string writeTemp(const Output& o, const struct stat* existing, TempFile& te
   if (fd < 0) return failure(o.path, "cannot make a temporary file", errno);
   temp.path = name.data();
   std::string error;
-  const char* p = o.bytes.data();
-  size_t left = o.bytes.size();
-  while (error.empty() && left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = failure(o.path, "cannot be written", n < 0 ? errno : ENOSPC);
-      break;
+  auto put = [&](const char* p, size_t left) {
+    while (error.empty() && left > 0) {
+      ssize_t n = ::write(fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = failure(o.path, "cannot be written", n < 0 ? errno : ENOSPC);
+        break;
+      }
+      p += n;
+      left -= static_cast<size_t>(n);
     }
-    p += n;
-    left -= static_cast<size_t>(n);
+  };
+  if (from.empty()) {
+    put(o.bytes.data(), o.bytes.size());
+  } else {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+      error = failure(from, "cannot be read", errno);
+    } else {
+      std::vector<char> piece(1 << 20);
+      while (error.empty()) {
+        const ssize_t n = ::read(in, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = failure(from, "cannot be read", errno);
+        if (n <= 0) break;
+        put(piece.data(), static_cast<size_t>(n));
+      }
+      ::close(in);
+    }
   }
   if (error.empty() && ::fchmod(fd, modeFor(existing)) != 0)
     error = failure(o.path, "cannot set its mode", errno);
@@ -67,9 +86,9 @@ std::string writeTemp(const Output& o, const struct stat* existing, TempFile& te
   return error;
 }
 
-}  // namespace
-
-std::string writeOutputs(const std::vector<Output>& outputs) {
+// writeOutputs, with froms[i] (when not empty) naming the file that gives
+// output i its bytes.
+std::string writeAllOrNone(const std::vector<Output>& outputs, const std::vector<fs::path>& froms) {
   // Every target is checked before anything is written.
   std::vector<std::unique_ptr<struct stat>> existing;
   for (const Output& o : outputs) {
@@ -86,7 +105,7 @@ std::string writeOutputs(const std::vector<Output>& outputs) {
   }
   std::vector<TempFile> temps(outputs.size());
   for (size_t i = 0; i < outputs.size(); ++i)
-    if (std::string e = writeTemp(outputs[i], existing[i].get(), temps[i]); !e.empty()) return e;
+    if (std::string e = writeTemp(outputs[i], froms[i], existing[i].get(), temps[i]); !e.empty()) return e;
   // The targets are replaced one by one; should one fail, those already
   // replaced get their former contents back (or go, when they are new).
   std::vector<TempFile> saved(outputs.size());
@@ -119,6 +138,16 @@ std::string writeOutputs(const std::vector<Output>& outputs) {
     return error;
   }
   return {};
+}
+
+}  // namespace
+
+std::string writeOutputs(const std::vector<Output>& outputs) {
+  return writeAllOrNone(outputs, std::vector<fs::path>(outputs.size()));
+}
+
+std::string copyToOutput(const fs::path& path, const fs::path& from) {
+  return writeAllOrNone({{path, {}}}, {from});
 }
 
 std::string readRegularFile(const fs::path& path, std::vector<uint8_t>& out) {

@@ -29,6 +29,10 @@ struct Output {
 // message naming the path and the reason.
 std::string writeOutputs(const std::vector<Output>& outputs);
 
+// Writes `path` with the contents of the file `from`, copied in pieces so
+// that a large output is never held whole, under the same rules.
+std::string copyToOutput(const std::filesystem::path& path, const std::filesystem::path& from);
+
 // Reads a regular file whole. Answers "" when done, else a message naming
 // the path and the reason (a folder or other non-regular file is refused).
 std::string readRegularFile(const std::filesystem::path& path, std::vector<uint8_t>& out);

@@ -103,6 +103,22 @@ TEST_F(ToolOutput, AFullDiskLosesNothing) {
   EXPECT_EQ(names(), (std::set<std::string>{"primary"}));
 }
 
+// An output copied from a file larger than the copy's piece arrives whole;
+// a source that cannot be read fails the write and leaves the target as it
+// was.
+TEST_F(ToolOutput, AnOutputCopiedFromAFileArrivesWholeOrNotAtAll) {
+  std::string big(3 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = (char)(i * 7 + i / 4099);
+  write(at("source"), big);
+  EXPECT_EQ(toolio::copyToOutput(at("copy"), at("source")), "");
+  EXPECT_EQ(read(at("copy")), big);
+  write(at("target"), "kept");
+  const std::string error = toolio::copyToOutput(at("target"), at("missing"));
+  EXPECT_NE(error.find(at("missing").string() + ": cannot be read"), std::string::npos) << error;
+  EXPECT_EQ(read(at("target")), "kept");
+  EXPECT_EQ(names(), (std::set<std::string>{"source", "copy", "target"}));
+}
+
 TEST_F(ToolOutput, AMissingFolderIsReported) {
   std::string error = toolio::writeOutputs({{at("nowhere/file"), "data"}});
   EXPECT_NE(error.find(at("nowhere/file").string()), std::string::npos) << error;
