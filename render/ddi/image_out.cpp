@@ -462,17 +462,17 @@ BOOL Image_DrawImage(PDEV* pdev, SURFOBJ* source, SURFOBJ* mask, LONG width, LON
       return FALSE;
   }
 
-  // Colour conversion.
-  std::unique_ptr<BYTE[]> converted(new (std::nothrow) BYTE[hdr.dataSize]);
+  // Colour conversion: direct pixels in place, in the rows extracted for
+  // this call alone (no second image-sized buffer); a palette image through
+  // a converted copy of its palette.
   std::unique_ptr<BYTE[]> convertedPal;
-  if (!converted) return FALSE;
   if (palette) {
     convertedPal.reset(new (std::nothrow) BYTE[static_cast<size_t>(hdr.paletteCount) * 3]);
     if (!convertedPal) return FALSE;
   }
-  const INT conv = ColorConv_ConvertImage(pdev->job.colorConv, image.data, converted.get(), hdr.width,
-                                          hdr.height, hdr.palette, convertedPal.get(), hdr.paletteCount,
-                                          hdr.colourKind, static_cast<BYTE>(dataBits), blackAndWhite, 0);
+  const INT conv = ColorConv_ConvertImage(pdev->job.colorConv, image.data, image.data, hdr.width, hdr.height,
+                                          hdr.palette, convertedPal.get(), hdr.paletteCount, hdr.colourKind,
+                                          static_cast<BYTE>(dataBits), blackAndWhite, 0);
   uint8_t colourSpace;
   const uint8_t* data = image.data;
   if (conv == 2) {
@@ -489,11 +489,7 @@ BOOL Image_DrawImage(PDEV* pdev, SURFOBJ* source, SURFOBJ* mask, LONG width, LON
   } else {
     return FALSE;
   }
-  if (palette) {
-    hdr.palette = convertedPal.get();
-  } else {
-    data = converted.get();
-  }
+  if (palette) hdr.palette = convertedPal.get();
 
   // Rotation.
   const uint32_t rotBits = hdr.colourKind == IMAGE_KIND_RGB24   ? 24

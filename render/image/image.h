@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tempfile.h"
 
@@ -44,7 +45,12 @@ enum : uint8_t {
 struct ImageModule {
   TempFile tempFile;              // holds the JPEG data of the image being compressed
   uint8_t compressionPreference;  // 1 none, 4 JPEG, 7 run-length or delta-row
+  // The JPEG path's working copy of an image, kept from one image to the
+  // next (up to kImageScratchKeep bytes): a document with a picture on
+  // every page then neither allocates nor faults in a fresh buffer per page.
+  std::vector<uint8_t> jpegScratch;
 };
+inline constexpr uint32_t kImageScratchKeep = 32u << 20;
 
 // Built for every source image.
 struct ImageHdr {

@@ -228,9 +228,23 @@ int CmpAndMakeImageData(XlWriter* w, ImageModule* module, ImageHdr* hdr, ImageBl
     uint8_t method = IMAGECOMP_NONE;
     if (ImageComp_GetCompressMethod(&req, data, &method) != 0 || method != IMAGECOMP_JPEG) return 1;
 
-    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[hdr->dataSize]);
-    if (!copy) return 1;
-    std::memcpy(copy.get(), data, total);
+    // The copy goes into the module's working buffer when the image fits
+    // what it keeps; a larger one gets a buffer of its own for this call.
+    std::unique_ptr<uint8_t[]> own;
+    uint8_t* copy = nullptr;
+    if (hdr->dataSize <= kImageScratchKeep) {
+      try {
+        if (module->jpegScratch.size() < hdr->dataSize) module->jpegScratch.resize(hdr->dataSize);
+      } catch (const std::bad_alloc&) {
+        return 1;
+      }
+      copy = module->jpegScratch.data();
+    } else {
+      own.reset(new (std::nothrow) uint8_t[hdr->dataSize]);
+      if (!own) return 1;
+      copy = own.get();
+    }
+    std::memcpy(copy, data, total);
 
     // 3. Grey-palette indexes become their grey levels.
     const bool greyIndex = kind == IMAGE_KIND_GREYINDEX && bits == 8;
@@ -241,12 +255,12 @@ int CmpAndMakeImageData(XlWriter* w, ImageModule* module, ImageHdr* hdr, ImageBl
       // (palette bytes = count); one kept in colour form has three.
       const uint32_t stride = hdr->paletteBytes == hdr->paletteCount ? 1 : 3;
       for (uint32_t i = 0; i < entries; ++i) grey[i] = hdr->palette[i * stride];
-      uint8_t* p = copy.get();
+      uint8_t* p = copy;
       for (uint64_t i = 0; i < total; ++i) p[i] = grey[p[i]];
     }
 
     // 4. Compress.
-    const int32_t rc = ImageComp_CompressByJPEG(&req, copy.get());
+    const int32_t rc = ImageComp_CompressByJPEG(&req, copy);
     if (rc & 0x1000) return 0;
     if (rc != IMAGECOMP_OK) {
       hdr->colourKind = kind;
@@ -260,7 +274,7 @@ int CmpAndMakeImageData(XlWriter* w, ImageModule* module, ImageHdr* hdr, ImageBl
     if (xl_setcursor(w, block->cursorX, block->cursorY) || xl_setcolorspace_simple(w, block->colourSpace) ||
         xl_beginimage(w, 0, block->depthCode, hdr->width, hdr->height, hdr->destWidth, hdr->destHeight) ||
         xl_readimage_hdr(w, 0, hdr->height, kModeJpeg, kJpegPadMultiple, blockSize) ||
-        xl_readimage_data(w, blockSize, copy.get()))
+        xl_readimage_data(w, blockSize, copy))
       return 0;
     return 1;
   } catch (...) {

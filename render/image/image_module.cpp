@@ -14,6 +14,7 @@ INT Image_InitImageModule(ImageModule** module, ImageLinkAnchor** imageList, LPV
   if (!block) return -2;
   auto* m = new (block) ImageModule{};
   if (tempFile_init(&m->tempFile, FALSE, instance) != 0) {
+    m->~ImageModule();
     GlobalFree(reinterpret_cast<HGLOBAL>(block));
     return -1;
   }
@@ -21,6 +22,7 @@ INT Image_InitImageModule(ImageModule** module, ImageLinkAnchor** imageList, LPV
       devmode ? CoreDDM_GetValueEx(devmode, nullptr, IMAGE_SETTING_COMPRESSION, DDMT_BYTE) : DDM_VALUE_ERROR;
   m->compressionPreference = v == 0 ? IMAGECOMP_NONE : v == 2 ? IMAGECOMP_JPEG : IMAGECOMP_DELTAROW_MMR2;
   if (Imagelink_AllocImagelink(imageList) != 0) {
+    m->~ImageModule();
     GlobalFree(reinterpret_cast<HGLOBAL>(block));
     return -2;
   }
@@ -33,6 +35,7 @@ INT Image_DisposeImageModule(ImageModule** module, ImageLinkAnchor** imageList) 
   if (ImageModule* m = *module) {
     if (m->tempFile.hFile != INVALID_HANDLE_VALUE && m->tempFile.hFile != nullptr)
       tempFile_closeAndDelete(&m->tempFile);
+    m->~ImageModule();
     GlobalFree(reinterpret_cast<HGLOBAL>(m));
     *module = nullptr;
   }

@@ -117,7 +117,7 @@ class ImageJpegTest : public ombrtest::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    std::memset(&module_, 0, sizeof module_);
+    module_ = ImageModule{};
     ASSERT_EQ(tempFile_init(&module_.tempFile, FALSE, nullptr), 0);
     module_.compressionPreference = IMAGECOMP_JPEG;
   }
@@ -221,6 +221,42 @@ TEST_F(ImageJpegTest, ColourImageGoesAsOneJpegBlockOfTheTrueColours) {
     EXPECT_LT(b.compBlockBytes, static_cast<uint32_t>(bgr.size()));
   }
   EXPECT_EQ(tempFile_status(&module_.tempFile), 1) << "the file stays open for the next image";
+}
+
+// The working copy is kept from one image to the next: a smaller image after
+// a larger one is sent from its own pixels alone, and the buffer is not
+// made anew for it.
+TEST_F(ImageJpegTest, ASmallerImageAfterALargerOneComesOutWhole) {
+  struct Size {
+    int w, h;
+  };
+  const uint8_t* kept = nullptr;
+  for (const Size s : {Size{320, 240}, Size{64, 40}, Size{200, 30}}) {
+    SCOPED_TRACE(s.w);
+    Bytes bgr = photoBgr(s.w, s.h);
+    // A different picture for each size: the previous one's bytes would show.
+    for (size_t i = 0; i < bgr.size(); i += 3) std::swap(bgr[i], bgr[i + 2]);
+    Bytes rgb(bgr.size());
+    for (size_t i = 0; i < bgr.size(); i += 3) {
+      rgb[i] = bgr[i + 2];
+      rgb[i + 1] = bgr[i + 1];
+      rgb[i + 2] = bgr[i];
+    }
+    ImageHdr hdr = header(IMAGE_KIND_RGB24, s.w, s.h);
+    ImageBlockInfo b = block(2);
+    pxl::Result stream;
+    ASSERT_EQ(send(&hdr, &b, bgr, &stream), 1);
+    ASSERT_EQ(hdr.compressionMethod, IMAGECOMP_JPEG);
+    const Decoded d = jpegOf(stream, hdr, 2);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, s.w);
+    EXPECT_EQ(d.height, s.h);
+    EXPECT_GE(psnr(d.samples, rgb), 35.0);
+    if (kept) {
+      EXPECT_EQ(module_.jpegScratch.data(), kept);
+    }
+    kept = module_.jpegScratch.data();
+  }
 }
 
 TEST_F(ImageJpegTest, GreyPaletteIndexesGoAsTheirGreyLevels) {
