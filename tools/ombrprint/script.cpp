@@ -1,5 +1,6 @@
 #include "script.h"
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 
 namespace ombrprint {
 
@@ -352,38 +354,176 @@ Item item(const YAML::Node& n, const std::string& baseDir, ImageCache& images) {
 
 }  // namespace
 
-Document parseScript(const std::string& text, const std::string& baseDir) {
-  YAML::Node root;
+namespace {
+
+// What one script's reading counts across its pages.
+struct Reading {
+  explicit Reading(const std::string& dir) : baseDir(dir) {}
+  const std::string& baseDir;
+  size_t items = 0;
+  ImageCache images;
+};
+
+void readPage(const YAML::Node& p, Reading& r, Document& doc) {
+  Page page;
+  if (!p.IsNull()) {
+    if (!p.IsSequence()) bad(p, "a page is a list of items");
+    for (const auto& i : p) {
+      if (++r.items > kMaxItems) bad(i, "more than " + std::to_string(kMaxItems) + " items");
+      page.items.push_back(item(i, r.baseDir, r.images));
+    }
+  }
+  doc.pages.push_back(std::move(page));
+}
+
+YAML::Node load(const std::string& text) {
   try {
-    root = YAML::Load(text);
+    return YAML::Load(text);
   } catch (const YAML::ParserException& e) {
     throw ScriptError(e.mark.line >= 0 ? e.mark.line + 1 : 0, e.msg);
   }
+}
+
+// The script read as one tree.
+Document readWhole(const std::string& text, const std::string& baseDir) {
+  const YAML::Node root = load(text);
   if (!root.IsMap())
     throw ScriptError(root.IsDefined() ? lineOf(root) : 1, "the script is a map with \"pages\"");
   Document doc;
-  size_t items = 0;
-  ImageCache images;
+  Reading r(baseDir);
   for (const auto& kv : root) {
     const std::string k = scalar(kv.first, "key");
     if (k != "pages") bad(kv.first, "unknown key \"" + k + "\"");
     const YAML::Node& pages = kv.second;
     if (!pages.IsSequence() || pages.size() == 0) bad(pages, "pages: a list of pages is expected");
     if (pages.size() > kMaxPages) bad(pages, "more than " + std::to_string(kMaxPages) + " pages");
-    for (const auto& p : pages) {
-      Page page;
-      if (p.IsNull()) {
-        doc.pages.push_back(page);
-        continue;
-      }
-      if (!p.IsSequence()) bad(p, "a page is a list of items");
-      for (const auto& i : p) {
-        if (++items > kMaxItems) bad(i, "more than " + std::to_string(kMaxItems) + " items");
-        page.items.push_back(item(i, baseDir, images));
-      }
-      doc.pages.push_back(std::move(page));
+    for (const auto& p : pages) readPage(p, r, doc);
+  }
+  return doc;
+}
+
+// The parser's events of a script without building a tree: whether it is
+// the plain form (a map whose one key "pages" holds a block sequence; no
+// anchors or aliases), where that sequence starts and how many pages it has.
+class PagesShape : public YAML::EventHandler {
+ public:
+  bool plain = true;
+  YAML::Mark sequence;
+  size_t pages = 0;
+
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t a) override { node(a); }
+  void OnAlias(const YAML::Mark&, YAML::anchor_t) override { plain = false; }
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t a, const std::string& value) override {
+    if (depth_ == 1 && rootNodes_ % 2 == 0 && value != "pages") plain = false;
+    node(a);
+  }
+  void OnSequenceStart(const YAML::Mark& m, const std::string&, YAML::anchor_t a,
+                       YAML::EmitterStyle::value style) override {
+    if (depth_ == 0 || (depth_ == 1 && (rootNodes_ % 2 == 0 || style == YAML::EmitterStyle::Flow)))
+      plain = false;
+    if (depth_ == 1) sequence = m;
+    node(a);
+    ++depth_;
+  }
+  void OnSequenceEnd() override { --depth_; }
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
+    if (depth_ == 1) plain = false;
+    node(0);
+    ++depth_;
+  }
+  void OnMapEnd() override { --depth_; }
+  bool whole() const { return plain && rootNodes_ == 2 && pages > 0; }
+
+ private:
+  void node(YAML::anchor_t a) {
+    if (a) plain = false;
+    if (depth_ == 0 && !rootSeen_) {
+      rootSeen_ = true;
+    } else if (depth_ == 0) {
+      plain = false;
+    } else if (depth_ == 1) {
+      ++rootNodes_;
+    } else if (depth_ == 2) {
+      ++pages;
     }
   }
+  int depth_ = 0;
+  int rootNodes_ = 0;
+  bool rootSeen_ = false;
+};
+
+// The lines (0-based) on which the entries of the plain form's page
+// sequence begin: its dashes, at the sequence's column with nothing but
+// spaces before them (whatever a page holds is indented further). Empty
+// when the script is not of that form or the dashes do not add up.
+std::vector<size_t> pageLines(const std::string& text) {
+  PagesShape shape;
+  try {
+    std::istringstream in(text);
+    YAML::Parser parser(in);
+    parser.HandleNextDocument(shape);
+  } catch (const YAML::Exception&) {
+    return {};
+  }
+  if (!shape.whole() || shape.pages > kMaxPages || shape.sequence.line < 1) return {};
+  const size_t column = (size_t)shape.sequence.column;
+  std::vector<size_t> lines;
+  size_t line = 0;
+  for (size_t at = 0; at < text.size(); ++line) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (line >= (size_t)shape.sequence.line && end - at > column && text[at + column] == '-' &&
+        (end - at == column + 1 || text[at + column + 1] == ' ' || text[at + column + 1] == '\r') &&
+        text.find_first_not_of(' ', at) == at + column)
+      lines.push_back(line);
+    at = end + 1;
+  }
+  if (lines.size() != shape.pages) return {};
+  return lines;
+}
+
+}  // namespace
+
+Document parseScript(const std::string& text, const std::string& baseDir) {
+  // A long script of the plain form is read a page at a time: each page's
+  // lines are read as a script of their own, placed on their own line
+  // numbers, so that the parser's tree never holds more than one page.
+  // Anything else, or pages that do not read back one by one, is read whole.
+  const std::vector<size_t> lines = pageLines(text);
+  if (lines.size() > 1) {
+    std::vector<size_t> starts;  // offsets of the lines
+    starts.push_back(0);
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+      starts.push_back(at + 1);
+    starts.push_back(text.size() + 1);
+    Document doc;
+    Reading r(baseDir);
+    bool apart = true;
+    for (size_t i = 0; i < lines.size() && apart; ++i) {
+      const size_t from = starts[lines[i]];
+      const size_t to = i + 1 < lines.size() ? starts[lines[i + 1]] : text.size();
+      std::string one = "pages:";
+      one.append(lines[i], '\n');
+      one.append(text, from, to - from);
+      YAML::Node root;
+      try {
+        root = YAML::Load(one);
+      } catch (const YAML::Exception&) {
+        apart = false;
+        break;
+      }
+      const YAML::Node pages = root.IsMap() && root.size() == 1 ? root["pages"] : YAML::Node();
+      if (!pages.IsSequence() || pages.size() != 1) {
+        apart = false;
+        break;
+      }
+      readPage(pages[0], r, doc);
+    }
+    if (apart) return doc;
+  }
+  Document doc = readWhole(text, baseDir);
   if (doc.pages.empty()) throw ScriptError(1, "the script has no pages");
   return doc;
 }

@@ -66,6 +66,62 @@ TEST(Script, TheBuiltInDocumentCyclesThroughItsThreePages) {
   EXPECT_EQ(d.pages[3].items.size(), d.pages[0].items.size());
 }
 
+// A long script is read a page at a time where its form allows; every form
+// of the pages list reads the same, and errors keep their lines.
+TEST(Script, EveryFormOfThePagesListReadsTheSame) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<std::vector<std::u16string>> pages;  // the texts of each page
+  };
+  const Case cases[] = {
+      {"indented, a comment, an empty page",
+       "# a script\npages:\n  - - {text: a, at: [1, 2]}\n    - {text: b, at: [1, 2]}\n  - # the second\n"
+       "    - {text: c, at: [1, 2]}\n  -\n  - - {text: d, at: [1, 2]}\n",
+       {{u"a", u"b"}, {u"c"}, {}, {u"d"}}},
+      {"at the key's column, a page below its dash",
+       "pages:\n- - {text: a, at: [1, 2]}\n-\n  - {text: b, at: [1, 2]}\n- - text: c\n    at: [1, 2]\n",
+       {{u"a"}, {u"b"}, {u"c"}}},
+      {"flow style", "pages: [[{text: a, at: [1, 2]}], [], [{text: b, at: [1, 2]}]]", {{u"a"}, {}, {u"b"}}},
+      {"an alias to another page's item",
+       "pages:\n  - - &t {text: a, at: [1, 2]}\n  - - *t\n",
+       {{u"a"}, {u"a"}}},
+      {"a text continued on a line that looks like a page",
+       "pages:\n  - - {text: \"x\n  - y\", at: [1, 2]}\n  - - {text: b, at: [1, 2]}\n",
+       {{u"x - y"}, {u"b"}}},
+      {"a literal text holding a dash",
+       "pages:\n  - - text: |\n        - z\n      at: [1, 2]\n  - - {text: b, at: [1, 2]}\n",
+       {{u"- z\n"}, {u"b"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document d = parseScript(c.text, ".");
+    ASSERT_EQ(d.pages.size(), c.pages.size());
+    for (size_t p = 0; p < c.pages.size(); ++p) {
+      ASSERT_EQ(d.pages[p].items.size(), c.pages[p].size()) << p;
+      for (size_t i = 0; i < c.pages[p].size(); ++i) EXPECT_EQ(d.pages[p].items[i].text, c.pages[p][i]);
+    }
+  }
+  // Errors on later pages name their own lines, however the pages are read.
+  struct Bad {
+    const char* text;
+    int line;
+  };
+  const Bad bad[] = {
+      {"pages:\n  - - {text: a, at: [1, 2]}\n  - - {text: b, at: [1, 2]}\n    - {rect: [1, 2, 3]}\n", 4},
+      {"pages:\n  - - {text: a, at: [1, 2]}\n\n  -\n    - {text: b, at: [1, 2], size: 0}\n", 5},
+      {"pages:\n  - - {text: a, at: [1, 2]}\n  - - {text: b, at: [1, 2}\n", 3},
+  };
+  for (const Bad& b : bad) {
+    try {
+      parseScript(b.text, ".");
+      ADD_FAILURE() << b.text;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.line, b.line) << b.text << e.what();
+    }
+  }
+}
+
 std::vector<uint8_t> bmp(int width, int height, int bpp, uint32_t colours) {
   const uint32_t stride = ((uint32_t)width * bpp + 31) / 32 * 4;
   const uint32_t table = (bpp <= 8 ? (colours ? colours : 1u << bpp) : 0) * 4;
