@@ -513,23 +513,9 @@ INT saveZQFaxArguments(DocEventData* d) {
   if (docEvent_Value(d, DDMID_JOB_TYPE, DDMT_WORD) != 5) return 1;
   // The base comes from the DEVMODE, which the application controls: only a
   // file of the driver's own name form directly inside the temporary folder
-  // is written.
+  // is written (the reader holds it to the same form).
   std::u16string path = text(d->devmode, d->printerData, kFaxArgumentBase);
-  WCHAR temp[MAX_PATH];
-  const DWORD n = GetTempPathW(MAX_PATH, temp);
-  if (!n || n >= MAX_PATH) return 0;
-  std::u16string folder(temp, n);
-  if (folder.back() != u'\\') folder += u'\\';
-  auto upper = [](std::u16string s) {
-    for (auto& c : s)
-      if (c >= u'a' && c <= u'z') c = (char16_t)(c - u'a' + u'A');
-    return s;
-  };
-  if (path.size() <= folder.size() || upper(path.substr(0, folder.size())) != upper(folder)) return 0;
-  const std::u16string name = upper(path.substr(folder.size()));
-  if (name.size() < 4 || name.size() > 16 || name.compare(0, 3, u"QMZ") != 0) return 0;
-  for (char16_t c : name)
-    if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))) return 0;
+  if (!docmon_IsFaxArgumentBase((LPCWSTR)path.c_str())) return 0;
   path += u".zq";
   // A stale file of that name goes first (a link itself, never its target);
   // the new one must not exist.
@@ -553,12 +539,12 @@ INT __Halvicor_StartDocPost(HANDLE hPrinter, HDC) {
   if (!d) return -1;
   if (!on(d, DDMID_DOC_MONITOR) || !on(d, DDMID_DOC_MONITOR_JOB) || !zqdm_IsValid()) return 1;
   if (!on(d, kMonitorHeader)) return 1;
-  saveZQFaxArguments(d);
   CdddHandle* cddd = cddd_Open(hPrinter);
   if (!cddd) return 1;
   const bool fax = docEvent_IsFaxJob(d);
-  const WORD recipients = (WORD)docEvent_Value(d, kFaxRecipients, DDMT_WORD);
-  const WORD count = fax ? (docEvent_Value(d, kFaxOneJob, DDMT_WORD) != 0 ? 1 : recipients) : 1;
+  WORD recipients = 0;
+  const bool perRecipient = docEvent_FaxPerRecipient(d, &recipients);
+  const WORD count = fax && perRecipient ? recipients : 1;
   BYTE* addresses = nullptr;
   if (fax) {
     WORD listed = 0;
@@ -586,6 +572,11 @@ INT __Halvicor_StartDocPost(HANDLE hPrinter, HDC) {
                                  0,
                                  addresses,
                                  i};
+      // Each registration reads the fax-argument file and deletes it.
+      if (!saveZQFaxArguments(d)) {
+        result = -1;
+        break;
+      }
       HANDLE job = Halvicor_Ready(&record, list->ids[i]);
       if (!job || zqdm_Go(job) != 1) result = -1;
     }

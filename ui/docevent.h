@@ -36,11 +36,15 @@
 // marks the batch failed but the rest are still sent.
 //
 // The JCLHeader block (`__GetJCLHeader_StartDocPost`, layout in
-// core/escrec.h) is built only when setting 1333 is on: one slot, or for a
-// fax job (a fax device whose job mode, setting 334, is 5) with setting 379
-// = 0 one slot per recipient of the printer's stored fax list. A header that
-// does not fit its slot's S - 4 bytes fails the build: the graphics DLL then
-// writes the header itself.
+// core/escrec.h) is built only when setting 1333 is on. A fax job (a fax
+// device whose job mode, setting 334, is 5) names the recipients (setting
+// 380) of its fax list: the list of its non-device data file, else the
+// printer's stored one. It gets one slot per recipient when the graphics DLL
+// sends the job once per recipient (setting 379 = 0, a send sheet with the
+// document, setting 376), else one slot naming them all, which is the slot
+// the graphics DLL sends; any other job has one slot. A fax job without
+// recipients or list gets no block, and so does a header that does not fit
+// its slot's S - 4 bytes: the graphics DLL then writes the header itself.
 //
 // The fax-argument file of a direct-fax job monitored by the document
 // monitor is written only when setting 1333 is on and its base path
@@ -138,6 +142,10 @@ INT __GetJCLHeader_StartDocPost(HANDLE hPrinter, HDC hdc);
 // 1 when the record's job is a fax job: a fax device (the graphics DLL's
 // answer) whose job mode is 5.
 BOOL docEvent_IsFaxJob(DocEventData* data);
+// The recipients of a fax job (setting 380) into *recipients; TRUE when it
+// gets one header and one monitor registration per recipient, because the
+// graphics DLL sends it once per recipient.
+BOOL docEvent_FaxPerRecipient(DocEventData* data, WORD* recipients);
 // The escape on the application's device context: the graphics DLL's answer.
 INT docEvent_Escape(HDC hdc, ULONG escape, const void* in, DWORD inSize, void* out = nullptr,
                     DWORD outSize = 0);

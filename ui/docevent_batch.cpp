@@ -32,6 +32,16 @@ BYTE* faxAddresses(DocEventData* d, DWORD* size) {
 
 }  // namespace
 
+BOOL docEvent_FaxPerRecipient(DocEventData* d, WORD* recipients) {
+  *recipients = (WORD)docEvent_Value(d, kFaxRecipients, DDMT_WORD);
+  // Only when the graphics DLL sends the job once per recipient (a send
+  // sheet with the document, setting 379 = 0); otherwise it sends the job
+  // once, with the header of slot 0, which must then name every recipient.
+  return docEvent_Value(d, kFaxOneJob, DDMT_WORD) == 0 && *recipients >= 2 &&
+         docEvent_Value(d, kFaxSendSheet, DDMT_WORD) == 1 &&
+         CoreDDM_GetValueEx(d->devmode, d->printerData, kFaxSheetOnly, DDMT_WORD) != 1;
+}
+
 INT __GetJCLHeader_StartDocPost(HANDLE hPrinter, HDC hdc) {
   DocEventData* d = __GetDocEventData(hPrinter);
   if (!d) return 1;
@@ -49,13 +59,8 @@ INT __GetJCLHeader_StartDocPost(HANDLE hPrinter, HDC hdc) {
   params.hPrinter = hPrinter;
 
   const bool fax = isFax && docEvent_Value(d, DDMID_JOB_TYPE, DDMT_WORD) == 5;
-  const WORD recipients = (WORD)docEvent_Value(d, kFaxRecipients, DDMT_WORD);
-  // One header per recipient only when the graphics DLL sends the job once
-  // per recipient (a send sheet with the document, setting 379 = 0);
-  // otherwise it sends slot 0 alone, which must then name every recipient.
-  const bool perRecipient = docEvent_Value(d, kFaxOneJob, DDMT_WORD) == 0 && recipients >= 2 &&
-                            docEvent_Value(d, kFaxSendSheet, DDMT_BOOL) == 1 &&
-                            CoreDDM_GetValueEx(d->devmode, d->printerData, kFaxSheetOnly, DDMT_WORD) != 1;
+  WORD recipients = 0;
+  const bool perRecipient = docEvent_FaxPerRecipient(d, &recipients);
   const bool oneForAll = !perRecipient;
   const DWORD count = fax ? (oneForAll ? (recipients ? 1 : 0) : recipients) : 1;
   DWORD listSize = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "printerdata/printerdata.h"
 #include "pxl_decoder.h"
 #include "settings/ddm_access.h"
+#include "upgrade/printer_block.h"
 
 namespace {
 
@@ -46,6 +48,33 @@ BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
   std::snprintf(out, *size, "HOST\\user");
   return TRUE;
 }
+
+// The document monitor's client (outside this system): counts its calls and
+// numbers the job IDs it gives.
+struct Monitor {
+  int init = 0, uninit = 0, jobs = 0, started = 0;
+} g_monitor;
+HANDLE WINAPI tykInit(DWORD) {
+  ++g_monitor.init;
+  return (HANDLE)(uintptr_t)0x55;
+}
+DWORD WINAPI tykUninit(HANDLE) {
+  ++g_monitor.uninit;
+  return 1;
+}
+DWORD WINAPI tykClientId(HANDLE, char* id) {
+  std::strcpy(id, "CLIENT");
+  return 1;
+}
+DWORD WINAPI tykJobId(HANDLE, char* id) {
+  std::snprintf(id, 64, "JOB%d", ++g_monitor.jobs);
+  return 1;
+}
+DWORD WINAPI tykExec(HANDLE) {
+  ++g_monitor.started;
+  return 1;
+}
+DWORD WINAPI tykOther() { return 1; }
 
 // One entry of the timeline: an event (escape 0) or an escape ombrui sent.
 struct Step {
@@ -209,6 +238,40 @@ class DocEvents : public ombrtest::MachineTest {
     const std::vector<PlatJob> jobs = plat_GetJobs(printer.c_str());
     if (jobs.empty()) return {};
     return jobs.back().data;
+  }
+  // The document monitor's client installed: its key and its library.
+  void installMonitor() {
+    g_monitor = Monitor{};
+    static const PlatFakeExport tyk[] = {
+        {"TykSetGroupStyle", (void*)tykOther},      {"TykCreateJobId", (void*)tykJobId},
+        {"TykSetJobId", (void*)tykOther},           {"TykUnInitializePelvant", (void*)tykUninit},
+        {"TykInitializePelvant", (void*)tykInit},   {"TykSetDestinationCount", (void*)tykOther},
+        {"TykSetPortName", (void*)tykOther},        {"TykSetFriendlyName", (void*)tykOther},
+        {"TykSetParamStyle", (void*)tykOther},      {"TykCreateClientId", (void*)tykClientId},
+        {"TykExecPelvant", (void*)tykExec},         {"TykExecPelvantPreferences", (void*)tykOther},
+        {"TykSetJobDestinations", (void*)tykOther}, {"TykSetTykData", (void*)tykOther},
+        {"TykSetTykDataEx", (void*)tykOther},
+    };
+    ASSERT_TRUE(plat_RegisterFakeModule("tykapi.dll", tyk, sizeof tyk / sizeof tyk[0]));
+    plat_SetAdministrator(TRUE);
+    const std::u16string program = u"C:\\Program Files\\Halvicor\\pelvant.exe";
+    CreateDirectoryW((LPCWSTR)u"C:\\Program Files", nullptr);
+    CreateDirectoryW((LPCWSTR)u"C:\\Program Files\\Halvicor", nullptr);
+    HANDLE f = CreateFileW((LPCWSTR)program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+    WCHAR dir[MAX_PATH] = {};
+    GetSystemDirectoryW(dir, MAX_PATH);
+    const std::u16string api = std::u16string(dir) + u"\\tykapi.dll";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (LPCWSTR)u"SOFTWARE\\Vemmick\\Halvicor\\Client\\Pelvant", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, nullptr, 0, REG_SZ, (const BYTE*)program.c_str(), (DWORD)(program.size() + 1) * 2);
+    RegSetValueExW(key, (LPCWSTR)u"TykApi", 0, REG_SZ, (const BYTE*)api.c_str(), (DWORD)(api.size() + 1) * 2);
+    RegCloseKey(key);
+    plat_SetAdministrator(FALSE);
   }
   // The fax list of the printer: `n` recipients.
   void storeFaxList(WORD n) {
@@ -526,6 +589,78 @@ TEST_F(DocEvents, AnEmfJobOnASharedNetworkPrinterAsksFirstAndThenDisablesTheForm
   }
   EXPECT_EQ(rec_.real(printer_, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr), 1);
   DeleteDC(dc);
+}
+
+// With the document monitor installed and asked for, each job is
+// registered before the batch and its header names the monitor's job ID; a
+// fax job sent once per recipient is registered once per recipient, each
+// with its own fax-argument file, which the registration consumes.
+TEST_F(DocEvents, AMonitoredJobIsRegisteredAndItsHeaderNamesTheJobId) {
+  install("m28");
+  installMonitor();
+  set(kMonitorHeader, 1, DDMT_BOOL);
+  set(1321, 1, DDMT_BOOL);
+  // The printer's own switch is printer data.
+  CdddHandle* h = cddd_Open(printer_);
+  ASSERT_NE(h, nullptr);
+  std::vector<BYTE> pd(PD_BLOCK_SIZE);
+  ASSERT_TRUE(pd_GetPrinterData(printer_, pd.data(), h));
+  cddd_Close(h);
+  ASSERT_EQ(ctl_SetDDMValue(whole_.data(), pd.data(), 8201, DDMT_BOOL, 1), 0);
+  ASSERT_TRUE(pd_SetPrinterData(printer_, pd.data(), TRUE));
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(start(dc), 0);
+  EXPECT_EQ(g_monitor.started, 1) << g_monitor.init << " " << g_monitor.jobs;
+  std::vector<Step> block = rec_.sent(0x5025);
+  ASSERT_EQ(block.size(), 1u);
+  std::vector<std::string> slots = slotsOf(block[0].in);
+  ASSERT_EQ(slots.size(), 1u);
+  EXPECT_NE(slots[0].find("CLIENT.JOB1"), std::string::npos) << slots[0];
+  const std::vector<uint8_t> job = finish(dc);
+  EXPECT_TRUE(pxl::decode(job).ok);
+  EXPECT_EQ(g_monitor.init, g_monitor.uninit);
+
+  WCHAR temp[MAX_PATH];
+  const DWORD n = GetTempPathW(MAX_PATH, temp);
+  std::u16string base(temp, n);
+  if (base.back() != u'\\') base += u'\\';
+  CreateDirectoryW((LPCWSTR)base.c_str(), nullptr);
+  base += u"QMZ7";
+  storeFaxList(3);
+  set(334, 5, DDMT_WORD);
+  set(380, 3, DDMT_WORD);
+  set(379, 0, DDMT_WORD);
+  set(376, 1, DDMT_WORD);
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named);
+    // The base path is non-device data, which the user's store holds.
+    ASSERT_EQ(ctl_SetDDMValue(whole_.data(), pd_.data(), 1799, DDMT_STRING,
+                              (DWORD_PTR)(named ? base.c_str() : u"")),
+              0);
+    ASSERT_TRUE(nonDev_SaveNonDevDat(printer_, nullptr, NONDEV_PLACE_USER, nullptr, 0,
+                                     whole_.data() + YNLDEVMODE_NONDEV_OFFSET));
+    g_monitor = Monitor{};
+    rec_.steps.clear();
+    dc = create();
+    ASSERT_NE(dc, nullptr);
+    ASSERT_GT(start(dc), 0);
+    // Without the file's name the first registration fails and the job
+    // goes unmonitored.
+    EXPECT_EQ(g_monitor.started, named ? 3 : 0);
+    block = rec_.sent(0x5025);
+    ASSERT_EQ(block.size(), 1u);
+    slots = slotsOf(block[0].in);
+    ASSERT_EQ(slots.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      const bool id = slots[i].find("CLIENT.JOB" + std::to_string(i + 1)) != std::string::npos;
+      EXPECT_EQ(id, named) << slots[i];
+    }
+    EXPECT_FALSE(std::filesystem::exists(plat_HostPath((const WCHAR*)(base + u".zq").c_str())));
+    AbortDoc(dc);
+    DeleteDC(dc);
+    EXPECT_EQ(g_monitor.init, g_monitor.uninit);
+  }
 }
 
 }  // namespace
