@@ -25,6 +25,7 @@
 #include "settings/ddm_access.h"
 #include "settings/setting_ids.h"
 #include "startup/startup.h"
+#include "tallisk.h"
 #include "ui_standins.h"
 #include "upgrade/printer_block.h"
 #include "upgrade/upgrade.h"

@@ -5,10 +5,6 @@
 #include "formreentry.h"
 #include "ui_standins.h"
 
-// ---- Accounting dialog -----------------------------------------------------------------------
-// The printer asks for no codes: no dialog.
-INT TalliskSetting(TalliskParam* param) { return param && param->hdc ? 1 : -1; }
-
 // ---- Sheet opener ------------------------------------------------------------
 // Who opened the sheet: 0, no opener known (not the shell's printing
 // preferences, which answer 2).

@@ -3,11 +3,16 @@
 #include <cstring>
 #include <string>
 
+#include "core/escrec.h"
+#include "plat/commdlg.h"
 #include "plat/controls.h"
+#include "plat/dialog.h"
 #include "settings/ddm_access.h"
 #include "settings/setting_ids.h"
 #include "startup/startup.h"
+#include "ui_data.h"
 #include "ui_text.h"
+#include "userstore/userstore.h"
 #include "util/codepage.h"
 #include "util/wbn.h"
 
@@ -411,4 +416,156 @@ void TalliskHandOverText(LPVOID printerData, BYTE out[TAL_HANDOVER_BYTES]) {
   size_t bytes = t.size() * sizeof(WCHAR);
   if (bytes > TAL_HANDOVER_BYTES - sizeof(WCHAR)) bytes = TAL_HANDOVER_BYTES - sizeof(WCHAR);
   memcpy(out, t.data(), bytes);
+}
+
+// ---- The dialog -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr WORD kAsk0 = 5164, kAsk1 = 5165;
+constexpr DWORD kHelpContext = 21211;
+constexpr WORD kUserSettingBytes = 972;
+
+void wipe(void* p, size_t n) {
+  volatile BYTE* b = static_cast<volatile BYTE*>(p);
+  while (n--) *b++ = 0;
+}
+
+// Creates a folder and the folders above it that are missing.
+bool makeFolder(const std::u16string& path) {
+  std::u16string p = path;
+  while (!p.empty() && p.back() == u'\\') p.pop_back();
+  if (p.empty()) return false;
+  const DWORD a = GetFileAttributesW(p.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const size_t cut = p.rfind(u'\\');
+  if (cut != std::u16string::npos && cut > 2 && !makeFolder(p.substr(0, cut))) return false;
+  return CreateDirectoryW(p.c_str(), nullptr) || GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Writes the hand-over text into the file GetTempFileNameW made (and so
+// reserved) for it; the file is removed again when it cannot be written
+// whole.
+bool writeHandOver(LPCWSTR path, const BYTE* text) {
+  HANDLE f =
+      CreateFileW(path, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(f, text, TAL_HANDOVER_BYTES, &written, nullptr) && written == TAL_HANDOVER_BYTES;
+  const BOOL closed = CloseHandle(f);
+  if (ok && closed) return true;
+  DeleteFileW(path);
+  return false;
+}
+
+// OK: the codes checked, stored and handed to the graphics DLL. false keeps
+// the dialog open.
+bool acceptCodes(HWND dialog, TalliskParam* p) {
+  const INT authPage = IsDlgButtonChecked(dialog, IDC_TAL_AUTH_RADIO) == BST_CHECKED ? 1 : 0;
+  if (!validateAllInputsWithMessage(dialog, p->printerData, p->devmode, authPage)) return false;
+  TalData d;
+  copy_tal_view(&d, dialog, p->printerData);
+  paste_tal_data(p->printerData, &d);
+  wipe(&d, sizeof d);
+  BYTE text[TAL_HANDOVER_BYTES];
+  TalliskHandOverText(p->printerData, text);
+
+  bool ok = false;
+  WCHAR folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+  do {
+    if (!qmLib_GetDefaultDirectory(QMLIB_DIR_ACCOUNTING, folder, MAX_PATH) || !makeFolder(folder)) break;
+    if (!GetTempFileNameW(folder, u"QMA", 0, name)) break;
+    const WCHAR* path = name;
+    if (ddm_SetValue(DDMID_ACCOUNT_FILE, p->devmode, p->printerData, DDMT_STRING,
+                     (DWORD)((lstrlenW(name) + 1) * sizeof(WCHAR)), &path) != DDM_OK ||
+        ExtEscape(p->hdc, ESC_SETDEVMODE, YNLDEVMODE_SIZE, static_cast<LPCSTR>(p->devmode), 0, nullptr) <=
+            0) {
+      DeleteFileW(name);
+      break;
+    }
+    // The graphics DLL now expects the file: one that cannot be written is
+    // reported, never passed over as if the codes had gone.
+    if (!writeHandOver(name, text)) {
+      uiMsgWindow(dialog, 265, nullptr, MB_OK | MB_ICONWARNING, IDS_TAL_HANDOVER_FAILED, nullptr);
+      break;
+    }
+    ok = true;
+  } while (false);
+  wipe(text, sizeof text);
+  if (!ok) return false;
+
+  BYTE record[kUserSettingBytes];
+  if (GetCurrentUserSettingInfo(p->hPrinter, p->printerData, record))
+    SaveCurrentUserSettingInfo(p->hPrinter, record, 0);
+  wipe(record, sizeof record);
+  return true;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK TalliskDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* p = reinterpret_cast<TalliskParam*>(lParam);
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    if (!p) return TRUE;
+    setTalliskInputLimits(dialog);
+    noAuthenticPrintIfDirectFax(p->printerData, p->devmode, dialog);
+    if (isSaveAccountingCodes(p->printerData)) {
+      TalData d;
+      copy_tal_data(&d, p->printerData);
+      paste_tal_view(dialog, &d, p->printerData);
+      wipe(&d, sizeof d);
+    } else {
+      paste_tal_view(dialog, get_default_tal_data(), p->printerData);
+    }
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  auto* p = reinterpret_cast<TalliskParam*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  const int id = LOWORD(wParam), code = HIWORD(wParam);
+  if (code == EN_CHANGE) {
+    if (p && isTalliskEditorId(id) && id == getAuthenticIdEditorId(p->printerData))
+      fireAuthPassFieldChange(dialog, p->printerData);
+    return TRUE;
+  }
+  if (code != BN_CLICKED) return FALSE;
+  switch (id) {
+    case IDC_TAL_BILL_RADIO:
+    case IDC_TAL_AUTH_RADIO:
+      if (!p) return TRUE;
+      pdSetByte(p->printerData, kAuthPage, id == IDC_TAL_AUTH_RADIO ? 1 : 0);
+      if (id == IDC_TAL_AUTH_RADIO)
+        showAuthTab(dialog, p->printerData);
+      else
+        showBillTab(dialog, p->printerData);
+      return TRUE;
+    case IDC_TAL_HELP: {
+      LPWSTR help = p ? uiGetHelpFileNameForReg(p->hPrinter) : nullptr;
+      if (help) {
+        WinHelpW(dialog, help, HELP_CONTEXT, kHelpContext);
+        GlobalFree(help);
+      }
+      return TRUE;
+    }
+    case IDCANCEL:
+    case IDC_TAL_CANCEL:
+      EndDialog(dialog, -1);
+      return TRUE;
+    case IDC_TAL_OK:
+      if (p && acceptCodes(dialog, p)) EndDialog(dialog, 1);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+INT TalliskSetting(TalliskParam* param) {
+  if (!param || !param->hdc) return -1;
+  const DWORD kind = pdValue(nullptr, param->printerData, kAccountKind);
+  const bool ask = (kind == 0 && pdValue(nullptr, param->printerData, kAsk0) == 1) ||
+                   (kind == 1 && pdValue(nullptr, param->printerData, kAsk1) == 1);
+  if (!ask) return 1;
+  const INT_PTR r = DialogBoxParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK),
+                                    GetActiveWindow(), TalliskDlgProc, reinterpret_cast<LPARAM>(param));
+  return r == 1 ? 1 : -1;
 }

@@ -32,6 +32,11 @@
 #define IDC_TAL_ACCOUNT 1531
 #define IDC_TAL_ACCOUNT_HIDDEN 1533
 #define IDC_TAL_AUTH_USER_HIDDEN 1534
+#define IDC_TAL_CANCEL 1091
+#define IDC_TAL_OK 1092
+#define IDC_TAL_HELP 1341
+// The warning when the hand-over file cannot be written.
+#define IDS_TAL_HANDOVER_FAILED 9292
 
 // The entered codes (444 bytes); the passwords encoded.
 #pragma pack(push, 1)
@@ -117,3 +122,28 @@ void TalliskHandOverText(LPVOID printerData, BYTE out[TAL_HANDOVER_BYTES]);
 // other mode decodes. 1 with the new string (GlobalFree); 0 for an empty or
 // null text or an encoder error.
 INT uiEncodeOrDecodeData(INT mode, LPCWSTR text, LPWSTR* out);
+
+// ---- The dialog ----
+// STARTDOC's accounting step. OK checks the codes of the chosen page (a
+// warning keeps the dialog open), stores them in the printer data (pass codes
+// encoded), creates a unique "QMA" file in the accounting folder (made when
+// missing), names it in the DEVMODE (setting 1821) and sends that DEVMODE to
+// the graphics DLL (escape 0x5005), writes the 512-byte hand-over text into
+// the file and saves the user's setting record; the graphics DLL reads and
+// deletes the file when it builds the job header. A folder, name or escape
+// that fails keeps the dialog open; so does a file that cannot be written
+// once the escape was sent (with warning 9292; the file is removed), since
+// the graphics DLL would otherwise print without the codes. Cancel (2, 1091)
+// ends it with -1; help (1341) opens context 21211 of the printer's help
+// file.
+struct TalliskParam {
+  LPVOID printerData;
+  LPVOID devmode;  // the whole driver DEVMODE
+  HANDLE hPrinter;
+  HDC hdc;
+};
+// -1 without a device context; when the printer data asks for the codes at
+// print time (5163 = 0 and 5164 = 1, or 5163 = 1 and 5165 = 1) dialog 528
+// over the active window and its result (1 OK, -1 Cancel); otherwise 1.
+INT TalliskSetting(TalliskParam* param);
+INT_PTR CALLBACK TalliskDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -14,10 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "defaults/cdm_defaults.h"
-#include "defaults/testsupport/settings_fixture.h"
-#include "plat/control.h"
-#include "plat/printdc.h"
+#include "appdc_fixture.h"
 #include "pxl_decoder.h"
 #include "settings/ddm_access.h"
 
@@ -26,28 +23,6 @@ namespace {
 // PCL XL tags the checks read.
 constexpr uint8_t kText = 0xA8, kBeginImage = 0xB0, kBeginPage = 0x43, kSetPageOrigin = 0x75;
 constexpr uint16_t aTextData = 0xAB, aDestinationSize = 0x67, aPageOrigin = 0x2A;
-
-// The document-handling library the colour model's job header asks for.
-BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@NLPP=%u", code);
-  return TRUE;
-}
-BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@HOAD=127.0.0.1");
-  return TRUE;
-}
-BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "HOST\\user");
-  return TRUE;
-}
 
 // One private escape the drawing sent, with its input.
 struct Sent {
@@ -99,53 +74,21 @@ int documentEvent(HANDLE, HDC hdc, int iEsc, ULONG, PVOID pvIn, ULONG, PVOID) {
   return 1;
 }
 
-class DocStamp : public settingstest::SettingsTest {
+class DocStamp : public uitest::AppDcTest {
  protected:
   void SetUp() override {
-    SettingsTest::SetUp();
-    static const PlatFakeExport doc[] = {
-        {"GVGetKOVLStringOfNup", (void*)docNup},
-        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
-        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
-    };
-    plat_RegisterFakeModule("ombrdoc.dll", doc, sizeof doc / sizeof doc[0]);
+    AppDcTest::SetUp();
     static const PlatFakeExport ui[] = {{"DrvDocumentEvent", (void*)&documentEvent}};
     plat_RegisterFakeModule("stampui.dll", ui, 1);
     g_ev = &ev_;
+    installPrinter("Stamps", "stampui.dll");
 
-    HANDLE printer = installModel("c35");
-    const std::string dir8 = plat_DriverDirectory(3);
-    const std::u16string dir(dir8.begin(), dir8.end());
-    ASSERT_TRUE(plat_InstallDriverFiles(dir.c_str(), ombrtest::buildDir().c_str()));
-    CdddHandle* h = open(printer);
-    ev_.devmode.assign(YNLDEVMODE_SIZE, 0);
-    ASSERT_EQ(cdm_SetDefaultDevmode(h, ev_.devmode.data(), pd_.data(), u"C35"), 1);
-    const std::string data = sample("ombrc35.ddd");
-    const char* copies[] = {data.c_str(), nullptr};
-    PlatPrinterSetup s{};
-    s.name = "Stamps";
-    s.dataFile = "ombrc35.ddd";
-    s.configFile = "stampui.dll";
-    s.copyFiles = copies;
-    ASSERT_TRUE(plat_InstallPrinter(&s));
-    set(11, 100);  // scale 100 %
     // A stamp needs a name.
     setText(297, u"Test");
   }
   void TearDown() override {
     g_ev = nullptr;
-    SettingsTest::TearDown();
-  }
-
-  void set(WORD id, DWORD v) { ASSERT_TRUE(settingstest::set(id, ev_.devmode.data(), pd_.data(), v)) << id; }
-  void setText(WORD id, const char16_t* text) {
-    const WCHAR* p = text;
-    ASSERT_EQ(ddm_SetValue(id, ev_.devmode.data(), pd_.data(), DDMT_STRING,
-                           (DWORD)((std::char_traits<char16_t>::length(text) + 1) * sizeof(WCHAR)), &p),
-              DDM_OK)
-        << id;
+    AppDcTest::TearDown();
   }
   void setFont(WORD id, LONG points, LONG escapement = 0, LONG weight = FW_NORMAL) {
     LOGFONTW lf{};
@@ -154,13 +97,13 @@ class DocStamp : public settingstest::SettingsTest {
     lf.lfWeight = weight;
     std::memcpy(lf.lfFaceName, u"Courier", 16);
     const LOGFONTW* p = &lf;
-    ASSERT_EQ(ddm_SetValue(id, ev_.devmode.data(), pd_.data(), DDMT_LOGFONT, sizeof lf, &p), DDM_OK) << id;
+    ASSERT_EQ(ddm_SetValue(id, devmode_.data(), pd_.data(), DDMT_LOGFONT, sizeof lf, &p), DDM_OK) << id;
   }
 
   // Prints `pages` pages of one small rectangle; the job's decoded operators.
   pxl::Job print(int pages) {
-    std::vector<BYTE> app(ev_.devmode.begin(), ev_.devmode.begin() + YNLDEVMODE_DEVICE_SIZE);
-    app.resize(YNLDEVMODE_DEVICE_SIZE + 16, 0);
+    ev_.devmode = devmode_;
+    std::vector<BYTE> app = appDevmode();
     HDC dc = CreateDCW(nullptr, u"Stamps", nullptr, app.data());
     EXPECT_NE(dc, nullptr) << GetLastError();
     if (!dc) return {};
@@ -220,7 +163,6 @@ class DocStamp : public settingstest::SettingsTest {
   }
 
   Events ev_;
-  std::vector<BYTE> pd_ = std::vector<BYTE>(PD_BLOCK_SIZE, 0);
 };
 
 TEST_F(DocStamp, PartsSharingAPositionAreDrawnAsOneTextInHeaderMode) {
@@ -249,7 +191,7 @@ TEST_F(DocStamp, ABitmapIsDrawnAtItsNaturalSizeTimesTheScaleAtTheJobsResolution)
   setText(1857, bmp(100, 50, 3780).c_str());
   set(1856, 1000);
   set(303, 0x202);  // centred
-  ASSERT_EQ(settingstest::value(20, ev_.devmode.data(), pd_.data()), 600u);
+  ASSERT_EQ(settingstest::value(20, devmode_.data(), pd_.data()), 600u);
   pxl::Job job = print(1);
   auto images = job.all(kBeginImage);
   ASSERT_EQ(images.size(), 1u);
