@@ -17,6 +17,7 @@
 #include "job/job_ctrl.h"
 #include "km_ctl.h"
 #include "km_ddi.h"
+#include "km_graph.h"
 #include "km_jobctrl.h"
 #include "settings/ddm_access.h"
 
@@ -78,7 +79,7 @@ BOOL DDI_DrvStartPage(SURFOBJ* pso) {
 BOOL DDI_DrvSendPage(SURFOBJ* pso) {
   PDEV* pdev = pdevOf(pso);
   if (!pdev) return FALSE;
-  xl_linkimageend(pdev);
+  SendMergeImage(pdev);
   jobCtrl_EndPage(&pdev->job);
   pdev->dwStateFlags &= ~PDEVF_INPAGE;
   return TRUE;
@@ -88,7 +89,7 @@ BOOL DDI_DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   PDEV* pdev = pdevOf(pso);
   if (!pdev) return FALSE;
   JobState* job = &pdev->job;
-  xl_linkimageend(pdev);
+  SendMergeImage(pdev);
   if (!(fl & ED_ABORTDOC)) {
     if (pdev->dwStateFlags & PDEVF_JOBBEGUN) jobCtrl_EndDoc(job);
   } else {
