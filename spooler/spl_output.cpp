@@ -73,10 +73,12 @@ INT jobOutput_disable(SplJob* ctx) {
 INT jobOutput_open(SplJob* ctx, HANDLE hPrinter, LPCWSTR outputName, LPCWSTR documentName, DWORD flags) {
   if (!ctx) return -1;
   JobState& job = ctx->job;
-  job.pageCtrl.state |= kOpenBits;
-  job.pageCtrl.storing = 0;
+  // A second open would reset the sink's page-store file while it is in use
+  // and lose its handle: an open sink or a store in use refuses it.
+  if (jobOutput_isOpened(ctx) == 1 || job.pageCtrl.storing != 0) return -1;
   fewColor_init(&job.pageCtrl.fewColor, 0, 0, 0);
   const INT rc = jobOutput_open(&job, hPrinter, outputName, documentName, flags);
+  if (rc == 0) job.pageCtrl.state |= kOpenBits;
   ctx->outputOpen.store(rc == 0 ? 1 : 0);
   return rc;
 }

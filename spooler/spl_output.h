@@ -14,7 +14,9 @@
 //   state of its own besides the graphics-state cache).
 // - open: also sets the job-state bits 1, 2, 4 and 8 of PageCtrl (document
 //   started, header sent, physical and logical page open), so page storing
-//   and the redirect functions take their calls without job control.
+//   and the redirect functions take their calls without job control; only
+//   when the sink opened. An open sink or a page store in use refuses a
+//   second open (it would drop the store's file while in use).
 // - close: closes an open sink, clears those bits and drops the fax address
 //   information, of which the spooler side never holds any.
 // - isOpened: -1 for a null context, 0 without a sink, else 1 or 0.

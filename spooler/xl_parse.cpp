@@ -1,5 +1,6 @@
 #include "xl_parse.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,17 +120,29 @@ XLData* ParseTag(SplJob* ctx) {
       return parseError(ctx, nullptr);
   }
   if (raw > XL_TOKEN_MAX_BYTES) return parseError(ctx, nullptr);
-  XLData* node = XLDataAlloc(ctx, raw);
+  // A large token takes memory only as its bytes arrive: a length field
+  // alone cannot make the job allocate what the stream never delivers.
+  uint64_t capacity = raw <= XL_GROW_START ? raw : XL_GROW_START;
+  XLData* node = XLDataAlloc(ctx, capacity);
   if (!node) return parseError(ctx, nullptr);
   node->tag = tag;
-  node->rawLength = raw;
   node->payloadLength = payload;
+  node->raw()[0] = tag;
+  std::memcpy(node->raw() + 1, header, (size_t)headerSize);
+  uint64_t filled = 1 + (uint64_t)headerSize;
+  while (filled < raw) {
+    if (filled == capacity) {
+      capacity = std::min<uint64_t>(raw, capacity * 2);
+      void* grown = std::realloc(node, sizeof(XLData) + (size_t)capacity);
+      if (!grown) return parseError(ctx, node);
+      node = static_cast<XLData*>(grown);
+      XLListInit(node);
+    }
+    if (!readAll(ctx, node->raw() + filled, capacity - filled)) return parseError(ctx, node);
+    filled = capacity;
+  }
+  node->rawLength = raw;
   node->payload = node->raw() + (raw - payload);
-  uint8_t* p = node->raw();
-  p[0] = tag;
-  std::memcpy(p + 1, header, (size_t)headerSize);
-  const uint64_t rest = raw - 1 - (uint64_t)headerSize;
-  if (!readAll(ctx, p + 1 + headerSize, rest)) return parseError(ctx, node);
   return node;
 }
 

@@ -22,7 +22,10 @@
 // throughout, so no length wraps.
 //
 // Nodes of at most 228 raw bytes take one of the job's 16 pool slots while
-// one is free; longer tokens and overflow take a zero-filled heap block.
+// one is free; longer tokens and overflow take a heap block. A token above
+// XL_GROW_START bytes starts with that much and doubles as its bytes arrive,
+// so a length field of a short stream takes no memory for bytes that never
+// come.
 //
 // Groups: the data and attribute tokens in front of an operator, the
 // operator and at most one embedded-data token right behind it. An operator
@@ -56,6 +59,8 @@ extern const XLParseRow XLParseTable[256];
 inline constexpr uint64_t XL_TOKEN_MAX_BYTES = 64ull << 20;
 inline constexpr uint64_t XL_GROUP_MAX_BYTES = XL_TOKEN_MAX_BYTES + (1ull << 20);
 inline constexpr uint32_t XL_GROUP_MAX_TOKENS = 4096;
+// Tokens above this size grow their node as their bytes arrive.
+inline constexpr uint64_t XL_GROW_START = 1ull << 20;
 
 inline constexpr uint8_t XL_OP_BEGINSESSION = 0x41;
 inline constexpr uint8_t XL_OP_ENDSESSION = 0x42;

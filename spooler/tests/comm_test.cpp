@@ -229,6 +229,10 @@ TEST_F(Commands, PageStoringFollowsTheStore) {
   xl_ic_pageStoring_init(s.w(), 1, 4);
   ASSERT_TRUE(feed(s));
   EXPECT_EQ(pc.storing, PAGESTORE_IN_USE);
+  // A second open is refused: the store and its file stay in use.
+  xl_ic_open(s.w(), u"again");
+  ASSERT_TRUE(feed(s));
+  EXPECT_EQ(pc.storing, PAGESTORE_IN_USE);
   // A page other than the next one is refused; the next is stored.
   xl_ic_pageStoring_start(s.w(), 3, 0, 0x2, 0, 0, 0);
   ASSERT_TRUE(feed(s));
