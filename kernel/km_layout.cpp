@@ -41,3 +41,8 @@ INT pagemat_setPageMatrix_NupFrame(JobState* job, ynlxform* out) {
   const LayoutInfo c = pagegeom::nupFrameLayout(job->layoutInfo);
   return km::_setPageMatrix_byLayoutInfo(out, &c, 0, 0);
 }
+
+INT pagemat_setPageMatrix_phsycalStamppPaper(JobState* job, ynlxform* out, LONG x, LONG y, BOOL turned) {
+  return pagegeom::physicalStampPaperMatrix(job, out, x, y, turned, km::_setPageMatrix_byLayoutInfo,
+                                            km::_rotetePaper180);
+}

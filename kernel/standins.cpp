@@ -29,7 +29,6 @@ LONG DDI_DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, UL
   return refuse<LONG>(-1);
 }
 BOOL DDI_DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return refuse<BOOL>(FALSE); }
-ULONG DDI_DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return refuse<ULONG>(0); }
 ULONG DDI_DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return refuse<ULONG>(0); }
 // Device fonts of a PDEV: none yet.
 INT EnablePDEVDeviceFonts(PDEV* pdev) {

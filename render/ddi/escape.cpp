@@ -144,7 +144,9 @@ INT ctlfc_GetDevMode(PDEV* pdev, ULONG cjOut, PVOID pvOut) {
 INT ctlfc_GetSetStampMode(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   if (pvOut && cjOut == sizeof(DWORD)) writeU32(pvOut, (DWORD)jobCtrl_isStampDrawMode(&pdev->job));
   if (pvIn && cjIn == sizeof(DWORD)) {
-    if (jobCtrl_setStampDrawMode(&pdev->job, readU32(pvIn) == 1, FALSE) != 0) return kFail;
+    const BOOL on = readU32(pvIn) == 1;
+    if (jobCtrl_setStampDrawMode(&pdev->job, on, FALSE) != 0) return kFail;
+    if (esc_StampBracket(pdev, on) != 0) return kFail;
   }
   return 1;
 }
@@ -159,18 +161,14 @@ INT ctlfc_SetPaperOffset(PDEV* pdev, ULONG cjIn, PVOID pvIn) {
   if (pagemat_setPageMatrix_phsycalStamppPaper(&job, &m, xy[0], xy[1], pagemat_getOutputPaperOrient(&job)) !=
       0)
     return kFail;
-  FLOAT record[6];
-  if (conv_ynlxform_foxform(&m, record) != 0) return kFail;
-  if (!job.printer || Printer_SetCoordinate(job.printer, &m) != 0 || Printer_InitClip(job.printer) != 0)
-    return kFail;
-  return 1;
+  return esc_SetStampMatrix(pdev, &m) == 0 ? 1 : kFail;
 }
 
 INT ctlfc_SetDevMode(PDEV* pdev, ULONG cjIn, PVOID pvIn) {
   if (ignoring(pdev)) return 1;
   if (!pvIn || cjIn != YNLDEVMODE_SIZE) return kFail;
   std::memcpy(pdev->devmode, pvIn, YNLDEVMODE_SIZE);
-  return 1;
+  return esc_SettingsReplaced(pdev, ESC_SETDEVMODE) == 0 ? 1 : kFail;
 }
 
 INT ctlfc_GetHeaderFooter(PDEV* pdev, ULONG cjOut, PVOID pvOut) {
@@ -228,7 +226,9 @@ INT ctlfc_SetHeaderFooter(PDEV* pdev, ULONG cjIn, PVOID pvIn) {
 INT ctlfc_GetSetHeaderMode(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   if (pvOut && cjOut == sizeof(DWORD)) writeU32(pvOut, pdev->job.pageCtrl.stampPhysical ? 1 : 0);
   if (pvIn && cjIn == sizeof(DWORD)) {
-    if (jobCtrl_setStampDrawMode(&pdev->job, FALSE, readU32(pvIn) == 1) != 0) return kFail;
+    const BOOL on = readU32(pvIn) == 1;
+    if (jobCtrl_setStampDrawMode(&pdev->job, FALSE, on) != 0) return kFail;
+    if (esc_StampBracket(pdev, on) != 0) return kFail;
   }
   return 1;
 }
@@ -252,7 +252,7 @@ INT ctlfc_SetPrinterData(PDEV* pdev, ULONG cjIn, PVOID pvIn) {
   if (ignoring(pdev)) return 1;
   if (!pvIn || cjIn != PD_BLOCK_SIZE || !pdev->pPrinterData) return kFail;
   std::memcpy(pdev->pPrinterData, pvIn, PD_BLOCK_SIZE);
-  return 1;
+  return esc_SettingsReplaced(pdev, ESC_SETPRINTERDATA) == 0 ? 1 : kFail;
 }
 
 INT ctlfc_SetAppMargin(PDEV* pdev, ULONG cjIn, PVOID pvIn) {
@@ -314,11 +314,7 @@ INT ctlfc_SetFaxAddressInfo(PDEV* pdev, ULONG cjIn, PVOID pvIn) {
 INT ctlfc_SetJCLHeader(PDEV* pdev, ULONG cjIn, PVOID pvIn) {
   if (ignoring(pdev)) return 1;
   if (!pvIn || cjIn <= 15) return kFail;
-  JclHeaderCopy* copy = jclHeader_makeCopy((const BYTE*)pvIn, cjIn);
-  if (!copy) return kFail;
-  if (pdev->job.jclHeader) GlobalFree(pdev->job.jclHeader);
-  pdev->job.jclHeader = copy;
-  return 1;
+  return esc_KeepJclHeader(pdev, (const BYTE*)pvIn, cjIn) == 0 ? 1 : kFail;
 }
 
 INT ctlfc_GetPEscapeStatus(PDEV* pdev, ULONG cjOut, PVOID pvOut) {

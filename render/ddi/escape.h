@@ -32,8 +32,23 @@
 // printer-interface DLL, which sends them (core/escrec.h, through pdev.h).
 #pragma once
 #include "pdev.h"
+#include "ynlxform.h"
 
 ULONG DDI_DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+
+// The steps of the handlers each build links its own form of (user mode:
+// escape_usermode.cpp; the kernel build forwards into its control stream,
+// kernel/km_escape.cpp). Each answers 0, or -1 to fail the escape.
+// The DEVMODE or printer data (escape ESC_SETDEVMODE, ESC_SETPRINTERDATA)
+// was replaced.
+INT esc_SettingsReplaced(PDEV* pdev, ULONG escape);
+// A received job-header block of at least 16 bytes, not yet checked.
+INT esc_KeepJclHeader(PDEV* pdev, const BYTE* block, ULONG size);
+// Stamp or header drawing was switched on or off.
+INT esc_StampBracket(PDEV* pdev, BOOL on);
+// The physical-stamp page matrix of the paper-offset escape, then the clip
+// to the page.
+INT esc_SetStampMatrix(PDEV* pdev, const ynlxform* matrix);
 
 // The handlers, on a valid PDEV (escape.cpp).
 INT ctlfc_SetCopyCount(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);

@@ -8,6 +8,7 @@
 #include "job/job_settings.h"
 #include "job/page_layout.h"
 #include "job/page_layout_impl.h"
+#include "job/pagemat.h"
 
 namespace {
 
@@ -162,4 +163,19 @@ DWORD _get_ImageRotation_Flag(JobState* job) {
   in.staple = ji.staplePosition;
   in.punch = ji.punchPosition;
   return JudgeImageRotation(job->ddd, &in);
+}
+
+// ---- Output paper ------------------------------------------------------------------------------
+
+INT pagemat_getOutputPaperOrient(JobState* job) {
+  if (!job) return 1;
+  const LayoutInfo& li = job->layoutInfo;
+  const bool booklet = job->jobInfo.booklet != 0;
+  bool v = booklet ? li.orientation != 0 : li.documentOrientation != 0;
+  if (li.nonSquareGrid) {
+    v = li.orientation == 0;
+  } else if (li.pagesPerSheet != 1) {
+    v = li.orientation != 0;
+  }
+  return (booklet ? !v : v) ? 1 : 0;
 }

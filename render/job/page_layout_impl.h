@@ -1046,4 +1046,30 @@ inline LayoutInfo nupFrameLayout(const LayoutInfo& li) {
   return c;
 }
 
+// The page matrix for drawing a stamp on the physical sheet (first page,
+// current side), turned by half a turn where the booklet or the half-turn
+// rule asks for it; over the build's page-matrix and half-turn functions.
+template <class SetFn, class RotFn>
+INT physicalStampPaperMatrix(const JobState* job, ynlxform* out, LONG x, LONG y, BOOL turned, SetFn set,
+                             RotFn rotate) {
+  if (!job || !out) return -1;
+  const LayoutInfo& li = job->layoutInfo;
+  LayoutInfo copy = wholeSheet(li, x, y, turned);
+  copy.nonSquareGrid = 0;
+  copy.positionAdjust = 0;
+  copy.gridColumns = copy.gridRows = 1;
+  copy.orientation = copy.outputTurned = turned ? 1 : 0;
+  ynlxform m;
+  if (set(&m, &copy, 0, job->pageCtrl.sidesUsed) != 0) return -1;
+  const bool booklet = job->jobInfo.booklet != 0;
+  const LONG w = li.outputPaper.width, h = li.outputPaper.length;
+  INT rc = 0;
+  if (booklet && !turned) rc |= rotate(&li, &m, &m, w, h);
+  if (!booklet && li.pagesPerSheet == 1 && halfTurnRule(li, turned)) rc |= rotate(&li, &m, &m, w, h);
+  if (booklet && li.bookletBinding == 2) rc |= rotate(&li, &m, &m, w, h);
+  if (rc) return -1;
+  *out = m;
+  return 0;
+}
+
 }  // namespace pagegeom

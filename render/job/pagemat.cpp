@@ -87,25 +87,8 @@ INT pagemat_setPageMatrix_outputPaper(JobState* job, ynlxform* out, LONG x, LONG
 }
 
 INT pagemat_setPageMatrix_phsycalStamppPaper(JobState* job, ynlxform* out, LONG x, LONG y, BOOL turned) {
-  if (!job || !out) return -1;
-  const LayoutInfo& li = job->layoutInfo;
-  LayoutInfo copy = pagegeom::wholeSheet(li, x, y, turned);
-  copy.nonSquareGrid = 0;
-  copy.positionAdjust = 0;
-  copy.gridColumns = copy.gridRows = 1;
-  copy.orientation = copy.outputTurned = turned ? 1 : 0;
-  ynlxform m;
-  if (_setPageMatrix_byLayoutInfo(&m, &copy, 0, job->pageCtrl.sidesUsed) != 0) return -1;
-  const bool booklet = job->jobInfo.booklet != 0;
-  const LONG w = li.outputPaper.width, h = li.outputPaper.length;
-  INT rc = 0;
-  if (booklet && !turned) rc |= _rotetePaper180(&li, &m, &m, w, h);
-  if (!booklet && li.pagesPerSheet == 1 && pagegeom::halfTurnRule(li, turned))
-    rc |= _rotetePaper180(&li, &m, &m, w, h);
-  if (booklet && li.bookletBinding == 2) rc |= _rotetePaper180(&li, &m, &m, w, h);
-  if (rc) return -1;
-  *out = m;
-  return 0;
+  return pagegeom::physicalStampPaperMatrix(job, out, x, y, turned, _setPageMatrix_byLayoutInfo,
+                                            _rotetePaper180);
 }
 
 INT pagemat_setPageMatrix_NupFrame(JobState* job, ynlxform* out) {
@@ -113,17 +96,4 @@ INT pagemat_setPageMatrix_NupFrame(JobState* job, ynlxform* out) {
   const LayoutInfo c = pagegeom::nupFrameLayout(job->layoutInfo);
   // The first page on the front side: the frames belong to the sheet.
   return _setPageMatrix_byLayoutInfo(out, &c, 0, 0);
-}
-
-INT pagemat_getOutputPaperOrient(JobState* job) {
-  if (!job) return 1;
-  const LayoutInfo& li = job->layoutInfo;
-  const bool booklet = job->jobInfo.booklet != 0;
-  bool v = booklet ? li.orientation != 0 : li.documentOrientation != 0;
-  if (li.nonSquareGrid) {
-    v = li.orientation == 0;
-  } else if (li.pagesPerSheet != 1) {
-    v = li.orientation != 0;
-  }
-  return (booklet ? !v : v) ? 1 : 0;
 }

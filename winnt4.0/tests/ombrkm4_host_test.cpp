@@ -275,6 +275,16 @@ class Ombrkm4Document : public Ombrkm4Host {
   std::vector<PlatJobWrite> writes_;
 };
 
+// An escape on a device's surface.
+ULONG escape(DrvHost* host, DrvHostDevice* dev, ULONG iEsc, ULONG cjIn, const void* pvIn, ULONG cjOut = 0,
+             void* pvOut = nullptr) {
+  auto f = drvhost_Get<ULONG (*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID)>(host, INDEX_DrvEscape);
+  SURFOBJ* so = EngLockSurface(dev->hsurf);
+  const ULONG r = f(so, iEsc, cjIn, (PVOID)pvIn, cjOut, pvOut);
+  EngUnlockSurface(so);
+  return r;
+}
+
 std::string readText(const std::string& path) {
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) return {};
@@ -336,7 +346,7 @@ TEST_F(Ombrkm4Document, ABlankPageGivesTheGoldenStreamInTheProtocolsOrder) {
   EXPECT_EQ(golden.size(), stream.size());
 }
 
-TEST_F(Ombrkm4Document, TwoUpJobsOnAutomaticColourStoreAndWriteOutTheirSheets) {
+TEST_F(Ombrkm4Document, TwoUpAndPosterJobsStoreAndWriteOutTheirPages) {
   struct Setting {
     WORD id, value, type;
   };
@@ -344,8 +354,9 @@ TEST_F(Ombrkm4Document, TwoUpJobsOnAutomaticColourStoreAndWriteOutTheirSheets) {
     const char* name;
     std::vector<Setting> settings;
   };
-  // Automatic colour stores each sheet until its colour is known.
-  const std::vector<Case> cases = {{"2-up", {{270, 0, 3}, {295, 2, 3}}}};
+  // Automatic colour stores each sheet until its colour is known; a poster
+  // (2 x 2 by default) stores its page and writes it out once per tile.
+  const std::vector<Case> cases = {{"2-up", {{270, 0, 3}, {295, 2, 3}}}, {"poster", {{321, 1, 3}}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     install("c35");
@@ -355,8 +366,129 @@ TEST_F(Ombrkm4Document, TwoUpJobsOnAutomaticColourStoreAndWriteOutTheirSheets) {
       EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
     }
     EXPECT_EQ(codes.back(), 131);
+    if (std::string(c.name) == "poster") {
+      EXPECT_EQ(std::count(codes.begin(), codes.end(), 136), 4 * 3);
+    }
     plat_ClearJobs();
   }
+}
+
+// The settings escapes forward what they receive once the document has
+// started; a locked batch changes and writes nothing; stamps are bracketed.
+TEST_F(Ombrkm4Document, SettingsEscapesForwardIntoTheStreamOnceTheDocumentStarted) {
+  install("c35");
+  load();
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
+  ASSERT_NE(dev, nullptr);
+  std::vector<BYTE> devmode(YNLDEVMODE_SIZE), printerData(PD_BLOCK_SIZE);
+  ASSERT_EQ(escape(host_, dev, 0x5002, 0, nullptr, (ULONG)devmode.size(), devmode.data()), 1u);
+  // Before the document: only the PDEV's copy changes (nothing to write to).
+  EXPECT_EQ(escape(host_, dev, 0x5005, (ULONG)devmode.size(), devmode.data()), 1u);
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Doc"));
+  EXPECT_EQ(escape(host_, dev, 0x5005, (ULONG)devmode.size(), devmode.data()), 1u);          // 150
+  EXPECT_EQ(escape(host_, dev, 0x500B, (ULONG)printerData.size(), printerData.data()), 1u);  // 151
+  // A job-header block: its size is the block's own (count 1, slot 8: 28
+  // bytes); one that claims more than the input, or more than 32 bits,
+  // fails without a byte forwarded.
+  std::vector<BYTE> jcl(28, 0);
+  const DWORD count = 1, slot = 8;
+  memcpy(jcl.data(), &count, 4);
+  memcpy(jcl.data() + 4, &slot, 4);
+  EXPECT_EQ(escape(host_, dev, 0x5025, (ULONG)jcl.size(), jcl.data()), 1u);  // 156
+  EXPECT_EQ(escape(host_, dev, 0x5025, (ULONG)jcl.size() - 1, jcl.data()), (ULONG)-1);
+  const DWORD huge = 0x40000000;
+  memcpy(jcl.data(), &huge, 4);
+  EXPECT_EQ(escape(host_, dev, 0x5025, (ULONG)jcl.size(), jcl.data()), (ULONG)-1);
+  // Page information: a wrong size fails; outside a page it is all zero.
+  std::vector<BYTE> info(44, 0xAA);
+  EXPECT_EQ(escape(host_, dev, 0x5001, 0, nullptr, 40, info.data()), (ULONG)-1);
+  EXPECT_EQ(escape(host_, dev, 0x5001, 0, nullptr, 44, info.data()), 1u);
+  EXPECT_EQ(info, std::vector<BYTE>(44, 0));
+  EXPECT_TRUE(drvhost_StartPage(host_, dev));
+  EXPECT_TRUE(drvhost_SendPage(host_, dev));
+  // With the job header out, a batch is locked: answered 1, nothing written.
+  const WORD open = 0, close = 1;
+  EXPECT_EQ(escape(host_, dev, 0x5021, sizeof open, &open), 1u);
+  EXPECT_EQ(escape(host_, dev, 0x5005, (ULONG)devmode.size(), devmode.data()), 1u);
+  EXPECT_EQ(escape(host_, dev, 0x500B, (ULONG)printerData.size(), printerData.data()), 1u);
+  EXPECT_EQ(escape(host_, dev, 0x5021, sizeof close, &close), 1u);
+  EXPECT_TRUE(drvhost_EndDoc(host_, dev, 0));
+  drvhost_DisableDevice(host_, dev);
+  auto jobs = plat_GetJobs(name_.c_str());
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::vector<int> codes = ctlstream::codes(split(jobs[0].data));
+  const std::vector<int> head(codes.begin(), codes.begin() + 6);
+  EXPECT_EQ(head, (std::vector<int>{128, 130, 150, 151, 156, 150}));
+  // Besides the escapes' own: the page start's DEVMODE, the job start's
+  // printer data and the job's graphics state.
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 150), 3);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 151), 2);
+  const std::vector<int> tail(codes.end() - 4, codes.end());
+  EXPECT_EQ(tail, (std::vector<int>{145, 155, 145, 131}));
+}
+
+TEST_F(Ombrkm4Document, AFormRegistrationJobWritesTimeMarksButNoSession) {
+  install("c35");
+  set(339, 1, 3);
+  const auto items = split(print(1));
+  for (const auto& it : items) {
+    if (it.command) continue;
+    const std::string name = pxl::operatorName(it.op);
+    EXPECT_TRUE(name != "BeginSession" && name != "OpenDataSource" && name != "CloseDataSource" &&
+                name != "EndSession")
+        << name;
+  }
+  const auto codes = ctlstream::codes(items);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 145), codes.end());
+  EXPECT_EQ(codes.back(), 131);
+}
+
+TEST_F(Ombrkm4Document, ADocumentAfterAResetGoesOnWithoutANewStart) {
+  install("c35");
+  load();
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
+  ASSERT_NE(dev, nullptr);
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Doc"));
+  EXPECT_TRUE(drvhost_StartPage(host_, dev));
+  EXPECT_TRUE(drvhost_SendPage(host_, dev));
+  const DWORD jobId = dev->jobId;
+  ASSERT_TRUE(drvhost_ResetDevice(host_, &dev, dm_.data(), u"P"));
+  dev->jobId = jobId;
+  auto start = drvhost_Get<PFN_DrvStartDoc>(host_, INDEX_DrvStartDoc);
+  SURFOBJ* so = EngLockSurface(dev->hsurf);
+  EXPECT_TRUE(start(so, (LPWSTR)u"Doc", jobId));
+  EngUnlockSurface(so);
+  EXPECT_TRUE(drvhost_StartPage(host_, dev));
+  EXPECT_TRUE(drvhost_SendPage(host_, dev));
+  EXPECT_TRUE(drvhost_EndDoc(host_, dev, 0));
+  drvhost_DisableDevice(host_, dev);
+  auto jobs = plat_GetJobs(name_.c_str());
+  ASSERT_EQ(jobs.size(), 1u);
+  const auto codes = ctlstream::codes(split(jobs[0].data));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 128), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 130), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 138), 2);
+  EXPECT_EQ(codes.back(), 131);
+}
+
+TEST_F(Ombrkm4Document, AStartDocWhoseCommandsCannotBeWrittenFails) {
+  install("c35");
+  load();
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
+  ASSERT_NE(dev, nullptr);
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Doc"));
+  EXPECT_TRUE(drvhost_StartPage(host_, dev));
+  EXPECT_TRUE(drvhost_SendPage(host_, dev));
+  // The job's flush fails: nothing more reaches the spooler.
+  plat_FailPrinterWriteAfter(1, PLAT_WRITE_FAIL, 0, ERROR_WRITE_FAULT);
+  EXPECT_TRUE(drvhost_EndDoc(host_, dev, 0));
+  plat_FailPrinterWriteAfter(0, 0, 0, 0);
+  // The next document cannot write 128 and 130: it fails, and so do its pages.
+  SetLastError(0);
+  EXPECT_FALSE(drvhost_StartDoc(host_, dev, u"Doc2"));
+  EXPECT_FALSE(drvhost_StartPage(host_, dev));
+  drvhost_EndDoc(host_, dev, 0);
+  drvhost_DisableDevice(host_, dev);
 }
 
 }  // namespace
