@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "km_draw_fixture.h"
+#include "pesc.h"
 
 namespace {
 
@@ -335,6 +336,48 @@ TEST_F(KmImage, AWriteThatFailsInsideAnImageFailsTheCall) {
   EXPECT_FALSE(blt(nullptr, nullptr, RECTL{0, 0, 5, 5}, 0x0000));
   DOC_INFO_1W di{(LPWSTR)u"Doc", nullptr, (LPWSTR)u"RAW"};
   StartDocPrinterW(printer_, 1, (BYTE*)&di);
+}
+
+// A direct JPEG image of one part: the kernel closes an open image link
+// before its first part, clips through its own clip state to the printable
+// area and leaves the page colour alone.
+TEST_F(KmImage, ADirectImageClosesTheLinkAndLeavesThePageColour) {
+  ASSERT_TRUE(copy(band(20, 4), RECTL{0, 0, 20, 4}));
+  EXPECT_EQ(stream().codes(), (std::vector<int>{148}));
+  pdev()->job.pesc.gateOpen = 1;
+  pdev()->job.pesc.appPdlVersion = 0x02010000;
+  // Start of image, a frame header of 2 x 2 pixels and 3 components, end.
+  const std::vector<BYTE> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x02, 0x00, 0x02, 0x03,
+                                  0x01, 0x11, 0x00, 0x02, 0x11, 0x00, 0x03, 0x11, 0x00, 0xFF, 0xD9};
+  std::vector<BYTE> b(120 + jpeg.size(), 0);
+  auto put32 = [&](size_t at, DWORD v) { memcpy(b.data() + at, &v, 4); };
+  auto put16 = [&](size_t at, WORD v) { memcpy(b.data() + at, &v, 2); };
+  put32(0, (DWORD)b.size());
+  put32(8, 40);
+  put32(12, (DWORD)jpeg.size());  // the whole image in this part
+  put32(20, (DWORD)jpeg.size());
+  put16(44, 100);  // x, y, destination and source sizes
+  put16(46, 200);
+  put16(48, 20);
+  put16(50, 20);
+  put16(56, 2);
+  put16(58, 2);
+  put32(60, 120);
+  put32(64, 72);
+  put32(68, PESC_SRCCOPY);
+  put32(72, 40);
+  put32(76, 2);
+  put32(80, 2);
+  put32(88, 4);
+  memcpy(b.data() + 120, jpeg.data(), jpeg.size());
+  EXPECT_GT(pesc_ctlfc_DirectBlt(pdev(), (ULONG)b.size(), b.data(), 0, nullptr, FALSE), 0);
+  kmtest::Stream s = stream();
+  EXPECT_EQ(s.codes(), (std::vector<int>{149}));
+  EXPECT_EQ(s.commands[0].beforeOp, 0u);
+  ASSERT_EQ(s.count(kBeginImage), 1u);
+  EXPECT_EQ(data(s), jpeg);
+  EXPECT_EQ(s.count(0x68), 1u);  // SetClipRectangle of the printable area
+  EXPECT_EQ(pdev()->job.pageCtrl.pageColor, 0u);
 }
 
 TEST_F(KmImage, AFailedOutputFailsEveryBlit) {
