@@ -304,6 +304,34 @@ TEST_F(KmGraph, PatternStretchWithoutItsSettingIsOne) {
   EXPECT_EQ(GetPatternStretchSize(pdev(), 0), 1u);  // half of 1 would draw nothing
 }
 
+// Stamps drawn with transparency: stroking and filling draw twice over the
+// stamp mesh (black under ROP 0xA0, then the colour under 0xFA, each after
+// the mix's own ROP); stroke and fill together draw once. A physical stamp
+// sends no clip.
+TEST_F(KmGraph, TransparentStampsDrawTwiceExceptStrokeAndFill) {
+  pdev()->job.pageCtrl.stampDrawMode = 1;
+  pdev()->job.jobInfo.pageStamp = 1;
+  pdev()->job.jobInfo.stampTransparency = 1;
+  LINEATTRS la = cosmetic();
+  ASSERT_TRUE(fill(polygon({fx(10, 10), fx(300, 80), fx(200, 300)}), nullptr));
+  kmtest::Stream f = stream();
+  EXPECT_EQ(f.count(kPaintPath), 2u);
+  std::vector<double> rops;
+  for (const pxl::Operator* op : f.job().all(0x7B)) rops.push_back(op->num(0x2C));
+  EXPECT_EQ(rops, (std::vector<double>{0xF0, 0xA0, 0xF0, 0xFA}));  // the mix first, then the mesh pass
+  EXPECT_EQ(f.count(kBeginRastPattern), 2u);
+  ASSERT_TRUE(stroke(polygon({fx(10, 10), fx(300, 80), fx(200, 300)}, false), nullptr, &la));
+  EXPECT_EQ(stream().count(kPaintPath), 2u);
+  ASSERT_TRUE(DDI_DrvStrokeAndFillPath(so_, polygon({fx(10, 10), fx(300, 80), fx(200, 300)}), nullptr,
+                                       nullptr, solid(0), &la, solid(0xFF), nullptr, kCopyPen, FM_WINDING));
+  EXPECT_EQ(stream().count(kPaintPath), 1u);
+
+  pdev()->job.pageCtrl.stampPhysical = 1;
+  ASSERT_TRUE(fill(polygon({fx(10, 10), fx(300, 80), fx(200, 300)}), clipRect(50, 50, 100, 100)));
+  kmtest::Stream p = stream();
+  EXPECT_EQ(p.count(kSetClipRectangle) + p.count(kSetClipToPage), 0u);
+}
+
 TEST_F(KmGraph, AFailedOutputFailsEveryPathCallAndWritesNothing) {
   failOutput();
   LINEATTRS la = cosmetic();
