@@ -259,6 +259,16 @@ TEST_F(KmGraph, RealizedBrushesBecomeMaskAndColourPatterns) {
   EXPECT_EQ(std::vector<uint8_t>(palette.begin(), palette.begin() + 6),
             (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
 
+  // A 4-bit pattern: a palette of 16 entries, rows of 32 bits.
+  BYTE nibbles[3 * 4] = {0x01, 0x20, 0, 0, 0x12, 0x00, 0, 0, 0x00, 0x21, 0, 0};
+  ASSERT_TRUE(fill(rect(0, 0, 100, 100), nullptr,
+                   pattern(bitmap(3, 3, BMF_4BPP, nibbles, 4), table({0x000000, 0x0000FF, 0x00FF00}))));
+  kmtest::Stream f = stream();
+  EXPECT_EQ(paletteOf(f).size(), 48u);
+  ASSERT_EQ(f.count(kBeginRastPattern), 1u);
+  EXPECT_EQ(f.job().all(kBeginRastPattern)[0]->num(0x62), 1);  // colour depth 4 bits
+  EXPECT_EQ(f.job().all(kReadRastPattern)[0]->data, (std::vector<uint8_t>(nibbles, nibbles + 12)));
+
   // A 24-bit pattern of one colour is a solid colour.
   BYTE flat[4 * 12];
   for (int i = 0; i < 4 * 12; i += 3) flat[i] = 1, flat[i + 1] = 2, flat[i + 2] = 3;

@@ -242,6 +242,11 @@ TEST_F(KmImage, TranslationsOfDeepSourcesGiveDevicePixels) {
   xlates_.push_back(plat_EngCreateXlateMasks(0xF800, 0x07E0, 0x001F, 0xFF0000, 0x00FF00, 0x0000FF));
   ASSERT_TRUE(copy(image(1, 1, BMF_16BPP, {0xFF, 0xFF}), RECTL{0, 0, 1, 1}, {0, 0}, xlates_.back()));
   EXPECT_EQ(data(stream()), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
+  // A 1-bit source starting inside a byte is shifted to its first pixel.
+  ASSERT_TRUE(copy(image(12, 1, BMF_1BPP, {0x5A, 0xC0}), RECTL{0, 0, 9, 1}, {3, 0}, table({0, 0xFFFFFF})));
+  kmtest::Stream one = stream();
+  EXPECT_EQ(one.job().all(kBeginImage)[0]->num(aColorDepth), 0);
+  EXPECT_EQ(data(one), (std::vector<uint8_t>{0xD6, 0x00}));  // 110101100 from bit 3 on
   // An 8-bit source keeps its indexes under a palette of its table.
   ASSERT_TRUE(copy(image(2, 1, BMF_8BPP, {1, 0}), RECTL{0, 0, 2, 1}, {0, 0}, table({0x0000FF, 0x00FF00})));
   kmtest::Stream s = stream();
