@@ -8,7 +8,6 @@
 #include "job/job_ctrl.h"
 #include "km_ctl.h"
 #include "km_float.h"
-#include "km_geometry.h"
 #include "km_platform.h"
 #include "km_xl.h"
 #include "xl_ops.h"
@@ -258,24 +257,6 @@ BOOL DrvCommonPath(PDEV* pdev, PATHOBJ* path, const PATHDATA* records, DWORD cou
   }
   if (drawn) *drawn = any;
   return TRUE;
-}
-
-INT pdl_geolinexform(PDEV* pdev, LINEATTRS* line, XFORMOBJ* xform) {
-  KmGraphicsState& g = gs(pdev);
-  if (!line || !xform || !(line->fl & LA_GEOMETRIC)) return 0;
-  XFORML m{};
-  const ULONG kind = XFORMOBJ_iGetXform(xform, &m);
-  g.flags &= ~KM_GS_TEMPMATRIX;
-  if (kind == GX_IDENTITY) return 0;
-  if (kind == GX_SCALE) m = XFORML{m.eM11, 0, 0, m.eM22, 0, 0};
-  const FLOAT t[6] = {m.eM11, m.eM12, m.eM21, m.eM22, m.eDx, m.eDy};
-  FLOATOBJ product[6];
-  km::CombineXform(product, t, g.ctm);
-  FLOAT out[6];
-  conv_foxform_ynlxform(out, product);
-  if (pdl_ctrl_setcoordinate(pdev, out) != 0) return -1;
-  g.flags |= KM_GS_TEMPMATRIX;
-  return 0;
 }
 
 BOOL StrokePath_Sub(PDEV* pdev, PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* line, const RECTFX* bounds) {

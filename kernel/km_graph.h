@@ -86,10 +86,6 @@ BOOL XlSetMiterLimit(PDEV* pdev, FLOATL limit);
 BOOL XlSetPenWidth(PDEV* pdev, LONG width);
 BOOL XlSetFillMode(PDEV* pdev, FLONG options);
 
-// The line transform of a wide geometric line made current (command 137),
-// with graphics-state flag 0x4 set; nothing for an identity transform.
-INT pdl_geolinexform(PDEV* pdev, LINEATTRS* line, XFORMOBJ* xform);
-
 // ---- image links (km_image.cpp) ------------------------------------------------------
 
 // Closes an open image link (command 149) and forgets it; 1.
