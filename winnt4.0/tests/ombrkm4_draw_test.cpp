@@ -360,6 +360,35 @@ void drawPaths(DrvHost* host, SURFOBJ* so, Objects& o) {
   EXPECT_TRUE(fill(so, ellipse, nullptr, o.solid(0x00FF00), nullptr, 0x0D0D, FM_WINDING));
   EXPECT_TRUE(fill(so, o.polygon({fx(800, 50), fx(900, 50), fx(900, 150), fx(800, 150)}), nullptr,
                    o.solid(0xFF0000), nullptr, 0x0D0D, FM_WINDING));
+  // A styled cosmetic line and a hatch fill: the dash and the pattern rows
+  // come from the code both builds share.
+  FLOAT_LONG style[2];
+  style[0].l = 3;
+  style[1].l = 1;
+  LINEATTRS dashed = la;
+  dashed.cstyle = 2;
+  dashed.pstyle = style;
+  EXPECT_TRUE(stroke(so, o.polygon({fx(20, 700), fx(600, 720)}, false), nullptr, nullptr, o.solid(0), nullptr,
+                     &dashed, 0x0D0D));
+  static const ULONG kBlackWhite[2] = {0x000000, 0xFFFFFF};
+  o.xlates.push_back(plat_EngCreateXlateTable(kBlackWhite, 2, nullptr, 0));
+  o.brushes.push_back(plat_EngCreatePatternBrush(so, so, nullptr, o.xlates.back(), HS_FDIAGONAL, 0));
+  EXPECT_TRUE(fill(so, o.polygon({fx(400, 400), fx(600, 400), fx(500, 600)}), nullptr, o.brushes.back(),
+                   nullptr, 0x0D0D, FM_WINDING));
+}
+
+// The dash arrays and the raster-pattern rows of a page, in order.
+std::vector<std::vector<double>> dashes(const std::vector<pxl::Operator>& ops) {
+  std::vector<std::vector<double>> out;
+  for (const pxl::Operator& op : ops)
+    if (op.tag == 0x70 && op.find(0x4A)) out.push_back(op.find(0x4A)->value.v);
+  return out;
+}
+std::vector<Bytes> patternRows(const std::vector<pxl::Operator>& ops) {
+  std::vector<Bytes> out;
+  for (const pxl::Operator& op : ops)
+    if (op.tag == 0xB4) out.push_back(op.data);
+  return out;
 }
 
 TEST_F(Ombrkm4Drawing, PathsClipsBrushesBlitsAndImagesReachTheJob) {
@@ -435,6 +464,10 @@ TEST_F(Ombrkm4Drawing, PathsGoOutAsOmbrgrWritesThem) {
   const std::vector<PathOp> kernelOps = pathOps(page.xl.job.ops), userOps = pathOps(userPage);
   ASSERT_FALSE(kernelOps.empty());
   EXPECT_EQ(kernelOps, userOps);
+  ASSERT_EQ(dashes(page.xl.job.ops).size(), 1u);
+  EXPECT_EQ(dashes(page.xl.job.ops), dashes(userPage));
+  ASSERT_EQ(patternRows(page.xl.job.ops).size(), 1u);
+  EXPECT_EQ(patternRows(page.xl.job.ops), patternRows(userPage));
 }
 
 }  // namespace
