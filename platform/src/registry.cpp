@@ -1,5 +1,7 @@
 #include "plat/registry.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -65,9 +67,27 @@ struct Key {
 struct Hive {
   Key root;
   bool present = false;  // the file existed when it was read
-  fs::file_time_type stamp{};
+  int64_t stampSeconds = 0, stampNanos = 0;
   uintmax_t size = 0;
 };
+
+// What tells a hive file's versions apart, in one system call: whether it
+// exists, its modification time and size.
+struct FileStamp {
+  bool exists = false;
+  int64_t seconds = 0, nanos = 0;
+  uintmax_t size = 0;
+};
+FileStamp stampOf(const std::string& file) {
+  struct stat st;
+  FileStamp f;
+  if (::stat(file.c_str(), &st) != 0) return f;
+  f.exists = true;
+  f.seconds = st.st_mtim.tv_sec;
+  f.nanos = st.st_mtim.tv_nsec;
+  f.size = (uintmax_t)st.st_size;
+  return f;
+}
 
 std::mutex g_mu;
 std::map<std::string, Hive> g_hives;
@@ -202,20 +222,15 @@ void parse(std::istream& is, Key* root) {
 
 Hive& load(const std::string& file) {
   Hive& h = g_hives[file];
-  std::error_code ec;
-  bool exists = fs::exists(file, ec);
-  fs::file_time_type stamp{};
-  uintmax_t size = 0;
-  if (exists) {
-    stamp = fs::last_write_time(file, ec);
-    size = fs::file_size(file, ec);
-  }
-  if (exists == h.present && stamp == h.stamp && size == h.size) return h;
+  const FileStamp f = stampOf(file);
+  if (f.exists == h.present && f.seconds == h.stampSeconds && f.nanos == h.stampNanos && f.size == h.size)
+    return h;
   h.root = Key{};
-  h.present = exists;
-  h.stamp = stamp;
-  h.size = size;
-  if (exists) {
+  h.present = f.exists;
+  h.stampSeconds = f.seconds;
+  h.stampNanos = f.nanos;
+  h.size = f.size;
+  if (f.exists) {
     std::ifstream in(file);
     parse(in, &h.root);
   }
@@ -234,9 +249,11 @@ LONG save(const std::string& file, Hive& h) {
   }
   fs::rename(tmp, file, ec);
   if (ec) return ERROR_CANTWRITE;
-  h.present = true;
-  h.stamp = fs::last_write_time(file, ec);
-  h.size = fs::file_size(file, ec);
+  const FileStamp f = stampOf(file);
+  h.present = f.exists;
+  h.stampSeconds = f.seconds;
+  h.stampNanos = f.nanos;
+  h.size = f.size;
   return ERROR_SUCCESS;
 }
 
