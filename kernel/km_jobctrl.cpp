@@ -343,6 +343,31 @@ INT _drawPosterTonbo(JobState* job) {
   return km::pstrJob_drawPosterTonbo(pdev) ? -1 : 0;
 }
 
+INT _drawNupFrame(JobState* job) {
+  PDEV* pdev = pdevOf(job);
+  if (!pdev) return -1;
+  ynlxform m{};
+  if (pagemat_setPageMatrix_NupFrame(job, &m) != 0) return -1;
+  FLOATOBJ f[6];
+  if (km::_conv_ynlxform_calcxform(f, &m) != 0 || !pdl_setcoordinate(pdev, f)) return -1;
+  LONG hx = 0, hy = 0;
+  INT r = km::frame_drawNupFrame_Init(pdev, &hx, &hy);
+  for (WORD i = 0; i < job->pageCtrl.logicalOnPhysical; ++i) {
+    LONG a[4] = {0, 0, 0, 0};
+    if (pagemat_setLogPageArea_current(job, a, i) != 0) {
+      r = -1;
+      continue;
+    }
+    const LONG left = a[0] + hx, top = a[1] + hy, right = a[2] - hx, bottom = a[3] - hy;
+    r |= km::frame_drawFrameLine(pdev, left, top, left, bottom);
+    r |= km::frame_drawFrameLine(pdev, left, bottom, right, bottom);
+    r |= km::frame_drawFrameLine(pdev, right, bottom, right, top);
+    r |= km::frame_drawFrameLine(pdev, right, top, left, top);
+  }
+  r |= km::frame_drawNupFrame_Exit(pdev);
+  return r ? -1 : 0;
+}
+
 // ---- fax jobs: no address list in kernel mode ----------------------------------------------------
 
 INT faxctrl_DeleteAddressInfo(JobState* job) { return job ? 0 : -1; }

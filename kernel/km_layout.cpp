@@ -46,3 +46,8 @@ INT pagemat_setPageMatrix_phsycalStamppPaper(JobState* job, ynlxform* out, LONG 
   return pagegeom::physicalStampPaperMatrix(job, out, x, y, turned, km::_setPageMatrix_byLayoutInfo,
                                             km::_rotetePaper180);
 }
+
+INT pagemat_setLogPageArea_current(JobState* job, LONG* area, INT index) {
+  if (!job || !area) return -1;
+  return km::_setLogPageArea_byLayoutInfo(area, &job->layoutInfo, index, job->pageCtrl.sidesUsed);
+}

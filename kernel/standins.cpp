@@ -42,13 +42,12 @@ INT FontID2FontIndex(PDEV* pdev, DWORD fontId) {
 }
 
 // Job control's steps the kernel build has no drawing for yet: the fax
-// cover sheet and the N-up frames write nothing; the device-font alias set
-// comes with the kernel text code.
+// cover sheet writes nothing; the device-font alias set comes with the
+// kernel text code.
 INT _faxctrl_SendSheetPage(JobState* job, BYTE* record) {
   (void)record;
   return job ? 0 : -1;
 }
-INT _drawNupFrame(JobState* job) { return job ? 0 : -1; }
 INT common_set_Fontset(INT set) {
   (void)set;
   return 0;

@@ -156,4 +156,28 @@ std::vector<uint8_t> pclxl(const std::vector<Item>& items) {
   return out;
 }
 
+std::vector<uint8_t> pclxlJob(const std::vector<Item>& items) {
+  static const char kHeader[] = ") HP-PCL XL;2;1\n";
+  std::vector<uint8_t> out(kHeader, kHeader + sizeof kHeader - 1);
+  static const uint8_t kBeginPage[] = {0xC0, 0x00, 0xF8, 0x28, 0xC0, 0x02, 0xF8, 0x25, 0x43};
+  static const uint8_t kEndPage[] = {0x44};
+  for (const Item& it : items) {
+    if (!it.command) {
+      std::vector<uint8_t> b = it.bytes;
+      // The object kind on SetColorSpace (ubyte, attribute 254) is the
+      // spooler side's; it removes it before the printer.
+      if (it.op == 0x6A)
+        for (size_t i = 0; i + 3 < b.size(); ++i)
+          if (b[i] == 0xC0 && b[i + 2] == 0xF8 && b[i + 3] == 0xFE)
+            b.erase(b.begin() + (long)i, b.begin() + (long)i + 4);
+      out.insert(out.end(), b.begin(), b.end());
+    } else if (it.code == 138) {
+      out.insert(out.end(), kBeginPage, kBeginPage + sizeof kBeginPage);
+    } else if (it.code == 139) {
+      out.insert(out.end(), kEndPage, kEndPage + sizeof kEndPage);
+    }
+  }
+  return out;
+}
+
 }  // namespace ctlstream

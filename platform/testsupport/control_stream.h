@@ -37,5 +37,10 @@ bool split(const std::vector<uint8_t>& stream, std::vector<Item>* items, std::st
 std::string listing(const std::vector<Item>& items);
 std::vector<int> codes(const std::vector<Item>& items);
 std::vector<uint8_t> pclxl(const std::vector<Item>& items);
+// A whole PCL XL job for the strict reader: the stream header line, the
+// operator groups, and for each page start (138) and page end (139) the
+// plain BeginPage (portrait A4) and EndPage the spooler side stands them for;
+// the object kind (attribute 254) is taken off SetColorSpace.
+std::vector<uint8_t> pclxlJob(const std::vector<Item>& items);
 
 }  // namespace ctlstream

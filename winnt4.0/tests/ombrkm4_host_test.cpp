@@ -320,6 +320,10 @@ TEST_F(Ombrkm4Document, ABlankPageGivesTheGoldenStreamInTheProtocolsOrder) {
                                      145, 139, 140, 145,  // page ends
                                      155, 145, 131};      // document end
   EXPECT_EQ(ctlstream::codes(items), expected);
+  // The operators, with the page commands standing for their pages, are a
+  // sound PCL XL job.
+  const pxl::Result xl = pxl::decode(ctlstream::pclxlJob(items));
+  EXPECT_TRUE(xl.ok) << xl.describe();
   // Session operators where the protocol puts them.
   std::vector<std::string> ops;
   for (const auto& it : items)
@@ -356,18 +360,31 @@ TEST_F(Ombrkm4Document, TwoUpAndPosterJobsStoreAndWriteOutTheirPages) {
   };
   // Automatic colour stores each sheet until its colour is known; a poster
   // (2 x 2 by default) stores its page and writes it out once per tile.
-  const std::vector<Case> cases = {{"2-up", {{270, 0, 3}, {295, 2, 3}}}, {"poster", {{321, 1, 3}}}};
+  const std::vector<Case> cases = {{"2-up", {{270, 0, 3}, {295, 2, 3}}},
+                                   {"poster", {{321, 1, 3}}},
+                                   {"2-up frames", {{295, 2, 3}, {1337, 1, 1}}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     install("c35");
     for (const Setting& s : c.settings) set(s.id, s.value, s.type);
     const auto codes = ctlstream::codes(split(print(3)));
-    for (int code : {132, 133, 134, 135, 136}) {
-      EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+    if (std::string(c.name) != "2-up frames") {
+      for (int code : {132, 133, 134, 135, 136}) {
+        EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+      }
     }
     EXPECT_EQ(codes.back(), 131);
     if (std::string(c.name) == "poster") {
       EXPECT_EQ(std::count(codes.begin(), codes.end(), 136), 4 * 3);
+    }
+    if (std::string(c.name) == "2-up frames") {
+      // Four lines around each page: two on the first sheet, one on the last.
+      const auto items = split(plat_GetJobs(name_.c_str()).back().data);
+      const pxl::Result xl = pxl::decode(ctlstream::pclxlJob(items));
+      EXPECT_TRUE(xl.ok) << xl.describe();
+      size_t paints = 0;
+      for (const auto& it : items) paints += !it.command && pxl::operatorName(it.op) == "PaintPath";
+      EXPECT_EQ(paints, 12u);
     }
     plat_ClearJobs();
   }
@@ -489,6 +506,27 @@ TEST_F(Ombrkm4Document, AStartDocWhoseCommandsCannotBeWrittenFails) {
   EXPECT_FALSE(drvhost_StartPage(host_, dev));
   drvhost_EndDoc(host_, dev, 0);
   drvhost_DisableDevice(host_, dev);
+}
+
+// A document that ends with a page open marks the job's end (time mark 5)
+// before that page ends: the shared job control's order.
+TEST_F(Ombrkm4Document, AJobEndingWithAPageOpenMarksItsEndFirst) {
+  install("c35");
+  load();
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
+  ASSERT_NE(dev, nullptr);
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Doc"));
+  EXPECT_TRUE(drvhost_StartPage(host_, dev));
+  // The paper-offset escape opens the page and sets its stamp matrix.
+  const LONG offset[2] = {0, 0};
+  EXPECT_EQ(escape(host_, dev, 0x5004, sizeof offset, offset), 1u);
+  EXPECT_TRUE(drvhost_EndDoc(host_, dev, 0));
+  drvhost_DisableDevice(host_, dev);
+  const auto items = split(plat_GetJobs(name_.c_str()).back().data);
+  std::vector<int> marks;
+  for (const auto& it : items)
+    if (it.command && it.code == 145) marks.push_back(it.payload.at(0));
+  EXPECT_EQ(marks, (std::vector<int>{1, 6, 2, 5, 4, 3, 5}));
 }
 
 }  // namespace
