@@ -4,8 +4,3 @@
 // function deletes its stand-in here.
 #include "formreentry.h"
 #include "ui_standins.h"
-
-// ---- Sheet opener ------------------------------------------------------------
-// Who opened the sheet: 0, no opener known (not the shell's printing
-// preferences, which answer 2).
-INT GetDocuPropTypeWin2K(HWND) { return 0; }

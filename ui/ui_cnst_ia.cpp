@@ -9,7 +9,7 @@
 #include "ddd/ddd.h"
 #include "dddquery/ddd_query.h"
 #include "settings/ddm_access.h"
-#include "ui_standins.h"
+#include "ui_docprop.h"
 #include "ui_text.h"
 #include "util/ordered_sprintf.h"
 #include "util/qmlib.h"

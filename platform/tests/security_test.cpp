@@ -62,3 +62,36 @@ TEST_F(Protection, DamagedOrForeignBytesAreRefused) {
 }
 
 }  // namespace
+
+TEST_F(Protection, TheTokenListsTheAdministratorsWhileTheUserIsOne) {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr, users = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
+                                       0, 0, 0, &admins));
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0,
+                                       0, 0, 0, &users));
+  EXPECT_FALSE(EqualSid(admins, users));
+  for (BOOL admin : {TRUE, FALSE}) {
+    plat_SetAdministrator(admin);
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    DWORD needed = 0;
+    BYTE tiny[8];
+    EXPECT_FALSE(GetTokenInformation(token, TokenGroups, tiny, sizeof tiny, &needed));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetTokenInformation(token, TokenGroups, buffer.data(), needed, &needed));
+    const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
+    int foundAdmins = 0, foundUsers = 0;
+    for (DWORD i = 0; i < groups->GroupCount; ++i) {
+      foundAdmins += EqualSid(groups->Groups[i].Sid, admins);
+      foundUsers += EqualSid(groups->Groups[i].Sid, users);
+    }
+    EXPECT_EQ(foundAdmins, admin ? 1 : 0);
+    EXPECT_EQ(foundUsers, 1);
+    EXPECT_TRUE(CloseHandle(token));
+  }
+  EXPECT_FALSE(GetTokenInformation(nullptr, TokenGroups, nullptr, 0, nullptr));
+  FreeSid(admins);
+  FreeSid(users);
+}
