@@ -9,6 +9,7 @@
 #include "ddd/ddd.h"
 #include "dddquery/ddd_query.h"
 #include "settings/ddm_access.h"
+#include "ui_data.h"
 #include "ui_docprop.h"
 #include "ui_text.h"
 #include "util/ordered_sprintf.h"
@@ -102,6 +103,33 @@ INT local_Const_CheckImageableArea(HANDLE printer, CnstSettings* settings, WORD 
   const int64_t sum = evenSides ? (int64_t)m[0] + m[2] : (int64_t)m[1] + m[3];
   const int64_t along = widthAxis ? paper.x : paper.y;
   return sum >= along ? -1 : 1;
+}
+
+INT uiCnstIA_UICheckImageableArea(const MsgInfo* msg, const LONG* margins, WORD paperId, INT sideOrDim,
+                                  LONG value, INT mode) {
+  UiData* uiData = msg ? uiGetUiData(msg->hWnd) : nullptr;
+  if (!uiData || !msg->pDevmode || !msg->pPrinterData) return 0;
+  CnstSettings settings{uiData->hCddd, msg->pDevmode, msg->pPrinterData};
+  LONG m[4] = {};
+  DddPOINT size{};
+  if (mode == 0) {
+    if (!margins || sideOrDim < 0 || sideOrDim > 3) return 0;
+    memcpy(m, margins, sizeof m);
+    m[sideOrDim] = value;
+  } else if (mode == 1) {
+    // The other dimension stays as the paper has it now.
+    if (sideOrDim < 0 || sideOrDim > 1 || value < 0 || value > 0xFFFF) return 0;
+    if (!cnstUtil_GetPaperSize(&settings, paperId, &size)) return 0;
+    (sideOrDim == 0 ? size.x : size.y) = (WORD)value;
+  } else {
+    return 0;
+  }
+  DWORD userFirst = 0;
+  if (!readWord(&settings, kUserFirst, &userFirst)) return 0;
+  AdminSet set(PpMgn_DefaultSetting_Init(uiData->hPrinter));
+  return local_Const_CheckImageableArea(uiData->hPrinter, &settings, paperId, sideOrDim,
+                                        mode == 0 ? m : nullptr, mode == 1 ? &size : nullptr, set.get(),
+                                        (BYTE)userFirst, mode);
 }
 
 INT uiCnstIA_CheckUsrDfnPpr_ImageableArea(HANDLE printer, LPVOID devmode, LPVOID printerData,

@@ -21,6 +21,14 @@
 #define IDS_FUNC_NAME_TAIL 729
 #define IDS_RESET_LINE 706
 
+struct MsgInfo;
+
+// The test for a control of a sheet, on the dialog's working settings: mode
+// 0 checks the four current margins with `value` on side `sideOrDim`
+// (0..3); mode 1 checks a new width (dimension 0) or length (1) of the paper
+// against its effective margins. 1 fits, -1 does not, 0 error.
+INT uiCnstIA_UICheckImageableArea(const MsgInfo* msg, const LONG* margins, WORD paperId, INT sideOrDim,
+                                  LONG value, INT mode);
 // The test itself: 1 fits, -1 does not, 0 error. Mode 0: `margins` are the
 // four margins with the new value in place, `sideOrDim` the changed side.
 // Mode 1: the margins are the paper's effective ones and `size` holds the new

@@ -167,6 +167,21 @@ WORD const_TransEdge(CnstSettings* settings, DevmodeValue* value) {
   return 0;
 }
 
+WORD local_IsValueChange(CnstSettings* settings, DevmodeValue* value) {
+  WORD cmp = cnstUtil_IsDevmodeUpdated(settings, value);
+  if (cmp != CNST_CMP_HOLDS && cmp != CNST_CMP_FAILS) return CNST_ERROR;
+  // The overlap settings are checked even when they keep their value.
+  if (cmp == CNST_CMP_HOLDS && value->wID != 263 && value->wID != 266) return CNST_NO_CHANGE;
+  return 0;
+}
+
+WORD local_CheckConst(HWND window, HANDLE printer, INT walk, CnstSettings* settings, DevmodeValue* value,
+                      ConstInfo* info, WORD kind, WORD* confirm, CnstRangeInfo* range) {
+  if (kind & CNST_KIND_RANGE)
+    local_GetDotPosAndRangeType(window, walk, value->wID, &range->iDecimals, &range->wFlags, &range->dwUnit);
+  return const_CheckConstToChangeDevValue(printer, settings, value, info, kind, confirm, range);
+}
+
 WORD const_CheckCnst_CnfmMsg_SetDev(HWND window, HANDLE printer, INT walk, CdddHandle* cddd, LPVOID devmode,
                                     LPVOID printerData, WORD settingId, WORD valueType, LPVOID value,
                                     WORD** changed, ConstInfo* info) {
@@ -175,18 +190,14 @@ WORD const_CheckCnst_CnfmMsg_SetDev(HWND window, HANDLE printer, INT walk, CdddH
   CnstSettings settings{cddd, devmode, printerData};
   DevmodeValue v{settingId, valueType, value};
   if (value) {
-    WORD cmp = cnstUtil_IsDevmodeUpdated(&settings, &v);
-    if (cmp != CNST_CMP_HOLDS && cmp != CNST_CMP_FAILS) return CNST_ERROR;
-    if (cmp == CNST_CMP_HOLDS && settingId != 263 && settingId != 266) return CNST_NO_CHANGE;
+    if (WORD rc = local_IsValueChange(&settings, &v)) return rc;
   }
   WORD kind = 1;
   if (local_GetConstCheckType(settingId, value, &kind)) kind = 1;
 
   CnstRangeInfo range{};
-  if (kind & CNST_KIND_RANGE)
-    local_GetDotPosAndRangeType(window, walk, settingId, &range.iDecimals, &range.wFlags, &range.dwUnit);
   WORD confirm = 0;
-  WORD result = const_CheckConstToChangeDevValue(printer, &settings, &v, info, kind, &confirm, &range);
+  WORD result = local_CheckConst(window, printer, walk, &settings, &v, info, kind, &confirm, &range);
 
   WORD inlineList[CNST_INVOLVED_INLINE] = {};
   WORD* list = inlineList;

@@ -32,6 +32,15 @@ extern const ConstSpecialCheck const_SpecialCheckType[];
 WORD const_CheckCnst_CnfmMsg_SetDev(HWND window, HANDLE printer, INT walk, CdddHandle* cddd, LPVOID devmode,
                                     LPVOID printerData, WORD settingId, WORD valueType, LPVOID value,
                                     WORD** changed, ConstInfo* info);
+// Whether a new value differs from the stored one: 0 it does (or the
+// setting is 263 or 266, which are checked even when unchanged), 3 it does
+// not, 1 on a read error.
+WORD local_IsValueChange(CnstSettings* settings, DevmodeValue* value);
+// The constraint engine's check of the value with the check kind; a range
+// check (kind 0x08) takes the number format of the edit that shows the
+// setting (`walk` 1: any edit that can show it) and the display unit.
+WORD local_CheckConst(HWND window, HANDLE printer, INT walk, CnstSettings* settings, DevmodeValue* value,
+                      ConstInfo* info, WORD kind, WORD* confirm, CnstRangeInfo* range);
 // The check kind of a setting; 1 for identifier 0 or no out pointer, else 0.
 WORD local_GetConstCheckType(WORD settingId, LPVOID value, WORD* kind);
 // After orientation (7) or binding side (295) changed: the margin position

@@ -424,21 +424,35 @@ INT uiData_DestroyDrvUiDoc(DrvUiDoc* doc) {
 
 // ---- Static records by dialog number ----------------------------------------------
 
-ControlInfo* uiCreateControlInfo(const WndInfo* info) { return info ? info->pControlInfo : nullptr; }
+// The sheet's own copy of a dialog's record, so that the rebuild flag one
+// sheet's Apply sets is not cleared by another sheet of the process.
+ControlInfo* uiCreateControlInfo(const WndInfo* info) {
+  if (!info || !info->pControlInfo) return nullptr;
+  ControlInfo* copy = zeroed<ControlInfo>();
+  if (copy) *copy = *info->pControlInfo;
+  return copy;
+}
 
 ControlInfo** uiTabCopyIdTblInfo(WndInfo* const* list, DWORD count) {
   ControlInfo** table = zeroed<ControlInfo*>(UI_DLG_COUNT);
   if (!table) return nullptr;
   for (DWORD i = 0; list && i < count; ++i) {
     const WndInfo* info = list[i];
-    if (!info || info->iDlgNo < 0 || info->iDlgNo >= UI_DLG_COUNT || table[info->iDlgNo]) continue;
-    table[info->iDlgNo] = uiCreateControlInfo(info);
+    if (!info || info->iDlgNo < 0 || info->iDlgNo >= UI_DLG_COUNT || table[info->iDlgNo] ||
+        !info->pControlInfo)
+      continue;
+    if (!(table[info->iDlgNo] = uiCreateControlInfo(info))) {
+      uiTabFreeCopyIdTblInfo(table);
+      return nullptr;
+    }
   }
   return table;
 }
 
 INT uiTabFreeCopyIdTblInfo(ControlInfo** table) {
   if (!table) return 0;
+  for (INT i = 0; i < UI_DLG_COUNT; ++i)
+    if (table[i]) GlobalFree(table[i]);
   GlobalFree(table);
   return 1;
 }

@@ -25,7 +25,9 @@
 //   `CtlKeepData` (three kinds) for data a control type keeps per control.
 // - Control ids and setting identifiers are compared as 32-bit and 16-bit
 //   values; the first match wins. A dialog number found twice in a sheet's
-//   window-info list resolves to its first window info.
+//   window-info list resolves to its first window info. The `DrvUiDoc` holds
+//   the sheet's own copies of the dialogs' control records, so the rebuild
+//   flag of one sheet never changes under another sheet of the process.
 //
 // Every accessor answers its failure value (0, null or -1) for null
 // arguments, a window without table or `UiData`, dialog numbers outside 0..43,
@@ -267,10 +269,13 @@ INT uiData_DestroyDrvUiDoc(DrvUiDoc* doc);
 
 // ---- Static records by dialog number ----------------------------------------------
 
-// 44 slots: slot i is the control record of the first window info with
-// dialog number i, null when none. Null on no memory.
+// 44 slots: slot i is the sheet's copy of the control record of the first
+// window info with dialog number i, null when none. Each sheet keeps its own
+// rebuild flags this way. Null on no memory.
 ControlInfo** uiTabCopyIdTblInfo(WndInfo* const* list, DWORD count);
+// Frees the copies and the table.
 INT uiTabFreeCopyIdTblInfo(ControlInfo** table);
+// A new copy of the window info's control record, or null.
 ControlInfo* uiCreateControlInfo(const WndInfo* info);
 ControlInfo* uiGetControlInfoByDlgNo(HWND window, INT dlgNo);
 // 1 with the rows and their count; 0 for a null count pointer or no record.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "page_data_fixture.h"
+#include "ui_cnst_ia.h"
 #include "ui_const.h"
 
 namespace {
@@ -155,7 +156,17 @@ TEST_F(PageDataTest, DialogRecordsByNumberTakeTheFirstWindowInfo) {
     DWORD n = 0;
     EXPECT_EQ(uiGetControlTblPtrAndNum(dlg, c.dlgNo, nullptr, &n), c.rows >= 0) << c.dlgNo;
   }
-  EXPECT_EQ(uiGetControlInfoByDlgNo(dlg, 28), &gFirst28);
+  // Each sheet has its own records: the rebuild flag of one is not the other's.
+  ControlInfo* first28 = uiGetControlInfoByDlgNo(dlg, 28);
+  ASSERT_TRUE(first28);
+  EXPECT_EQ(first28->dwControlNum, 2u);
+  DrvUiDoc* otherSheet = uiData_CreateDrvUiDoc(gList, 4);
+  ASSERT_TRUE(otherSheet);
+  first28->dwRebuild = 1;
+  EXPECT_EQ(otherSheet->ppControlInfo[28]->dwRebuild, 0u);
+  EXPECT_EQ(gFirst28.dwRebuild, 0u);
+  EXPECT_EQ(otherSheet->ppControlInfo[7], nullptr);
+  uiData_DestroyDrvUiDoc(otherSheet);
   EXPECT_EQ(uiGetControlTbl(dlg, 0), kRows);
   EXPECT_EQ(uiGetControlTblPtrAndNum(dlg, 0, nullptr, nullptr), 0);
 
@@ -521,6 +532,51 @@ TEST_F(PageDataTest, TheRangeMessageTakesTheNumberFormatOfTheShowingEdit) {
   EXPECT_EQ(change(0, 200), 4);  // in range
   uiTabFreeCtlDspDataStateByAppointResId(dlg, 1004, dsp);
   const_FreeConstData(info);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageDataTest, MarginsAndSizesOfTheSheetMustLeaveAnImageableArea) {
+  useModel();
+  HWND dlg = dialog();
+  MsgInfo m = msgOf(dlg);
+  LPVOID dm = m.pDevmode, pd = m.pPrinterData;
+  auto orient = [&](WORD o) { ASSERT_EQ(ddm_SetValue(7, dm, pd, 2, 2, &o), 0); };
+  // A4 (9), 2100 x 2970: the right margin 1100 beside a new left margin.
+  struct {
+    WORD orientation;
+    INT side;
+    LONG value;
+    INT expected;
+  } margins[] = {
+      {1, 0, 1000, -1},  {1, 0, 999, 1},    // portrait: left + right against the width
+      {2, 0, 1000, 1},   {2, 0, 1870, -1},  // landscape: against the length
+      {1, 0, 40000, -1},                    // added in 32 bits
+  };
+  const LONG current[4] = {0, 0, 1100, 0};
+  for (auto& c : margins) {
+    orient(c.orientation);
+    EXPECT_EQ(uiCnstIA_UICheckImageableArea(&m, current, 9, c.side, c.value, 0), c.expected)
+        << c.orientation << " " << c.value;
+  }
+  EXPECT_EQ(current[0], 0);  // the caller's margins stay as they are
+  orient(1);
+  // A new width or length of the paper against its effective margins (9.2 mm
+  // together on either axis of A4).
+  struct {
+    INT dimension;
+    LONG value;
+    INT expected;
+  } sizes[] = {{0, 92, -1}, {0, 93, 1}, {1, 92, -1}, {1, 93, 1}, {1, 0x10000, 0}, {2, 93, 0}};
+  for (auto& c : sizes)
+    EXPECT_EQ(uiCnstIA_UICheckImageableArea(&m, nullptr, 9, c.dimension, c.value, 1), c.expected)
+        << c.dimension << " " << c.value;
+  MsgInfo none{};
+  EXPECT_EQ(uiCnstIA_UICheckImageableArea(&none, current, 9, 0, 10, 0), 0);
+  EXPECT_EQ(uiCnstIA_UICheckImageableArea(&m, current, 9, 4, 10, 0), 0);
+  EXPECT_EQ(uiCnstIA_UICheckImageableArea(&m, current, 9, 0, 10, 2), 0);
 }
 
 }  // namespace
