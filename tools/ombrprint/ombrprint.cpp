@@ -3,16 +3,26 @@
 //
 //   ombrprint [options] [SCRIPT.yaml]
 //     --model c35|m28   the sample model of the printer (default c35, colour)
-//     --set ID=VALUE    a document setting by identifier (repeatable)
+//     --set ID=VALUE    a document setting by identifier (repeatable); a
+//                       font setting takes FACE or FACE,POINTS
 //     --fax-to NUMBER   a fax job (print type 5) to this recipient
 //                       (repeatable); the numbers become the printer's
 //                       stored fax list
 //     --pages N         pages of the built-in test document (default 3)
+//     --stamp-bitmap FILE  the bitmap stamp (a BMP file; setting 1857 names
+//                       its copy in the machine); with --set 297=NAME and no
+//                       stamp text the pages carry it
+//     --form-reentry FILE  sends the captured form file again, to register
+//                       the form on the device, instead of printing (the file
+//                       is copied into the machine's form folder first)
 //     -o FILE           the job file (default out/job.prn)
 //     --root DIR        keep the machine root in DIR between runs; the
 //                       printer is installed at its first use only
 //     --build DIR       the build folder holding lib/, bin/ and share/
 // Without a script the built-in test document is printed (script.h).
+// Settings of the non-device data (the stamp bitmap and its scale, among
+// others) are stored as the user's non-device data, which the
+// printer-interface DLL merges into the job at the start of the document.
 // The document goes through the printer's document events: the
 // printer-interface DLL merges the DEVMODE given here as an application's and,
 // as the application allows the job to be spooled as EMF (setting 1333 on
@@ -36,12 +46,15 @@
 
 #include "cddd/cddd.h"
 #include "defaults/cdm_defaults.h"
+#include "formreentry.h"
 #include "nondev/nondev.h"
 #include "plat/control.h"
+#include "plat/module.h"
 #include "plat/win.h"
 #include "script.h"
 #include "settings/ddm_access.h"
 #include "settings/ddm_layout.h"
+#include "startup/startup.h"
 #include "toolio.h"
 
 namespace {
@@ -49,7 +62,10 @@ namespace {
 using namespace ombrprint;
 
 // Settings this tool gives the document by number.
-constexpr WORD kJobType = 334, kFaxRecipients = 380, kEmfSpool = 1333;
+constexpr WORD kJobType = 334, kFaxRecipients = 380, kEmfSpool = 1333, kStampBitmap = 1857;
+
+// Where --stamp-bitmap puts its copy in the machine.
+const char16_t kStampBitmapPath[] = u"C:\\ombrprint\\stamp.bmp";
 
 // The document-handling library is not part of this system; the harness
 // answers its calls with fixed owner texts, as a device's own library would.
@@ -83,10 +99,13 @@ struct Failed : std::runtime_error {
 
 const char kUsage[] =
     "usage: ombrprint [--model c35|m28] [--set ID=VALUE]... [--fax-to NUMBER]...\n"
-    "                 [--pages N] [-o FILE] [--root DIR] [--build DIR] [SCRIPT.yaml]\n"
+    "                 [--pages N] [--stamp-bitmap FILE] [-o FILE] [--root DIR]\n"
+    "                 [--build DIR] [SCRIPT.yaml]\n"
+    "       ombrprint [--model c35|m28] [--set ID=VALUE]... --form-reentry FILE [-o FILE] ...\n"
     "Prints the built-in test document (or the drawing script) through the\n"
     "application device context of a sample printer and writes the spooled job\n"
-    "to FILE (default out/job.prn).\n";
+    "to FILE (default out/job.prn); --form-reentry sends a captured form file\n"
+    "again instead.\n";
 
 struct Model {
   const char* key;
@@ -108,6 +127,8 @@ struct Options {
   std::string root;
   std::string build = OMBR_BUILD_DIR;
   std::string script;
+  std::string stampBitmap;
+  std::string formReentry;
 };
 
 Options parse(int argc, char** argv) {
@@ -144,6 +165,10 @@ Options parse(int argc, char** argv) {
       const long n = std::strtol(s.c_str(), &end, 10);
       if (s.empty() || *end || n < 1 || n > 1000) throw Usage("--pages " + s + ": 1 to 1000 pages");
       o.pages = (int)n;
+    } else if (a == "--stamp-bitmap") {
+      o.stampBitmap = value(i);
+    } else if (a == "--form-reentry") {
+      o.formReentry = value(i);
     } else if (a == "-o") {
       o.output = value(i);
     } else if (a == "--root") {
@@ -158,6 +183,8 @@ Options parse(int argc, char** argv) {
       throw Usage("unexpected argument " + a);
     }
   }
+  if (!o.formReentry.empty() && (!o.script.empty() || !o.faxTo.empty() || !o.stampBitmap.empty()))
+    throw Usage("--form-reentry prints nothing: no script, --fax-to or --stamp-bitmap with it");
   return o;
 }
 
@@ -188,12 +215,27 @@ struct MachineRoot {
 
 std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// The model's default DEVMODE as an application gets it (the first 1580
-// bytes, with room for the application margins), with the settings given.
-std::vector<BYTE> documentSettings(const Options& o, HANDLE printer) {
+// The model's default settings with those given: the whole DEVMODE and the
+// printer data.
+struct Settings {
+  std::vector<BYTE> whole = std::vector<BYTE>(YNLDEVMODE_SIZE);
+  std::vector<BYTE> pd = std::vector<BYTE>(PD_BLOCK_SIZE);
+  bool nonDevice = false;  // a setting of the non-device data was given
+  // The DEVMODE as an application gets it (the first 1580 bytes, with room
+  // for the application margins).
+  std::vector<BYTE> application() const {
+    std::vector<BYTE> dm(whole.begin(), whole.begin() + YNLDEVMODE_DEVICE_SIZE);
+    dm.resize(YNLDEVMODE_DEVICE_SIZE + 16, 0);
+    return dm;
+  }
+};
+
+Settings documentSettings(const Options& o, HANDLE printer) {
   CdddHandle* h = cddd_Open(printer);
   if (!h) throw Failed("the printer's device data cannot be opened");
-  std::vector<BYTE> whole(YNLDEVMODE_SIZE), pd(PD_BLOCK_SIZE);
+  Settings st;
+  std::vector<BYTE>& whole = st.whole;
+  std::vector<BYTE>& pd = st.pd;
   const std::u16string name = wide(o.model->printer);
   const INT made = cdm_SetDefaultDevmode(h, whole.data(), pd.data(), (LPCWSTR)name.c_str());
   cddd_Close(h);
@@ -210,12 +252,18 @@ std::vector<BYTE> documentSettings(const Options& o, HANDLE printer) {
     ctl_SetDDMValue(whole.data(), pd.data(), kJobType, DDMT_WORD, 5);
     ctl_SetDDMValue(whole.data(), pd.data(), kFaxRecipients, DDMT_WORD, o.faxTo.size());
   }
-  for (const auto& [id, text] : o.settings) {
+  std::vector<std::pair<WORD, std::string>> settings = o.settings;
+  if (!o.stampBitmap.empty()) {
+    const std::u16string path = kStampBitmapPath;
+    settings.push_back({kStampBitmap, std::string(path.begin(), path.end())});
+  }
+  for (const auto& [id, text] : settings) {
     const DdmGroupRow* group = nullptr;
     const DdmTableRow* row = ddm_FindRow(id, &group);
     if (!row || !group) throw Usage("--set " + std::to_string(id) + ": no such setting");
-    if (group->area != DDMA_DEVMODE)
+    if (group->area != DDMA_DEVMODE && group->area != DDMA_NONDEV)
       throw Usage("--set " + std::to_string(id) + ": not a setting of the document's DEVMODE");
+    if (group->area == DDMA_NONDEV) st.nonDevice = true;
     const WORD type = row->presented ? row->presented : row->type;
     INT r = -1;
     if (type == DDMT_STRING) {
@@ -228,14 +276,63 @@ std::vector<BYTE> documentSettings(const Options& o, HANDLE printer) {
       if (text.empty() || *end)
         throw Usage("--set " + std::to_string(id) + "=" + text + ": a number is expected");
       r = ctl_SetDDMValue(whole.data(), pd.data(), id, type == DDMT_INT ? DDMT_LONG : type, (DWORD_PTR)v);
+    } else if (type == DDMT_LOGFONT) {
+      // FACE or FACE,POINTS: the face and the height of the setting's font.
+      const size_t comma = text.rfind(',');
+      const std::string face = text.substr(0, comma);
+      long points = 0;
+      if (comma != std::string::npos) {
+        char* end = nullptr;
+        const std::string n = text.substr(comma + 1);
+        points = std::strtol(n.c_str(), &end, 10);
+        if (n.empty() || *end || points < 1 || points > 1000)
+          throw Usage("--set " + std::to_string(id) + "=" + text + ": FACE,POINTS with 1 to 1000 points");
+      }
+      if (face.empty() || face.size() >= LF_FACESIZE)
+        throw Usage("--set " + std::to_string(id) + "=" + text + ": a face name of 1 to 31 characters");
+      WORD t = 0;
+      DWORD size = 0;
+      DWORD_PTR current = 0;
+      LOGFONTW lf{};
+      if (ddm_GetValue(id, whole.data(), pd.data(), &t, &size, &current) == DDM_OK && current)
+        std::memcpy(&lf, (const void*)current, sizeof lf);
+      std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+      for (size_t i = 0; i < face.size(); ++i) lf.lfFaceName[i] = (WCHAR)(unsigned char)face[i];
+      if (points) lf.lfHeight = points;
+      const LOGFONTW* block = &lf;
+      r = ddm_SetValue(id, whole.data(), pd.data(), DDMT_LOGFONT, sizeof lf, &block) == DDM_OK ? 0 : -1;
     } else {
-      throw Usage("--set " + std::to_string(id) + ": a font block cannot be given here");
+      throw Usage("--set " + std::to_string(id) + ": this kind of setting cannot be given here");
     }
     if (r != 0) throw Usage("--set " + std::to_string(id) + "=" + text + ": the value is refused");
   }
-  std::vector<BYTE> dm(whole.begin(), whole.begin() + YNLDEVMODE_DEVICE_SIZE);
-  dm.resize(YNLDEVMODE_DEVICE_SIZE + 16, 0);
-  return dm;
+  return st;
+}
+
+// The non-device data given by --set become the user's, which the
+// printer-interface DLL takes at the start of the document.
+void storeNonDevice(const Options& o, const Settings& st) {
+  if (!st.nonDevice) return;
+  const std::u16string name = wide(o.model->printer);
+  // The per-user store may first give the printer its identifier.
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW((LPWSTR)name.c_str(), &printer, &all))
+    throw Failed("the printer cannot be opened to change");
+  const BOOL saved = nonDev_SaveNonDevDat(printer, nullptr, NONDEV_PLACE_USER, nullptr, 0,
+                                          st.whole.data() + YNLDEVMODE_NONDEV_OFFSET);
+  ClosePrinter(printer);
+  if (!saved) throw Failed("the non-device settings cannot be stored for the user");
+}
+
+// Copies a host file into the machine (its folder made when missing).
+void copyIn(const std::string& host, const std::u16string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(host, ec)) throw Usage(host + ": no such file");
+  const std::string to = plat_HostPath(std::string(path.begin(), path.end()).c_str());
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
+  if (!std::filesystem::copy_file(host, to, std::filesystem::copy_options::overwrite_existing, ec))
+    throw Failed(host + ": cannot be copied into the machine (" + ec.message() + ")");
 }
 
 // The printer's stored fax list: the recipients of --fax-to.
@@ -486,6 +583,69 @@ std::string visibleLine(const std::string& s) {
   return o;
 }
 
+// Copies the spooled job from the spooler's file to the output; its size.
+uintmax_t writeJob(const Options& o, const PlatJob& job) {
+  std::error_code ec;
+  const std::filesystem::path out(o.output);
+  if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path(), ec);
+  const std::string written = toolio::copyToOutput(out, job.dataFile);
+  if (!written.empty()) throw Failed(written);
+  const uintmax_t size = std::filesystem::file_size(out, ec);
+  return ec ? 0 : size;
+}
+
+// Sends the form file again through the printer-interface code's form
+// re-entry, which reads form files only inside the form folder: the file is
+// copied there first. The spooled job.
+PlatJob formReentry(const Options& o, Settings& st) {
+  // The printer-interface code finds its texts and folders through the
+  // start-up of the printer-interface DLL installed with the printer.
+  const std::u16string ui = wide(plat_DriverDirectory(3)) + u"ombrui.dll";
+  HMODULE module = LoadLibraryExW((LPCWSTR)ui.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  if (!module) throw Failed("the printer-interface DLL cannot be loaded");
+  resource_startToUse(module, (LPCWSTR)ui.c_str());
+  struct Release {
+    HMODULE m;
+    ~Release() {
+      resource_finishToUse();
+      FreeLibrary(m);
+    }
+  } release{module};
+  LPWSTR folder = qmLib_GetFormDirDefault();
+  if (!folder) throw Failed("the form folder is not known");
+  std::u16string path = (const char16_t*)folder;
+  GlobalFree(folder);
+  // The host file's name, with nothing in it that a Windows path would read
+  // as a folder or a drive.
+  std::string name = std::filesystem::path(o.formReentry).filename().string();
+  for (char& c : name)
+    if (c == '\\' || c == ':' || c == '/' || (unsigned char)c < 0x20) c = '_';
+  if (name.empty() || name == "." || name == "..") throw Usage(o.formReentry + ": not a file name");
+  path += wide(name);
+  copyIn(o.formReentry, path);
+
+  const std::u16string printerName = wide(o.model->printer);
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW((LPWSTR)printerName.c_str(), &printer, nullptr))
+    throw Failed("the printer cannot be opened");
+  CdddHandle* h = cddd_Open(printer);
+  ClosePrinter(printer);
+  if (!h) throw Failed("the printer's device data cannot be opened");
+  plat_ClearJobs();
+  const std::u16string document = wide(name);
+  const INT r = FormReEntry_NT(h, st.whole.data(), st.pd.data(), (LPCWSTR)path.c_str(),
+                               (LPCWSTR)printerName.c_str(), (LPCWSTR)document.c_str());
+  cddd_Close(h);
+  if (r == -2) throw Failed(o.formReentry + ": the form file cannot be opened");
+  if (r != 0)
+    throw Failed(o.formReentry +
+                 ": the form could not be sent (a form file starts with a \"@PL>\" or \"@PJL ENTER "
+                 "LANGUAGE=\" line and ends with a Universal Exit within its last 1024 bytes)");
+  const std::vector<PlatJob> jobs = plat_GetJobs(o.model->printer, false);
+  if (jobs.empty() || jobs.back().state == "aborted") throw Failed("the spooler holds no finished job");
+  return jobs.back();
+}
+
 int run(int argc, char** argv) {
   Options o;
   Document doc;
@@ -536,14 +696,24 @@ int run(int argc, char** argv) {
     plat_RegisterFakeModule("ombrdoc.dll", library, sizeof library / sizeof library[0]);
 
     HANDLE printer = installed(o, build);
-    std::vector<BYTE> dm;
+    Settings st;
     try {
-      dm = documentSettings(o, printer);
+      st = documentSettings(o, printer);
     } catch (...) {
       ClosePrinter(printer);
       throw;
     }
     ClosePrinter(printer);
+    if (!o.formReentry.empty()) {
+      const uintmax_t size = writeJob(o, formReentry(o, st));
+      std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
+      std::printf("Form:     %s sent again\n", o.formReentry.c_str());
+      std::printf("Job:      %ju bytes in %s\n", size, o.output.c_str());
+      return 0;
+    }
+    if (!o.stampBitmap.empty()) copyIn(o.stampBitmap, kStampBitmapPath);
+    storeNonDevice(o, st);
+    const std::vector<BYTE> dm = st.application();
     if (!o.faxTo.empty()) storeFaxList(o);
     const std::u16string name = wide(o.model->printer);
     const std::string docName = o.script.empty() ? "ombrprint test document" : o.script;
@@ -585,18 +755,14 @@ int run(int argc, char** argv) {
     // never held in memory.
     const std::vector<PlatJob> jobs = plat_GetJobs(o.model->printer, false);
     if (jobs.empty() || jobs.back().state == "aborted") throw Failed("the spooler holds no finished job");
-    const std::string& spooled = jobs.back().dataFile;
+    const uintmax_t size = writeJob(o, jobs.back());
     const std::filesystem::path out(o.output);
-    if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path(), ec);
-    const std::string written = toolio::copyToOutput(out, spooled);
-    if (!written.empty()) throw Failed(written);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const uintmax_t size = std::filesystem::file_size(out, ec);
 
     std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
     std::printf("Document: %s, %zu page%s\n", docName.c_str(), doc.pages.size(),
                 doc.pages.size() == 1 ? "" : "s");
-    std::printf("Job:      %ju bytes in %s (%.2f s)\n", ec ? (uintmax_t)0 : size, o.output.c_str(), seconds);
+    std::printf("Job:      %ju bytes in %s (%.2f s)\n", size, o.output.c_str(), seconds);
     std::printf("Job-control header:\n");
     // The header's lines: up to the PCL XL stream header, within the job's
     // first 64 KB.

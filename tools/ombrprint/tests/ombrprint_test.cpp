@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -339,3 +340,132 @@ TEST_F(Ombrprint, EachModelsJobRunsFromItsHeaderToItsTrailer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each drawing of the page's stamp or header is a copy moved into place by
+// the page origin the graphics DLL sets before it: the origin each Text or
+// BeginImage of a page is drawn under.
+struct Placed {
+  const pxl::Operator* op;
+  std::vector<double> origin;
+};
+std::vector<Placed> placed(const PageOps& page, const std::string& name) {
+  std::vector<Placed> out;
+  std::vector<double> origin;
+  for (const auto* op : page.ops) {
+    if (op->name == "SetPageOrigin") origin = attr(op, "PageOrigin")->value.v;
+    if (op->name == name) out.push_back({op, origin});
+  }
+  return out;
+}
+
+// The copies of a tiled stamp lie on a grid of equal steps from the first
+// (within the graphics DLL's rounding of its page scale): its columns, rows
+// and the two steps, measured from the first and last copies (no columns
+// when the copies lie otherwise).
+struct Grid {
+  size_t columns = 0, rows = 0;
+  double stepX = 0, stepY = 0;
+};
+Grid grid(const std::vector<Placed>& copies) {
+  Grid g;
+  if (copies.size() < 2) return g;
+  size_t columns = 0;
+  while (columns < copies.size() && copies[columns].origin[1] == copies[0].origin[1]) ++columns;
+  if (columns < 2 || copies.size() % columns) return g;
+  const size_t rows = copies.size() / columns;
+  const double x0 = copies[0].origin[0], y0 = copies[0].origin[1];
+  const double stepX = (copies[columns - 1].origin[0] - x0) / (double)(columns - 1);
+  const double stepY = rows > 1 ? (copies.back().origin[1] - y0) / (double)(rows - 1) : 0;
+  for (size_t i = 0; i < copies.size(); ++i) {
+    const double x = x0 + stepX * (double)(i % columns), y = y0 + stepY * (double)(i / columns);
+    if (std::abs(copies[i].origin[0] - x) > 3 || std::abs(copies[i].origin[1] - y) > 3) return g;
+  }
+  return {columns, rows, stepX, stepY};
+}
+
+}  // namespace
+
+TEST_F(Ombrprint, ATextStampTilesEachPageAndTheHeaderSitsBottomRight) {
+  // DRAFT in 40-point Courier over the whole sheet; the user name and the
+  // date bottom right in 10-point Courier.
+  Outcome o =
+      run("--pages 2 --set 297=Mark --set 299=DRAFT --set 304=Courier,40 --set 1288=1 "
+          "--set 1296=1 --set 351=0x303 --set 1300=1 --set 355=0x303 --set 357=Courier,10 -o job.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  pxl::Result r = decode(dir_ + "/job.prn");
+  ASSERT_TRUE(r.ok);
+  const std::vector<PageOps> pages = pagesOf(r.job);
+  ASSERT_EQ(pages.size(), 2u);
+  for (const PageOps& page : pages) {
+    std::vector<Placed> stamps, header;
+    for (const Placed& p : placed(page, "Text")) {
+      const std::string t = attr(p.op, "TextData")->value.text();
+      if (t == "DRAFT") stamps.push_back(p);
+      if (t.rfind("demo : ", 0) == 0) header.push_back(p);
+    }
+    // "DRAFT" is 5 x 0.6 x 333 pixels wide: five copies 1000 apart across
+    // the 4961-pixel sheet, rows a text height apart down its 7016.
+    ASSERT_GT(stamps.size(), 10u);
+    const Grid g = grid(stamps);
+    EXPECT_EQ(g.columns, 5u);
+    EXPECT_NEAR(g.stepX, 1000, 3);
+    EXPECT_GT(g.stepY, 300);
+    EXPECT_LT(g.stepY, 400);
+    EXPECT_EQ(g.rows, (size_t)std::ceil(7016 / g.stepY - 0.1)) << g.stepY;
+    // The header: one text, its copy moved into the sheet's bottom-right
+    // quarter (an A4 sheet is 4961 x 7016 pixels).
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(attr(header[0].op, "TextData")->value.text().size(), 17u);  // "demo : mm/dd/yyyy"
+    EXPECT_GT(header[0].origin[0], 4961 / 2);
+    EXPECT_GT(header[0].origin[1], 7016 / 2);
+  }
+}
+
+TEST_F(Ombrprint, ATiledBitmapWatermarkCoversEachPageAtItsNaturalSize) {
+  // 100 x 50 pixels at 3780 per metre, scale 1000, 600 dpi: 624 x 312.
+  const std::string bmp = std::string(OMBR_SOURCE_DIR) + "/tools/ombrprint/tests/data/stamp.bmp";
+  Outcome o =
+      run("--pages 1 --stamp-bitmap '" + bmp + "' --set 297=Logo --set 1288=1 --set 1856=1000 -o job.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  pxl::Result r = decode(dir_ + "/job.prn");
+  ASSERT_TRUE(r.ok);
+  const std::vector<PageOps> pages = pagesOf(r.job);
+  ASSERT_EQ(pages.size(), 1u);
+  std::vector<Placed> tiles;
+  for (const Placed& p : placed(pages[0], "BeginImage"))
+    if (attr(p.op, "SourceWidth")->value.at(0) == 100) tiles.push_back(p);
+  ASSERT_GT(tiles.size(), 1u);
+  for (const Placed& t : tiles)
+    EXPECT_EQ(attr(t.op, "DestinationSize")->value.v, (std::vector<double>{624, 312}));
+  const Grid g = grid(tiles);
+  EXPECT_EQ(g.columns, 8u);  // 4961 / 624, rounded up
+  EXPECT_NEAR(g.stepX, 624, 3);
+  EXPECT_NEAR(g.stepY, 312, 3);
+  EXPECT_GT(g.rows, 20u);
+}
+
+TEST_F(Ombrprint, AFormFileIsSentAgainWithAFreshHeaderAndTheDevicesTail) {
+  std::ofstream(dir_ + "/form.kvf", std::ios::binary)
+      << "skipped line\n@PL> FORM\nFORMBODY-0123456789\n\x1B%-12345X@EOJO\n";
+  Outcome o = run("--form-reentry form.kvf -o form.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string job = slurp(dir_ + "/form.prn");
+  // The colour model speaks PJL: the body up to the file's Universal Exit,
+  // then a form-registration comment and the end of the job.
+  EXPECT_EQ(job.rfind("\x1B%-12345X@PJL", 0), 0u);
+  EXPECT_EQ(job.find("skipped line"), std::string::npos);
+  EXPECT_EQ(job.find("@EOJO"), std::string::npos);
+  const size_t body = job.find("\nFORMBODY-0123456789\n\x1B%-12345X");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_NE(job.find("@PJL COMMENT QMJOBINFO JOBTYPE=FORMREGISTRATION\n", body), std::string::npos);
+  EXPECT_EQ(job.size() - job.rfind("@PJL EOJ\n"), 9u);
+
+  // No Universal Exit at its end: refused, nothing written.
+  std::ofstream(dir_ + "/bad.kvf", std::ios::binary) << "@PL> FORM\nno end\n";
+  o = run("--form-reentry bad.kvf -o bad.prn");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("Universal Exit"), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(dir_ + "/bad.prn"));
+}
