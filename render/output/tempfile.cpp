@@ -14,8 +14,8 @@ struct RegRoot {
   std::u16string root = TFREG_DEFAULT_ROOT;
 };
 RegRoot& regRoot() {
-  static RegRoot* r = new RegRoot;  // used until exit, also by late clean-ups
-  return *r;
+  static RegRoot r;
+  return r;
 }
 
 constexpr DWORD kMaxPosition = 0x7FFFFFFF;

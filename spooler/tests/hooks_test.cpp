@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
+#include "control_stream.h"
 #include "pxl_decoder.h"
 #include "spl_fixture.h"
 #include "spl_hooks.h"
@@ -82,6 +84,43 @@ TEST_F(Hooks, AStreamSplitAtAnyByteGivesTheSameJob) {
     EXPECT_EQ(run(stream, pieces, &results), whole);
     for (BOOL ok : results) EXPECT_TRUE(ok);
   }
+}
+
+Bytes readGolden(const char* name) {
+  const std::string path = std::string(OMBR_SOURCE_DIR) + "/platform/testsupport/testdata/control/" + name;
+  Bytes b;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) b.push_back((uint8_t)c);
+    std::fclose(f);
+  }
+  return b;
+}
+
+TEST_F(Hooks, TheKernelsBlankPageSplitAtEveryByteGivesOneJob) {
+  const Bytes stream = readGolden("blank_c35.bin");
+  ASSERT_FALSE(stream.empty());
+  std::vector<ctlstream::Item> items;
+  std::string error;
+  ASSERT_TRUE(ctlstream::split(stream, &items, &error)) << error;
+  std::vector<BOOL> results;
+  const Bytes whole = run(stream, {}, &results);
+  ASSERT_EQ(results, std::vector<BOOL>{TRUE});
+  EXPECT_EQ(run(stream, std::vector<size_t>(stream.size(), 1)), whole);
+  pxl::Result r = pxl::decode(spltest::withStreamHeader(whole));
+  ASSERT_TRUE(r.ok) << r.describe();
+  // The kernel's operators in their order, with the page start and end and
+  // the time marks of this side between them.
+  std::vector<uint8_t> kernelOps;
+  for (const ctlstream::Item& i : items)
+    if (!i.command) kernelOps.push_back(i.op);
+  const std::vector<uint8_t> tags = r.job.tags();
+  size_t at = 0;
+  for (uint8_t t : tags)
+    if (at < kernelOps.size() && t == kernelOps[at]) ++at;
+  EXPECT_EQ(at, kernelOps.size());
+  EXPECT_EQ(r.job.all(0x43).size(), 1u);
+  EXPECT_EQ(r.job.all(0x44).size(), 1u);
 }
 
 TEST_F(Hooks, WritesWithoutAJobContextAreRefused) {

@@ -8,6 +8,7 @@
 
 #include "capture_sink.h"
 #include "spl_hooks.h"
+#include "spl_output.h"
 #include "xl_control.h"
 #include "xl_parse.h"
 
@@ -24,6 +25,7 @@ class Tokenizer : public ::testing::Test {
  protected:
   void SetUp() override { ctx_ = std::make_unique<SplJob>(); }
   void TearDown() override {
+    jobOutput_disable(ctx_.get());
     // Every node went back: no slot in use, no heap node alive.
     EXPECT_EQ(ctx_->pool.inUse, 0);
     EXPECT_EQ(ctx_->pool.heapNodes, 0);
