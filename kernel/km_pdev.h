@@ -35,6 +35,11 @@
 //   the page matrix as six FLOATOBJs, clip kind 3 with the cached clip path
 //   freed, and the writer's cache of ROP, miter limit and font state made
 //   unknown.
+// - `km_ctl.cpp` (km_ctl.h): the control-stream job output, senders and the
+//   kernel job data; `km_jobctrl.cpp`, `km_layout.cpp`, `km_escape.cpp`
+//   (km_jobctrl.h): the kernel forms of job control's and the escapes'
+//   per-build steps over the shared job control; `km_document.cpp`: the
+//   document entries.
 // - `kernel/ksys/` (linked into the deliverable only, never into a test
 //   program): the Windows names the shared code calls, made of engine
 //   services (heaps on the PDEV heap, global memory on tagged engine memory,

@@ -136,6 +136,24 @@ TEST_F(KmJobCtrl, StampsAndHeadersAreBracketed) {
   EXPECT_TRUE(take().empty());
 }
 
+TEST_F(KmJobCtrl, AnEmptyUserNameKeepsTheStoredOneAndTheRecordGoesWithTheJob) {
+  HeaderFooterInfo in{};
+  in.userName[0] = u'A';
+  in.date[0] = u'1';
+  EXPECT_EQ(ctlfc_SetHeaderFooter(pdev_, sizeof in, &in), 1);
+  HeaderFooterInfo second{};
+  second.date[0] = u'2';
+  EXPECT_EQ(ctlfc_SetHeaderFooter(pdev_, sizeof second, &second), 1);
+  const auto* held = static_cast<const HeaderFooterInfo*>(job_->headerFooter);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->userName[0], u'A');
+  EXPECT_EQ(held->date[0], u'2');
+  EXPECT_EQ(ctlfc_SetHeaderFooter(pdev_, sizeof in - 1, &in), -1);
+  EXPECT_TRUE(take().empty());  // nothing of it goes into the stream
+  EXPECT_EQ(_releaseAllocatedResourceAtJob(job_), 0);
+  EXPECT_EQ(job_->headerFooter, nullptr);
+}
+
 TEST_F(KmJobCtrl, AGeometricLineUnderATransformGetsItsOwnPageMatrix) {
   const FLOAT page[6] = {2, 0, 0, 2, 10, 20};
   ASSERT_EQ(pdl_ctrl_setcoordinate(pdev_, page), 0);

@@ -45,14 +45,16 @@
 //   kernel/km_pdev.h in ombrkm4).
 // - `brush.cpp`: `DrvRealizeBrush` into a 36-byte header (`brush.h`), rows of
 //   whole 32-bit words, the colour table behind them.
+// - `document_services.cpp` (both builds): the duplex test, the
+//   device-function test and the copy of the fax settings.
+// - `escape.cpp` is shared; its per-build steps are `escape_usermode.cpp`
+//   here and kernel/km_escape.cpp in the kernel build (escape.h).
 // - `document.cpp`: `DrvStartDoc`, `DrvStartPage`, `DrvSendPage`,
 //   `DrvEndDoc` drive job control through the PDEV's job state and keep the
 //   PDEV's state flags; a failing step sets the error flag, after which page
 //   starts fail at once; `DrvEndDoc` always releases the job (an aborted
 //   document is aborted in job control first, so its output closes as
-//   failed). Beside them the duplex test (`queryDup_isEnableDuplex`, which
-//   job control calls with the job state), the device-function test and the
-//   copy of the fax settings.
+//   failed).
 // - `graph.h`: brushes, colours, ROPs, the clip state (`clip`) and the
 //   path calls.
 // - `image_out.h`: the bitmap calls (DrvCopyBits, DrvBitBlt, DrvStretchBlt,

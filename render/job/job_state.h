@@ -28,6 +28,14 @@
 //   colour-judging objects, escapes) answer from `render/job/standins.cpp`,
 //   which also notes the calls for the tests; each is deleted when its real
 //   function lands.
+// - Shared and per-build: job_ctrl, job_records, job_settings, the storing
+//   modes (`stored_output`), `page_layout_common` (page arithmetic without a
+//   number type) and `pesc_ctl` are also compiled into the kernel-mode
+//   build, which links its own forms of the output steps in place of
+//   `job_objects` (the job's printer, colour and image objects, their
+//   release, the graphics-state reset, the paper argument), `stored_replay`
+//   (writing a stored page back), `job_output_sink`, `job_startend` and the
+//   float geometry (kernel/km_jobctrl.h).
 // - `job_output_sink`: the job-control side of the output sink
 //   (`jobOutput_*`): the sink and a PCL XL writer on it
 //   (`JobState::xlWriter`, through an `XlSink` adapter) are made at
