@@ -4,3 +4,12 @@
 // function deletes its stand-in here.
 #include "formreentry.h"
 #include "ui_standins.h"
+
+// ---- Page engine --------------------------------------------------------------
+// The engine handles no message yet: every dialog runs as a plain dialog.
+INT uiMsg_GetMsgFncTemplete(UINT, WPARAM, LPARAM, SHORT, UiMsgFnc* handler, WORD* slot) {
+  if (handler) *handler = nullptr;
+  if (slot) *slot = 0;
+  return 0;
+}
+INT uiMsg_CallMsgFnc(HWND, UINT, WPARAM, LPARAM, INT, SHORT, UiMsgFnc) { return 0; }
