@@ -3,6 +3,7 @@
 // function and gives a neutral answer. The change that builds a real
 // function deletes its stand-in here.
 #include "formreentry.h"
+#include "ui_ctltbl.h"
 #include "ui_standins.h"
 
 // ---- Page engine --------------------------------------------------------------
@@ -13,3 +14,19 @@ INT uiMsg_GetMsgFncTemplete(UINT, WPARAM, LPARAM, SHORT, UiMsgFnc* handler, WORD
   return 0;
 }
 INT uiMsg_CallMsgFnc(HWND, UINT, WPARAM, LPARAM, INT, SHORT, UiMsgFnc) { return 0; }
+
+// ---- Control types ----------------------------------------------------------------
+// The types' handlers take no message yet: each answers the neutral 0.
+INT uiComboBox(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiListBox(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiEdit(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiRadio(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiCheckBox(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiScroll(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiSpin(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiStaticText(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiHelpText(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiSlider(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiIcon(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+INT uiCtDmy(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
