@@ -1,6 +1,6 @@
 // Constraint actions turned into window states on the controls of a dialog,
-// the control types' handlers, the current action applied by row, and the
-// changed-id list of a message.
+// the control types' handlers, the current action applied by row, the
+// changed-id list of a message, and control titles with their accelerator.
 #include "ui_ctltbl.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "page_data_fixture.h"
 #include "plat/script.h"
+#include "ui_dspcom.h"
 
 namespace {
 
@@ -116,6 +117,53 @@ TEST(ChangedIds, AppendedBehindTheOldOnesWithDuplicates) {
   EXPECT_EQ(uiAddChangedId(&m, nullptr, 1), 0);
   EXPECT_EQ(uiAddChangedId(nullptr, first, 1), 0);
   GlobalFree(m.pChangedId);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlRowTest, TitlesMarkTheirAcceleratorLetter) {
+  useModel();
+  WCHAR out[UI_TITLE_CHARS];
+  struct {
+    const char16_t* name;
+    const char16_t* accel;
+    const char16_t* pattern;
+    INT inserted;
+    const char16_t* marked;
+  } marks[] = {
+      {u"Zoom", u"&z", u"&", 1, u"&Zoom"},
+      {u"Copies", u"(&P)", u"&", 1, u"Co&pies"},
+      {u"Scale", u"(&Z)", u"&", 0, u"Scale"},
+      {u"Zoom", u"z", u"&", 0, u"Zoom"},  // no marker in the accelerator string
+      {u"Zoom", u"&z", u"", 0, u"Zoom"},  // no pattern
+  };
+  for (auto& c : marks) {
+    EXPECT_EQ(local_InsertShortCutKey(out, UI_TITLE_CHARS, c.name, c.accel, c.pattern), c.inserted);
+    EXPECT_EQ(std::u16string(out), c.marked);
+  }
+  EXPECT_EQ(local_InsertShortCutKey(out, 4, u"Zoom", u"&z", u"&"), 0);  // "&Zoom" does not fit
+  EXPECT_EQ(out[0], 0);
+
+  // Whole titles with resource strings: the marker 5188, suffixes 466 and 477.
+  HINSTANCE res = resource_get_hInstance();
+  EXPECT_EQ(
+      uiDspCom_MakeTitle(res, out, UI_TITLE_CHARS, u"Orientation", UI_ID_NONE, IDS_TITLE_SUFFIX, nullptr), 1);
+  EXPECT_EQ(std::u16string(out), u"Orientation:");
+  EXPECT_EQ(
+      uiDspCom_MakeTitle(res, out, UI_TITLE_CHARS, u"Scale", UI_ID_NONE, IDS_BUTTON_SUFFIX, u" (25-400)"), 1);
+  EXPECT_EQ(std::u16string(out), u"Scale (25-400)...");
+  EXPECT_EQ(uiDspCom_MakeTitle(res, out, 6, u"Orientation", UI_ID_NONE, IDS_TITLE_SUFFIX, nullptr), 1);
+  EXPECT_EQ(std::u16string(out), u"Orien");
+  // The device data's name of the dialog's setting.
+  HWND dlg = dialog();
+  EXPECT_EQ(uiDspCom_MakeDDDTitle(dlg, out, UI_TITLE_CHARS, 7, UI_ID_NONE, IDS_TITLE_SUFFIX, nullptr), 1);
+  EXPECT_EQ(std::u16string(out), u"Orientation:");
+  EXPECT_EQ(uiDspCom_MakeDDDTitle(dlg, out, UI_TITLE_CHARS, 0x7FF0, UI_ID_NONE, IDS_TITLE_SUFFIX, nullptr),
+            0);
+  EXPECT_EQ(uiDspCom_MakeResTitle(res, out, UI_TITLE_CHARS, 265, UI_ID_NONE, UI_ID_NONE, nullptr), 1);
+  EXPECT_EQ(std::u16string(out), u"Printer Driver");
 }
 
 }  // namespace
