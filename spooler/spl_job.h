@@ -128,6 +128,7 @@ struct SplJob {
   int linkActive = 0;
   XLData* linkList = nullptr;
   void* cgsCache = nullptr;  // graphics-state cache
+  DWORD kovlSessions = 0;    // job headers written (the next session's header slot)
   XLPool pool = {};
 
   // Tests and fuzzing: while there is no job output, PutData writes here,

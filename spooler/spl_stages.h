@@ -4,10 +4,21 @@
 // IsNewXLCGSAttr), the colour stage (InitXLCC, ExitXLCC, XLColorConv) and the
 // re-encoding of linked image bands (OutputZIVSpool).
 //
-// Until they are built, standins.cpp answers for them: no header is written,
-// the colour stage writes every group (taking out the private attribute 254
-// of SetColorSpace, which never reaches the printer), the cache drops only
-// the private commands' groups, and a linked image has no bands to write.
+// Header stage (spl_kovl.cpp): the graphics DLL's job start and end output
+// (job/job_startend.h) on the context's job scope with the spooler side's
+// build parameters. The job header is written in front of every
+// BeginSession: the session's slot of a kept header block (the i-th session
+// takes slot i, the last slot when the block has fewer; booklet jobs get the
+// sheet count patched in), else a header built from the DEVMODE snapshot of
+// the first page and the printer data, after the accounting hand-over file
+// (only from the accounting folder) has been read into the printer data. A
+// monitor registration's handle goes to SplJob::monitorJob (an earlier
+// session's is started first). The trailer follows EndSession. The stream
+// header carries the received DEVMODE's PDL version unlimited.
+//
+// Until the others are built, standins.cpp answers for them: the colour stage writes every group (taking out
+// the private attribute 254 of SetColorSpace, which never reaches the printer), the cache drops only the
+// private commands' groups, and a linked image has no bands to write.
 #pragma once
 #include "spl_job.h"
 

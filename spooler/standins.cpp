@@ -1,6 +1,5 @@
 // Stand-ins for the stages of the spooler side that are not built yet. Each
-// keeps its function's contract with a neutral answer: no job header or
-// stream header is written, every group passes the colour stage unchanged
+// keeps its function's contract with a neutral answer: every group passes the colour stage unchanged
 // but for the private attribute 254 of SetColorSpace (which must never reach
 // the printer), the graphics-state cache drops only the groups of private
 // commands, and linked images have no bands to write. The change that builds
@@ -8,9 +7,6 @@
 #include "spl_comm.h"
 #include "spl_stages.h"
 #include "xl_parse.h"
-
-INT OutputKOVL(SplJob* ctx, INT) { return ctx ? 0 : -1; }
-INT OutputHeader(SplJob* ctx) { return ctx ? 0 : -1; }
 
 INT InitXLCGS(SplJob* ctx) { return ctx ? 0 : -1; }
 INT ExitXLCGS(SplJob* ctx) { return ctx ? 0 : -1; }

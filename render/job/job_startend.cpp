@@ -56,18 +56,29 @@ bool formRegistration(const JobState* job) { return job->jobInfo.formRegistratio
 
 // ---- Stream header ------------------------------------------------------------------
 
-INT _ctl2k_ynlInit(JobState* job) {
+const KovlBuild KOVL_BUILD_GRAPHICS = {TRUE, 5, 0, nullptr, FALSE, TRUE, TRUE, nullptr, nullptr, nullptr};
+
+INT kovl_streamHeader(JobState* job, const KovlBuild& build) {
   if (!job) return -1;
-  DWORD v = _getPDLVersion(job);
-  if (v < 0x02000000) v = 0x02000000;
-  if (v > 0x02010000) v = 0x02010000;
+  DWORD v = 0;
+  if (build.limitVersion) {
+    v = _getPDLVersion(job);
+    if (v < 0x02000000) v = 0x02000000;
+    if (v > 0x02010000) v = 0x02010000;
+  } else {
+    const BYTE* dm = build.versionDevmode ? build.versionDevmode : job->devmode;
+    const DWORD_PTR read =
+        dm ? CoreDDM_GetValueEx((LPVOID)dm, job->printerData, DDMID_PDL_VERSION, DDMT_DWORD)
+           : DDM_VALUE_ERROR;
+    v = read == DDM_VALUE_ERROR ? 0 : (DWORD)read;
+  }
   char head[64];
   std::snprintf(head, sizeof head, ") HP-PCL XL;2;1;RARIV2-%d.%d.%d,", (int)((v >> 16) & 0xFF),
                 (int)((v >> 8) & 0xFF), (int)(v & 0xFF));
   if (putText(job, head) != 0) return -1;
   OSVERSIONINFOW os{};
   os.dwOSVersionInfoSize = sizeof os;
-  DWORD major = 5, minor = 0;
+  DWORD major = build.fallbackMajor, minor = build.fallbackMinor;
   if (GetVersionExW(&os)) {
     major = os.dwMajorVersion;
     minor = os.dwMinorVersion;
@@ -77,6 +88,8 @@ INT _ctl2k_ynlInit(JobState* job) {
                 "KWT2DRV-", 2, 4, 3, 7, '\n');
   return putText(job, tail);
 }
+
+INT _ctl2k_ynlInit(JobState* job) { return kovl_streamHeader(job, KOVL_BUILD_GRAPHICS); }
 
 INT _output_ynlInit(JobState* job) { return _ctl2k_ynlInit(job); }
 
@@ -202,7 +215,9 @@ INT kovlinfo_getJobOwner(DWORD*, HANDLE, LPWSTR owner) {
 
 // ---- Accounting hand-over ------------------------------------------------------------
 
-INT _ctl2k_isAccountingFile(LPCWSTR path) {
+INT _ctl2k_isAccountingFile(LPCWSTR path) { return kovl_isAccountingFile(path, TRUE); }
+
+INT kovl_isAccountingFile(LPCWSTR path, BOOL tempToo) {
   if (!path) return 0;
   std::u16string p(path);
   size_t slash = p.rfind(u'\\');
@@ -225,6 +240,7 @@ INT _ctl2k_isAccountingFile(LPCWSTR path) {
     if (!d.empty() && d.back() != u'\\') d += u'\\';
     if (upper(d) == upper(folder)) return 1;
   }
+  if (!tempToo) return 0;
   DWORD n = GetTempPathW(MAX_PATH, dir);
   if (n && n < MAX_PATH) {
     std::u16string d(dir, n);
@@ -234,7 +250,9 @@ INT _ctl2k_isAccountingFile(LPCWSTR path) {
   return 0;
 }
 
-INT _ctl2k_readAccountingFile(JobState* job) {
+INT _ctl2k_readAccountingFile(JobState* job) { return kovl_readAccountingFile(job, KOVL_BUILD_GRAPHICS); }
+
+INT kovl_readAccountingFile(JobState* job, const KovlBuild& build) {
   if (!job || !job->printerData) return 0;
   auto byteSetting = [&](WORD id) { return jobset::plain(job->jobDevmode, job->printerData, id); };
   LONG s5163 = byteSetting(DDMID_ACCOUNT_MODE), s5164 = byteSetting(DDMID_ACCOUNT_ASK),
@@ -244,7 +262,7 @@ INT _ctl2k_readAccountingFile(JobState* job) {
   auto text = (LPCWSTR)ctl_GetDDMValue(job->jobDevmode, job->printerData, DDMID_ACCOUNT_FILE, DDMT_STRING);
   if (!text) return 0;
   lstrcpynW(path, text, 209);
-  if (!_ctl2k_isAccountingFile(path)) return 0;
+  if (!kovl_isAccountingFile(path, build.handOverInTemp)) return 0;
   DWORD attributes = GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
   HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -377,22 +395,28 @@ JclHeaderCopy* jclHeader_makeCopy(const BYTE* block, DWORD size) {
 
 namespace {
 
-// The booklet sheet-side count of a deferred header, else 0.
-WORD deferredSheets(JobState* job) {
+// The booklet sheet-side count of the header, else 0: the graphics DLL's
+// for a deferred header, the spooler side's for any booklet job.
+WORD deferredSheets(JobState* job, const KovlBuild& build) {
+  if (build.sheetsFromBookletFlag)
+    return job->jobInfo.booklet == 1
+               ? kovl_bookletSheets(job->pageCtrl.storedPageCount, job->jobInfo.coverNoDuplex != 0)
+               : 0;
   if (!job->jobInfo.headerDeferred || job->pageCtrl.storedPageCount == 0) return 0;
   INT n = booklet_getNumOfPaperSurfaces(0, (WORD)(job->pageCtrl.storedPageCount - 1),
                                         job->jobInfo.coverSheet == 1 ? TRUE : FALSE);
   return n > 0 ? (WORD)n : 0;
 }
 
-INT sendReceivedHead(JobState* job, const JclHeaderCopy* block, WORD recipient) {
+INT sendReceivedHead(JobState* job, const JclHeaderCopy* block, WORD recipient, const KovlBuild& build) {
   const BYTE* bytes = nullptr;
   DWORD length = 0, bktp = 0;
-  const bool deferred = job->jobInfo.headerDeferred != 0;
+  const bool deferred =
+      build.sheetsFromBookletFlag ? job->jobInfo.booklet == 1 : job->jobInfo.headerDeferred != 0;
   char patch[128] = {};
   DWORD patchLength = 0;
   if (deferred) {
-    patchLength = bktpText(primaryOf(job), deferredSheets(job), patch, sizeof patch);
+    patchLength = bktpText(primaryOf(job), deferredSheets(job, build), patch, sizeof patch);
     if (!patchLength) return -1;
   }
   // The patch must fit inside the slot at its placeholder, or the block is
@@ -404,7 +428,7 @@ INT sendReceivedHead(JobState* job, const JclHeaderCopy* block, WORD recipient) 
   return putBytes(job, copy.data(), (DWORD)copy.size());
 }
 
-INT sendBuiltHead(JobState* job, WORD recipient) {
+INT sendBuiltHead(JobState* job, WORD recipient, const KovlBuild& build) {
   DddFile* primary = primaryOf(job);
   DddFile* companion = companionOf(job);
   INT size = kovl_bufferSizeHead(primary, companion);
@@ -413,10 +437,11 @@ INT sendBuiltHead(JobState* job, WORD recipient) {
   KovlHeaderParams params{};
   params.pDevmode = job->jobDevmode;
   params.pPrinterData = job->printerData;
-  params.pDocumentName = job->jobInfo.documentName;
+  LPCWSTR documentName = build.documentName ? build.documentName : job->jobInfo.documentName;
+  params.pDocumentName = documentName;
   params.dwHardCodeCommands = 1;
   params.hPrinter = job->hPrinter;
-  params.wBookletSheets = deferredSheets(job);
+  params.wBookletSheets = deferredSheets(job, build);
   FaxRecipientRange range{};
   const FaxCtrlInfo& fax = job->faxCtrl;
   if (fax.faxDevice && !fax.sendSheetOnly && fax.addressInfo) {
@@ -425,8 +450,8 @@ INT sendBuiltHead(JobState* job, WORD recipient) {
     range.pFaxAddresses = static_cast<const BYTE*>(fax.addressInfo);
     params.pFaxRange = &range;
   }
-  WCHAR owner[65];
-  if (kovlinfo_getJobOwner(job->kovlJobInfo, job->hPrinter, owner) != 0) return -1;
+  WCHAR owner[65] = {};
+  if (kovlinfo_getJobOwner(job->kovlJobInfo, job->hPrinter, owner) != 0 && build.ownerRequired) return -1;
   params.dwJobClientIDValid = 0;
   if (jobset::plain(job->jobDevmode, job->printerData, DDMID_DOC_MONITOR) &&
       jobset::plain(job->jobDevmode, job->printerData, DDMID_DOC_MONITOR_JOB) && zqdm_IsValid() == 1) {
@@ -438,9 +463,9 @@ INT sendBuiltHead(JobState* job, WORD recipient) {
                                      job->printerData,
                                      fax.faxDevice,
                                      owner,
-                                     job->jobInfo.documentName,
-                                     nullptr,
-                                     job->deviceName,
+                                     documentName,
+                                     build.portName,
+                                     build.printerName ? build.printerName : job->deviceName,
                                      0,
                                      static_cast<const BYTE*>(fax.addressInfo),
                                      recipient};
@@ -489,15 +514,24 @@ INT sendTail(JobState* job) {
 
 }  // namespace
 
-INT _ctl2k_sendKovl(JobState* job, INT which, WORD recipient) {
+WORD kovl_bookletSheets(WORD storedPages, BOOL oneSidedCover) {
+  const DWORD n = storedPages;
+  return (WORD)(oneSidedCover ? (n + 5) / 4 * 2 - 1 : (n + 3) / 4 * 2);
+}
+
+INT kovl_send(JobState* job, INT which, WORD recipient, const KovlBuild& build) {
   if (!job) return -1;
   if (which == KOVL_TAIL) return sendTail(job);
-  _ctl2k_readAccountingFile(job);
+  kovl_readAccountingFile(job, build);
   if (job->jclHeader) {
-    INT r = sendReceivedHead(job, static_cast<const JclHeaderCopy*>(job->jclHeader), recipient);
+    INT r = sendReceivedHead(job, static_cast<const JclHeaderCopy*>(job->jclHeader), recipient, build);
     if (r != -2) return r;
   }
-  return sendBuiltHead(job, recipient);
+  return sendBuiltHead(job, recipient, build);
+}
+
+INT _ctl2k_sendKovl(JobState* job, INT which, WORD recipient) {
+  return kovl_send(job, which, recipient, KOVL_BUILD_GRAPHICS);
 }
 
 INT _sendKovl(JobState* job, INT which, WORD recipient) { return _ctl2k_sendKovl(job, which, recipient); }

@@ -18,6 +18,16 @@
 // has the form the accounting dialog gives it ("QMA*.tmp") and it lies
 // directly in the accounting or the temporary folder; it is read once and
 // deleted, and its values live only in the job's printer-data block.
+//
+// The NT 4.0 spooler-side DLL writes the same header, stream header and
+// trailer on the job scope its job context owns; where it differs it passes
+// its own `KovlBuild` (below) to the same functions: the version is read
+// from the received DEVMODE and written as it stands (Windows 4.0 when the
+// version query fails); the booklet sheet count follows the booklet flag and
+// the one-sided-cover flag from the stored page count; the hand-over file is
+// taken only from the accounting folder; a missing job owner leaves the
+// owner empty instead of failing the header; the monitor registration names
+// the port and printer and one recipient.
 #pragma once
 #include "ddd/ddd.h"
 #include "job/job_state.h"
@@ -25,6 +35,29 @@
 // ---- Job start and end -----------------------------------------------------------
 inline constexpr INT KOVL_HEAD = 0;
 inline constexpr INT KOVL_TAIL = 1;
+
+// What one build does differently when it writes the header head, the
+// stream header and the tail.
+struct KovlBuild {
+  BOOL limitVersion;    // clamp the PDL version into 0x02000000..0x02010000
+  DWORD fallbackMajor;  // Windows version written when the query fails
+  DWORD fallbackMinor;
+  const BYTE* versionDevmode;  // DEVMODE the PDL version is read from (null: JobState::devmode)
+  BOOL sheetsFromBookletFlag;  // booklet sheets: booklet flag (else the deferred header)
+  BOOL handOverInTemp;         // the hand-over file may also lie in the temporary folder
+  BOOL ownerRequired;          // no job owner fails the header
+  LPCWSTR documentName;        // null: JobInfo's
+  LPCWSTR portName;            // for the monitor registration, or null
+  LPCWSTR printerName;         // null: JobState::deviceName
+};
+// The graphics DLL's own form.
+extern const KovlBuild KOVL_BUILD_GRAPHICS;
+
+INT kovl_send(JobState* job, INT which, WORD recipient, const KovlBuild& build);
+INT kovl_streamHeader(JobState* job, const KovlBuild& build);
+// The booklet sheet count of the header from n stored pages: (n + 5) / 4 x 2
+// - 1 with a one-sided cover, else (n + 3) / 4 x 2.
+WORD kovl_bookletSheets(WORD storedPages, BOOL oneSidedCover);
 
 INT _sendJobHeader(JobState* job, WORD recipient);
 INT _sendJobFooter(JobState* job);
@@ -92,8 +125,11 @@ JclHeaderCopy* jclHeader_makeCopy(const BYTE* block, DWORD size);
 // The accounting hand-over (from the job header head): 1 when a file was
 // read, 0 when none was asked for or accepted.
 INT _ctl2k_readAccountingFile(JobState* job);
-// 1 when `path` has the hand-over file's own name form and place.
+INT kovl_readAccountingFile(JobState* job, const KovlBuild& build);
+// 1 when `path` has the hand-over file's own name form and place (the
+// accounting folder, or with `tempToo` also the temporary folder).
 INT _ctl2k_isAccountingFile(LPCWSTR path);
+INT kovl_isAccountingFile(LPCWSTR path, BOOL tempToo);
 
 // ---- Services of other parts that the job start uses ------------------------------
 // Sheet sides of the booklet pages first..last (page layout).

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,9 +97,12 @@ inline void jobEnd(Stream& s) {
   s.take();
 }
 
-// The spooler side writes no stream header until its header stage is
-// built; the reader needs one in front of the session.
+// The job as the reader takes it. The spooler side writes the stream header
+// itself in front of every session; a job cut off before its first session
+// gets a stand-in line so that its operators can still be read.
 inline Bytes withStreamHeader(const Bytes& job) {
+  static const std::string mark = ") HP-PCL XL;";
+  if (std::search(job.begin(), job.end(), mark.begin(), mark.end()) != job.end()) return job;
   const std::string head = ") HP-PCL XL;2;1;test\n";
   return cat(Bytes(head.begin(), head.end()), job);
 }
