@@ -41,8 +41,9 @@ PLATAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, 
   if (!text) return 0;
   USHORT oem = 0, ansi = 0;
   EngGetCurrentCodePage(&oem, &ansi);
-  // The ANSI code page stands for every code page asked.
-  (void)codePage;
+  // Code page 0 is the engine's ANSI one; any other converts as asked (the
+  // kerning pairs of a device font convert in the code page of its charset).
+  const UINT cp = codePage ? codePage : ansi;
   int n = bytes;
   if (n < 0) {
     n = 0;
@@ -53,11 +54,11 @@ PLATAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, 
     // Only the count asked: convert into a scratch block of the worst size.
     auto* scratch = (LPWSTR)EngAllocMem(0, (ULONG)(n ? n : 1) * sizeof(WCHAR), KM_TAG_MEM);
     if (!scratch) return 0;
-    INT got = n ? EngMultiByteToWideChar(ansi, scratch, n * (INT)sizeof(WCHAR), (LPSTR)text, n) : 0;
+    INT got = n ? EngMultiByteToWideChar(cp, scratch, n * (INT)sizeof(WCHAR), (LPSTR)text, n) : 0;
     EngFreeMem(scratch);
     return got > 0 ? got / (int)sizeof(WCHAR) : 0;
   }
-  INT got = n ? EngMultiByteToWideChar(ansi, out, outChars * (INT)sizeof(WCHAR), (LPSTR)text, n) : 0;
+  INT got = n ? EngMultiByteToWideChar(cp, out, outChars * (INT)sizeof(WCHAR), (LPSTR)text, n) : 0;
   if (got < 0) {
     EngSetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;

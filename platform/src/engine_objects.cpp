@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine_state.h"
+#include "plat/engine_km.h"
 #include "plat/error.h"
 
 namespace plat::eng {
@@ -595,6 +596,20 @@ PLATAPI ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform) {
   if (m.eM11 != 1 || m.eM22 != 1) return GX_SCALE;
   if (m.eDx != 0 || m.eDy != 0) return GX_OFFSET;
   return GX_IDENTITY;
+}
+
+PLATAPI ULONG XFORMOBJ_iGetFloatObjXform(XFORMOBJ* pxo, PFLOATOBJ_XFORM pfxo) {
+  XFORML m{};
+  const ULONG r = XFORMOBJ_iGetXform(pxo, &m);
+  if (r != 0xFFFFFFFF && pfxo) {
+    FLOATOBJ_SetFloat(&pfxo->eM11, m.eM11);
+    FLOATOBJ_SetFloat(&pfxo->eM12, m.eM12);
+    FLOATOBJ_SetFloat(&pfxo->eM21, m.eM21);
+    FLOATOBJ_SetFloat(&pfxo->eM22, m.eM22);
+    FLOATOBJ_SetFloat(&pfxo->eDx, m.eDx);
+    FLOATOBJ_SetFloat(&pfxo->eDy, m.eDy);
+  }
+  return r;
 }
 
 PLATAPI BOOL XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut) {

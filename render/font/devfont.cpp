@@ -289,24 +289,6 @@ FD_GLYPHSET* loadResourceGlyphSet() {
   return gs;
 }
 
-struct FamilyWalk {
-  LPWSTR out = nullptr;
-  size_t used = 0;
-  size_t chars = 0;
-};
-
-int CALLBACK EnumFontFamilyProc(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM param) {
-  auto* walk = (FamilyWalk*)param;
-  if (!(type & TRUETYPE_FONTTYPE_ENUM) || !lf) return 1;
-  const size_t n = (size_t)lstrlenW(lf->lfFaceName) + 1;
-  if (walk->out) {
-    if (walk->used + n > walk->chars) return 0;
-    memcpy(walk->out + walk->used, lf->lfFaceName, n * sizeof(WCHAR));
-  }
-  walk->used += n;
-  return 1;
-}
-
 }  // namespace
 
 // ---- driver and PDEV -------------------------------------------------------------------
@@ -477,23 +459,6 @@ INT FontID2FontIndex(PDEV* pdev, DWORD fontId) {
     if (id == fontId) return (INT)(i - 1);
   }
   return -1;
-}
-
-LPWSTR GetSystemTrueTypeFontFamilyList(LPVOID) {
-  HWND desktop = GetDesktopWindow();
-  HDC dc = GetDC(desktop);
-  if (!dc) return nullptr;
-  FamilyWalk walk;
-  EnumFontFamiliesW(dc, nullptr, EnumFontFamilyProc, (LPARAM)&walk);
-  walk.chars = walk.used;
-  walk.used = 0;
-  walk.out = (LPWSTR)GlobalAlloc(GPTR, (walk.chars + 1) * sizeof(WCHAR));
-  if (walk.out && EnumFontFamiliesW(dc, nullptr, EnumFontFamilyProc, (LPARAM)&walk) == 0) {
-    GlobalFree((HGLOBAL)walk.out);
-    walk.out = nullptr;
-  }
-  ReleaseDC(desktop, dc);
-  return walk.out;
 }
 
 LONG iHipot(LONG a, LONG b) {

@@ -74,8 +74,10 @@ FD_GLYPHSET* GetYNLGlyphSet(PDEV* pdev, ULONG face);
 // it, 0 when a record cannot be loaded.
 INT FontID2FontIndex(PDEV* pdev, DWORD fontId);
 // The installed TrueType families: global memory, each name ended by NUL,
-// the list by an empty name; null when none can be listed.
-LPWSTR GetSystemTrueTypeFontFamilyList(LPVOID unused);
+// the list by an empty name; null when none can be listed. Per build:
+// ombrgr enumerates the fonts (hdev unused), the kernel build reads the
+// list file of its printer interface (kernel/km_text.h).
+LPWSTR GetSystemTrueTypeFontFamilyList(HDEV hdev);
 // Integer length of (a, b): the smallest h not below max(|a|, |b|) with
 // h * h >= a * a + b * b.
 LONG iHipot(LONG a, LONG b);

@@ -293,7 +293,7 @@ int GetRegistQFMnumWithin(PDEV* pdev, WORD* registered, ULONG* registeredCount, 
   if (!pdev || !registered || !registeredCount || !all || !count) return 0;
   *registeredCount = 0;
   *count = 0;
-  LPWSTR families = GetSystemTrueTypeFontFamilyList(nullptr);
+  LPWSTR families = GetSystemTrueTypeFontFamilyList(pdev->hEngDevice);
   char previous[QFM_FAMILY_MAX + 1] = {};
   int result = 1;
   ULONG n = 0, r = 0;

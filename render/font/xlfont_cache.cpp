@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "ddi/graph.h"
 #include "ddi/pdev.h"
 #include "xl_ops.h"
 
@@ -25,7 +26,7 @@ void freeEntry(XlFontEntry* e) {
 }
 
 int removeFont(PDEV* pdev, const char* name) {
-  XlWriter* w = pdev->job.writer;
+  XlWriter* w = Graph_Writer(pdev);
   if (!w) return -1;
   return xl_RemoveFont(w, (uint32_t)std::strlen(name), reinterpret_cast<const uint8_t*>(name));
 }
@@ -39,7 +40,7 @@ void xlfont_InitCache(PDEV* pdev) {
 }
 
 void xlfont_InitXLCGS(PDEV* pdev) {
-  if (pdev && pdev->job.writer) xl_initfontcgs(pdev->job.writer);
+  if (pdev && Graph_Writer(pdev)) xl_initfontcgs(Graph_Writer(pdev));
 }
 
 int xlfont_CheckAndAddFont(PDEV* pdev, BYTE kind, DWORD large, WORD numChars, const char* name,

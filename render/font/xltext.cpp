@@ -22,12 +22,10 @@ constexpr WORD kTTOption = 17;
 constexpr WORD kSubstMode = 292;
 constexpr WORD kTTAsBitmap = 1335;
 
-constexpr FLOAT kPi = 3.141592f;
-constexpr FLOAT kHalfPi = 1.570796f;
 constexpr FLOAT kItalicShear = 0.3162f;
 constexpr FLOAT kBoldValue = 0.015f;
 
-XlWriter* writerOf(PDEV* pdev) { return pdev->job.writer; }
+XlWriter* writerOf(PDEV* pdev) { return Graph_Writer(pdev); }
 
 bool isTrueType(FONTOBJ* pfo) { return (pfo->flFontType & TRUETYPE_FONTTYPE) != 0; }
 
@@ -77,129 +75,12 @@ int drawRect(XlWriter* w, RECTL r) {
 
 // Colour, no pen and fill mode 1 for the rectangles of a text call.
 BOOL rectColour(PDEV* pdev, BRUSHOBJ* pbo, POINTL* origin, MIX mix) {
-  if (!Graph_bSetObjectColor(pdev, GRAPH_KIND_BRUSH, origin, pbo, MixToRop4(mix))) return FALSE;
+  if (!xltext_SetRectColour(pdev, pbo, origin, mix)) return FALSE;
   XlWriter* w = writerOf(pdev);
   return xl_setpensource_null(w) == 0 && xl_setfillmode(w, 1) == 0;
 }
 
 }  // namespace
-
-// ---- float helpers ---------------------------------------------------------------------
-
-LONG RadToDeg(FLOAT x) { return (LONG)(x * 180.0f * 0.31830996f); }
-
-FLOAT DegToRad(LONG n) { return (FLOAT)n * 0.017453289f; }
-
-FLOAT foFact(LONG n) {
-  FLOAT r = 1.0f;
-  for (LONG i = 2; i <= n; ++i) r *= (FLOAT)i;
-  return r;
-}
-
-FLOAT foPow(FLOAT x, LONG n) {
-  FLOAT r = 1.0f;
-  if (n >= 0) {
-    for (LONG i = 0; i < n; ++i) r *= x;
-  } else {
-    for (LONG i = 0; i < -n; ++i) r /= x;
-  }
-  return r;
-}
-
-FLOAT foSin(FLOAT x) {
-  bool negate = false;
-  if (x > kPi) {
-    x = x - kPi;
-    negate = true;
-  }
-  FLOAT sum = 0.0f;
-  for (LONG k = 0; k <= 9; ++k) {
-    const FLOAT term = foPow(x, 2 * k + 1) / foFact(2 * k + 1);
-    sum = (FLOAT)(k % 2 ? sum - term : sum + term);
-  }
-  return negate ? -sum : sum;
-}
-
-FLOAT foCos(FLOAT x) {
-  const FLOAT y = x > kPi ? 6.283184f - x : x;
-  return foSin(y + kHalfPi);
-}
-
-FLOAT foAbs(FLOAT x) { return x < 0 ? -x : x; }
-
-FLOAT foSqrt(FLOAT x) {
-  if (x <= 0.0f) return 0.0f;
-  FLOAT g = x <= 1.0f ? 1.0f : x;
-  for (int guard = 0; guard < 200; ++guard) {
-    const FLOAT next = (x / g + g) / 2.0f;
-    if (!(next < g)) break;
-    g = next;
-  }
-  return g;
-}
-
-FLOAT GetOblique(FLOAT a, FLOAT b) {
-  if (a == 0.0f) return foAbs(b);
-  if (b == 0.0f) return foAbs(a);
-  const FLOAT c = a * a + b * b;
-  return c == 1.0f ? 1.0f : foSqrt(c);
-}
-
-FLOAT foArctan(FLOAT x) {
-  const FLOAT y = foAbs(x) > 1.0f ? 1.0f / x : x;
-  FLOAT e = 0.0f;
-  for (LONG n = 10; n >= 1; --n) e = (FLOAT)(n * n) * y * y / ((FLOAT)(2 * n + 1) + e);
-  const FLOAT r = y / (1.0f + e);
-  if (x > 1.0f) return kHalfPi - r;
-  if (x < -1.0f) return -kHalfPi - r;
-  return r;
-}
-
-FLOAT foArcsin(FLOAT x) {
-  if (x == 1.0f) return kHalfPi;
-  if (x == -1.0f) return -kHalfPi;
-  const FLOAT s = foSqrt(1.0f - x * x);
-  return s == 0.0f ? 0.0f : foArctan(x / s);
-}
-
-LONG GetAngle(FLOAT x, FLOAT y) {
-  if (x > 0 && y == 0) return 0;
-  if (x == 0 && y > 0) return 90;
-  if (x < 0 && y == 0) return 180;
-  if (x == 0 && y < 0) return 270;
-  if (x == 0 && y == 0) return 0;
-  const FLOAT h = GetOblique(x, y);
-  const LONG d = RadToDeg(foArcsin(y / h));
-  if (!(x / h < 0)) return d < 0 ? d + 360 : d;
-  return 180 - d;
-}
-
-// ---- the character matrix and font names --------------------------------------------------------
-
-int xltext_CalcCharMatrix(FLOAT eM11, FLOAT eM12, FLOAT eM21, FLOAT eM22, FLOAT, FLOAT, XlFontGS* gs) {
-  const FLOAT sx = GetOblique(eM11, eM12), sy = GetOblique(eM21, eM22);
-  const LONG a1 = GetAngle(eM11, -eM12), a2 = GetAngle(eM21, -eM22);
-  gs->angle = (SHORT)a1;
-  gs->scaleX = sx;
-  gs->shearY = 0.0f;
-  LONG d = (a1 - a2) % 360;
-  if (d < 0) d += 360;
-  if (d == 90) {
-    gs->scaleY = sy;
-    gs->shearX = 0.0f;
-  } else if (d == 270) {
-    gs->scaleY = -sy;
-    gs->shearX = 0.0f;
-  } else if (d == 0 || d == 180) {
-    gs->scaleY = 0.0f;
-    gs->shearX = 0.0f;
-  } else {
-    const FLOAT r = DegToRad(d);
-    gs->shearX = -(sy * foCos(r)) / sx;
-    gs->scaleY = foSin(r) * sy;
-  }
-  return 0;
-}
 
 int xltext_SetXLFontName(PDEV* pdev, FONTOBJ* pfo, STROBJ*, int kind, WORD index, IFIMETRICS* ifi,
                          XlFontGS* gs) {
@@ -333,19 +214,11 @@ int xltext_CreateFontGS(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, int* kind, WORD
   IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
   XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo);
   if (!ifi || !pxo) return -1;
-  XFORML m{};
-  XFORMOBJ_iGetXform(pxo, &m);
   *gs = XlFontGS{};
-  xltext_CalcCharMatrix(m.eM11, m.eM12, m.eM21, m.eM22, m.eDx, m.eDy, gs);
-  gs->charSize = (FLOAT)ifi->fwdUnitsPerEm;
-  if (gs->scaleY != 0.0f) {
-    const FLOAT a = foAbs(gs->scaleY);
-    gs->charSize = gs->charSize * a;
-    gs->scaleY = gs->scaleY / a;
-    gs->scaleX = gs->scaleX / a;
-  }
+  if (xltext_FontMatrix(pxo, ifi, gs) != 0) return -1;
   const bool vertical = verticalFace(ifi);
-  if (*kind == XLTEXT_KIND_OUTLINE && (vertical || xltext_CreateTableInfo(pdev, pfo, faceOf(ifi), ti) != 0))
+  if (*kind == XLTEXT_KIND_OUTLINE &&
+      (vertical || xltext_OutlineTables(pdev, pfo, pstro, faceOf(ifi), ti) != 0))
     *kind = XLTEXT_KIND_BITMAP;
   xltext_SetXLFontName(pdev, pfo, pstro, *kind, index, ifi, gs);
   gs->charSubMode = gs->writingMode = vertical ? 1 : 0;
@@ -417,9 +290,7 @@ int xltext_SetStringColor(PDEV* pdev, BRUSHOBJ* pbo, int kind, MIX mix, int pass
   const BYTE colour[3] = {(BYTE)solid, (BYTE)(solid >> 8), (BYTE)(solid >> 16)};
   JobState* job = &pdev->job;
   const bool stamp = jobCtrl_isStampDrawMode(job) != 0;
-  if (stamp && ColorJudge_JudgeObjectColor(job->colorJudge, &job->pageCtrl.fewColor, pdev, colour, 1, 1,
-                                           nullptr, 0, 4, 24, 0) != 0)
-    return 0;
+  if (stamp && !xltext_StampColourAllowed(pdev, colour)) return 0;
   xl_setpainttxmode(w, 0);
   xl_setsourcetxmode(w, 0);
   if (stamp && jobCtrl_isStampTransparency(job))
@@ -449,7 +320,8 @@ int xltext_DrawGlyphs(PDEV* pdev, BRUSHOBJ* pbo, ULONG count, GLYPHPOS* pgp, FON
     bool ready = true;
     if (kind != XLTEXT_KIND_DEVICE) {
       for (ULONG i = 0; i < count; ++i) buffer[i] = (WORD)(pgp[i].hg & 0xFFFF);
-      ready = xltext_SendFontHeader(pdev, pfo, pstro, count, kind, &gs, &ti) == 0 &&
+      ready = xltext_MapGlyphs(pdev, pfo, pstro, kind, &ti, count, text, buffer) == 0 &&
+              xltext_SendFontHeader(pdev, pfo, pstro, count, kind, &gs, &ti) == 0 &&
               xltext_SendChar(pdev, pfo, pstro, count, pgp, kind, &gs, &ti, buffer) == 0;
     }
     result = ready && xltext_Show(pdev, pfo, pstro, count, pgp, buffer, &gs, text) == 0 ? 1 : 0;
@@ -472,12 +344,10 @@ BOOL DDI_DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, REC
   if (!pdev_Check(pdev)) return FALSE;
   if (pdev->dwStateFlags & PDEVF_ERROR) return FALSE;
   JobState* job = &pdev->job;
-  jobCtrl_informStartDDI(job);
+  const int start = xltext_StartTextOut(pdev, pco);
+  if (start != XLTEXT_START_DRAW) return start == XLTEXT_START_DONE;
   XlWriter* w = writerOf(pdev);
   if (!w) return FALSE;
-  if (!jobCtrl_isPhysicalStampMode(job) &&
-      !Graph_bDoClipObj(pdev, jobCtrl_isStampDrawMode(job) ? nullptr : pco, nullptr))
-    return FALSE;
   if (prclOpaque) {
     if (!rectColour(pdev, pboOpaque, pptlOrg, mix) || drawRect(w, *prclOpaque) != 0) return FALSE;
   }

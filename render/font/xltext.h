@@ -70,22 +70,35 @@ int xltext_SubstituteIFace(PDEV* pdev, FONTOBJ* pfo, WORD* index);
 int xltext_ChangeUnicode(PDEV* pdev, FONTOBJ* pfo, ULONG count, int* kind, WORD* text, WORD index);
 int xltext_CreateFontGS(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, int* kind, WORD index, XlFontGS* gs,
                         TableInfo* ti);
-int xltext_CalcCharMatrix(FLOAT eM11, FLOAT eM12, FLOAT eM21, FLOAT eM22, FLOAT eDx, FLOAT eDy, XlFontGS* gs);
 int xltext_SetXLFontName(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, int kind, WORD index, IFIMETRICS* ifi,
                          XlFontGS* gs);
 int xltext_Show(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, ULONG count, GLYPHPOS* pgp, WORD* codes,
                 XlFontGS* gs, const WCHAR* text);
 
-// ---- float helpers (32-bit float arithmetic) ----
-LONG RadToDeg(FLOAT x);
-FLOAT DegToRad(LONG n);
-FLOAT foFact(LONG n);
-FLOAT foPow(FLOAT x, LONG n);
-FLOAT foSin(FLOAT x);
-FLOAT foCos(FLOAT x);
-FLOAT foAbs(FLOAT x);
-FLOAT GetOblique(FLOAT a, FLOAT b);
-LONG GetAngle(FLOAT x, FLOAT y);
-FLOAT foSqrt(FLOAT x);
-FLOAT foArctan(FLOAT x);
-FLOAT foArcsin(FLOAT x);
+// ---- per build ---------------------------------------------------------------
+// ombrgr's forms are xltext_usermode.cpp's, the kernel build's
+// kernel/km_text.cpp's.
+
+// The character matrix of the font's transform and its em size (units per
+// em times |y scale term|, both scales divided by it when it is not 0).
+int xltext_FontMatrix(XFORMOBJ* pxo, const IFIMETRICS* ifi, XlFontGS* gs);
+// 0 when the font goes as an outline download (its tables in *ti), else the
+// font goes as bitmaps.
+int xltext_OutlineTables(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, const WCHAR* face, TableInfo* ti);
+// Turns the glyph handles of a run (in codes) into the glyphs to download;
+// 0, or -1 to fail the string.
+int xltext_MapGlyphs(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, int kind, TableInfo* ti, ULONG count,
+                     const WCHAR* text, WORD* codes);
+// FALSE when the colour judging refuses a stamp's colour.
+BOOL xltext_StampColourAllowed(PDEV* pdev, const BYTE* colour);
+// The start of DrvTextOut after its argument checks: job control told,
+// the clip set.
+#define XLTEXT_START_FAIL 0
+#define XLTEXT_START_DRAW 1
+#define XLTEXT_START_DONE 2  // nothing to draw: the call succeeds
+int xltext_StartTextOut(PDEV* pdev, CLIPOBJ* pco);
+// The colour, ROP and pen of the opaque and extra rectangles.
+BOOL xltext_SetRectColour(PDEV* pdev, BRUSHOBJ* pbo, POINTL* origin, MIX mix);
+// TRUE where the engine's glyph bitmaps of a simulated bold font are bold
+// already (ombrgr from system version 5.1 on; never in the kernel build).
+BOOL xltext_EngineEmboldens(void);

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "ddd/ddd.h"
+#include "ddi/graph.h"
 #include "ddi/pdev.h"
 #include "xl_ops.h"
 #include "xlfont_cache.h"
+#include "xltext.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ void put32(BYTE* p, uint32_t v) {
   p[3] = (BYTE)v;
 }
 
-XlWriter* writerOf(PDEV* pdev) { return pdev ? pdev->job.writer : nullptr; }
+XlWriter* writerOf(PDEV* pdev) { return pdev ? Graph_Writer(pdev) : nullptr; }
 
 DWORD deviceFlags(PDEV* pdev) {
   return pdev->pDddFiles[0] ? ddd_GetPrinterInfo_orderedItem_Indirect(pdev->pDddFiles[0], 26, 4, 0) : 0;
@@ -401,14 +403,8 @@ int xltext_CalcSimBoldBitmap(PDEV* pdev, GLYPHBITS* pgb, XlFontGS* gs, SIZEL* ne
   *changed = FALSE;
   newSize->cx = pgb->sizlBitmap.cx;
   newSize->cy = pgb->sizlBitmap.cy;
-  // From version 5.1 on the engine's bitmaps are bold already.
-  OSVERSIONINFOEXW v = {};
-  v.dwOSVersionInfoSize = sizeof v;
-  v.dwMajorVersion = 5;
-  v.dwMinorVersion = 1;
-  ULONGLONG mask = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
-  mask = VerSetConditionMask(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
-  if (VerifyVersionInfoW(&v, VER_MAJORVERSION | VER_MINORVERSION, mask)) return 0;
+  // Where the engine's bitmaps are bold already there is nothing to add.
+  if (xltext_EngineEmboldens()) return 0;
   LONG res = (SHORT)DDMS_GetWord(pdev, kDmPrintQuality);
   if (res == 0) res = 72;
   // The em size in hundredths of a point; out-of-range sizes saturate.

@@ -117,6 +117,13 @@ PLATAPI void FLOATOBJ_SetLong(PFLOATOBJ pf, LONG l);
 PLATAPI LONG FLOATOBJ_GetLong(PFLOATOBJ pf);
 // The value rounded to a 32-bit IEEE float.
 PLATAPI FLOATL FLOATOBJ_GetFloat(PFLOATOBJ pf);
+// A transform's six numbers as FLOATOBJs (the kernel engine's form of
+// XFORMOBJ_iGetXform); same answer.
+typedef struct _FLOATOBJ_XFORM {
+  FLOATOBJ eM11, eM12, eM21, eM22, eDx, eDy;
+} FLOATOBJ_XFORM, *PFLOATOBJ_XFORM;
+struct _XFORMOBJ;
+PLATAPI ULONG XFORMOBJ_iGetFloatObjXform(struct _XFORMOBJ* pxo, PFLOATOBJ_XFORM pfxo);
 PLATAPI void FLOATOBJ_Add(PFLOATOBJ pf, PFLOATOBJ pf1);
 PLATAPI void FLOATOBJ_AddFloat(PFLOATOBJ pf, FLOATL f);
 PLATAPI void FLOATOBJ_AddLong(PFLOATOBJ pf, LONG l);

@@ -436,7 +436,7 @@ TEST_F(DeviceFontTest, ADeviceNamedAsAnInstalledFamilyIsNotRegistered) {
   const auto families = plat_EngTrueTypeFamilies();
   ASSERT_FALSE(families.empty());
   PDEV* pdev = open({{"    device_name: CS Courier\n", "    device_name: DejaVu Sans\n"}});
-  LPWSTR list = GetSystemTrueTypeFontFamilyList(nullptr);
+  LPWSTR list = GetSystemTrueTypeFontFamilyList((HDEV) nullptr);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(std::u16string((const char16_t*)list), families[0]);
   GlobalFree((HGLOBAL)list);
