@@ -14,6 +14,7 @@
 //   control; a failure shows through the output-failed flag only.
 // - DrvEndDoc: ends (or, for ED_ABORTDOC, aborts) the job and disables job
 //   control; 131 went out with the job's last engine write.
+#include "font/xlfont_cache.h"
 #include "job/job_ctrl.h"
 #include "km_ctl.h"
 #include "km_ddi.h"
@@ -62,7 +63,7 @@ BOOL DDI_DrvStartPage(SURFOBJ* pso) {
   if (flags & PDEVF_OUTPUTFAILED) return FALSE;
   if (flags & kPageOpenOrSuppressed) return TRUE;
   if (!jobCtrl_isJobOpened(&pdev->job)) {
-    // The downloaded-font cache starts with the kernel text code.
+    xlfont_InitCache(pdev);
     if (!pdl_setdevmode(pdev) || !pdl_setdocname(pdev)) return FALSE;
     const DWORD_PTR order =
         CoreDDM_GetValueEx(pdev->devmode, pdev->pPrinterData, kSettingPrintOrder, DDMT_DWORD);
@@ -80,6 +81,8 @@ BOOL DDI_DrvSendPage(SURFOBJ* pso) {
   PDEV* pdev = pdevOf(pso);
   if (!pdev) return FALSE;
   SendMergeImage(pdev);
+  // Downloaded fonts live for one page.
+  xlfont_DeleteCache(pdev);
   jobCtrl_EndPage(&pdev->job);
   pdev->dwStateFlags &= ~PDEVF_INPAGE;
   return TRUE;
@@ -90,6 +93,7 @@ BOOL DDI_DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   if (!pdev) return FALSE;
   JobState* job = &pdev->job;
   SendMergeImage(pdev);
+  xlfont_DeleteCache(pdev);
   if (!(fl & ED_ABORTDOC)) {
     if (pdev->dwStateFlags & PDEVF_JOBBEGUN) jobCtrl_EndDoc(job);
   } else {

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "ddd/ddd.h"
+#include "font/devfont.h"
 #include "km_ctl.h"
 #include "km_ddi.h"
 #include "km_jobctrl.h"
@@ -136,6 +137,9 @@ void DDI_DrvDisablePDEV(DHPDEV dhpdev) {
   PDL_ClearDEVDATA(pdev);
   pdev_Release(pdev);
   resource_unload();
+  // The engine never tells this DLL that the driver ends: the glyph sets
+  // shared by the PDEVs go with the last of them.
+  if (pdev_LiveCount() == 0) ReleaseDriverGlyphSets();
 }
 
 HSURF DDI_DrvEnableSurface(DHPDEV dhpdev) {

@@ -57,6 +57,10 @@ void pdev_RemoveLive(PDEV* p) {
   std::lock_guard<std::mutex> g(live().mu);
   live().set.erase(p);
 }
+size_t pdev_LiveCount(void) {
+  std::lock_guard<std::mutex> g(live().mu);
+  return live().set.size();
+}
 
 void pdev_Release(PDEV* pdev) {
   if (!pdev) return;

@@ -164,6 +164,8 @@ BOOL PDL_ClearDEVDATA(PDEV* pdev);
 // until pdev_Release (which frees it with FreePdevMemory).
 void pdev_AddLive(PDEV* pdev);
 void pdev_RemoveLive(PDEV* pdev);
+// How many PDEVs of this DLL are alive.
+size_t pdev_LiveCount(void);
 void pdev_Release(PDEV* pdev);
 // An application DEVMODE that says it holds the driver's public and private
 // parts.

@@ -298,11 +298,11 @@ BOOL EnableDriverDeviceFonts(void) {
     InitializeCriticalSection(&hGlyphSetSemaphore);
     g_sectionReady = true;
   }
-  if (!g_defaultGlyphSet) g_defaultGlyphSet = EngComputeGlyphSet(0, 0, 256);
-  return g_defaultGlyphSet != nullptr;
+  // The glyph sets are made when the engine first asks for one.
+  return TRUE;
 }
 
-void DisableDriverDeviceFonts(void) {
+void ReleaseDriverGlyphSets(void) {
   if (!g_sectionReady) return;
   EnterCriticalSection(&hGlyphSetSemaphore);
   if (g_resourceGlyphSet) GlobalFree((HGLOBAL)g_resourceGlyphSet);
@@ -310,6 +310,11 @@ void DisableDriverDeviceFonts(void) {
   if (g_defaultGlyphSet) EngFreeMem(g_defaultGlyphSet);
   g_defaultGlyphSet = nullptr;
   LeaveCriticalSection(&hGlyphSetSemaphore);
+}
+
+void DisableDriverDeviceFonts(void) {
+  if (!g_sectionReady) return;
+  ReleaseDriverGlyphSets();
   DeleteCriticalSection(&hGlyphSetSemaphore);
   g_sectionReady = false;
 }
@@ -443,7 +448,10 @@ INT EnablePDEVDeviceFonts(PDEV* pdev) {
 FD_GLYPHSET* GetYNLGlyphSet(PDEV* pdev, ULONG face) {
   NTFM* n = pdev ? faceNtfm(pdev, face) : nullptr;
   if (!n) return nullptr;
-  if (ntfm_Ifi(n)->jWinCharSet != 128) return g_defaultGlyphSet;
+  if (ntfm_Ifi(n)->jWinCharSet != 128) {
+    if (!g_defaultGlyphSet) g_defaultGlyphSet = EngComputeGlyphSet(0, 0, 256);
+    return g_defaultGlyphSet;
+  }
   if (!g_resourceGlyphSet) g_resourceGlyphSet = loadResourceGlyphSet();
   return g_resourceGlyphSet;
 }

@@ -63,6 +63,10 @@ inline BYTE* ntfm_Qfm(NTFM* n) { return n ? (BYTE*)n + n->qfmOffset : nullptr; }
 // From DrvEnableDriver and DrvDisableDriver.
 BOOL EnableDriverDeviceFonts(void);
 void DisableDriverDeviceFonts(void);
+// Frees the glyph sets shared by the PDEVs (made again when next asked):
+// the kernel build, which the engine never tells of a driver's end, calls it
+// when its last PDEV is disabled.
+void ReleaseDriverGlyphSets(void);
 // Builds the PDEV's device-font fields: 1, or 0 when there are none.
 INT EnablePDEVDeviceFonts(PDEV* pdev);
 BOOL EnumQFM2NTFM_DEVFONTINFO(PDEV* pdev, const WORD* registered, const WORD* all);

@@ -15,6 +15,7 @@
 #include "ddi/tests/ddi_fixture.h"
 #include "font/devfont.h"
 #include "font/xlfont_cache.h"
+#include "font/xltext_float.h"
 #include "plat/engine_build.h"
 #include "plat/engine_text_build.h"
 #include "pxl_decoder.h"
