@@ -312,7 +312,10 @@ LPWSTR GetSystemTrueTypeFontList_FromFile(HDEV, LPCWSTR fileName) {
 }
 
 LPWSTR GetSysTTFListFileName(HDEV hdev, LPCWSTR fileName) {
-  const WCHAR* path = EngGetPrinterDataFileName(hdev);
+  return km_TTListPath(EngGetPrinterDataFileName(hdev), fileName);
+}
+
+LPWSTR km_TTListPath(LPCWSTR path, LPCWSTR fileName) {
   if (!path || !fileName) return nullptr;
   static const char16_t kDir[] = u"system32";
   const DWORD dirLength = 8;

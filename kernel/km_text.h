@@ -66,5 +66,7 @@ LPWSTR GetSystemTrueTypeFontList_FromFile(HDEV hdev, LPCWSTR fileName);
 // when the data-file path has no "system32" or the result would reach 260
 // characters.
 LPWSTR GetSysTTFListFileName(HDEV hdev, LPCWSTR fileName);
+// The same for a data-file path.
+LPWSTR km_TTListPath(LPCWSTR dataFilePath, LPCWSTR fileName);
 // The list of a file's bytes in global memory, or null (the rules above).
 LPWSTR km_TTListFromBytes(const BYTE* bytes, ULONG size);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "font/devfont.h"
+#include "font/xltext_download.h"
 #include "km_draw_fixture.h"
 #include "plat/engine_text_build.h"
 #include "plat/file.h"
@@ -211,6 +212,24 @@ TEST(KmTTList, OnlyAWholeClosedListIsTaken) {
   EXPECT_EQ(km_TTListFromBytes(good.data(), 3), nullptr);
 }
 
+// The list file's path: "system32" found backwards, case aside; none, no
+// path.
+TEST(KmTTList, ThePathEndsAtTheLastSystem32) {
+  struct Case {
+    std::u16string data, path;
+  } cases[] = {
+      {u"C:\\WINNT\\SYSTEM32\\spool\\DRIVERS\\W32X86\\2\\c35.ddd", u"C:\\WINNT\\SYSTEM32\\qmxttpcl.tmp"},
+      {u"D:\\system32\\x\\System32\\y.ddd", u"D:\\system32\\x\\System32\\qmxttpcl.tmp"},
+      {u"C:\\drivers\\c35.ddd", u""},
+      {u"system3", u""},
+  };
+  for (const Case& c : cases) {
+    LPWSTR p = km_TTListPath((LPCWSTR)c.data.c_str(), (LPCWSTR)KM_TTLIST_NAME);
+    EXPECT_EQ(p ? std::u16string((const char16_t*)p) : u"", c.path);
+    if (p) EngFreeMem(p);
+  }
+}
+
 class KmText : public kmtest::KmDraw {
  protected:
   void TearDown() override {
@@ -270,6 +289,30 @@ TEST_F(KmText, TrueTypeAndVerticalFacesReachTheStream) {
       EXPECT_EQ(n.find(":OL"), std::string::npos) << n;
     }
   EXPECT_TRUE(bitmap);
+}
+
+// Simulated bold bitmaps at 600 dpi: no version test in this build, so a
+// 12-point glyph (s = 1200) grows by 1 each way and a 6-point one does not.
+TEST_F(KmText, SimulatedBoldGrowsTwelvePointCellsByOne) {
+  ASSERT_EQ(DDMS_GetWord(pdev(), 20), 600);
+  alignas(GLYPHBITS) BYTE bits[sizeof(GLYPHBITS) + 64] = {};
+  auto* gb = (GLYPHBITS*)bits;
+  gb->sizlBitmap = SIZEL{10, 12};
+  struct Case {
+    FLOAT size;
+    LONG grow;
+  } cases[] = {{100.0f, 1}, {50.0f, 0}};
+  for (const Case& c : cases) {
+    XlFontGS gs{};
+    gs.charSize = c.size;
+    SIZEL size{};
+    LONG margins[4];
+    BOOL changed = TRUE;
+    ASSERT_EQ(xltext_CalcSimBoldBitmap(pdev(), gb, &gs, &size, margins, &changed), 0);
+    EXPECT_EQ(size.cx, 10 + c.grow) << c.size;
+    EXPECT_EQ(size.cy, 12 + c.grow) << c.size;
+    EXPECT_EQ(changed != 0, c.grow != 0);
+  }
 }
 
 TEST_F(KmText, AnOpenImageLinkIsClosedAndSuppressedDrawingSucceeds) {
