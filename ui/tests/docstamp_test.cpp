@@ -256,6 +256,40 @@ TEST_F(DocStamp, ARepeatedTextSendsOnePageOffsetBeforeEachPlacement) {
   EXPECT_EQ(texts(job), std::vector<std::string>(offsets.size(), "STAMP"));
 }
 
+TEST_F(DocStamp, FramesAreDrawnInTheTextColourAroundTheCentredText) {
+  // "MARK" in bold 60-point Courier is 4 x 300 pixels wide: the rectangle
+  // frame is 1.2 times the text (with a pen of 500 x 0.07 = 35 pixels, half
+  // of it inside); the circle is drawn as curves.
+  setText(299, u"MARK");
+  setFont(304, 60, 0, FW_BOLD);
+  set(301, 0x0000FF);  // red
+  set(303, 0x202);
+  for (DWORD kind : {1u, 2u}) {
+    SCOPED_TRACE(kind);
+    set(302, kind);
+    ev_.escapes.clear();
+    plat_ClearJobs();
+    pxl::Job job = print(1);
+    EXPECT_EQ(texts(job), (std::vector<std::string>{"MARK"}));
+    bool pen = false, red = false, curves = false;
+    std::vector<std::vector<double>> frames;
+    for (const pxl::Operator& op : job.ops) {
+      if (op.name == "SetPenWidth") pen = op.attributes[0].value.at(0) == 35;
+      if (op.name == "SetPenSource") red = op.attributes[0].value.v == std::vector<double>{255, 0, 0};
+      if (pen && red && op.name == "Rectangle") frames.push_back(op.attributes[0].value.v);
+      if (pen && red && (op.name == "BezierPath" || op.name == "BezierRelPath")) curves = true;
+    }
+    if (kind == 1) {
+      ASSERT_EQ(frames.size(), 1u) << pxl::listing(job);
+      EXPECT_EQ(frames[0][2] - frames[0][0], 1440);
+      EXPECT_NEAR(frames[0][3] - frames[0][1], 600, 5);
+    } else {
+      EXPECT_TRUE(curves) << pxl::listing(job);
+    }
+    EXPECT_TRUE(sent(ESC_SETPAPEROFFSET).empty());  // aligned on the document's area
+  }
+}
+
 TEST_F(DocStamp, AHeaderAloneAtTheDocumentEndGetsOneExtraPage) {
   set(295, 2);  // two pages on a sheet
   set(1296, 1);
