@@ -362,7 +362,8 @@ TEST_F(Ombrkm4Document, TwoUpAndPosterJobsStoreAndWriteOutTheirPages) {
   // (2 x 2 by default) stores its page and writes it out once per tile.
   const std::vector<Case> cases = {{"2-up", {{270, 0, 3}, {295, 2, 3}}},
                                    {"poster", {{321, 1, 3}}},
-                                   {"2-up frames", {{295, 2, 3}, {1337, 1, 1}}}};
+                                   {"2-up frames", {{295, 2, 3}, {1337, 1, 1}}},
+                                   {"poster marks", {{321, 1, 3}, {1285, 1, 1}}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     install("c35");
@@ -374,8 +375,17 @@ TEST_F(Ombrkm4Document, TwoUpAndPosterJobsStoreAndWriteOutTheirPages) {
       }
     }
     EXPECT_EQ(codes.back(), 131);
-    if (std::string(c.name) == "poster") {
+    if (std::string(c.name).rfind("poster", 0) == 0) {
       EXPECT_EQ(std::count(codes.begin(), codes.end(), 136), 4 * 3);
+    }
+    if (std::string(c.name) == "poster marks") {
+      // Twelve crop-mark lines on each stored page, under the whole sheet's matrix.
+      const auto items = split(plat_GetJobs(name_.c_str()).back().data);
+      const pxl::Result xl = pxl::decode(ctlstream::pclxlJob(items));
+      EXPECT_TRUE(xl.ok) << xl.describe();
+      size_t paints = 0;
+      for (const auto& it : items) paints += !it.command && pxl::operatorName(it.op) == "PaintPath";
+      EXPECT_EQ(paints, 12u * 3);
     }
     if (std::string(c.name) == "2-up frames") {
       // Four lines around each page: two on the first sheet, one on the last.
