@@ -12,24 +12,9 @@ constexpr size_t kWork = MAX_PATH + 1;  // working buffer, terminator included
 
 // The root the folders hang from, without a final backslash.
 void defaultRoot(WCHAR (&work)[kWork]) {
+  DWORD room = kWork;
   work[0] = 0;
-  if (startup::state().build == STARTUP_BUILD_NT4) {
-    // NT 4.0 has no shared documents folder: the drive of the Windows directory.
-    WCHAR win[kWork] = {};
-    UINT n = GetWindowsDirectoryW(win, kWork);
-    if (n > 0 && n < kWork) {
-      size_t cut = 0;
-      while (win[cut] && win[cut] != u'\\') ++cut;
-      std::copy_n(win, cut, work);
-      work[cut] = 0;
-    }
-    return;
-  }
-  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, SHGFP_TYPE_CURRENT, work))) {
-    work[kWork - 1] = 0;
-    return;
-  }
-  std::copy_n(u"C:", 3, work);
+  local_GetRootDirectory(work, &room);
 }
 
 // Appends "\" + string `id` of the resource file; false when the string is
@@ -47,6 +32,37 @@ bool join(WCHAR (&work)[kWork], UINT id) {
 }
 
 }  // namespace
+
+INT local_GetRootDirectory(LPWSTR out, DWORD* remaining) {
+  if (!out || !remaining) return 0;
+  WCHAR root[kWork] = {};
+  if (startup::state().build == STARTUP_BUILD_NT4) {
+    // NT 4.0 has no shared documents folder: the drive of the Windows
+    // directory (a directory without a backslash is taken whole).
+    WCHAR win[kWork] = {};
+    const UINT n = GetWindowsDirectoryW(win, kWork);
+    if (n > 0 && n < kWork) {
+      size_t cut = 0;
+      while (win[cut] && win[cut] != u'\\') ++cut;
+      std::copy_n(win, cut, root);
+      root[cut] = 0;
+    }
+  } else if (SUCCEEDED(
+                 SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, SHGFP_TYPE_CURRENT, root))) {
+    root[kWork - 1] = 0;
+  } else {
+    root[0] = 0;
+  }
+  size_t len = startup::wlen(root);
+  if (len == 0 || len + 1 > *remaining) {
+    std::copy_n(u"C:", 3, root);
+    len = 2;
+    if (len + 1 > *remaining) return 1;
+  }
+  std::copy_n(root, len + 1, out);
+  *remaining -= (DWORD)len;
+  return 1;
+}
 
 BOOL qmLib_GetDefaultDirectory(int kind, LPWSTR dest, DWORD capacityChars) {
   static const UINT kSub[] = {0, IDS_FORM_FOLDER, IDS_FAVORITE_FOLDER, IDS_ACCOUNTING_FOLDER};

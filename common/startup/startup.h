@@ -60,6 +60,12 @@ BOOL qmlib_GetDriverDirectory(LPWSTR dest, DWORD capacityBytes);
 // Default folder of a kind (QMLIB_DIR_*); not created here. FALSE for an
 // unknown kind, a missing folder string or a result that does not fit.
 BOOL qmLib_GetDefaultDirectory(int kind, LPWSTR dest, DWORD capacityChars);
+// The root of the default folders into `out`: the shared documents folder,
+// or in the NT 4.0 build the drive of the Windows directory (the directory
+// cut at its first backslash); "C:" when it cannot be had or does not fit in
+// *remaining characters (terminator included) and "C:" fits. *remaining
+// loses the characters written. 0 for a missing buffer, else 1.
+INT local_GetRootDirectory(LPWSTR out, DWORD* remaining);
 // The forms folder with a final backslash in a new zero-filled global block
 // (GlobalFree), or null.
 LPWSTR qmLib_GetFormDirDefault(void);

@@ -948,6 +948,12 @@ DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {
 }
 
 UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
+  std::u16string set;
+  {
+    std::lock_guard lk(stateMutex());
+    set = state().windowsDir;
+  }
+  if (!set.empty()) return copyPathOut(set, buffer, size);
   return copyPathOut(knownFolder(u"C:\\Windows"), buffer, size);
 }
 
@@ -1166,6 +1172,11 @@ BOOL WINAPI UnmapViewOfFile(LPCVOID base) {
 }
 
 // --- control ----------------------------------------------------------------------------
+
+void plat_SetWindowsDirectory(const char16_t* path) {
+  std::lock_guard lk(stateMutex());
+  state().windowsDir = path ? path : u"";
+}
 
 void plat_SetFolderPathFails(BOOL fails) {
   std::lock_guard lk(stateMutex());

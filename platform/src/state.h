@@ -36,6 +36,7 @@ struct MachineState {
   std::string computerName = "OMBR-PC";
   DWORD lcid = 0x0409;
   bool folderPathFails = false;
+  std::u16string windowsDir;  // empty: C:\Windows
   std::u16string currentDir = u"C:\\";
   std::deque<int> messageBoxAnswers;  // scripted answers, first used first
   std::vector<PlatMessageBox> messageBoxLog;

@@ -138,3 +138,42 @@ TEST_F(DefaultDirTest, JoiningStopsAtTheWorkingBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DefaultDirTest, TheNt4RootIsTheDriveOfTheWindowsDirectory) {
+  startup_SetBuild(STARTUP_BUILD_NT4);
+  struct Case {
+    const char16_t* windows;
+    DWORD room;
+    std::u16string root;
+    DWORD left;
+  } cases[] = {
+      {u"D:\\WINNT", 10, u"D:", 8},
+      {u"D:\\WINNT", 3, u"D:", 1},
+      {u"E:", 10, u"E:", 8},               // no backslash: taken whole
+      {u"Volume7\\Windows", 6, u"C:", 4},  // does not fit: "C:"
+      {u"Volume7\\Windows", 8, u"Volume7", 1},
+      {u"D:\\WINNT", 2, u"", 2},  // not even "C:" fits
+  };
+  for (const Case& c : cases) {
+    plat_SetWindowsDirectory(c.windows);
+    WCHAR out[16] = {};
+    DWORD room = c.room;
+    EXPECT_EQ(local_GetRootDirectory(out, &room), 1);
+    EXPECT_TRUE(std::u16string(out) == c.root);
+    EXPECT_EQ(room, c.left);
+  }
+  plat_SetWindowsDirectory(nullptr);
+  DWORD room = 5;
+  EXPECT_EQ(local_GetRootDirectory(nullptr, &room), 0);
+  // The default folders hang from it.
+  resource_startToUse(dll_, nullptr);
+  plat_SetWindowsDirectory(u"D:\\WINNT");
+  WCHAR buf[MAX_PATH];
+  ASSERT_TRUE(qmLib_GetDefaultDirectory(QMLIB_DIR_BASE, buf, MAX_PATH));
+  EXPECT_EQ(std::u16string(buf).substr(0, 3), u"D:\\");
+  plat_SetWindowsDirectory(nullptr);
+}
+
+}  // namespace

@@ -41,6 +41,10 @@ PLATAPI void plat_SetComputerName(const char* name);
 PLATAPI void plat_SetLocaleId(DWORD lcid);
 // Makes SHGetFolderPathW fail (E_FAIL) while set.
 PLATAPI void plat_SetFolderPathFails(BOOL fails);
+// The Windows directory GetWindowsDirectoryW reports ("C:\Windows" unless
+// set; null sets it back). Only the answer changes: the simulated files of
+// the Windows folder stay under C:.
+PLATAPI void plat_SetWindowsDirectory(const char16_t* path);
 // Handles of the stand-in still open (files, searches, mappings, ...).
 PLATAPI size_t plat_OpenHandles(void);
 
