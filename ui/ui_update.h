@@ -64,3 +64,37 @@ INT uiAllControl(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const
 // states (mode 2), message 2524 to every control with the changed list, and
 // the titles. A root page lights its sheet's Apply button. 1, or 0.
 INT uiUpdateDisplay(MsgInfo* msg, WORD* changed);
+
+// ---- Defaults and the whole-settings check --------------------------------------
+
+// Sheet-kind bits of the UiData.
+#define UI_SHEETKIND_DOCUMENT 0x01
+#define UI_SHEETKIND_PRINTER 0x02
+// Setting that says whether a printer sheet's per-user settings were loaded.
+#define UI_DDMID_USER_SETTINGS_LOADED 439
+#define IDS_ALLCONST_MESSAGE 711
+
+// Counts the DspInfo entries of the dialog that the Default button resets
+// (rows without control or with permission bit 0x2 take no part); 1, or 0.
+INT uiGetMaxNumOfDefaultDdmId(MsgInfo* msg, DWORD* count);
+// The walker: with `flag` 0 it only counts the entries; with 1 it sets each
+// to its default (local_SetDefaultDataWithDefaultChange) and appends every
+// setting done to `list`. 1, or 0 on failure.
+INT uiSetDefaultDdmIdValue(MsgInfo* msg, LPVOID devmode, LPVOID printerData, DWORD* entries, DWORD* done,
+                           WORD* list, INT flag);
+// One setting to its device-data default through the one-change check (its
+// answer is not used); copies (12) by the settings model. 1 done (also when
+// the device offers no default), 0 not.
+INT local_SetDefaultDataWithDefaultChange(MsgInfo* msg, LPVOID devmode, LPVOID printerData, WORD settingId);
+// Every setting of the dialog to its default: 1 with the new list of the
+// settings done (zero-terminated, GlobalFree) and its count; 0 and no list.
+INT uiSetDefaultCurrentDialog(MsgInfo* msg, LPVOID devmode, LPVOID printerData, DWORD* count, WORD** list);
+// The row shows the setting the other control of the dialog shows now: 1, or
+// 0 when the other control shows nothing the row can show.
+INT uiTabChangedDspInfoTblPosByOtherCtlId(HWND dialog, MsgInfo* msg, const ControlTbl* row, INT dlgNo,
+                                          INT otherResId);
+// The whole-settings check of a sheet, once, at its first dialog: the stored
+// per-user settings first where the sheet needs them, then the check; with a
+// message to show, message 2528 is posted to the dialog. 0 when it already
+// ran or found something to show, else 1.
+INT local_CheckAllConst(HWND dialog, LParamTbl* table);

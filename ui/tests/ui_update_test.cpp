@@ -34,14 +34,22 @@ const ControlTbl kRows[] = {
 };
 ControlInfo gInfo{kRows, 3, 9999, nullptr, nullptr, 0};
 WndInfo gPage{0, &gInfo, nullptr};
-WndInfo* const gList[] = {&gPage};
+// Dialog 1: the list is left alone by the Default button.
+const WORD kNoDefault = UI_SUBID_NO_DEFAULT;
+const ControlTbl kKeptRows[] = {
+    kRows[0],
+    {1002, 2, kPaperCopies, UI_CTL_LISTBOX, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kNoDefault},
+};
+ControlInfo gKeptInfo{kKeptRows, 2, 9999, nullptr, nullptr, 0};
+WndInfo gKeptPage{1, &gKeptInfo, nullptr};
+WndInfo* const gList[] = {&gPage, &gKeptPage};
 
 class UpdateTest : public uitest::SheetTest {
  protected:
   void SetUp() override {
     SheetTest::SetUp();
     // Orientation offered as a list.
-    useModel({{"name: Orientation\n", "name: Orientation\n    method: 2\n"}}, gList, 1);
+    useModel({{"name: Orientation\n", "name: Orientation\n    method: 2\n"}}, gList, 2);
     dlg_ = dialog();
     ShowWindow(dlg_, SW_SHOW);
     msg_ = msgOf(dlg_);
@@ -166,6 +174,69 @@ TEST_F(UpdateTest, TitlesFollowTheActionAndThePermission) {
   EXPECT_EQ(local_UpdateDisplyByConstAction(w, &kept, 0, 1), 1);
   EXPECT_TRUE(IsWindowEnabled(w));
   EXPECT_EQ(local_UpdateDisplyByConstAction(nullptr, &kept, 0, 1), 0);
+}
+
+TEST_F(UpdateTest, TheDefaultButtonResetsTheDialogsSettings) {
+  ASSERT_TRUE(refresh());
+  auto set = [&](WORD id, WORD v) {
+    ASSERT_EQ(ddm_SetValue(id, msg_.pDevmode, msg_.pPrinterData, 2, 2, &v), 0);
+  };
+  struct {
+    INT dlgNo;
+    std::vector<WORD> done;
+    DWORD copies;  // after the walk
+  } cases[] = {{0, {7, 8, 12}, 1}, {1, {7}, 5}};
+  for (auto& c : cases) {
+    set(7, 2);
+    set(12, 5);
+    msg_.iDlgNo = c.dlgNo;
+    DWORD count = 0, entries = 0;
+    EXPECT_EQ(uiGetMaxNumOfDefaultDdmId(&msg_, &entries), 1);
+    EXPECT_EQ(entries, c.done.size());
+    WORD* list = nullptr;
+    ASSERT_EQ(uiSetDefaultCurrentDialog(&msg_, msg_.pDevmode, msg_.pPrinterData, &count, &list), 1);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(std::vector<WORD>(list, list + count), c.done) << c.dlgNo;
+    EXPECT_EQ(list[count], 0);
+    GlobalFree(list);
+    EXPECT_EQ(value(msg_.pDevmode, msg_.pPrinterData, 7), 1u);  // portrait, the default
+    EXPECT_EQ(value(msg_.pDevmode, msg_.pPrinterData, 12), c.copies);
+  }
+  msg_.iDlgNo = 7;  // no such dialog
+  DWORD count = 9;
+  WORD* list = nullptr;
+  EXPECT_EQ(uiSetDefaultCurrentDialog(&msg_, msg_.pDevmode, msg_.pPrinterData, &count, &list), 0);
+  EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(UpdateTest, ARowFollowsWhatAnotherControlShows) {
+  ASSERT_TRUE(refresh());
+  const DspInfo reversed[] = {{12, 3}, {8, 3}};
+  const ControlTbl follower = {1005, 2, reversed, UI_CTL_STATICTEXT, nullptr, nullptr, -3, -3, nullptr};
+  ChainList* dsp = uiTabGetUiLParamTblPtr(dlg_)->pRuntime->pCtlDspDataState;
+  ASSERT_EQ(uiTabCtlDspDataStateMakeTbl(dlg_, &follower, dsp), 0);
+  struct {
+    INT otherPos;
+    INT result;
+    INT followerPos;
+  } cases[] = {{1, 1, 0}, {0, 1, 1}, {UI_DSPPOS_NONE, 0, 1}};
+  for (auto& c : cases) {
+    uiTabSetDspPos(dlg_, &kRows[1], c.otherPos);
+    EXPECT_EQ(uiTabChangedDspInfoTblPosByOtherCtlId(dlg_, &msg_, &follower, 0, 1002), c.result);
+    EXPECT_EQ(uiTabGetDspPos(dlg_, &follower), c.followerPos);
+  }
+  EXPECT_EQ(uiTabChangedDspInfoTblPosByOtherCtlId(dlg_, &msg_, &follower, 0, 4242), 0);
+  uiTabFreeCtlDspDataStateByAppointResId(dlg_, 1005, dsp);
+}
+
+TEST_F(UpdateTest, TheWholeSettingsCheckRunsOncePerSheet) {
+  ui_.wSheetKind = UI_SHEETKIND_DOCUMENT;
+  LParamTbl* table = uiTabGetUiLParamTblPtr(dlg_);
+  EXPECT_EQ(local_CheckAllConst(dlg_, table), 1);  // the defaults hold no conflict
+  EXPECT_EQ(ui_.dwAllConstCheckDone, 1u);
+  EXPECT_EQ(ui_.pAllConstCheck, nullptr);
+  EXPECT_EQ(local_CheckAllConst(dlg_, table), 0);  // it ran already
+  EXPECT_EQ(local_CheckAllConst(dlg_, nullptr), 1);
 }
 
 }  // namespace
