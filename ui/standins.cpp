@@ -6,15 +6,6 @@
 #include "ui_ctltbl.h"
 #include "ui_standins.h"
 
-// ---- Page engine --------------------------------------------------------------
-// The engine handles no message yet: every dialog runs as a plain dialog.
-INT uiMsg_GetMsgFncTemplete(UINT, WPARAM, LPARAM, SHORT, UiMsgFnc* handler, WORD* slot) {
-  if (handler) *handler = nullptr;
-  if (slot) *slot = 0;
-  return 0;
-}
-INT uiMsg_CallMsgFnc(HWND, UINT, WPARAM, LPARAM, INT, SHORT, UiMsgFnc) { return 0; }
-
 // ---- Control types ----------------------------------------------------------------
 // The types' handlers take no message yet: each answers the neutral 0.
 INT uiComboBox(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }

@@ -20,7 +20,7 @@
 //
 // The records hold native pointers; they live in static tables or in memory
 // and are never stored, so only the records without pointers have a fixed
-// size (`DspInfo` 4 bytes, `MessageIndex` 6 bytes, `EditNum` 8 bytes). The
+// size (`DspInfo` 4 bytes, `MsgIndexEntry` 6 bytes, `EditNum` 8 bytes). The
 // rebuild flag of `ControlInfo` and the number format of edit records are the
 // only fields written at run time (both by the sheet's own thread).
 #pragma once
@@ -216,13 +216,14 @@ struct MsgInfo {
   SHORT sWndKind;  // UI_WND_*
 };
 
-// The handler slots of the engine's message table.
-struct MessageIndex {
+// An entry of the engine's message table (MessageIndex): a message and, for
+// WM_NOTIFY, the NMHDR code, with its handler slot.
+struct MsgIndexEntry {
   WORD wMessage;
-  SHORT sCode;  // the NMHDR code of WM_NOTIFY entries
+  SHORT sCode;
   WORD wSlot;
 };
-static_assert(sizeof(MessageIndex) == 6);
+static_assert(sizeof(MsgIndexEntry) == 6);
 
 // Built per message: the context and the dialog's rows.
 struct UiDspPrpInfo {

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "ui_com.h"
-#include "ui_standins.h"
+#include "ui_engine.h"
 #include "ui_tabdef.h"
 
 namespace {
