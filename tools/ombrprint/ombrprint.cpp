@@ -15,7 +15,10 @@
 //     --form-reentry FILE  sends the captured form file again, to register
 //                       the form on the device, instead of printing (the file
 //                       is copied into the machine's form folder first)
-//     -o FILE           the job file (default out/job.prn)
+//     -o FILE           the job file (default out/job.prn); a document the
+//                       driver sends as several spooler jobs (a fax sent
+//                       once per recipient) is written to numbered files,
+//                       FILE with -1, -2, ... before its extension
 //     --root DIR        keep the machine root in DIR between runs; the
 //                       printer is installed at its first use only
 //     --build DIR       the build folder holding lib/, bin/ and share/
@@ -105,7 +108,9 @@ const char kUsage[] =
     "Prints the built-in test document (or the drawing script) through the\n"
     "application device context of a sample printer and writes the spooled job\n"
     "to FILE (default out/job.prn); --form-reentry sends a captured form file\n"
-    "again instead.\n";
+    "again instead. When the driver sends the document as several spooler jobs\n"
+    "(a fax sent once per recipient), job N is written to FILE with -N before\n"
+    "its extension (out/job-1.prn, out/job-2.prn, ...).\n";
 
 struct Model {
   const char* key;
@@ -115,7 +120,7 @@ struct Model {
 };
 const Model kModels[] = {
     {"c35", "ombr C35", "colour multifunction (ombrc35.ddd)", {"ombrc35.ddd"}},
-    {"m28", "ombr M28", "monochrome fax (ombrm28.ddd)", {"ombrm28.ddd", "ombrm28x.ddd"}},
+    {"m28", "ombr M28", "monochrome fax (ombrm28.ddd)", {"ombrm28.ddd", "ombrm28x.ddd", "ombrfax.frm"}},
 };
 
 struct Options {
@@ -594,6 +599,55 @@ uintmax_t writeJob(const Options& o, const PlatJob& job) {
   return ec ? 0 : size;
 }
 
+// The file of spooler job `n` of several: FILE with "-n" before its
+// extension (out/job.prn: out/job-1.prn, out/job-2.prn, ...).
+std::filesystem::path numberedOutput(const std::filesystem::path& out, size_t n) {
+  std::filesystem::path p = out;
+  p.replace_filename(out.stem().string() + "-" + std::to_string(n) + out.extension().string());
+  return p;
+}
+
+// Copies several spooled jobs to their numbered files, all or none; the
+// files.
+std::vector<std::filesystem::path> writeJobs(const Options& o, const std::vector<PlatJob>& jobs) {
+  std::vector<std::filesystem::path> files, spooled;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].state == "aborted")
+      throw Failed("spooler job " + std::to_string(i + 1) + " of " + std::to_string(jobs.size()) +
+                   " was aborted");
+    files.push_back(numberedOutput(o.output, i + 1));
+    spooled.push_back(jobs[i].dataFile);
+  }
+  std::error_code ec;
+  const std::filesystem::path out(o.output);
+  if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path(), ec);
+  const std::string written = toolio::copyToOutputs(files, spooled);
+  if (!written.empty()) throw Failed(written);
+  return files;
+}
+
+// Prints a job file's job-control header: its lines up to the PCL XL stream
+// header, within the job's first 64 KB.
+void printHeader(const std::filesystem::path& file) {
+  std::printf("Job-control header:\n");
+  std::string text(65536, '\0');
+  {
+    std::ifstream head(file, std::ios::binary);
+    head.read(text.data(), (std::streamsize)text.size());
+    text.resize(head ? text.size() : (size_t)std::max<std::streamsize>(0, head.gcount()));
+  }
+  size_t at = 0;
+  for (int lines = 0; at < text.size() && lines < 40; ++lines) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find(") HP-PCL XL") != std::string::npos) break;
+    std::printf("  %s\n", visibleLine(line).c_str());
+    at = end + 1;
+  }
+}
+
 // Sends the form file again through the printer-interface code's form
 // re-entry, which reads form files only inside the form folder: the file is
 // copied there first. The spooled job.
@@ -751,36 +805,34 @@ int run(int argc, char** argv) {
     if (EndDoc(dc) <= 0)
       throw Failed("the document cannot end (error " + std::to_string(GetLastError()) + ")");
 
-    // The spooled bytes are copied from the spooler's file: a long job is
-    // never held in memory.
+    // The spooled bytes are copied from the spooler's files: a long job is
+    // never held in memory. A fax sent once per recipient makes one spooler
+    // job per recipient, each written to a file of its own.
     const std::vector<PlatJob> jobs = plat_GetJobs(o.model->printer, false);
-    if (jobs.empty() || jobs.back().state == "aborted") throw Failed("the spooler holds no finished job");
-    const uintmax_t size = writeJob(o, jobs.back());
-    const std::filesystem::path out(o.output);
+    if (jobs.empty()) throw Failed("the spooler holds no finished job");
+    if (jobs.size() == 1) {
+      if (jobs[0].state == "aborted") throw Failed("the spooler holds no finished job");
+      const uintmax_t size = writeJob(o, jobs[0]);
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
+      std::printf("Document: %s, %zu page%s\n", docName.c_str(), doc.pages.size(),
+                  doc.pages.size() == 1 ? "" : "s");
+      std::printf("Job:      %ju bytes in %s (%.2f s)\n", size, o.output.c_str(), seconds);
+      printHeader(o.output);
+      return 0;
+    }
+    const std::vector<std::filesystem::path> files = writeJobs(o, jobs);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
     std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
     std::printf("Document: %s, %zu page%s\n", docName.c_str(), doc.pages.size(),
                 doc.pages.size() == 1 ? "" : "s");
-    std::printf("Job:      %ju bytes in %s (%.2f s)\n", size, o.output.c_str(), seconds);
-    std::printf("Job-control header:\n");
-    // The header's lines: up to the PCL XL stream header, within the job's
-    // first 64 KB.
-    std::string text(65536, '\0');
-    {
-      std::ifstream head(out, std::ios::binary);
-      head.read(text.data(), (std::streamsize)text.size());
-      text.resize(head ? text.size() : (size_t)std::max<std::streamsize>(0, head.gcount()));
-    }
-    size_t at = 0;
-    for (int lines = 0; at < text.size() && lines < 40; ++lines) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(at, end - at);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.find(") HP-PCL XL") != std::string::npos) break;
-      std::printf("  %s\n", visibleLine(line).c_str());
-      at = end + 1;
+    std::printf("Jobs:     %zu spooler jobs (%.2f s)\n", jobs.size(), seconds);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const uintmax_t size = std::filesystem::file_size(files[i], ec);
+      std::printf("Job %zu:    %ju bytes in %s\n", i + 1, ec ? (uintmax_t)0 : size,
+                  files[i].string().c_str());
+      printHeader(files[i]);
     }
     return 0;
   } catch (const Usage& e) {

@@ -150,6 +150,13 @@ std::string copyToOutput(const fs::path& path, const fs::path& from) {
   return writeAllOrNone({{path, {}}}, {from});
 }
 
+std::string copyToOutputs(const std::vector<fs::path>& paths, const std::vector<fs::path>& froms) {
+  if (paths.size() != froms.size()) return "the outputs and their sources differ in number";
+  std::vector<Output> outputs;
+  for (const fs::path& p : paths) outputs.push_back({p, {}});
+  return writeAllOrNone(outputs, froms);
+}
+
 std::string readRegularFile(const fs::path& path, std::vector<uint8_t>& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return failure(path, "cannot be read", errno);

@@ -32,6 +32,9 @@ std::string writeOutputs(const std::vector<Output>& outputs);
 // Writes `path` with the contents of the file `from`, copied in pieces so
 // that a large output is never held whole, under the same rules.
 std::string copyToOutput(const std::filesystem::path& path, const std::filesystem::path& from);
+// Several such copies, paths[i] from froms[i], all written or none.
+std::string copyToOutputs(const std::vector<std::filesystem::path>& paths,
+                          const std::vector<std::filesystem::path>& froms);
 
 // Reads a regular file whole. Answers "" when done, else a message naming
 // the path and the reason (a folder or other non-regular file is refused).

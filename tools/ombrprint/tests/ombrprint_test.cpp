@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fax_sheet.h"
 #include "machine_fixture.h"
 #include "pxl_decoder.h"
 
@@ -337,6 +338,47 @@ TEST_F(Ombrprint, EachModelsJobRunsFromItsHeaderToItsTrailer) {
     EXPECT_NE(end.find(c.ends), std::string::npos);
   }
   EXPECT_EQ(run("--model m28 --fax-to '1;2' -o job.prn").status, 2);
+}
+
+// A fax with a send sheet for each recipient is sent as one spooler job per
+// recipient: each is written to a numbered file, with its recipient's header,
+// its send sheet and the document's pages.
+TEST_F(Ombrprint, EverySpoolerJobOfAFaxSentPerRecipientIsWrittenToItsNumberedFile) {
+  const char* numbers[] = {"0311555", "0322666", "0333777"};
+  Outcome o =
+      run("--model m28 --fax-to 0311555 --fax-to 0322666 --fax-to 0333777 --set 376=1 --set 379=0 "
+          "--pages 2 -o jobs/fax.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_FALSE(fs::exists(dir_ + "/jobs/fax.prn"));
+  EXPECT_FALSE(fs::exists(dir_ + "/jobs/fax-4.prn"));
+  EXPECT_NE(o.out.find("3 spooler jobs"), std::string::npos) << o.out;
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::string file = "jobs/fax-" + std::to_string(i + 1) + ".prn";
+    EXPECT_NE(o.out.find(file), std::string::npos) << o.out;
+    const std::string bytes = slurp(dir_ + "/" + file);
+    const faxsheet::Job j = faxsheet::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(j.ok) << j.error;
+    std::string head;
+    for (const auto& line : j.job.lines)
+      if (line.beforeOperator == 0) head += line.text + "\n";
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(head.find(numbers[k]) != std::string::npos, k == i) << head;
+    // The send sheet (the default form, then its texts) and the two pages.
+    EXPECT_EQ(pagesOf(j.job).size(), 3u);
+    ASSERT_FALSE(j.sheet.empty());
+    EXPECT_EQ(j.sheet[1].text, "OMBRFAX");
+    const auto texts = faxsheet::strings(j.sheet);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "No."), texts.end());
+  }
+  // The same fax with one send sheet for all is one job in the file named.
+  o = run("--model m28 --fax-to 0311555 --fax-to 0322666 --set 376=1 --set 379=1 --pages 2 -o one.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::exists(dir_ + "/one.prn"));
+  EXPECT_FALSE(fs::exists(dir_ + "/one-1.prn"));
+  const std::string bytes = slurp(dir_ + "/one.prn");
+  const faxsheet::Job j = faxsheet::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(j.ok) << j.error;
+  EXPECT_EQ(pagesOf(j.job).size(), 3u);
 }
 
 }  // namespace
