@@ -291,6 +291,32 @@ TEST_F(KmText, TrueTypeAndVerticalFacesReachTheStream) {
   EXPECT_TRUE(bitmap);
 }
 
+// The font names of the downloads in a stream.
+std::vector<std::string> headers(const kmtest::Stream& s) {
+  std::vector<std::string> out;
+  for (const pxl::Operator& op : s.job().ops)
+    if (op.name == "BeginFontHeader")
+      out.push_back(op.attributes.empty() ? "" : op.attributes[0].value.text());
+  return out;
+}
+
+// A symbol font (charset 2) whose first Windows subtable is of format 4 goes
+// as outlines while its characters stay below 256; one more character
+// makes it a bitmap font.
+TEST_F(KmText, ASymbolFontGoesAsBitmapsForACharacterAbove255) {
+  FONTOBJ* symbol = font(u"Symbol");
+  ASSERT_NE(symbol, nullptr);
+  ASSERT_EQ(FONTOBJ_pifi(symbol)->jWinCharSet, SYMBOL_CHARSET);
+  ASSERT_TRUE(text(symbol, u"AB"));
+  std::vector<std::string> h = headers(stream());
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_NE(h[0].find(":OL"), std::string::npos) << h[0];
+  ASSERT_TRUE(text(symbol, u"A\x2022"));
+  h = headers(stream());
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_NE(h[0].find(":BM"), std::string::npos) << h[0];
+}
+
 // Simulated bold bitmaps at 600 dpi: no version test in this build, so a
 // 12-point glyph (s = 1200) grows by 1 each way and a 6-point one does not.
 TEST_F(KmText, SimulatedBoldGrowsTwelvePointCellsByOne) {

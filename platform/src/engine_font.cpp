@@ -411,6 +411,8 @@ FONTOBJ* plat_EngCreateFont(const LOGFONTW* lf, ULONG dpiX, ULONG dpiY) {
     return nullptr;
   }
   fillIfi(*f, faceName, family);
+  // The family's character set (the "Symbol" family is a symbol font).
+  reinterpret_cast<IFIMETRICS*>(f->ifi.data())->jWinCharSet = static_cast<BYTE>(fam.charSet);
   const auto* ifi = reinterpret_cast<const IFIMETRICS*>(f->ifi.data());
   double upem = face->units_per_EM;
   const FontScale scale = logicalFontXform(lf, ifi, upem, dpiX, dpiY);
