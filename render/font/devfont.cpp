@@ -66,7 +66,8 @@ void vReadCharWidths(const QfmBlock& q, WORD* widths) {
   for (int c = first; c <= last; ++c) widths[c] = entry((DWORD)(c - first));
 }
 
-// The kerning table's pair count, no more than the block holds.
+// The kerning table's pair count: no more than the block holds, and up to
+// an all-zero record, which ends the table.
 DWORD kerningCount(const QfmBlock& q) {
   const DWORD at = q.u32(QFM_KERNING);
   if (!at) return 0;
@@ -74,7 +75,10 @@ DWORD kerningCount(const QfmBlock& q) {
   const DWORD start = QFM_HEAD_SIZE + at + 2;
   if (start < at || start > q.size) return 0;
   const DWORD fit = (q.size - start) / 4;
-  return count < fit ? count : fit;
+  const DWORD n = count < fit ? count : fit;
+  for (DWORD i = 0; i < n; ++i)
+    if (q.u32(start + 4 * i) == 0) return i;
+  return n;
 }
 
 void vFillKernPairs(const QfmBlock& q, DWORD count, FD_KERNINGPAIR* pairs) {

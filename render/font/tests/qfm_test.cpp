@@ -422,6 +422,39 @@ TEST_F(DeviceFontTest, DamagedBlocksAreReadWithinTheirSize) {
   EXPECT_EQ(n->kernCount, (q.size() - kern - 2) / 4);
 }
 
+// Kerning pairs convert in the code page of the font's charset (symbol as
+// ANSI) and end at an all-zero record.
+TEST_F(DeviceFontTest, KerningPairsConvertInTheCharsetsCodePage) {
+  PDEV* pdev = open();
+  BYTE* block = nullptr;
+  DWORD size = 0;
+  ASSERT_TRUE(GetQFM(pdev, &block, &size, 2, nullptr, nullptr));
+  std::vector<BYTE> q(block, block + size);
+  QFMFree(block);
+  const DWORD kern = QFM_HEAD_SIZE + QfmBlock{q.data(), (DWORD)q.size()}.u32(QFM_KERNING);
+  const QfmBlock view{q.data(), (DWORD)q.size()};
+  ASSERT_GE(view.u16(kern), 3);
+  q[kern + 2] = 0xA1, q[kern + 3] = 0xDF;
+  struct Case {
+    BYTE charset;
+    WCHAR first, second;
+  } cases[] = {{222, 0x0E01, 0x0E3F}, {2, 0x00A1, 0x00DF}, {0, 0x00A1, 0x00DF}};
+  for (const Case& c : cases) {
+    q[QFM_CHARSET] = c.charset;
+    NTFM* n = pntfmConvertQfmToNtm(pdev, q.data(), (DWORD)q.size());
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(ntfm_Kern(n)[0].wcFirst, c.first) << (int)c.charset;
+    EXPECT_EQ(ntfm_Kern(n)[0].wcSecond, c.second) << (int)c.charset;
+    HeapFree(pdev->hHeap, 0, n);
+  }
+  std::vector<BYTE> ended = q;
+  for (int i = 0; i < 4; ++i) ended[kern + 2 + 4 + i] = 0;
+  NTFM* n = pntfmConvertQfmToNtm(pdev, ended.data(), (DWORD)ended.size());
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->kernCount, 1u);
+  HeapFree(pdev->hHeap, 0, n);
+}
+
 TEST_F(DeviceFontTest, RepeatedFamiliesAndInstalledTrueTypeNamesAreNotRegistered) {
   // The second font's family repeats the first's: described, not registered.
   PDEV* pdev = open({{"      family: Helvetica\n", "      family: Courier\n"}});
