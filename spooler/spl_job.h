@@ -73,6 +73,34 @@ struct XLOperator {
   uint8_t op2;  // second operator of a combined group (colour stage), 0 none
 };
 
+// ---- The graphics-state cache (spl_stages.h) ------------------------------------
+// The values are kept as the stream's value bytes, in the writer's XLCGS
+// record where it has a field for them; each slot has its cached length
+// (0: nothing cached).
+struct SplCgs {
+  XLCGS state;               // colour space, palette, clip, line and transfer values
+  uint8_t clipBox[8];        // BoundingBox of the last SetClipRectangle (sint16 box)
+  int32_t clipBoxLength;     // 0 after a change of the page coordinate system
+  int32_t colorSpaceLength;  // and the other slots' cached lengths
+  int32_t paletteDepthLength;
+  int32_t fillModeLength;
+  int32_t miterLength;
+  int32_t miterRealLength;
+  int32_t lineCapLength;
+  int32_t lineJoinLength;
+  int32_t dashLength;  // bytes
+  int32_t dashOffsetLength;
+  int32_t penWidthLength;
+  int32_t clipModeLength;
+  int32_t clipRegionLength;
+  int32_t paintTxLength;
+  int32_t sourceTxLength;
+  int32_t ropLength;
+  int32_t pageDefaultCtm;  // 1: the page matrix is the page's default
+  XLData* brush;           // the last written combined SetColorSpace/SetBrushSource list
+  XLData* pen;             // likewise for SetPenSource
+};
+
 // ---- The job context ---------------------------------------------------------
 struct SplJob {
   uint32_t signature = 0;
@@ -127,8 +155,8 @@ struct SplJob {
   int imageLink = 0;
   int linkActive = 0;
   XLData* linkList = nullptr;
-  void* cgsCache = nullptr;  // graphics-state cache
-  DWORD kovlSessions = 0;    // job headers written (the next session's header slot)
+  SplCgs cgs{};            // graphics-state cache
+  DWORD kovlSessions = 0;  // job headers written (the next session's header slot)
   XLPool pool = {};
 
   // Tests and fuzzing: while there is no job output, PutData writes here,

@@ -16,9 +16,15 @@
 // session's is started first). The trailer follows EndSession. The stream
 // header carries the received DEVMODE's PDL version unlimited.
 //
-// Until the others are built, standins.cpp answers for them: the colour stage writes every group (taking out
-// the private attribute 254 of SetColorSpace, which never reaches the printer), the cache drops only the
-// private commands' groups, and a linked image has no bands to write.
+// Graphics-state cache (spl_cgs.cpp): drops groups that repeat the printer's
+// state, every private command's group, and forgets the state at page
+// starts, page ends and changes of the page coordinate system. A miter
+// limit in one form makes the other form's cached value stale.
+//
+// Until the others are built, standins.cpp answers for them: the colour
+// stage writes every group (taking out the private attribute 254 of
+// SetColorSpace, which never reaches the printer), and a linked image has no
+// bands to write.
 #pragma once
 #include "spl_job.h"
 
@@ -27,11 +33,23 @@ INT OutputKOVL(SplJob* ctx, INT head);
 // The PCL XL stream header line.
 INT OutputHeader(SplJob* ctx);
 
+// Resets the cache to the state the printer has at a page start (and frees
+// the brush and pen lists); at every page start (command 138).
 INT InitXLCGS(SplJob* ctx);
+// Frees the brush and pen lists only: EndPage, command 134, the stream's end.
 INT ExitXLCGS(SplJob* ctx);
 // 1 when the group changes the printer's state and must be written, 0 when
-// it repeats it (or is a private command) and is dropped.
+// it repeats it (or is a private command) and is dropped. A combined
+// SetColorSpace group whose colour space is unchanged loses its
+// SetColorSpace part; a collected image-link list (SetCursor with the
+// secondary 0xB2) is filtered group by group. The record's list may change.
 INT IsNewXLCGSAttr(SplJob* ctx, XLOperator* rec);
+// Compares attribute `id` of the list (tag `tag`, at most `capacity` bytes)
+// with the cached slot: 1 unchanged, 2 changed (cached now, the length in
+// *newLength), 3 missing, 4 another tag or too long, 5 shorter than the
+// slot (never cached); *newLength is -1 for 3, 4 and 5.
+INT SetCgsData(SplJob* ctx, XLData* list, uint32_t id, uint8_t tag, void* slot, int32_t cachedLength,
+               int32_t capacity, int32_t* newLength);
 
 INT InitXLCC(SplJob* ctx);
 INT ExitXLCC(SplJob* ctx);

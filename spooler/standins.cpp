@@ -1,16 +1,12 @@
 // Stand-ins for the stages of the spooler side that are not built yet. Each
-// keeps its function's contract with a neutral answer: every group passes the colour stage unchanged
-// but for the private attribute 254 of SetColorSpace (which must never reach
-// the printer), the graphics-state cache drops only the groups of private
-// commands, and linked images have no bands to write. The change that builds
-// a stage deletes its stand-in here.
+// keeps its function's contract with a neutral answer: every group passes
+// the colour stage unchanged but for the private attribute 254 of
+// SetColorSpace (which must never reach the printer), and linked images have
+// no bands to write. The change that builds a stage deletes its stand-in
+// here.
 #include "spl_comm.h"
 #include "spl_stages.h"
 #include "xl_parse.h"
-
-INT InitXLCGS(SplJob* ctx) { return ctx ? 0 : -1; }
-INT ExitXLCGS(SplJob* ctx) { return ctx ? 0 : -1; }
-INT IsNewXLCGSAttr(SplJob*, XLOperator* rec) { return rec && rec->op != XL_OP_PRIVATE ? 1 : 0; }
 
 INT InitXLCC(SplJob* ctx) { return ctx ? 0 : -1; }
 INT ExitXLCC(SplJob* ctx) { return ctx ? 0 : -1; }
