@@ -174,7 +174,8 @@ HANDLE DDI_DrvSplStartDoc(HANDLE hPrinter, DWORD jobId) {
 
 BOOL DDI_DrvSplWritePrinter(HANDLE hDriver, LPVOID buffer, DWORD count, LPDWORD written) {
   SplJob* ctx = contextOf(hDriver);
-  if (!ctx) {
+  // No context, or bytes promised without a buffer: nothing is taken.
+  if (!ctx || (!buffer && count)) {
     if (written) *written = 0;
     return FALSE;
   }

@@ -145,6 +145,10 @@ TEST_F(Hooks, AnAbortBeforeTheOutputIsOpenFailsAndTheCloseStillEndsTheThread) {
   ASSERT_NE(job, nullptr);
   Bytes enable = {0xC0, XLIC_ENABLE, 0xF8, 0xFF, 0xFF};
   EXPECT_TRUE(host.write(job, enable.data(), (DWORD)enable.size()));
+  DWORD written = 9;
+  EXPECT_FALSE(host.write(job, nullptr, 5, &written));  // no buffer behind the count
+  EXPECT_EQ(written, 0u);
+  EXPECT_TRUE(host.write(job, nullptr, 0));
   EXPECT_EQ(plat_RunningThreads(), threads_ + 1);
   EXPECT_FALSE(host.hooks().abort(job));
   host.close(job);
