@@ -249,6 +249,8 @@ class Ombrkm4Document : public Ombrkm4Host {
   // Prints `pages` empty pages of a document through the engine host and
   // answers the one spooled job's bytes; its writes go to writes_.
   std::vector<uint8_t> print(int pages) {
+    if (host_) drvhost_Unload(host_);
+    host_ = nullptr;
     load();
     DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
     EXPECT_NE(dev, nullptr);
