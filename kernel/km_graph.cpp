@@ -122,7 +122,7 @@ BOOL pathRecord(PDEV* pdev, const PATHDATA& rec, XlPoint* cur, BOOL* drawn) {
   if (n && !p) return FALSE;
   if (rec.flags & PD_BEGINSUBPATH) {
     if (!n) return TRUE;
-    *cur = XlPoint{p[0].x >> 4, p[0].y >> 4};
+    ConvertPointfixParam(cur, p, 1);
     xl_setcursor(w(pdev), cur->x, cur->y);
     ++p;
     --n;
@@ -133,7 +133,7 @@ BOOL pathRecord(PDEV* pdev, const PATHDATA& rec, XlPoint* cur, BOOL* drawn) {
     if (n > 0x7FFFFFF) return FALSE;
     auto* pts = (XlPoint*)EngAllocMem(0, (ULONG)(n * sizeof(XlPoint)), KM_TAG_MEM);
     if (!pts) return FALSE;
-    for (ULONG i = 0; i < n; ++i) pts[i] = XlPoint{p[i].x >> 4, p[i].y >> 4};
+    ConvertPointfixParam(pts, p, n);
     if (bezier)
       xl_bezierpath_multi_nt(pdev, n, pts, cur->x, cur->y);
     else

@@ -82,6 +82,9 @@ XlWriter* Graph_Writer(PDEV* pdev);
 // A float truncated to a 32-bit integer; out-of-range values are clamped,
 // a NaN gives 0.
 LONG Graph_FloatToLong(FLOAT f);
+// 28.4 fixed-point points to whole pixels: each coordinate shifted right
+// by 4 (toward minus infinity).
+void ConvertPointfixParam(XlPoint* out, const POINTFIX* in, ULONG count);
 
 // ---- colours, brushes, raster operations (graph_brush.cpp) ------------------
 

@@ -78,7 +78,7 @@ BOOL pathRecord(XlWriter* w, const PATHDATA& rec, XlPoint* cur, std::vector<XlPo
   if (n && !p) return 0;
   if (rec.flags & PD_BEGINSUBPATH) {
     if (!n) return 1;
-    *cur = XlPoint{p[0].x >> 4, p[0].y >> 4};
+    ConvertPointfixParam(cur, p, 1);
     if (xl_setcursor(w, cur->x, cur->y)) return 0;
     ++p;
     --n;
@@ -90,7 +90,7 @@ BOOL pathRecord(XlWriter* w, const PATHDATA& rec, XlPoint* cur, std::vector<XlPo
       return 0;
     }
     pts.resize(n);
-    for (ULONG i = 0; i < n; ++i) pts[i] = XlPoint{p[i].x >> 4, p[i].y >> 4};
+    ConvertPointfixParam(pts.data(), p, n);
     const int r = bezier ? xl_bezierpath_multi_nt(w, n, pts.data(), cur->x, cur->y)
                          : xl_linepath_multi_nt(w, n, pts.data(), cur->x, cur->y);
     if (r) return 0;

@@ -71,6 +71,10 @@ ULONG rop3ToRop2(ULONG rop3) {
 // not a NaN: 0.
 }  // namespace
 
+void ConvertPointfixParam(XlPoint* out, const POINTFIX* in, ULONG count) {
+  for (ULONG i = 0; i < count; ++i) out[i] = XlPoint{in[i].x >> 4, in[i].y >> 4};
+}
+
 LONG Graph_FloatToLong(FLOAT f) {
   if (!(f == f)) return 0;
   if (f >= 2147483520.0f) return std::numeric_limits<LONG>::max();
