@@ -6,6 +6,7 @@
 // those ombrgr writes for the same text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -282,6 +283,58 @@ TEST_F(Ombrkm4Text, TrueTypeBitmapAndDeviceFontsOnTwoPagesAsOmbrgrWritesThem) {
     EXPECT_EQ(k.setFonts, u.setFonts);
     EXPECT_EQ(k.chars, u.chars);
   }
+}
+
+// The family list the printer interface writes beside system32: a device
+// font whose device name is an installed TrueType family is not offered;
+// without the file every device font is. The colour model's Courier has the
+// device name "CS Courier".
+TEST_F(Ombrkm4Text, ADeviceFontNamedInTheFamilyListIsNotOffered) {
+  std::vector<BYTE> dm = install("C35", 2);
+  auto faces = [&]() {
+    DrvHost* host = drvhost_Load(u"C35", DDI_DRIVER_VERSION_NT4);
+    EXPECT_NE(host, nullptr);
+    if (!host) return std::vector<std::u16string>{};
+    DrvHostDevice* dev = drvhost_EnableDevice(host, dm.data(), u"P");
+    EXPECT_NE(dev, nullptr);
+    std::vector<std::u16string> out =
+        dev ? plat_EngDeviceFontFaces(dev->hdev) : std::vector<std::u16string>{};
+    if (dev) drvhost_DisableDevice(host, dev);
+    drvhost_Unload(host);
+    return out;
+  };
+  const std::vector<std::u16string> all = faces();
+  ASSERT_GE(all.size(), 2u);
+  ASSERT_EQ(std::count(all.begin(), all.end(), u"Courier"), 1);
+  // The data file's path up to its last "system32", as the driver record gives it.
+  DWORD needed = 0;
+  GetPrinterDriverW(printers_[0], nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterDriverW(printers_[0], nullptr, 2, info.data(), needed, &needed));
+  std::u16string data((const char16_t*)((DRIVER_INFO_2W*)info.data())->pDataFile);
+  std::u16string lower = data;
+  for (char16_t& c : lower)
+    if (c >= u'A' && c <= u'Z') c = (char16_t)(c + 32);
+  const size_t at = lower.rfind(u"system32");
+  ASSERT_NE(at, std::u16string::npos) << "no system32 in the data-file path";
+  const std::u16string path = data.substr(0, at + 8) + u"\\qmxttpcl.tmp";
+  Bytes list;
+  for (const std::u16string& n : {std::u16string(u"Arial"), std::u16string(u"CS Courier")}) {
+    for (char16_t c : n) list.push_back((uint8_t)c), list.push_back((uint8_t)(c >> 8));
+    list.push_back(0), list.push_back(0);
+  }
+  list.push_back(0), list.push_back(0);
+  Bytes file = {(uint8_t)list.size(), (uint8_t)(list.size() >> 8), 0, 0};
+  file.insert(file.end(), list.begin(), list.end());
+  HANDLE h = CreateFileW((LPCWSTR)path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, file.data(), (DWORD)file.size(), &written, nullptr));
+  CloseHandle(h);
+  const std::vector<std::u16string> left = faces();
+  EXPECT_EQ(left.size(), all.size() - 1);
+  EXPECT_EQ(std::count(left.begin(), left.end(), u"Courier"), 0);
 }
 
 }  // namespace
