@@ -222,4 +222,46 @@ TEST_F(PageTest, WithoutPermissionOnlyMarkedControlsStayEnabled) {
   notify(page, PSN_RESET);
 }
 
+TEST_F(PageTest, TheSheetKeepsARefusingPageAndEndsWithOkAfterApply) {
+  LParamTbl* table = newTable();
+  PROPSHEETPAGEW pages[2] = {};
+  for (auto& p : pages) {
+    p.dwSize = PLAT_PROPSHEETPAGEW_SIZE;
+    p.hInstance = res();
+    p.pszTemplate = MAKEINTRESOURCEW(IDD_TALLISK);
+    p.pfnDlgProc = rootProc;
+    p.lParam = (LPARAM)table;
+  }
+  PROPSHEETHEADERW header{};
+  header.dwSize = PLAT_PROPSHEETHEADERW_SIZE;
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.nPages = 2;
+  header.ppsp = pages;
+  bool ran = false;
+  plat_SetModalHandler([&](const PlatModal& modal) {
+    if (modal.kind != PLAT_MODAL_SHEET) return;
+    ran = true;
+    HWND sheet = modal.window;
+    HWND page = plat_SheetPage(sheet, 0);
+    ASSERT_TRUE(page);
+    gKillAnswer = 1;
+    EXPECT_FALSE(plat_SheetSelectPage(sheet, 1));
+    EXPECT_EQ(plat_SheetCurrentPage(sheet), 0);
+    gKillAnswer = 0;
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_TAL_USER, CBN_SELCHANGE), 0);
+    EXPECT_EQ(gStoreResult, 1);
+    // The change lit the Apply button.
+    EXPECT_TRUE(plat_Click(GetDlgItem(sheet, PLAT_ID_APPLY_NOW)));
+    EXPECT_EQ(gResults, std::vector<LPARAM>{CPSUI_OK});
+    EXPECT_TRUE(plat_Click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  EXPECT_EQ(PropertySheetW(&header), 1);
+  plat_SetModalHandler(nullptr);
+  EXPECT_TRUE(ran);
+  // Cancel went back to the applied settings and still reported OK.
+  EXPECT_EQ((std::vector<LPARAM>{CPSUI_OK, CPSUI_OK}), gResults);
+  EXPECT_EQ(value(table->work.pDevmode, table->work.pPrinterData, 7), 2u);
+  uiLParamDeleteLParamTbl(&table);
+}
+
 }  // namespace
