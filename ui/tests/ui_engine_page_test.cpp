@@ -264,4 +264,22 @@ TEST_F(PageTest, TheSheetKeepsARefusingPageAndEndsWithOkAfterApply) {
   uiLParamDeleteLParamTbl(&table);
 }
 
+TEST_F(PageTest, TheWholeSettingsMessagesShowOnceAfterTheFirstPage) {
+  rec_.set(8, 8);  // a form of the system that is no paper of this model: solved to A4
+  plat_ClearMessageBoxes();
+  HWND page = rootPage();
+  EXPECT_TRUE(plat_MessageBoxLog().empty());  // not before the page is up
+  plat_PumpMessages();
+  auto log = plat_MessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].text.find(u"A4"), std::u16string::npos);
+  EXPECT_EQ(ui_.pAllConstCheck, nullptr);
+  // A second page of the sheet shows nothing again.
+  HWND second = rootPage();
+  plat_PumpMessages();
+  EXPECT_EQ(plat_MessageBoxLog().size(), 1u);
+  notify(page, PSN_RESET);
+  notify(second, PSN_RESET);
+}
+
 }  // namespace
