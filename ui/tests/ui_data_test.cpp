@@ -9,9 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "favorite/favorite.h"
 #include "page_data_fixture.h"
 #include "ui_cnst_ia.h"
 #include "ui_const.h"
+#include "ui_usersel.h"
+#include "userstore/userstore.h"
 
 namespace {
 
@@ -577,6 +580,53 @@ TEST_F(PageDataTest, MarginsAndSizesOfTheSheetMustLeaveAnImageableArea) {
   EXPECT_EQ(uiCnstIA_UICheckImageableArea(&none, current, 9, 0, 10, 0), 0);
   EXPECT_EQ(uiCnstIA_UICheckImageableArea(&m, current, 9, 4, 10, 0), 0);
   EXPECT_EQ(uiCnstIA_UICheckImageableArea(&m, current, 9, 0, 10, 2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageDataTest, AnAppliedSheetKeepsItsSettingsInFavouriteSlot2) {
+  useModel();
+  // The per-user store's key, made by an administrator at the printer's
+  // installation.
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE admin = nullptr;
+  ASSERT_TRUE(OpenPrinterW((LPWSTR)u"M28", &admin, &all));
+  BYTE identifier[16] = {};
+  ASSERT_EQ(EnsurePRNID(admin, identifier), 1);
+  ClosePrinter(admin);
+  ASSERT_EQ(uiUedAllocUserSelWorkArea(&ui_), 1);
+  auto* area = static_cast<UserSelWorkArea*>(uiGetUserSelWorkAreabyUiData(&ui_));
+  ASSERT_TRUE(area);
+  for (WORD slot : {3, 4}) {
+    auto* entry = (UserSelInfo*)GlobalAlloc(GPTR, sizeof(UserSelInfo));
+    entry->pComment = (LPWSTR)GlobalAlloc(GPTR, 16);
+    entry->wSlot = slot;
+    ASSERT_EQ(uiComChainListAdd(area->pList, slot, 0, entry), 1);
+  }
+  struct {
+    DWORD orientation;
+    DWORD applied;
+    DWORD stored;  // orientation read back from slot 2
+  } cases[] = {{2, 1, 2}, {1, 0, 2}, {1, 1, 1}};
+  for (auto& c : cases) {
+    if (!ui_.pUserSelWorkArea) {
+      ASSERT_EQ(uiUedAllocUserSelWorkArea(&ui_), 1);
+    }
+    rec_.set(7, c.orientation);
+    EXPECT_EQ(uiUedCloseUserSel(&ui_, rec_.dm(), c.applied), 1);
+    EXPECT_EQ(ui_.pUserSelWorkArea, nullptr);  // freed in every case
+    ombrtest::SettingsRecords back;
+    ASSERT_EQ(LoadCurrentUserUserSel(printer_, rec_.dm(), rec_.pd(), 2, back.dm(), nullptr, nullptr, nullptr),
+              1);
+    EXPECT_EQ(value(back.dm(), nullptr, 7), c.stored) << c.orientation << " " << c.applied;
+  }
+  EXPECT_EQ(uiUedFreeUserSelWorkArea(&ui_), 0);
+  ui_.pTrayToolTip = GlobalAlloc(GPTR, 3080);
+  EXPECT_EQ(uiFreeToolTip(&ui_), 1);
+  EXPECT_EQ(ui_.pTrayToolTip, nullptr);
+  EXPECT_EQ(uiFreeToolTip(&ui_), 0);
 }
 
 }  // namespace
