@@ -13,6 +13,7 @@
 #include "page_data_fixture.h"
 #include "ui_cnst_ia.h"
 #include "ui_const.h"
+#include "ui_sheetglue.h"
 #include "ui_usersel.h"
 #include "userstore/userstore.h"
 
@@ -627,6 +628,34 @@ TEST_F(PageDataTest, AnAppliedSheetKeepsItsSettingsInFavouriteSlot2) {
   EXPECT_EQ(uiFreeToolTip(&ui_), 1);
   EXPECT_EQ(ui_.pTrayToolTip, nullptr);
   EXPECT_EQ(uiFreeToolTip(&ui_), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageDataTest, ASheetsContextIsReleasedWhole) {
+  useModel();
+  // A context as a sheet holds it, every block of it filled.
+  auto* uiData = (UiData*)GlobalAlloc(GPTR, sizeof(UiData));
+  uiData->hPrinter = printer_;
+  uiData->hCddd = cddd_Open(printer_);
+  ASSERT_TRUE(uiData->hCddd);
+  uiData->pPrinterName = (LPWSTR)GlobalAlloc(GPTR, 8);
+  uiData->pPageHandles = (LONG_PTR*)GlobalAlloc(GPTR, 5 * sizeof(LONG_PTR));
+  uiData->pDriverKeyPath = (LPWSTR)GlobalAlloc(GPTR, 8);
+  ASSERT_EQ(uiData_RegistPortName(uiData), 0);
+  uiData->pAllConstCheck = (UiAllConstCheck*)GlobalAlloc(GPTR, sizeof(UiAllConstCheck));
+  uiData->pAllConstCheck->text[0] = (LPWSTR)GlobalAlloc(GPTR, 8);
+  uiData->pTrayToolTip = GlobalAlloc(GPTR, 3080);
+  ASSERT_EQ(uiData_InitRootTabTitle(uiData, 2 * sizeof(LPWSTR)), 1);
+  uiData->ppRootTabTitle[0] = (LPWSTR)GlobalAlloc(GPTR, 8);
+  SettingData s{rec_.dm(), rec_.pd()};
+  LParamTbl* table = uiLParamMakeLParamTbl(nullptr, uiData, &s, &s);
+  ASSERT_TRUE(table);
+  destroyUiLParam(table);
+  destroyUiLParam(nullptr);
+  // The fixture's end finds no block left behind.
 }
 
 }  // namespace

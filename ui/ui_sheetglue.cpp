@@ -1,0 +1,20 @@
+#include "ui_sheetglue.h"
+
+#include "ui_usersel.h"
+
+void destroyUiLParam(LParamTbl* table) {
+  if (!table) return;
+  if (UiData* uiData = table->pUiData) {
+    if (uiData->hCddd) cddd_Close(uiData->hCddd);
+    for (LPVOID block :
+         {(LPVOID)uiData->pPrinterName, (LPVOID)uiData->pPageHandles, (LPVOID)uiData->pDriverKeyPath})
+      if (block) GlobalFree(block);
+    uiData_ReleasePortName(uiData);
+    uiComAllConstCheckDestroy(&uiData->pAllConstCheck);
+    uiData_DeleteAllBmpBgInfo(uiData->pBmpBgInfo);
+    uiFreeToolTip(uiData);
+    uiData_FreeRootTabTitle(uiData);
+    GlobalFree(uiData);
+  }
+  uiLParamDeleteLParamTbl(&table);
+}
