@@ -51,33 +51,10 @@ void paletteEntry(const RBRUSH* rb, ULONG i, BYTE* out) {
   colourBytes(v, out);
 }
 
-LONG destSize(PDEV* pdev, LONG pixels, ULONG stretch) {
-  const uint64_t res = DDMS_GetWord(pdev, kSettingXResolution);
-  return (LONG)(res * (uint64_t)pixels * stretch / 1200);
-}
-
 int16_t originPart(LONG v) { return (int16_t)(uint16_t)(v & 0xFFFF); }
 
 int patternSource(PDEV* pdev, INT role, const XlPattern& p) {
   return role == KM_ROLE_PEN ? xl_setpatternpen(w(pdev), p) : xl_setpatternbrush(w(pdev), p);
-}
-
-// Every pixel of a one-bit pattern (rows padded to 32 bits) equals the first.
-bool uniformMask(const BYTE* bits, LONG width, LONG height, bool* value) {
-  const size_t stride = ((size_t)width + 31) / 32 * 4;
-  const bool first = (bits[0] & 0x80) != 0;
-  *value = first;
-  const BYTE fill = first ? 0xFF : 0x00;
-  const size_t whole = (size_t)width / 8;
-  const int rest = (int)(width % 8);
-  const BYTE restMask = (BYTE)(0xFF00 >> rest);
-  for (LONG y = 0; y < height; ++y) {
-    const BYTE* row = bits + stride * (size_t)y;
-    for (size_t i = 0; i < whole; ++i)
-      if (row[i] != fill) return false;
-    if (rest && ((row[whole] ^ fill) & restMask)) return false;
-  }
-  return true;
 }
 
 bool inside(const RECTL& inner, const RECTL& outer) {
@@ -522,7 +499,7 @@ BOOL XlSetMaskPattern(PDEV* pdev, INT kind, INT background, const BYTE* colour0,
     return XlSetSolidColor(pdev, colour0, kind, kObjectGraphics);
   }
   bool ones = false;
-  if (uniformMask(bits, width, height, &ones)) {
+  if (Graph_IsUniformMask(bits, width, height, &ones)) {
     txModes(pdev, 0);
     if (!transparent) return XlSetSolidColor(pdev, ones ? colour1 : colour0, kind, kObjectGraphics);
     if (!ones) return XlSetSolidColor(pdev, colour0, kind, kObjectGraphics);
@@ -548,8 +525,8 @@ BOOL XlSetMaskPattern(PDEV* pdev, INT kind, INT background, const BYTE* colour0,
   p.colorDepth = 0;
   p.sourceWidth = width;
   p.sourceHeight = height;
-  p.destWidth = destSize(pdev, width, stretch);
-  p.destHeight = destSize(pdev, height, stretch);
+  p.destWidth = Graph_PatternDestSize(pdev, width, stretch);
+  p.destHeight = Graph_PatternDestSize(pdev, height, stretch);
   p.padMultiple = 4;
   p.dataLength = (uint32_t)(((uint64_t)width + 31) / 32 * 4 * (uint64_t)height);
   p.data = bits;
@@ -634,8 +611,8 @@ BOOL XlSetPattern(PDEV* pdev, INT kind, const POINTL* origin, const RBRUSH* rb) 
   const ULONG stretch = GetPatternStretchSize(pdev, 1);
   p.sourceWidth = width;
   p.sourceHeight = height;
-  p.destWidth = destSize(pdev, width, stretch);
-  p.destHeight = destSize(pdev, height, stretch);
+  p.destWidth = Graph_PatternDestSize(pdev, width, stretch);
+  p.destHeight = Graph_PatternDestSize(pdev, height, stretch);
   p.originX = origin ? originPart(origin->x) : 0;
   p.originY = origin ? originPart(origin->y) : 0;
   patternSource(pdev, kind, p);

@@ -85,6 +85,13 @@ LONG Graph_FloatToLong(FLOAT f);
 // 28.4 fixed-point points to whole pixels: each coordinate shifted right
 // by 4 (toward minus infinity).
 void ConvertPointfixParam(XlPoint* out, const POINTFIX* in, ULONG count);
+// Whether every pixel of a one-bit pattern (rows padded to 32 bits) equals
+// the first; *value is that first pixel. A uniform pattern goes out as a
+// solid colour.
+bool Graph_IsUniformMask(const BYTE* bits, LONG width, LONG height, bool* value);
+// Device pixels of a pattern of `pixels` drawn at `stretch` (in 1/1200 inch
+// per pattern pixel) at the device's X resolution.
+LONG Graph_PatternDestSize(PDEV* pdev, LONG pixels, ULONG stretch);
 
 // ---- colours, brushes, raster operations (graph_brush.cpp) ------------------
 

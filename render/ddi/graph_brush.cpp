@@ -41,29 +41,6 @@ void paletteEntry(const RBRUSH* rb, ULONG i, BYTE* out) {
   colourBytes(v, out);
 }
 
-// Every pixel of a one-bit pattern (rows padded to 32 bits) equals the first.
-bool uniformMask(const BYTE* bits, LONG width, LONG height, bool* value) {
-  const size_t stride = ((size_t)width + 31) / 32 * 4;
-  const bool first = (bits[0] & 0x80) != 0;
-  *value = first;
-  const BYTE fill = first ? 0xFF : 0x00;
-  const size_t whole = (size_t)width / 8;
-  const int rest = (int)(width % 8);
-  const BYTE restMask = (BYTE)(0xFF00 >> rest);
-  for (LONG y = 0; y < height; ++y) {
-    const BYTE* row = bits + stride * (size_t)y;
-    for (size_t i = 0; i < whole; ++i)
-      if (row[i] != fill) return false;
-    if (rest && ((row[whole] ^ fill) & restMask)) return false;
-  }
-  return true;
-}
-
-LONG destSize(PDEV* pdev, LONG pixels, ULONG stretch) {
-  const uint64_t res = DDMS_GetWord(pdev, kSettingXResolution);
-  return (LONG)(res * (uint64_t)pixels * stretch / 1200);
-}
-
 int16_t originPart(LONG v) { return (int16_t)(uint16_t)(v & 0xFFFF); }
 
 int setPatternSource(XlWriter* w, INT kind, const XlPattern& p) {
@@ -149,7 +126,7 @@ BOOL XlSetMaskPattern(PDEV* pdev, INT kind, INT background, const BYTE* colour0,
     return XlSetSolidColor(pdev, colour0, kind, 0);
   }
   bool ones = false;
-  if (uniformMask(bits, width, height, &ones)) {
+  if (Graph_IsUniformMask(bits, width, height, &ones)) {
     setTxModes(w, kTxOpaque);
     if (!transparent) return XlSetSolidColor(pdev, ones ? colour1 : colour0, kind, 0);
     if (!ones) return XlSetSolidColor(pdev, colour0, kind, 0);
@@ -194,8 +171,8 @@ BOOL XlSetMaskPattern(PDEV* pdev, INT kind, INT background, const BYTE* colour0,
   p.colorDepth = 0;
   p.sourceWidth = width;
   p.sourceHeight = height;
-  p.destWidth = destSize(pdev, width, s);
-  p.destHeight = destSize(pdev, height, s);
+  p.destWidth = Graph_PatternDestSize(pdev, width, s);
+  p.destHeight = Graph_PatternDestSize(pdev, height, s);
   p.patternId = 0;
   p.persistence = 0;
   p.compression = 0;
@@ -302,8 +279,8 @@ BOOL XlSetPattern(PDEV* pdev, INT kind, const POINTL* origin, const RBRUSH* rb) 
   const ULONG s = GetPatternStretchSize(pdev, 1);
   p.sourceWidth = width;
   p.sourceHeight = height;
-  p.destWidth = destSize(pdev, width, s);
-  p.destHeight = destSize(pdev, height, s);
+  p.destWidth = Graph_PatternDestSize(pdev, width, s);
+  p.destHeight = Graph_PatternDestSize(pdev, height, s);
   p.patternId = 0;
   p.persistence = 0;
   p.compression = 0;

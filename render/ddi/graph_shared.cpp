@@ -231,3 +231,26 @@ INT _Graph_iPathDataCmp(const PATHDATA* a, const PATHDATA* b, DWORD count) {
   }
   return memcmp(a + count, b + count, points * sizeof(POINTFIX)) == 0 ? 0 : 1;
 }
+
+bool Graph_IsUniformMask(const BYTE* bits, LONG width, LONG height, bool* value) {
+  const size_t stride = ((size_t)width + 31) / 32 * 4;
+  const bool first = (bits[0] & 0x80) != 0;
+  *value = first;
+  const BYTE fill = first ? 0xFF : 0x00;
+  const size_t whole = (size_t)width / 8;
+  const int rest = (int)(width % 8);
+  const BYTE restMask = (BYTE)(0xFF00 >> rest);
+  for (LONG y = 0; y < height; ++y) {
+    const BYTE* row = bits + stride * (size_t)y;
+    for (size_t i = 0; i < whole; ++i)
+      if (row[i] != fill) return false;
+    if (rest && ((row[whole] ^ fill) & restMask)) return false;
+  }
+  return true;
+}
+
+LONG Graph_PatternDestSize(PDEV* pdev, LONG pixels, ULONG stretch) {
+  constexpr WORD kSettingXResolution = 20;
+  const uint64_t res = DDMS_GetWord(pdev, kSettingXResolution);
+  return (LONG)(res * (uint64_t)pixels * stretch / 1200);
+}
