@@ -18,6 +18,7 @@
 #include "defaults/cdm_defaults.h"
 #include "devmode/devmode.h"
 #include "drvhost.h"
+#include "km_printer_fixture.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "plat/engine_build.h"
@@ -30,43 +31,8 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// The document-handling library the colour model's job header asks for in
-// ombrgr: fixed answers.
-BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@NLPP=%u", code);
-  return TRUE;
-}
-BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@HOAD=127.0.0.1");
-  return TRUE;
-}
-BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "HOST\\user");
-  return TRUE;
-}
-
-// "ubyte k, attribute 254" out of SetColorSpace, as the spooler side takes it out.
-Bytes stripObjectKinds(const Bytes& in) {
-  Bytes out;
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (i + 4 < in.size() && in[i] == 0xC0 && in[i + 2] == 0xF8 && in[i + 3] == 0xFE && in[i + 4] == 0x6A) {
-      i += 3;
-      continue;
-    }
-    out.push_back(in[i]);
-  }
-  return out;
-}
+using kmtest::Bytes;
+using kmtest::stripObjectKinds;
 
 // What a page says about its text: the font names set, the fonts whose
 // headers were downloaded, the downloaded characters (font, code, data) and
@@ -124,53 +90,8 @@ struct TextObjects {
   }
 };
 
-class Ombrkm4Text : public ombrtest::MachineTest {
+class Ombrkm4Text : public kmtest::PrinterTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    ddm_AccessUseLinked(TRUE);
-    static const PlatFakeExport exports[] = {
-        {"GVGetKOVLStringOfNup", (void*)docNup},
-        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
-        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
-    };
-    plat_RegisterFakeModule("ombrdoc.dll", exports, sizeof exports / sizeof exports[0]);
-  }
-  void TearDown() override {
-    for (HANDLE p : printers_) ClosePrinter(p);
-    MachineTest::TearDown();
-  }
-
-  std::vector<BYTE> install(const char* name, DWORD version) {
-    const std::string share = ombrtest::buildDir() + "/share/";
-    const std::string file = share + "ombrc35.ddd";
-    const char* copies[] = {file.c_str(), nullptr};
-    PlatPrinterSetup s{};
-    s.name = name;
-    s.driverVersion = version;
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    s.installDeliverables = TRUE;
-    const std::string build = ombrtest::buildDir();
-    s.buildDir = build.c_str();
-    EXPECT_TRUE(plat_InstallPrinter(&s));
-    const std::string n8(name);
-    std::u16string n16(n8.begin(), n8.end());
-    HANDLE printer = nullptr;
-    EXPECT_TRUE(OpenPrinterW((LPWSTR)n16.c_str(), &printer, nullptr));
-    printers_.push_back(printer);
-    CdddHandle* h = cddd_Open(printer);
-    EXPECT_NE(h, nullptr);
-    std::vector<BYTE> whole(YNLDEVMODE_SIZE), pd(PD_BLOCK_SIZE);
-    EXPECT_EQ(cdm_SetDefaultDevmode(h, whole.data(), pd.data(), u"P"), 1);
-    cddd_Close(h);
-    std::vector<BYTE> dm(whole.begin(), whole.begin() + YNLDEVMODE_DEVICE_SIZE);
-    dm.resize(YNLDEVMODE_DEVICE_SIZE + 16, 0);
-    return dm;
-  }
-
   // Two pages of the same three lines; the spooled job. *deviceFace: the
   // device font used (empty when the device offers none).
   Bytes print(const char* name, ULONG engine, std::vector<BYTE> dm, std::u16string* deviceFace) {
@@ -247,8 +168,6 @@ class Ombrkm4Text : public ombrtest::MachineTest {
     }
     return out;
   }
-
-  std::vector<HANDLE> printers_;
 };
 
 TEST_F(Ombrkm4Text, TrueTypeBitmapAndDeviceFontsOnTwoPagesAsOmbrgrWritesThem) {
