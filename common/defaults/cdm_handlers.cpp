@@ -8,6 +8,7 @@
 #include "defaults/cdm_select.h"
 #include "settings/ddm_layout.h"
 #include "settings/setting_ids.h"
+#include "startup/startup.h"
 #include "util/osver.h"
 #include "util/qmlib.h"
 
@@ -159,10 +160,16 @@ INT fIcmMethod(CdddHandle*, WORD mode, WORD id, CdmParam* p) {
   return 0;
 }
 
+// The intent check needs the system: without its version nothing passes.
+// The NT 4.0 build knows the intents 1 to 3, the 2000/XP build also 4.
 INT fIcmIntent(CdddHandle*, WORD mode, WORD id, CdmParam* p) {
   if (!checking(mode)) return 0;
+  WORD os = 0;
+  if (osVer_GetOS(&os) != 1) return 0;
+  if (os == OSVER_WIN95 || os == OSVER_NT4) return 1;
+  const DWORD highest = startup_GetBuild() == STARTUP_BUILD_NT4 ? 3 : 4;
   DWORD v = testNumber(p, id);
-  return anyIcmValue() || (v >= 1 && v <= 4);
+  return v >= 1 && v <= highest;
 }
 
 INT fModelName(CdddHandle* cddd, WORD mode, WORD, CdmParam* p) {

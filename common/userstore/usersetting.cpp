@@ -8,6 +8,7 @@
 #include "core/le.h"
 #include "printerdata/printerdata.h"
 #include "settings/ddm_access.h"
+#include "startup/startup.h"
 #include "userstore/userstore.h"
 #include "userstore/userstore_internal.h"
 #include "userstore/userstore_res.h"
@@ -179,6 +180,8 @@ bool readPrinterRecord(HANDLE hPrinter, std::vector<BYTE>& plain) {
   return ok;
 }
 
+bool nt4Build() { return startup_GetBuild() == STARTUP_BUILD_NT4; }
+
 void setFreshRecord(BYTE* record) {
   std::memset(record, 0, USERSETTINGINFO_SIZE);
   writeWord(record, 2);
@@ -260,7 +263,9 @@ INT VersionUpCurrentUserSettingInfo(const BYTE* stored, BYTE* out) {
 INT SaveCurrentUserSettingInfo(HANDLE hPrinter, BYTE* record, INT mode) {
   if (!hPrinter || !record) return 0;
   std::vector<BYTE> sealed;
-  if (mode == 3) {
+  // The NT 4.0 build keeps the record in the user's key only: there is no
+  // printer's copy, so every mode that is not a part merge saves it whole.
+  if (mode == 3 && !nt4Build()) {
     if (!sealRecord(record, CRYPTPROTECT_LOCAL_MACHINE, sealed)) return 0;
     return qmSavePrinterDataToRegistry(hPrinter, sealed.data(), (DWORD)sealed.size(), PD_KIND_USERSETTINGINFO,
                                        0);
@@ -293,7 +298,9 @@ INT LoadCurrentUserSettingInfo(HANDLE hPrinter, BYTE* record, INT mode) {
   std::vector<BYTE> stored;
   bool have = false;
   INT result = 1;
-  if (mode == 3) {
+  // The NT 4.0 build reads the user's key only, never the printer's copy.
+  const bool nt4 = nt4Build();
+  if (mode == 3 && !nt4) {
     have = readPrinterRecord(hPrinter, stored);
   } else {
     int rc = readUserRecord(hPrinter, stored);
@@ -301,7 +308,7 @@ INT LoadCurrentUserSettingInfo(HANDLE hPrinter, BYTE* record, INT mode) {
       have = true;
     } else if (rc == 1 || rc == 2) {
       if (rc == 2) result = 0;
-      have = readPrinterRecord(hPrinter, stored);
+      if (!nt4) have = readPrinterRecord(hPrinter, stored);
     }  // an unusable record of the user's gives the defaults
   }
   if (have && !VersionUpCurrentUserSettingInfo(stored.data(), record)) setFreshRecord(record);

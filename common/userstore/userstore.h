@@ -94,6 +94,12 @@ INT RegCopyAll(HKEY destination, HKEY source);
 // ---- UserSettingInfo ------------------------------------------------------------
 INT GetCurrentUserSettingInfo(HANDLE hPrinter, LPVOID printerData, BYTE* record);
 INT SetCurrentUserSettingInfo(LPVOID printerData, const BYTE* record, INT mode);
+// Save: mode 3 the printer's copy; other modes the user's value, modes 1 and
+// 2 first taking the stored document or printer part into the record.
+// Load: defaults, then the stored record brought to version 2; mode 3 reads
+// the printer's copy, other modes the user's value and without one the
+// printer's copy. In the NT 4.0 build (startup_SetBuild) there is no
+// printer's copy: every mode saves and loads the user's value alone.
 INT SaveCurrentUserSettingInfo(HANDLE hPrinter, BYTE* record, INT mode);
 INT LoadCurrentUserSettingInfo(HANDLE hPrinter, BYTE* record, INT mode);
 INT VersionUpCurrentUserSettingInfo(const BYTE* stored, BYTE* out);

@@ -7,7 +7,9 @@
 #include "defaults/cdm_defaults.h"
 #include "defaults/cdm_defaults_internal.h"
 #include "defaults/testsupport/settings_fixture.h"
+#include "plat/control.h"
 #include "preconfig/preconfig.h"
+#include "startup/startup.h"
 
 using settingstest::Buffers;
 using settingstest::text;
@@ -138,6 +140,37 @@ TEST_F(Pass, ChecksStrictAndLenient) {
     EXPECT_EQ(cdmCheckData(h, c.id, dm, pd, CDM_MODE_LENIENT), c.lenient);
   }
   EXPECT_EQ(cdmCheckData(h, 0x1601, dm, pd, CDM_MODE_CHECK), 0);
+}
+
+// The ICM intent by build and system: the NT 4.0 build knows 1 to 3, the
+// 2000/XP build 1 to 4; on NT 4.0 itself every value passes; only the two
+// check kinds answer.
+TEST_F(Pass, IcmIntentByBuildAndSystem) {
+  CdddHandle* h = open(installModel("c35"));
+  ASSERT_TRUE(h);
+  Buffers b;
+  ASSERT_EQ(cdm_SetDefaultDevmode(h, b.dm.data(), b.pd.data(), u"P"), 1);
+  struct {
+    StartupBuild build;
+    DWORD major;
+    DWORD v;
+    INT strict, lenient;
+  } cases[] = {
+      {STARTUP_BUILD_2000, 5, 0, 0, 0}, {STARTUP_BUILD_2000, 5, 1, 1, 1}, {STARTUP_BUILD_2000, 5, 4, 1, 1},
+      {STARTUP_BUILD_2000, 5, 5, 0, 0}, {STARTUP_BUILD_NT4, 5, 1, 1, 1},  {STARTUP_BUILD_NT4, 5, 3, 1, 1},
+      {STARTUP_BUILD_NT4, 5, 4, 0, 0},  {STARTUP_BUILD_NT4, 5, 0, 0, 0},  {STARTUP_BUILD_NT4, 4, 4, 1, 1},
+      {STARTUP_BUILD_NT4, 4, 99, 1, 1}, {STARTUP_BUILD_2000, 4, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.build << " " << c.major << " " << c.v);
+    startup_SetBuild(c.build);
+    plat_SetVersion(c.major, c.major == 4 ? 0 : 1, c.major == 4 ? 1381 : 2600, 6);
+    ASSERT_TRUE(settingstest::set(0x017, b.dm.data(), b.pd.data(), c.v));
+    EXPECT_EQ(cdmCheckData(h, 0x017, b.dm.data(), b.pd.data(), CDM_MODE_CHECK), c.strict);
+    EXPECT_EQ(cdmCheckData(h, 0x017, b.dm.data(), b.pd.data(), CDM_MODE_LENIENT), c.lenient);
+  }
+  startup_SetBuild(STARTUP_BUILD_2000);
+  plat_SetVersion(5, 1, 2600, 2);
 }
 
 TEST(Values, CompareAndConvert) {

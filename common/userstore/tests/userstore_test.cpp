@@ -355,4 +355,93 @@ TEST_F(UserStore, WithoutAUserRecordThePrintersCopyIsRead) {
   EXPECT_EQ(field(back, 74), u"NewDoc");
 }
 
+// The record under each build: the 2000/XP build keeps a printer's copy and
+// falls back to it, the NT 4.0 build keeps and reads the user's value alone.
+class UserStoreBuild : public UserStore, public ::testing::WithParamInterface<StartupBuild> {
+ protected:
+  void TearDown() override {
+    startup_SetBuild(STARTUP_BUILD_2000);
+    UserStore::TearDown();
+  }
+  // The printer's sealed copy as stored, empty when there is none.
+  std::vector<BYTE> printerCopy() {
+    DWORD size = 0;
+    LPVOID block = nullptr;
+    if (!qmGetPrinterDataFromRegistry(h_, &size, PD_KIND_USERSETTINGINFO, 0, &block, FALSE) || !block)
+      return {};
+    std::vector<BYTE> out((const BYTE*)block, (const BYTE*)block + size);
+    GlobalFree((HGLOBAL)block);
+    return out;
+  }
+  // The user's stored value opened: the record as it lies in the key.
+  std::vector<BYTE> userRecord() {
+    auto sealed = storedUserValue();
+    if (sealed.empty()) return {};
+    DATA_BLOB in{(DWORD)sealed.size(), sealed.data()}, out{0, nullptr};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &out)) return {};
+    std::vector<BYTE> plain(out.pbData, out.pbData + out.cbData);
+    LocalFree((HLOCAL)out.pbData);
+    return plain;
+  }
+};
+
+TEST_P(UserStoreBuild, StoresAndMergesTheRecord) {
+  const bool nt4 = GetParam() == STARTUP_BUILD_NT4;
+  BYTE rec[USERSETTINGINFO_SIZE], back[USERSETTINGINFO_SIZE];
+
+  // A printer's copy written by the 2000/XP build.
+  startup_SetBuild(STARTUP_BUILD_2000);
+  ASSERT_EQ(LoadCurrentUserSettingInfo(h_, rec, 3), 1);
+  putString(rec, 74, u"Printer");
+  ASSERT_EQ(SaveCurrentUserSettingInfo(h_, rec, 3), 1);
+  const auto copy = printerCopy();
+  ASSERT_FALSE(copy.empty());
+  startup_SetBuild(GetParam());
+
+  // Without a user value only the 2000/XP build reads the printer's copy.
+  for (INT mode : {0, 3}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(LoadCurrentUserSettingInfo(h_, back, mode), 1);
+    EXPECT_EQ(field(back, 74), nt4 ? u"" : u"Printer");
+    EXPECT_EQ(back[0], 2);
+  }
+
+  // Mode 3 writes the printer's copy, or under NT 4.0 the user's value.
+  putString(rec, 74, u"Mode3");
+  ASSERT_EQ(SaveCurrentUserSettingInfo(h_, rec, 3), 1);
+  EXPECT_EQ(userRecord().empty(), !nt4);
+  EXPECT_EQ(printerCopy() == copy, nt4);
+
+  // Parts 1 and 2 keep the stored first or second part, each read back from
+  // the stored bytes.
+  struct {
+    INT mode;
+    const char16_t *doc, *prn;          // what the record being saved holds
+    const char16_t *wantDoc, *wantPrn;  // what the user's value then holds
+  } steps[] = {
+      {0, u"D0", u"P0", u"D0", u"P0"},
+      {1, u"D1", u"P1", u"D0", u"P1"},
+      {2, u"D2", u"P2", u"D2", u"P1"},
+      {0, u"D3", u"P3", u"D3", u"P3"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.mode);
+    putString(rec, 74, s.doc);
+    putString(rec, 428, s.prn);
+    ASSERT_EQ(SaveCurrentUserSettingInfo(h_, rec, s.mode), 1);
+    auto stored = userRecord();
+    ASSERT_EQ(stored.size(), (size_t)USERSETTINGINFO_SIZE);
+    EXPECT_EQ(field(stored.data(), 74), s.wantDoc);
+    EXPECT_EQ(field(stored.data(), 428), s.wantPrn);
+    ASSERT_EQ(LoadCurrentUserSettingInfo(h_, back, 0), 1);
+    EXPECT_EQ(0, std::memcmp(back, stored.data(), USERSETTINGINFO_SIZE));
+  }
+  // The NT 4.0 build never touched the printer's copy.
+  if (nt4) {
+    EXPECT_EQ(printerCopy(), copy);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, UserStoreBuild, ::testing::Values(STARTUP_BUILD_2000, STARTUP_BUILD_NT4));
+
 }  // namespace
