@@ -6,6 +6,7 @@
 #include <new>
 
 #include "cddd/cddd.h"
+#include "colorconv/colorconv.h"
 #include "ddd/ddd.h"
 #include "docmon/docmon.h"
 #include "spl_output.h"
@@ -85,6 +86,8 @@ void freeKeptHeader(SplJob* ctx) {
 // the job output.
 void releaseJob(SplJob* ctx) {
   ExitXLCC(ctx);
+  ColorConv_DisposeParam(&ctx->job.colorConv);
+  ColorJudge_DisposeColorJudgeInfo(&ctx->job.colorJudge);
   freeKeptHeader(ctx);
   kovlcmnt_endKOVLComment(ctx);
   XLDataListFree(ctx, ctx->linkList);

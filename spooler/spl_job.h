@@ -155,7 +155,17 @@ struct SplJob {
   int imageLink = 0;
   int linkActive = 0;
   XLData* linkList = nullptr;
-  SplCgs cgs{};            // graphics-state cache
+  SplCgs cgs{};  // graphics-state cache
+  // The colour stage: the held SetColorSpace group and what followed it,
+  // the held colour space's object kind, whether the last brush or pen
+  // colour became grey, the last ROP3, the rotation flag of the next
+  // ReadImage and the last SetCursor point.
+  XLData* ccPending = nullptr;
+  uint8_t ccKind = 0;
+  int ccBrushGray = 0;
+  uint8_t ccRop = 0;
+  uint8_t ccRotate = 0;
+  int16_t ccCursor[2] = {0, 0};
   DWORD kovlSessions = 0;  // job headers written (the next session's header slot)
   XLPool pool = {};
 

@@ -21,10 +21,21 @@
 // starts, page ends and changes of the page coordinate system. A miter
 // limit in one form makes the other form's cached value stale.
 //
-// Until the others are built, standins.cpp answers for them: the colour
-// stage writes every group (taking out the private attribute 254 of
-// SetColorSpace, which never reaches the printer), and a linked image has no
-// bands to write.
+// Colour stage (spl_colour.cpp): holds every SetColorSpace group (without
+// its private object kind 254, which never reaches the printer) until the
+// operator that uses the colour space arrives, converts brush and pen
+// colours and uncompressed 24-bit pattern data with the graphics DLL's
+// colour engine (blue, green, red in; red, green, blue or grey out; grey
+// rewrites the held colour space to 1 and RGBColor to GrayLevel), marks
+// every ReadImage with the rotation flag (private attribute 253) and hands
+// the sequence on as one combined group (SetColorSpace with the completing
+// operator as secondary byte). An operator without a rule while a colour
+// space is held, or a second SetColorSpace, fails the job. Clip, cursor and
+// rotation groups are collected while an image link is open. A failed
+// conversion leaves the bytes as they came.
+//
+// Until it is built, standins.cpp answers for the image stage: a linked
+// image has no bands to write.
 #pragma once
 #include "spl_job.h"
 

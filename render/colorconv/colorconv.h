@@ -96,6 +96,10 @@ INT ColorJudge_DisposeColorJudgeInfo(ColorJudgeInfo** info);
 INT ColorJudge_JudgeObjectColor(ColorJudgeInfo* info, FewColorInfo* few, PDEV* pdev, const BYTE* data,
                                 LONG width, LONG height, const BYTE* palette, DWORD paletteCount,
                                 DWORD colorKind, DWORD bitsPerPixel, DWORD reserved);
+// The same on a job scope of its own (the spooler side has no PDEV).
+INT ColorJudge_JudgeObjectColorOnJob(ColorJudgeInfo* info, FewColorInfo* few, JobState* job, const BYTE* data,
+                                     LONG width, LONG height, const BYTE* palette, DWORD paletteCount,
+                                     DWORD colorKind, DWORD bitsPerPixel, DWORD reserved);
 // Whether a text or graphics colour is grey: 1 colour, 2 grey; -1 for
 // missing arguments or data other than 24-bit kind 4. With useLast 1 a
 // stored colour judgement answers 1; a stored strict grey answers 2.

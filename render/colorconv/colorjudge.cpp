@@ -87,13 +87,19 @@ INT ColorJudge_DisposeColorJudgeInfo(ColorJudgeInfo** info) {
 
 INT ColorJudge_JudgeObjectColor(ColorJudgeInfo* info, FewColorInfo* few, PDEV* pdev, const BYTE* data,
                                 LONG width, LONG height, const BYTE* palette, DWORD paletteCount,
-                                DWORD colorKind, DWORD bitsPerPixel, DWORD /*reserved*/) {
+                                DWORD colorKind, DWORD bitsPerPixel, DWORD reserved) {
+  return ColorJudge_JudgeObjectColorOnJob(info, few, pdev ? &pdev->job : nullptr, data, width, height,
+                                          palette, paletteCount, colorKind, bitsPerPixel, reserved);
+}
+
+INT ColorJudge_JudgeObjectColorOnJob(ColorJudgeInfo* info, FewColorInfo* few, JobState* job, const BYTE* data,
+                                     LONG width, LONG height, const BYTE* palette, DWORD paletteCount,
+                                     DWORD colorKind, DWORD bitsPerPixel, DWORD /*reserved*/) {
   if (!info) return -1;
-  if (!pdev || !few || !data || width < 0 || height < 0) {
+  if (!job || !few || !data || width < 0 || height < 0) {
     info->judgement = COLORJUDGE_NOT_JUDGED;
     return -1;
   }
-  JobState* job = &pdev->job;
   const bool direct = colorKind == COLORCONV_KIND_BGR24 && bitsPerPixel == 24;
   const bool indexed = colorKind == COLORCONV_KIND_INDEX &&
                        (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8) && palette;

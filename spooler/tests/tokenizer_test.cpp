@@ -9,6 +9,7 @@
 #include "capture_sink.h"
 #include "spl_hooks.h"
 #include "spl_output.h"
+#include "spl_stages.h"
 #include "xl_control.h"
 #include "xl_parse.h"
 
@@ -217,9 +218,12 @@ TEST_F(Tokenizer, NormalModeDropsPrivateCommandsAndTheObjectKind) {
   Bytes stream = k.take();
   const Bytes setColorSpace = {0xC0, 6, 0xF8, 0x03, 0xC0, 1, 0xF8, 0xFE, 0x6A};
   stream.insert(stream.end(), setColorSpace.begin(), setColorSpace.end());
+  const Bytes setBrushSource = {0xC0, 0x80, 0xF8, 0x09, 0x63};
+  stream.insert(stream.end(), setBrushSource.begin(), setBrushSource.end());
   stream.insert(stream.end(), {0x43});
   groups(stream);
-  EXPECT_EQ(out_.bytes, (Bytes{0xC0, 6, 0xF8, 0x03, 0x6A, 0x43}));
+  EXPECT_EQ(out_.bytes, (Bytes{0xC0, 6, 0xF8, 0x03, 0x6A, 0xC0, 0x80, 0xF8, 0x09, 0x63, 0x43}));
+  ExitXLCGS(ctx_.get());  // the cache keeps the brush it wrote
 }
 
 TEST_F(Tokenizer, GroupsAboveTheTokenLimitStopTheJob) {
