@@ -153,8 +153,10 @@ Options parse(int argc, char** argv) {
     } else if (a == "--set") {
       const std::string s = value(i);
       const size_t eq = s.find('=');
+      // `end` points into the identifier's text, which must outlive the check.
+      const std::string key = eq == std::string::npos ? std::string() : s.substr(0, eq);
       char* end = nullptr;
-      const unsigned long id = eq == std::string::npos ? 0 : std::strtoul(s.substr(0, eq).c_str(), &end, 0);
+      const unsigned long id = eq == std::string::npos ? 0 : std::strtoul(key.c_str(), &end, 0);
       if (eq == std::string::npos || eq == 0 || *end || id == 0 || id > 0xFFFF)
         throw Usage("--set " + s + ": ID=VALUE with a setting identifier is expected");
       o.settings.push_back({(WORD)id, s.substr(eq + 1)});
