@@ -329,7 +329,7 @@ INT Parse_ctrl_LinkImageEnd(SplJob* ctx, XLOperator* rec) {
       auto end = (WORD(*)(void*))ColorConv_GetParamAddr(ctx->job.colorConv, 9);
       if (handle && end && end(handle) == 0) ctx->linkActive = 1;
     }
-    if (OutputZIVSpool(ctx, rec) != 0) {
+    if (OutputZIVSpool(ctx, rec) == 0) {
       rc = -1;
     } else {
       // The collected operators take the place of the command's group, as a

@@ -34,8 +34,8 @@
 // rotation groups are collected while an image link is open. A failed
 // conversion leaves the bytes as they came.
 //
-// Until it is built, standins.cpp answers for the image stage: a linked
-// image has no bands to write.
+// Image stage (spl_image.cpp): at command 149 the collected bands of an
+// image link are re-encoded (OutputZIVSpool below).
 #pragma once
 #include "spl_job.h"
 
@@ -67,5 +67,11 @@ INT ExitXLCC(SplJob* ctx);
 // 1 write the group, 2 the stage kept what it needs (free the rest), 0 error.
 INT XLColorConv(SplJob* ctx, XLOperator* rec);
 
-// Writes the collected image bands of a link; 0, or -1.
+// Re-encodes every collected band of the image link (ctx->linkList) in
+// place: monochrome jobs (setting 270 = 1) get grey pixels and a grey
+// colour space; rows are padded to 4 bytes and, with compression setting
+// 330 = 1, run-length (grey) or delta-row (colour) compressed unless that
+// is not smaller; the new ReadImage group replaces the incoming one in front
+// of the band's EndImage. 1 when every band was re-encoded, else 0 (a band
+// missing a part, pixels fewer than its sizes, an unreadable setting).
 INT OutputZIVSpool(SplJob* ctx, XLOperator* rec);

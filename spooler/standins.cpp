@@ -1,12 +1,9 @@
 // Stand-ins for the stages of the spooler side that are not built yet. Each
-// keeps its function's contract with a neutral answer: linked images have
-// no bands to write. The change that builds a stage deletes its stand-in
-// here.
+// keeps its function's contract with a neutral answer. The change that
+// builds a stage deletes its stand-in here.
 #include "spl_comm.h"
 #include "spl_stages.h"
 #include "xl_parse.h"
-
-INT OutputZIVSpool(SplJob* ctx, XLOperator*) { return ctx ? 0 : -1; }
 
 // No colour-conversion block holds an image engine yet.
 void* ColorConv_GetParamAddr(ColorConvParam*, INT) { return nullptr; }
