@@ -164,7 +164,16 @@ std::u16string text(const KovlWriterContext* ctx, WORD id, bool* ok) {
   bool good = kovlUtil_GetValue(id, ctx->pParams, &t, &s, &v) > 0 && t == DDMT_STRING;
   if (ok) *ok = good;
   if (!good || !v) return {};
-  return std::u16string((LPCWSTR)v);
+  // A text inside a stored record may start at an odd offset: read it one
+  // unit at a time rather than through a char16_t pointer.
+  std::u16string out;
+  for (const BYTE* p = (const BYTE*)v;; p += 2) {
+    char16_t c;
+    std::memcpy(&c, p, 2);
+    if (!c) break;
+    out.push_back(c);
+  }
+  return out;
 }
 
 }  // namespace kovlread

@@ -192,15 +192,18 @@ class OneChangeTest : public SheetModelTest {
     DestroyWindow(window_);
     SheetModelTest::TearDown();
   }
-  // One change of a 16-bit setting; the changed list is kept in changed_.
+  // One change of a number setting; the changed list is kept in changed_.
+  // The value goes in a buffer as wide as any number setting, read at the
+  // setting's own width.
   WORD change(WORD id, WORD value) {
+    DWORD_PTR wide = value;
     changed_.clear();
     WORD* list = nullptr;
     WORD type = 0;
     DWORD size = 0;
     DWORD_PTR old = 0;
     EXPECT_EQ(ddm_GetValue(id, rec_.dm(), rec_.pd(), &type, &size, &old), 0);
-    WORD rc = const_CheckCnst_CnfmMsg_SetDev(window_, printer_, 0, h_, rec_.dm(), rec_.pd(), id, type, &value,
+    WORD rc = const_CheckCnst_CnfmMsg_SetDev(window_, printer_, 0, h_, rec_.dm(), rec_.pd(), id, type, &wide,
                                              &list, info_);
     if (list) {
       for (WORD* p = list; *p; ++p) changed_.push_back(*p);
