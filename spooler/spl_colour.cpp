@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint8_t kAttrColorSpace = 3;
+constexpr uint8_t kAttrPaletteData = 6;
+constexpr uint8_t kAttrColorDepth = 98;
 constexpr uint8_t kAttrGrayLevel = 9;
 constexpr uint8_t kAttrRGBColor = 11;
 constexpr uint8_t kAttrPageAngle = 41;
@@ -129,6 +131,120 @@ INT brushOrPen(SplJob* ctx, XLOperator* rec) {
   return handOn(ctx, rec, rec->op);
 }
 
+// The held palette: its value token (a ubyte array) and entry count.
+XLData* heldPalette(SplJob* ctx, uint64_t* entries) {
+  XLData* v = value(ctx->ccPending, kAttrPaletteData);
+  if (!v || v->tag != 0xC8 || v->payloadLength == 0) return nullptr;
+  *entries = v->payloadLength / 3;
+  return v;
+}
+
+// Rewrites an array token's element count after the payload shrank.
+void setArrayLength(XLData* v, uint64_t length) {
+  const uint64_t header = v->rawLength - v->payloadLength;
+  const uint8_t lengthTag = v->raw()[1];
+  const int bytes = lengthTag == 0xC0 ? 1 : lengthTag == 0xC1 ? 2 : 4;
+  for (int i = 0; i < bytes; ++i) v->raw()[2 + i] = (uint8_t)(length >> (8 * i));
+  v->rawLength = header + length;
+  v->payloadLength = length;
+}
+
+}  // namespace
+
+INT SetGrayPalette(SplJob* ctx, XLData* palette) {
+  if (!ctx || !palette || palette->payloadLength < 2) return 0;
+  XLData* rgb = XLDataAlloc(ctx, 9);
+  if (!rgb) {
+    splJob_fail(ctx);
+    return 0;
+  }
+  const uint8_t bytes[9] = {0xC8,
+                            0xC0,
+                            6,
+                            palette->payload[0],
+                            palette->payload[0],
+                            palette->payload[0],
+                            palette->payload[1],
+                            palette->payload[1],
+                            palette->payload[1]};
+  std::memcpy(rgb->raw(), bytes, sizeof bytes);
+  rgb->tag = 0xC8;
+  rgb->payloadLength = 6;
+  rgb->payload = rgb->raw() + 3;
+  XLListAddTail(palette, rgb);  // in front of the old value
+  if (palette == ctx->ccPending) ctx->ccPending = rgb;
+  XLDataFree(ctx, palette);
+  return 1;
+}
+
+INT ColorJudAndConvert(SplJob* ctx, const BYTE* data, LONG width, LONG height) {
+  uint64_t entries = 0;
+  XLData* palette = heldPalette(ctx, &entries);
+  XLData* space = value(ctx->ccPending, kAttrColorSpace);
+  if (!palette || !space || space->tag != 0xC0 || space->payloadLength != 1) return 0;
+  if (space->payload[0] == 1) {
+    if (ctx->ccBrushGray) return 1;
+    space->payload[0] = 2;
+    return SetGrayPalette(ctx, palette);
+  }
+  if (entries > 256 || palette->payloadLength % 3) return 0;
+  INT judged;
+  if (entries < (uint64_t)width * (uint64_t)height) {
+    judged = ColorJudge_JudgeObjectColorOnJob(ctx->job.colorJudge, &ctx->job.pageCtrl.fewColor, &ctx->job,
+                                              palette->payload, (LONG)entries, 1, nullptr, 0,
+                                              COLORCONV_KIND_BGR24, 24, 0);
+  } else {
+    uint8_t depth = 0xFF;
+    ubyteOf(ctx->ccPending, kAttrColorDepth, &depth);
+    const DWORD bits = depth == 0 ? 1 : depth == 1 ? 4 : depth == 2 ? 8 : 0;
+    if (!bits) return 0;
+    judged = ColorJudge_JudgeObjectColorOnJob(ctx->job.colorJudge, &ctx->job.pageCtrl.fewColor, &ctx->job,
+                                              data, width, height, palette->payload, (DWORD)entries,
+                                              COLORCONV_KIND_INDEX, bits, 0);
+  }
+  if (judged != 0) return 0;
+  BYTE out[256 * 3];
+  const INT rc =
+      ColorConv_ConvertTextGraph(ctx->job.colorConv, ctx->job.colorJudge, nullptr, ctx->devmode,
+                                 palette->payload, out, (LONG)entries, 1, 0, COLORCONV_OBJ_GRAPH, 0);
+  if (rc != 1 && rc != 2) return 0;
+  // A two-colour pattern drawn transparently: only its white background
+  // may stay transparent, so a white foreground turns just off white.
+  const SplCgs& c = ctx->cgs;
+  const bool transparent =
+      (c.paintTxLength && c.state.paintTxMode == 1) || (c.sourceTxLength && c.state.sourceTxMode == 1);
+  if (entries == 2 && ctx->ccKind == COLORCONV_OBJ_GRAPH && transparent) {
+    const int step = rc == 1 ? 3 : 1;
+    bool white = true;
+    for (int i = 0; i < step; ++i) white = white && out[i] == 0xFF;
+    if (white) std::memset(out, 254, step);
+    std::memset(out + step, 0xFF, step);
+  }
+  if (rc == 1) {
+    for (uint64_t i = 0; i < entries; ++i) {
+      palette->payload[i * 3] = out[i * 3 + 2];
+      palette->payload[i * 3 + 1] = out[i * 3 + 1];
+      palette->payload[i * 3 + 2] = out[i * 3];
+    }
+  } else {
+    std::memcpy(palette->payload, out, entries);
+    setArrayLength(palette, entries);
+    space->payload[0] = 1;
+  }
+  return 1;
+}
+
+namespace {
+
+// Indexed data holds every row the judge reads (a palette shorter than the
+// pattern is judged by its entries alone).
+bool indexedFits(SplJob* ctx, const XLData* data, uint32_t width, uint32_t height) {
+  uint8_t depth = 0xFF;
+  ubyteOf(ctx->ccPending, kAttrColorDepth, &depth);
+  const uint64_t bits = depth == 0 ? 1 : depth == 1 ? 4 : depth == 2 ? 8 : 0;
+  return bits && data->payloadLength >= (width * bits + 7) / 8 * height;
+}
+
 // Uncompressed 24-bit pattern data converted; grey shrinks the data.
 INT readRastPattern(SplJob* ctx, XLOperator* rec) {
   if (!ctx->ccPending) return 0;
@@ -152,6 +268,9 @@ INT readRastPattern(SplJob* ctx, XLOperator* rec) {
       data->payloadLength = count;
       setHeldColorSpace(ctx, 1);
     }
+  } else if (compress == 0 && data && width && height && indexedFits(ctx, data, width, height) &&
+             (ctx->ccKind == COLORCONV_OBJ_GRAPH || ctx->ccKind == COLORCONV_OBJ_TEXT)) {
+    ColorJudAndConvert(ctx, data->payload, (LONG)width, (LONG)height);
   }
   hold(ctx, rec);
   return 2;

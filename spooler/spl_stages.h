@@ -67,6 +67,15 @@ INT ExitXLCC(SplJob* ctx);
 // 1 write the group, 2 the stage kept what it needs (free the rest), 0 error.
 INT XLColorConv(SplJob* ctx, XLOperator* rec);
 
+// Converts the held palette of an indexed pattern (its pixels `data`, of
+// width x height): a grey palette in a grey colour space becomes RGB unless
+// the brush went grey; otherwise the entries are judged and converted as
+// graphics (grey shrinks the palette and makes the colour space grey). 1,
+// or 0 when nothing was converted.
+INT ColorJudAndConvert(SplJob* ctx, const BYTE* data, LONG width, LONG height);
+// Replaces a grey palette value by an RGB one of its first two entries.
+INT SetGrayPalette(SplJob* ctx, XLData* palette);
+
 // Re-encodes every collected band of the image link (ctx->linkList) in
 // place: monochrome jobs (setting 270 = 1) get grey pixels and a grey
 // colour space; rows are padded to 4 bytes and, with compression setting

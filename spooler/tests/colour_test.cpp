@@ -193,6 +193,42 @@ TEST_F(Colour, GreyPatternShrinks) {
   EXPECT_EQ(job.ops[2].data.size(), 4u);
 }
 
+// Palettes of indexed patterns: grey entries in an RGB space go grey; a
+// grey palette in a grey space becomes RGB while the brush is in colour.
+TEST_F(Colour, IndexedPatternPalettes) {
+  struct Case {
+    const char* what;
+    BYTE grayOutput;
+    int space;
+    std::vector<uint8_t> palette;
+    int outSpace;
+    std::vector<uint8_t> out;
+  } cases[] = {
+      {"grey entries, grey output", 1, 2, {0x80, 0x80, 0x80, 0x20, 0x20, 0x20}, 1, {0x80, 0x20}},
+      {"grey palette, colour brush", 0, 1, {0x10, 0xF0}, 2, {0x10, 0x10, 0x10, 0xF0, 0xF0, 0xF0}},
+  };
+  const uint8_t px[2] = {0x40, 0x80};  // 2 x 2 at 1 bit, rows of one byte
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(c.grayOutput);
+    ASSERT_EQ(feed([&](XlWriter* w) {
+                xl_setcolorspace_palette(w, 0, c.space, 2, (int32_t)c.palette.size(), c.palette.data());
+                xl_beginrastpattern(w, 0, 0, 2, 2, 2, 2, 1, 0);
+                xl_readrastpattern(w, 0, 2, 0, 1, sizeof px, px);
+                xl_endrastpattern(w);
+                xl_setbrushsource_pattern(w, 1, 0, 0, 2, 2);
+              }),
+              1);
+    pxl::Job job = decoded();
+    ASSERT_EQ(job.tags(), (Tags{0x6A, 0xB3, 0xB4, 0xB5, 0x63}));
+    EXPECT_EQ(job.ops[0].num(3), c.outSpace);
+    ASSERT_TRUE(job.ops[0].has(6));
+    EXPECT_EQ(job.ops[0].find(6)->value.bytes(), c.out);
+    EXPECT_EQ(job.ops[2].data.size(), sizeof px);
+    ExitXLCGS(ctx_.get());
+  }
+}
+
 // ReadImage carries the rotation flag of the last SetPageRotation once.
 TEST_F(Colour, ReadImageCarriesTheRotationFlag) {
   start(0);
