@@ -308,6 +308,13 @@ INT readImage(SplJob* ctx, XLOperator* rec) {
 INT endImage(SplJob* ctx, XLOperator* rec) {
   uint8_t compress = 0;
   if (!ctx->ccPending || !ubyteOf(ctx->ccPending, kAttrCompressMode, &compress)) return 2;
+  // The rotation flag is for the re-encoding only; a printer rejects the
+  // private attribute, so no band leaves with it.
+  for (XLData* a; (a = SearchAttribute(ctx->ccPending, kAttrRotation)) && a != ctx->ccPending &&
+                  a->prev != ctx->ccPending;) {
+    XLDataFree(ctx, a->prev);
+    XLDataFree(ctx, a);
+  }
   return handOn(ctx, rec, 0xB2);
 }
 

@@ -229,6 +229,25 @@ TEST_F(Colour, IndexedPatternPalettes) {
   }
 }
 
+// An image sequence leaves as one group without the private rotation flag.
+TEST_F(Colour, ImagesLeaveWithoutTheRotationFlag) {
+  start(0);
+  const uint8_t row[4] = {1, 2, 3, 0};
+  ASSERT_EQ(feed([&](XlWriter* w) {
+              xl_setpagerotation(w, 90);
+              xl_setcolorspace_simple(w, 2, 2);
+              xl_beginimage(w, 1, 2, 1, 1, 1, 1);
+              xl_readimage_hdr(w, 0, 1, 0, 4, sizeof row);
+              xl_readimage_data(w, sizeof row, row);
+              xl_endimage(w);
+            }),
+            1);
+  pxl::Job job = decoded();
+  ASSERT_EQ(job.tags(), (Tags{0x76, 0x6A, 0xB0, 0xB1, 0xB2}));
+  EXPECT_FALSE(job.ops[3].has(253));
+  EXPECT_EQ(ctx_->ccPending, nullptr);
+}
+
 // ReadImage carries the rotation flag of the last SetPageRotation once.
 TEST_F(Colour, ReadImageCarriesTheRotationFlag) {
   start(0);
