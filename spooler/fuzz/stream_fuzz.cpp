@@ -9,12 +9,14 @@
 #include <memory>
 
 #include "capture_sink.h"
+#include "colorconv/colorconv.h"
 #include "plat/control.h"
 #include "plat/win.h"
 #include "settings/ddm_access.h"
 #include "spl_comm.h"
 #include "spl_hooks.h"
 #include "spl_output.h"
+#include "spl_stages.h"
 #include "xl_parse.h"
 
 namespace {
@@ -43,8 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx->mode = kModes[data[0] & 3];
   splJob_setDirectInput(ctx.get(), data + 1, size - 1);
   XLParseGroups(ctx.get());
-  // The job's end, as at the spooler's close.
+  // The stream's end, as the parser thread ends it, then the job's end, as
+  // at the spooler's close.
+  ExitXLCC(ctx.get());
+  ExitXLCGS(ctx.get());
   Parse_ctrl_disable(ctx.get(), nullptr);
+  ColorConv_DisposeParam(&ctx->job.colorConv);
+  ColorJudge_DisposeColorJudgeInfo(&ctx->job.colorJudge);
   XLDataListFree(ctx.get(), ctx->linkList);
   ctx->linkList = nullptr;
   if (ctx->job.jclHeader || ctx->pool.inUse || ctx->pool.heapNodes) __builtin_trap();
