@@ -5,6 +5,7 @@
 // job read back with the strict PCL XL reader.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -250,7 +251,15 @@ TEST_F(Header, TheHandOverFileIsTakenOnlyFromTheAccountingFolder) {
   EXPECT_EQ(jobset::plain(dm, ctx_->printerData, DDMID_ACCOUNT_SET), 1);
   auto t = (LPCWSTR)ctl_GetDDMValue(dm, ctx_->printerData, DDMID_ACCOUNT_FIELD_2, DDMT_STRING);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(std::u16string(t), u"U77");
+  // The field may start at an odd offset of the printer data: copy it out.
+  std::u16string field;
+  for (const BYTE* q = (const BYTE*)t;; q += 2) {
+    char16_t c;
+    memcpy(&c, q, 2);
+    if (!c) break;
+    field.push_back(c);
+  }
+  EXPECT_EQ(field, u"U77");
   DeleteFileW(inTemp.c_str());
   resource_finishToUse();
   FreeLibrary(dll);
