@@ -38,19 +38,6 @@ void txModes(PDEV* pdev, INT mode) {
   xl_setsourcetxmode(w(pdev), mode);
 }
 
-// The three bytes of a device colour, blue first.
-void colourBytes(ULONG value, BYTE* out) {
-  out[0] = (BYTE)value;
-  out[1] = (BYTE)(value >> 8);
-  out[2] = (BYTE)(value >> 16);
-}
-
-void paletteEntry(const RBRUSH* rb, ULONG i, BYTE* out) {
-  ULONG v = 0;
-  if (i < rb->cPalette) memcpy(&v, (const BYTE*)rb + rb->offPalette + 4ull * i, 4);
-  colourBytes(v, out);
-}
-
 int16_t originPart(LONG v) { return (int16_t)(uint16_t)(v & 0xFFFF); }
 
 int patternSource(PDEV* pdev, INT role, const XlPattern& p) {
@@ -596,9 +583,9 @@ BOOL XlSetPattern(PDEV* pdev, INT kind, const POINTL* origin, const RBRUSH* rb) 
     bool same = true;
     for (ULONG i = 1; i < count && same; ++i) same = memcmp(table + 4 * i, table, 4) == 0;
     BYTE first[3];
-    paletteEntry(rb, 0, first);
+    Graph_BrushPaletteEntry(rb, 0, first);
     if (same) return XlSetSolidColor(pdev, first, kind, kObjectGraphics);
-    for (ULONG i = 0; i < std::min(count, entries); ++i) paletteEntry(rb, i, palette + 3 * i);
+    for (ULONG i = 0; i < std::min(count, entries); ++i) Graph_BrushPaletteEntry(rb, i, palette + 3 * i);
     if (rowBytes * (size_t)height > 0xFFFFFFFFu) return 0;
     p.paletteLength = (int32_t)(entries * 3);
     p.palette = palette;
@@ -635,15 +622,15 @@ BOOL SetObjectColor(PDEV* pdev, INT role, const POINTL* brushOrigin, BRUSHOBJ* b
   if (xl_setrop(pdev, XlRop3Convert(pdev, kind, (INT)(rop4 & 0xFF)))) return FALSE;
   if (rb && hatch < HS_DDI_MAX) {
     BYTE first[3], second[3];
-    paletteEntry(rb, 0, first);
-    paletteEntry(rb, 1, second);
+    Graph_BrushPaletteEntry(rb, 0, first);
+    Graph_BrushPaletteEntry(rb, 1, second);
     XlSetHatchPattern(pdev, kind, background, second, first, brushOrigin, hatch);
     return TRUE;
   }
   if (!rb) {
     if (stampTransparent(pdev) && brush) {
       BYTE colour[3];
-      colourBytes(brush->iSolidColor, colour);
+      Graph_ColourBytes(brush->iSolidColor, colour);
       txModes(pdev, 1);
       XlSetTransparentStampPattern(pdev, kind, colour, pass);
       return TRUE;
@@ -651,15 +638,15 @@ BOOL SetObjectColor(PDEV* pdev, INT role, const POINTL* brushOrigin, BRUSHOBJ* b
     txModes(pdev, 0);
     if (brush) {
       BYTE colour[3];
-      colourBytes(brush->iSolidColor, colour);
+      Graph_ColourBytes(brush->iSolidColor, colour);
       XlSetSolidColor(pdev, colour, kind, kObjectGraphics);
     }
     return TRUE;
   }
   if (rb->iFormat == BMF_1BPP) {
     BYTE first[3], second[3];
-    paletteEntry(rb, 0, first);
-    paletteEntry(rb, 1, second);
+    Graph_BrushPaletteEntry(rb, 0, first);
+    Graph_BrushPaletteEntry(rb, 1, second);
     XlSetMaskPattern(pdev, kind, background, first, second, brushOrigin, (LONG)rb->cx, (LONG)rb->cy,
                      (const BYTE*)(rb + 1), 0);
     return TRUE;

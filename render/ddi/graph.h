@@ -92,6 +92,11 @@ bool Graph_IsUniformMask(const BYTE* bits, LONG width, LONG height, bool* value)
 // Device pixels of a pattern of `pixels` drawn at `stretch` (in 1/1200 inch
 // per pattern pixel) at the device's X resolution.
 LONG Graph_PatternDestSize(PDEV* pdev, LONG pixels, ULONG stretch);
+// The three colour bytes of a 32-bit palette entry or colour index (blue
+// first on this device's palette).
+void Graph_ColourBytes(ULONG value, BYTE* out);
+// Palette entry i of a realized brush; entries it does not hold read as black.
+void Graph_BrushPaletteEntry(const struct RBRUSH* rb, ULONG i, BYTE* out);
 
 // ---- colours, brushes, raster operations (graph_brush.cpp) ------------------
 

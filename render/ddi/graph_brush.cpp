@@ -26,21 +26,6 @@ void setTxModes(XlWriter* w, INT mode) {
   xl_setsourcetxmode(w, mode);
 }
 
-// The three colour bytes of a 32-bit palette entry or colour index (blue
-// first on this device's palette).
-void colourBytes(ULONG value, BYTE* out) {
-  out[0] = (BYTE)value;
-  out[1] = (BYTE)(value >> 8);
-  out[2] = (BYTE)(value >> 16);
-}
-
-// Palette entry i of a realized brush; entries it does not hold read as black.
-void paletteEntry(const RBRUSH* rb, ULONG i, BYTE* out) {
-  ULONG v = 0;
-  if (i < rb->cPalette) memcpy(&v, (const BYTE*)rb + rb->offPalette + 4ull * i, 4);
-  colourBytes(v, out);
-}
-
 int16_t originPart(LONG v) { return (int16_t)(uint16_t)(v & 0xFFFF); }
 
 int setPatternSource(XlWriter* w, INT kind, const XlPattern& p) {
@@ -260,12 +245,12 @@ BOOL XlSetPattern(PDEV* pdev, INT kind, const POINTL* origin, const RBRUSH* rb) 
     bool same = true;
     for (ULONG i = 1; i < count && same; ++i) same = memcmp(table + 4 * i, table, 4) == 0;
     BYTE first[3];
-    paletteEntry(rb, 0, first);
+    Graph_BrushPaletteEntry(rb, 0, first);
     if (same) return XlSetSolidColor(pdev, first, kind, 0);
     // Only the entries the pixels can index are sent.
     const ULONG n = count < entries ? count : entries;
     BYTE in[768], out[768];
-    for (ULONG i = 0; i < n; ++i) paletteEntry(rb, i, in + 3 * i);
+    for (ULONG i = 0; i < n; ++i) Graph_BrushPaletteEntry(rb, i, in + 3 * i);
     r = _Graph_ColorJudgeAndConv(pdev, pdev->job.colorJudge, pdev->job.colorConv, in, (LONG)n, 1, out, 0);
     if (r == 0) return 0;
     p.colorSpace = r == 1 ? kSpaceRgb : kSpaceGray;
@@ -318,7 +303,7 @@ BOOL Graph_bSetObjectColor(PDEV* pdev, INT kind, const POINTL* brushOrigin, BRUS
 
   if (!rb) {
     BYTE colour[3];
-    colourBytes(brush->iSolidColor, colour);
+    Graph_ColourBytes(brush->iSolidColor, colour);
     JobState* job = &pdev->job;
     if (jobCtrl_isStampDrawMode(job) && jobCtrl_isStampTransparency(job)) {
       const DWORD stamp = DDMS_GetBool(pdev, kSettingStampColour);
@@ -335,8 +320,8 @@ BOOL Graph_bSetObjectColor(PDEV* pdev, INT kind, const POINTL* brushOrigin, BRUS
     return XlSetSolidColor(pdev, colour, kind, 0);
   }
   BYTE first[3], second[3];
-  paletteEntry(rb, 0, first);
-  paletteEntry(rb, 1, second);
+  Graph_BrushPaletteEntry(rb, 0, first);
+  Graph_BrushPaletteEntry(rb, 1, second);
   if (rb->iHatch < HS_DDI_MAX)
     return XlSetHatchPattern(pdev, kind, background, second, first, brushOrigin, rb->iHatch);
   if (rb->iFormat == BMF_1BPP)

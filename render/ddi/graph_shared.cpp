@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "brush.h"
 #include "graph.h"
 #include "xl_ops.h"
 
@@ -253,4 +254,16 @@ LONG Graph_PatternDestSize(PDEV* pdev, LONG pixels, ULONG stretch) {
   constexpr WORD kSettingXResolution = 20;
   const uint64_t res = DDMS_GetWord(pdev, kSettingXResolution);
   return (LONG)(res * (uint64_t)pixels * stretch / 1200);
+}
+
+void Graph_ColourBytes(ULONG value, BYTE* out) {
+  out[0] = (BYTE)value;
+  out[1] = (BYTE)(value >> 8);
+  out[2] = (BYTE)(value >> 16);
+}
+
+void Graph_BrushPaletteEntry(const RBRUSH* rb, ULONG i, BYTE* out) {
+  ULONG v = 0;
+  if (i < rb->cPalette) memcpy(&v, (const BYTE*)rb + rb->offPalette + 4ull * i, 4);
+  Graph_ColourBytes(v, out);
 }
