@@ -10,6 +10,7 @@
 
 #include "capture_sink.h"
 #include "pxl_decoder.h"
+#include "raster_codecs.h"
 #include "settings/ddm_access.h"
 #include "settings/ddm_layout.h"
 #include "spl_fixture.h"
@@ -22,52 +23,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-bool unpackRle(const Bytes& in, Bytes& out) {
-  size_t i = 0;
-  while (i < in.size()) {
-    const int c = static_cast<int8_t>(in[i++]);
-    if (c >= 0) {
-      if (i + c + 1 > in.size()) return false;
-      out.insert(out.end(), in.begin() + static_cast<long>(i), in.begin() + static_cast<long>(i + c + 1));
-      i += c + 1;
-    } else if (c != -128) {
-      if (i >= in.size()) return false;
-      out.insert(out.end(), static_cast<size_t>(1 - c), in[i++]);
-    }
-  }
-  return true;
-}
+using rastertest::unpackRle;
 
+// Delta-row rows from a zero seed, joined into one buffer.
 bool undoDeltaRow(const Bytes& in, size_t rowBytes, Bytes& out) {
   Bytes seed(rowBytes, 0);
-  size_t i = 0;
-  while (i < in.size()) {
-    if (i + 2 > in.size()) return false;
-    const size_t len = in[i] | (in[i + 1] << 8);
-    i += 2;
-    const size_t end = i + len;
-    if (end > in.size()) return false;
-    Bytes row = seed;
-    size_t pos = 0;
-    while (i < end) {
-      const uint8_t cmd = in[i++];
-      const size_t count = (cmd >> 5) + 1;
-      size_t offset = cmd & 31;
-      if (offset == 31) {
-        uint8_t more;
-        do {
-          if (i >= end) return false;
-          more = in[i++];
-          offset += more;
-        } while (more == 255);
-      }
-      pos += offset;
-      if (pos + count > rowBytes || i + count > end) return false;
-      for (size_t k = 0; k < count; ++k) row[pos++] = in[i++];
-    }
-    out.insert(out.end(), row.begin(), row.end());
-    seed = row;
-  }
+  std::vector<Bytes> rows;
+  if (!rastertest::undoDeltaRow(in, rowBytes, seed, rows)) return false;
+  for (const Bytes& row : rows) out.insert(out.end(), row.begin(), row.end());
   return true;
 }
 
