@@ -12,6 +12,7 @@
 #include "defaults/cdm_defaults.h"
 #include "defaults/testsupport/settings_fixture.h"
 #include "docmon/docmon.h"
+#include "docmon_install.h"
 #include "plat/control.h"
 
 namespace {
@@ -91,31 +92,7 @@ class Registration : public settingstest::SettingsTest {
   }
   // The client's key as its installer writes it, the library in the system
   // folder.
-  void install() {
-    plat_SetAdministrator(TRUE);
-    const std::u16string program = u"C:\\Program Files\\Halvicor\\pelvant.exe";
-    CreateDirectoryW(u"C:\\Program Files", nullptr);
-    CreateDirectoryW(u"C:\\Program Files\\Halvicor", nullptr);
-    HANDLE f = CreateFileW(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    CloseHandle(f);
-    WCHAR dir[MAX_PATH] = {};
-    GetSystemDirectoryW(dir, MAX_PATH);
-    const std::u16string api = std::u16string(dir) + u"\\tykapi.dll";
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vemmick\\Halvicor\\Client\\Pelvant", 0, nullptr,
-                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, (const BYTE*)program.c_str(),
-                             (DWORD)(program.size() + 1) * 2),
-              ERROR_SUCCESS);
-    ASSERT_EQ(
-        RegSetValueExW(key, u"TykApi", 0, REG_SZ, (const BYTE*)api.c_str(), (DWORD)(api.size() + 1) * 2),
-        ERROR_SUCCESS);
-    RegCloseKey(key);
-    plat_SetAdministrator(FALSE);
-  }
+  void install() { docmontest::installClient(docmontest::systemApi()); }
   void set(WORD id, DWORD v) { ASSERT_TRUE(settingstest::set(id, b_.dm.data(), b_.pd.data(), v)) << id; }
   void setText(WORD id, const std::u16string& t) {
     ASSERT_EQ(ctl_SetDDMValue(b_.dm.data(), b_.pd.data(), id, 6, (DWORD_PTR)t.c_str()), 0) << id;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "docmon_install.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 
@@ -79,33 +80,8 @@ class DocMon : public ombrtest::MachineTest {
     ASSERT_TRUE(plat_RegisterFakeModule("tykapi.dll", e.data(), e.size()));
   }
   // The client's key as its installer writes it; the monitor program exists.
-  void install(const std::u16string& api) {
-    plat_SetAdministrator(TRUE);
-    const std::u16string program = u"C:\\Program Files\\Halvicor\\pelvant.exe";
-    CreateDirectoryW(u"C:\\Program Files", nullptr);
-    CreateDirectoryW(u"C:\\Program Files\\Halvicor", nullptr);
-    HANDLE f = CreateFileW(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    CloseHandle(f);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vemmick\\Halvicor\\Client\\Pelvant", 0, nullptr,
-                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, (const BYTE*)program.c_str(),
-                             (DWORD)(program.size() + 1) * 2),
-              ERROR_SUCCESS);
-    ASSERT_EQ(
-        RegSetValueExW(key, u"TykApi", 0, REG_SZ, (const BYTE*)api.c_str(), (DWORD)(api.size() + 1) * 2),
-        ERROR_SUCCESS);
-    RegCloseKey(key);
-    plat_SetAdministrator(FALSE);
-  }
-  static std::u16string systemApi() {
-    WCHAR dir[MAX_PATH] = {};
-    GetSystemDirectoryW(dir, MAX_PATH);
-    return std::u16string(dir) + u"\\tykapi.dll";
-  }
+  void install(const std::u16string& api) { docmontest::installClient(api); }
+  static std::u16string systemApi() { return docmontest::systemApi(); }
 };
 
 TEST_F(DocMon, WithoutTheKeyNothingIsLoaded) {
