@@ -12,6 +12,7 @@
 
 #include "defaults/cdm_defaults.h"
 #include "defaults/testsupport/settings_fixture.h"
+#include "doc_library_fake.h"
 #include "plat/control.h"
 #include "plat/module.h"
 #include "plat/printdc.h"
@@ -20,27 +21,6 @@
 #include "startup/startup_state.h"
 
 namespace uitest {
-
-inline BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@NLPP=%u", code);
-  return TRUE;
-}
-inline BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@HOAD=127.0.0.1");
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "HOST\\user");
-  return TRUE;
-}
 
 class AppDcTest : public settingstest::SettingsTest {
  protected:
@@ -64,14 +44,7 @@ class AppDcTest : public settingstest::SettingsTest {
   // is the in-process module `uiModule`; the model's default DEVMODE (whole)
   // and printer data go to devmode_ and pd_.
   void installPrinter(const char* name, const char* uiModule) {
-    static const PlatFakeExport doc[] = {
-        {"GVGetKOVLStringOfNup", (void*)docNup},
-        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
-        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
-    };
-    plat_RegisterFakeModule("ombrdoc.dll", doc, sizeof doc / sizeof doc[0]);
+    ombrtest::registerDocumentLibraryFake();
     printer_ = installModel("c35");
     const std::string dir8 = plat_DriverDirectory(3);
     const std::u16string dir(dir8.begin(), dir8.end());

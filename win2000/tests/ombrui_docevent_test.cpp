@@ -15,6 +15,7 @@
 #include "core/escrec.h"
 #include "defaults/cdm_defaults.h"
 #include "devmode/devmode.h"
+#include "doc_library_fake.h"
 #include "machine_fixture.h"
 #include "nondev/nondev.h"
 #include "plat/control.h"
@@ -26,28 +27,6 @@
 #include "upgrade/printer_block.h"
 
 namespace {
-
-// The document-handling library the colour model's job header asks for.
-BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@NLPP=%u", code);
-  return TRUE;
-}
-BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@HOAD=127.0.0.1");
-  return TRUE;
-}
-BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "HOST\\user");
-  return TRUE;
-}
 
 // The document monitor's client (outside this system): counts its calls and
 // numbers the job IDs it gives.
@@ -154,14 +133,7 @@ class DocEvents : public ombrtest::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     ddm_AccessUseLinked(TRUE);
-    static const PlatFakeExport doc[] = {
-        {"GVGetKOVLStringOfNup", (void*)docNup},
-        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
-        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
-    };
-    plat_RegisterFakeModule("ombrdoc.dll", doc, sizeof doc / sizeof doc[0]);
+    ombrtest::registerDocumentLibraryFake();
     static const PlatFakeExport rec[] = {{"DrvDocumentEvent", (void*)&recordingEvent}};
     plat_RegisterFakeModule("recui.dll", rec, 1);
     g_rec = &rec_;

@@ -13,6 +13,7 @@
 #include "cddd/cddd.h"
 #include "defaults/cdm_defaults.h"
 #include "devmode/devmode.h"
+#include "doc_library_fake.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "plat/win.h"
@@ -22,27 +23,6 @@
 namespace kmtest {
 
 using Bytes = std::vector<uint8_t>;
-
-inline BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@NLPP=%u", code);
-  return TRUE;
-}
-inline BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@HOAD=127.0.0.1");
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "HOST\\user");
-  return TRUE;
-}
 
 // "ubyte k, attribute 254" out of SetColorSpace, as the spooler side takes it out.
 inline Bytes stripObjectKinds(const Bytes& in) {
@@ -62,14 +42,7 @@ class PrinterTest : public ombrtest::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     ddm_AccessUseLinked(TRUE);
-    static const PlatFakeExport exports[] = {
-        {"GVGetKOVLStringOfNup", (void*)docNup},
-        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
-        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
-    };
-    plat_RegisterFakeModule("ombrdoc.dll", exports, sizeof exports / sizeof exports[0]);
+    ombrtest::registerDocumentLibraryFake();
   }
   void TearDown() override {
     for (HANDLE p : printers_) ClosePrinter(p);

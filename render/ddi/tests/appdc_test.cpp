@@ -9,33 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "doc_library_fake.h"
 #include "host_fixture.h"
 #include "plat/engine_build.h"
 #include "pxl_decoder.h"
 
 namespace {
-
-// The document-handling library the colour model's job header asks for.
-BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@NLPP=%u", code);
-  return TRUE;
-}
-BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@HOAD=127.0.0.1");
-  return TRUE;
-}
-BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "HOST\\user");
-  return TRUE;
-}
 
 // A printer-interface DLL that records its document events.
 struct EventLog {
@@ -86,14 +65,7 @@ class AppDc : public dditest::HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    static const PlatFakeExport exports[] = {
-        {"GVGetKOVLStringOfNup", (void*)docNup},
-        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
-        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
-    };
-    plat_RegisterFakeModule("ombrdoc.dll", exports, sizeof exports / sizeof exports[0]);
+    ombrtest::registerDocumentLibraryFake();
     static const PlatFakeExport ui[] = {{"DrvDocumentEvent", (void*)&documentEvent}};
     plat_RegisterFakeModule("evtui.dll", ui, 1);
     g_log = &log_;

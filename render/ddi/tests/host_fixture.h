@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ddi_fixture.h"
+#include "doc_library_fake.h"
 #include "drvhost.h"
 #include "plat/control.h"
 
@@ -66,43 +67,13 @@ class HostTest : public PdevTest {
   std::u16string name_;
 };
 
-// The document-handling library the colour model's job header asks for
-// (it comes with the device, not with this driver): fixed answers.
-inline BOOL WINAPI docNup(WORD code, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@NLPP=%u", code);
-  return TRUE;
-}
-inline BOOL WINAPI docHost(char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@HOAD=127.0.0.1");
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerEx(WORD kind, WORD, WORD, char* out, WORD* size, DWORD, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerInput(WORD kind, char*, WORD, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "@JOAU=%u", kind);
-  return TRUE;
-}
-inline BOOL WINAPI docOwnerHost(WORD, char*, WORD, char* out, WORD* size, WORD*) {
-  std::snprintf(out, *size, "HOST\\user");
-  return TRUE;
-}
-
 // A loaded driver whose jobs write the colour model's job header: the
 // document-handling library is registered before each test.
 class DocHostTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    static const PlatFakeExport exports[] = {
-        {"GVGetKOVLStringOfNup", (void*)docNup},
-        {"GVGetKOVLStringOfHostAddress", (void*)docHost},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostNameEx", (void*)docOwnerEx},
-        {"GVGetKOVLStringOfJobOwnerFromInputA", (void*)docOwnerInput},
-        {"GVGetKOVLStringOfJobOwnerStringFromUserHostName", (void*)docOwnerHost},
-    };
-    plat_RegisterFakeModule("ombrdoc.dll", exports, sizeof exports / sizeof exports[0]);
+    ombrtest::registerDocumentLibraryFake();
   }
 };
 
