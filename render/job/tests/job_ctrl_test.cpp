@@ -398,9 +398,20 @@ TEST_F(JobCtrlTest, PaperArgumentOfFixedAndVariablePapers) {
   ASSERT_EQ(_getPaperArg(&job_, &media, &w, &l), 0);
   EXPECT_EQ(media, 2);
   EXPECT_EQ(w, 0.0f);
-  // A user-defined paper has a size range but no device command: refused.
+  // A user-defined paper goes out as A4 when it has A4's size, else as a
+  // custom size in millimetres.
   outForm_.paperRecord = paperRecord(262);
-  EXPECT_EQ(_getPaperArg(&job_, &media, &w, &l), -1);
+  job_.layoutInfo.outputPaper.width = 2100;
+  job_.layoutInfo.outputPaper.length = 2970;
+  ASSERT_EQ(_getPaperArg(&job_, &media, &w, &l), 0);
+  EXPECT_EQ(media, 2);
+  EXPECT_EQ(w, 0.0f);
+  job_.layoutInfo.outputPaper.width = 1000;
+  job_.layoutInfo.outputPaper.length = 1500;
+  ASSERT_EQ(_getPaperArg(&job_, &media, &w, &l), 0);
+  EXPECT_EQ(media, 81);
+  EXPECT_FLOAT_EQ(w, 100.0f);
+  EXPECT_FLOAT_EQ(l, 150.0f);
   outForm_.paperRecord = nullptr;
   EXPECT_EQ(_getPaperArg(&job_, &media, &w, &l), -1);
 }
