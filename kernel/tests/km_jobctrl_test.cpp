@@ -212,9 +212,10 @@ TEST_F(KmPageCmd, PaperArgumentsOfFixedAndRangedPapers) {
   const Case cases[] = {
       {9, 2100, 2970, 0, 2, 0, 0},  // A4: its size name, no size
       {1, 2159, 2794, 0, 0, 0, 0},  // Letter: media size 0 is a name too
-      // The model's user-defined papers (a range of sizes) carry no size
-      // argument, where a ranged paper needs 81: refused, nothing written.
-      {262, 2100, 2970, -1, 0xEE, 0xEEEE, 0xEEEE},
+      // A user-defined paper (a range of sizes): A4 by name at A4's size,
+      // any other size as custom (81) with the size in tenths of mm.
+      {262, 2100, 2970, 0, 2, 0, 0},
+      {262, 1000, 1500, 0, 81, 1000, 1500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
