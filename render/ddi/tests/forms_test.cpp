@@ -180,7 +180,7 @@ TEST_F(Forms, PaperChecks) {
   EXPECT_FALSE(IsCustomDddPaper(a4));
   EXPECT_TRUE(IsCustomDddPaper(user));
   EXPECT_TRUE(IsValidCommand(a4));
-  EXPECT_FALSE(IsValidCommand(user));
+  EXPECT_TRUE(IsValidCommand(user));  // custom size 81
   EXPECT_TRUE(IsValidSize(user, ps(2000), ps(3000)));
   EXPECT_FALSE(IsValidSize(user, ps(3000), ps(3000)));
   EXPECT_TRUE(IsCutSize(a4, ps(2970), ps(2100)));
