@@ -261,7 +261,11 @@ int xltext_StartTextOut(PDEV* pdev, CLIPOBJ* pco) {
 }
 
 BOOL xltext_SetRectColour(PDEV* pdev, BRUSHOBJ* pbo, POINTL* origin, MIX mix) {
-  return SetObjectColor(pdev, KM_ROLE_BRUSH, origin, pbo, MixToRop4(mix));
+  // The spooler side's colour stage holds each colour space until the brush
+  // or pen that uses it: a pen without one in front of it ends the job.
+  constexpr INT kObjectGraphics = 0, kSpaceRgb = 2;
+  return SetObjectColor(pdev, KM_ROLE_BRUSH, origin, pbo, MixToRop4(mix)) &&
+         xl_setcolorspace_simple(pdev, kObjectGraphics, kSpaceRgb) == 0 && xl_setpensource_null(pdev) == 0;
 }
 
 BOOL xltext_EngineEmboldens(void) { return FALSE; }

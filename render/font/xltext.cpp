@@ -76,8 +76,7 @@ int drawRect(XlWriter* w, RECTL r) {
 // Colour, no pen and fill mode 1 for the rectangles of a text call.
 BOOL rectColour(PDEV* pdev, BRUSHOBJ* pbo, POINTL* origin, MIX mix) {
   if (!xltext_SetRectColour(pdev, pbo, origin, mix)) return FALSE;
-  XlWriter* w = writerOf(pdev);
-  return xl_setpensource_null(w) == 0 && xl_setfillmode(w, 1) == 0;
+  return xl_setfillmode(writerOf(pdev), 1) == 0;
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ BOOL xltext_StampColourAllowed(PDEV* pdev, const BYTE* colour);
 #define XLTEXT_START_DRAW 1
 #define XLTEXT_START_DONE 2  // nothing to draw: the call succeeds
 int xltext_StartTextOut(PDEV* pdev, CLIPOBJ* pco);
-// The colour, ROP and pen of the opaque and extra rectangles.
+// The colour, ROP and pen (none) of the opaque and extra rectangles. The
+// kernel build writes a colour space in front of the null pen as well: its
+// spooler side takes a brush or pen only behind the colour space it uses.
 BOOL xltext_SetRectColour(PDEV* pdev, BRUSHOBJ* pbo, POINTL* origin, MIX mix);
 // TRUE where the engine's glyph bitmaps of a simulated bold font are bold
 // already (ombrgr from system version 5.1 on; never in the kernel build).

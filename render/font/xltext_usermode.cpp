@@ -10,6 +10,7 @@
 #include "ddi/services.h"
 #include "devfont.h"
 #include "job/job_ctrl.h"
+#include "xl_ops.h"
 #include "xltext.h"
 #include "xltext_float.h"
 
@@ -192,7 +193,8 @@ int xltext_StartTextOut(PDEV* pdev, CLIPOBJ* pco) {
 }
 
 BOOL xltext_SetRectColour(PDEV* pdev, BRUSHOBJ* pbo, POINTL* origin, MIX mix) {
-  return Graph_bSetObjectColor(pdev, GRAPH_KIND_BRUSH, origin, pbo, MixToRop4(mix));
+  return Graph_bSetObjectColor(pdev, GRAPH_KIND_BRUSH, origin, pbo, MixToRop4(mix)) &&
+         xl_setpensource_null(Graph_Writer(pdev)) == 0;
 }
 
 BOOL xltext_EngineEmboldens(void) {
