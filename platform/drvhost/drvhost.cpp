@@ -9,6 +9,7 @@
 #include "plat/engine_build.h"
 #include "plat/engine_km_build.h"
 #include "plat/engine_text_build.h"
+#include "spl_route.h"
 
 struct DrvHost {
   HANDLE printer = nullptr;
@@ -156,6 +157,8 @@ DrvHost* drvhost_Load(LPCWSTR printerName, ULONG engineVersion) {
 void drvhost_Unload(DrvHost* host) {
   if (!host) return;
   while (!host->devices.empty()) drvhost_DisableDevice(host, host->devices.back());
+  // A document never ended is given up on the spooler side too.
+  plat::splroute::end(host->printer, true);
   {
     std::lock_guard lk(enabledLock());
     auto it = enabled().find(host->module);
@@ -241,6 +244,14 @@ BOOL drvhost_StartDoc(DrvHost* host, DrvHostDevice* device, LPCWSTR documentName
   DOC_INFO_1W doc{name.data(), nullptr, (LPWSTR)u"RAW"};
   device->jobId = StartDocPrinterW(host->printer, 1, (LPBYTE)&doc);
   if (!device->jobId) return FALSE;
+  // An NT 4.0 printer's spooler-side DLL takes the job's bytes from here on.
+  if (!plat::splroute::start(host->printer, device->jobId)) {
+    const DWORD e = GetLastError();
+    AbortPrinter(host->printer);
+    device->jobId = 0;
+    SetLastError(e);
+    return FALSE;
+  }
   return onSurface(device, [&](SURFOBJ* so) { return start(so, name.data(), device->jobId); });
 }
 
@@ -248,14 +259,20 @@ BOOL drvhost_StartPage(DrvHost* host, DrvHostDevice* device) {
   if (!host || !device) return FALSE;
   auto f = drvhost_Get<PFN_DrvStartPage>(host, INDEX_DrvStartPage);
   if (!f) return FALSE;
-  return onSurface(device, [&](SURFOBJ* so) { return f(so); });
+  const BOOL r = onSurface(device, [&](SURFOBJ* so) { return f(so); });
+  // The spooler hears of the page once the driver has begun it: an NT 4.0
+  // driver sends the page's settings as it starts its first page.
+  plat::splroute::startPage(host->printer);
+  return r;
 }
 
 BOOL drvhost_SendPage(DrvHost* host, DrvHostDevice* device) {
   if (!host || !device) return FALSE;
   auto f = drvhost_Get<PFN_DrvSendPage>(host, INDEX_DrvSendPage);
   if (!f) return FALSE;
-  return onSurface(device, [&](SURFOBJ* so) { return f(so); });
+  const BOOL r = onSurface(device, [&](SURFOBJ* so) { return f(so); });
+  plat::splroute::endPage(host->printer);
+  return r;
 }
 
 BOOL drvhost_EndDoc(DrvHost* host, DrvHostDevice* device, FLONG flags) {
@@ -263,13 +280,20 @@ BOOL drvhost_EndDoc(DrvHost* host, DrvHostDevice* device, FLONG flags) {
   auto f = drvhost_Get<PFN_DrvEndDoc>(host, INDEX_DrvEndDoc);
   if (!f) return FALSE;
   const BOOL r = onSurface(device, [&](SURFOBJ* so) { return f(so, flags); });
+  BOOL whole = TRUE;
   if (device->jobId) {
-    if (flags & ED_ABORTDOC) {
+    // A job whose bytes an NT 4.0 spooler-side DLL refused is lost.
+    whole = plat::splroute::end(host->printer, (flags & ED_ABORTDOC) != 0);
+    if ((flags & ED_ABORTDOC) || !whole) {
       AbortPrinter(host->printer);
     } else {
       EndDocPrinter(host->printer);
     }
     device->jobId = 0;
+  }
+  if (!whole) {
+    SetLastError(ERROR_PRINT_CANCELLED);
+    return FALSE;
   }
   return r;
 }

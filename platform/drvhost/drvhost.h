@@ -74,6 +74,11 @@ void drvhost_DisableDevice(DrvHost* host, DrvHostDevice* device);
 // spooler job. Each answers the driver's result; FALSE when the driver did
 // not hook the call (nothing is called then) or the spooler job could not be
 // started.
+// For a printer of an NT 4.0 driver with a spooler-side DLL the job goes
+// through that DLL's hooks (platform/src/spl_route.h): drvhost_StartDoc
+// fails when the DLL cannot take the job, the page calls tell it of each
+// page, and drvhost_EndDoc aborts the spooler job and answers FALSE
+// (ERROR_PRINT_CANCELLED) when the DLL refused any of the job's bytes.
 BOOL drvhost_StartDoc(DrvHost* host, DrvHostDevice* device, LPCWSTR documentName);
 BOOL drvhost_StartPage(DrvHost* host, DrvHostDevice* device);
 BOOL drvhost_SendPage(DrvHost* host, DrvHostDevice* device);

@@ -16,6 +16,7 @@
 #include "plat/module.h"
 #include "plat/resource.h"
 #include "plat/text.h"
+#include "spl_route.h"
 #include "state.h"
 
 using namespace plat::eng;
@@ -227,7 +228,11 @@ PLATAPI BOOL EngEnumForms(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBu
   return EnumFormsW(hPrinter, Level, pForm, cbBuf, pcbNeeded, pcReturned);
 }
 
+// The job of an NT 4.0 printer with a spooler-side DLL takes the driver's
+// bytes through that DLL's hooks (spl_route.h).
 PLATAPI BOOL EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  BOOL routed = FALSE;
+  if (plat::splroute::write(hPrinter, pBuf, cbBuf, pcWritten, &routed)) return routed;
   return WritePrinter(hPrinter, pBuf, cbBuf, pcWritten);
 }
 

@@ -193,10 +193,28 @@ std::u16string configFile(HANDLE printer) {
   return info->pConfigFile ? std::u16string(info->pConfigFile) : std::u16string();
 }
 
+// The engine a printer's graphics DLL runs under: the NT 4.0 kernel engine
+// for a driver of version 2, else the Windows 2000/XP one.
+ULONG engineVersion(LPCWSTR device) {
+  std::u16string name = device ? device : u"";
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(name.data(), &printer, &use)) return DDI_DRIVER_VERSION_NT5;
+  DWORD need = 0, version = 3;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &need);
+  if (need >= sizeof(DRIVER_INFO_2W)) {
+    std::vector<BYTE> buf(need);
+    if (GetPrinterDriverW(printer, nullptr, 2, buf.data(), need, &need))
+      version = ((DRIVER_INFO_2W*)buf.data())->cVersion;
+  }
+  ClosePrinter(printer);
+  return version == 2 ? DDI_DRIVER_VERSION_NT4 : DDI_DRIVER_VERSION_NT5;
+}
+
 bool PrinterDevice::open(LPCWSTR device, const void* devmode, bool ic) {
   ic_ = ic;
   name_ = device;
-  host_ = drvhost_Load(device, DDI_DRIVER_VERSION_NT5);
+  host_ = drvhost_Load(device, engineVersion(device));
   if (!host_) return false;
   // The printer-interface DLL is optional for drawing; its events are only
   // sent when it exports them.

@@ -6,39 +6,6 @@
 
 namespace ombrtest {
 
-namespace {
-
-std::u16string driverDirectory(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (!needed) return {};
-  std::vector<BYTE> buf(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) return {};
-  auto* info = reinterpret_cast<DRIVER_INFO_2W*>(buf.data());
-  if (!info->pDriverPath) return {};
-  std::u16string path(info->pDriverPath);
-  const size_t slash = path.rfind(u'\\');
-  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
-
-std::u16string registeredDll(HANDLE printer) {
-  DWORD type = 0;
-  DWORD needed = 0;
-  WCHAR name[MAX_PATH] = {};
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"SPLUserModePrinterDriver"), &type, (LPBYTE)name,
-                      sizeof name - sizeof(WCHAR), &needed) != ERROR_SUCCESS ||
-      type != REG_SZ)
-    return {};
-  return name;
-}
-
-template <class F>
-void bind(HMODULE module, const char* name, F& fn) {
-  fn = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-}  // namespace
-
 SplHost::SplHost(const std::u16string& printerName, const std::u16string& fallbackDll) {
   printerName_.assign(printerName.begin(), printerName.end());
   std::u16string name = printerName;
@@ -48,26 +15,8 @@ SplHost::SplHost(const std::u16string& printerName, const std::u16string& fallba
     printer_ = nullptr;
     return;
   }
-  std::u16string dll = registeredDll(printer_);
-  if (dll.empty()) dll = fallbackDll;
-  const std::u16string path = driverDirectory(printer_) + dll;
-  module_ = LoadLibraryW(path.c_str());
-  if (!module_) {
-    error_ = GetLastError();
-    return;
-  }
-  bind(module_, "DrvSplStartDoc", hooks_.startDoc);
-  bind(module_, "DrvSplWritePrinter", hooks_.writePrinter);
-  bind(module_, "DrvSplStartPage", hooks_.startPage);
-  bind(module_, "DrvSplEndPage", hooks_.endPage);
-  bind(module_, "DrvSplEndDoc", hooks_.endDoc);
-  bind(module_, "DrvSplAbort", hooks_.abort);
-  bind(module_, "DrvSplClose", hooks_.close);
-  if (!hooks_.startDoc || !hooks_.writePrinter || !hooks_.startPage || !hooks_.endPage || !hooks_.endDoc ||
-      !hooks_.abort || !hooks_.close) {
-    error_ = ERROR_PROC_NOT_FOUND;
-    hooks_ = SplHooks{};
-  }
+  module_ = plat_SplLoadDriver(printer_, fallbackDll.c_str(), &hooks_);
+  if (!module_) error_ = GetLastError();
 }
 
 SplHost::~SplHost() {

@@ -6,26 +6,20 @@
 // with that handle and the job's id, the control stream handed to
 // DrvSplWritePrinter in the pieces the test chooses, the page hooks,
 // DrvSplEndDoc, DrvSplClose, and the end of the RAW job, whose bytes the
-// test reads back (plat_GetJobs).
+// test reads back (plat_GetJobs). The DLL is found and bound as the
+// platform's spooler does for the jobs it routes (plat/spldriver.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "plat/spldriver.h"
 #include "plat/win.h"
 
 namespace ombrtest {
 
-struct SplHooks {
-  HANDLE(WINAPI* startDoc)(HANDLE, DWORD) = nullptr;
-  BOOL(WINAPI* writePrinter)(HANDLE, LPVOID, DWORD, LPDWORD) = nullptr;
-  BOOL(WINAPI* startPage)(HANDLE) = nullptr;
-  BOOL(WINAPI* endPage)(HANDLE) = nullptr;
-  BOOL(WINAPI* endDoc)(HANDLE) = nullptr;
-  BOOL(WINAPI* abort)(HANDLE) = nullptr;
-  void(WINAPI* close)(HANDLE) = nullptr;
-};
+using SplHooks = PlatSplHooks;
 
 class SplHost {
  public:
@@ -58,7 +52,7 @@ class SplHost {
  private:
   HANDLE printer_ = nullptr;
   HMODULE module_ = nullptr;
-  SplHooks hooks_;
+  SplHooks hooks_{};
   DWORD error_ = 0;
   DWORD jobId_ = 0;
   std::string printerName_;
