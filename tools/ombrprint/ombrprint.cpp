@@ -3,6 +3,12 @@
 //
 //   ombrprint [options] [SCRIPT.yaml]
 //     --model c35|m28   the sample model of the printer (default c35, colour)
+//     --driver 2000|nt4 the driver generation the printer is installed with
+//                       (default 2000): the Windows 2000/XP pair (ombrui,
+//                       ombrgr) or the NT 4.0 trio (ombrui4, ombrkm4,
+//                       ombrsp4), whose job the kernel-mode graphics DLL
+//                       writes as a control stream that the spooler hands
+//                       to the spooler-side DLL, which writes the PCL XL job
 //     --set ID=VALUE    a document setting by identifier (repeatable); a
 //                       font setting takes FACE or FACE,POINTS
 //     --fax-to NUMBER   a fax job (print type 5) to this recipient
@@ -31,6 +37,9 @@
 // as the application allows the job to be spooled as EMF (setting 1333 on
 // unless --set says otherwise), builds the job-control header itself and
 // hands it to the graphics DLL.
+// The NT 4.0 printer-interface DLL has no document events yet: on that path
+// the graphics DLL builds the job-control header itself and no stamps or
+// header texts are drawn by the printer-interface side.
 // Exit status: 0 printed, 1 the job failed (the reason on standard error),
 // 2 wrong usage or a script error (with its line).
 #include <algorithm>
@@ -54,6 +63,7 @@
 #include "plat/control.h"
 #include "plat/module.h"
 #include "plat/win.h"
+#include "printerdata/printerdata.h"
 #include "script.h"
 #include "settings/ddm_access.h"
 #include "settings/ddm_layout.h"
@@ -101,13 +111,16 @@ struct Failed : std::runtime_error {
 };
 
 const char kUsage[] =
-    "usage: ombrprint [--model c35|m28] [--set ID=VALUE]... [--fax-to NUMBER]...\n"
+    "usage: ombrprint [--model c35|m28] [--driver 2000|nt4] [--set ID=VALUE]...\n"
+    "                 [--fax-to NUMBER]...\n"
     "                 [--pages N] [--stamp-bitmap FILE] [-o FILE] [--root DIR]\n"
     "                 [--build DIR] [SCRIPT.yaml]\n"
     "       ombrprint [--model c35|m28] [--set ID=VALUE]... --form-reentry FILE [-o FILE] ...\n"
     "Prints the built-in test document (or the drawing script) through the\n"
     "application device context of a sample printer and writes the spooled job\n"
-    "to FILE (default out/job.prn); --form-reentry sends a captured form file\n"
+    "to FILE (default out/job.prn); --driver nt4 prints through the NT 4.0\n"
+    "drivers (kernel-mode graphics DLL, control stream, spooler-side DLL)\n"
+    "instead of the Windows 2000/XP ones; --form-reentry sends a captured form file\n"
     "again instead. When the driver sends the document as several spooler jobs\n"
     "(a fax sent once per recipient), job N is written to FILE with -N before\n"
     "its extension (out/job-1.prn, out/job-2.prn, ...).\n";
@@ -123,8 +136,25 @@ const Model kModels[] = {
     {"m28", "ombr M28", "monochrome fax (ombrm28.ddd)", {"ombrm28.ddd", "ombrm28x.ddd", "ombrfax.frm"}},
 };
 
+// A driver generation: the printer's driver version, its DLLs and how the
+// summary names the path.
+struct Driver {
+  const char* key;
+  DWORD version;
+  const char* ui;
+  const char* path;
+};
+const Driver kDrivers[] = {
+    {"2000", 3, "ombrui.dll",
+     "Windows 2000/XP: ombrui (document events) -> ombrgr (graphics DLL) -> spooler"},
+    {"nt4", 2, "ombrui4.dll",
+     "Windows NT 4.0: ombrkm4 (kernel-mode graphics DLL) -> control stream -> ombrsp4 (spooler side) -> "
+     "spooler"},
+};
+
 struct Options {
   const Model* model = &kModels[0];
+  const Driver* driver = &kDrivers[0];
   std::vector<std::pair<WORD, std::string>> settings;
   std::vector<std::string> faxTo;
   int pages = 3;
@@ -150,6 +180,12 @@ Options parse(int argc, char** argv) {
       for (const Model& k : kModels)
         if (m == k.key) o.model = &k;
       if (!o.model) throw Usage("unknown model " + m + " (c35 or m28)");
+    } else if (a == "--driver") {
+      const std::string d = value(i);
+      o.driver = nullptr;
+      for (const Driver& k : kDrivers)
+        if (d == k.key) o.driver = &k;
+      if (!o.driver) throw Usage("unknown driver " + d + " (2000 or nt4)");
     } else if (a == "--set") {
       const std::string s = value(i);
       const size_t eq = s.find('=');
@@ -377,11 +413,27 @@ void storeFaxList(const Options& o) {
   if (!ok) throw Failed("the fax recipients cannot be stored with the printer");
 }
 
+// The driver version of an installed printer, 0 when it cannot be read.
+DWORD driverVersionOf(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W)) return 0;
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed)) return 0;
+  return ((const DRIVER_INFO_2W*)info.data())->cVersion;
+}
+
 HANDLE installed(const Options& o, const std::string& build) {
   const std::u16string name = wide(o.model->printer);
   HANDLE printer = nullptr;
-  if (OpenPrinterW((LPWSTR)name.c_str(), &printer, nullptr)) return printer;
-  const std::string dir8 = plat_DriverDirectory(3);
+  if (OpenPrinterW((LPWSTR)name.c_str(), &printer, nullptr)) {
+    // A kept machine root may hold the printer with the other driver
+    // generation: it is installed again with the one asked for.
+    if (driverVersionOf(printer) == o.driver->version) return printer;
+    ClosePrinter(printer);
+    printer = nullptr;
+  }
+  const std::string dir8 = plat_DriverDirectory(o.driver->version);
   if (!plat_InstallDriverFiles((const WCHAR*)wide(dir8).c_str(), build.c_str()))
     std::fprintf(stderr, "ombrprint: note: not every deliverable could be copied from %s\n", build.c_str());
   std::vector<std::string> files;
@@ -391,10 +443,18 @@ HANDLE installed(const Options& o, const std::string& build) {
   copies.push_back(nullptr);
   PlatPrinterSetup setup{};
   setup.name = o.model->printer;
+  setup.driverVersion = o.driver->version;
   setup.dataFile = o.model->files[0];
   setup.copyFiles = copies.data();
   if (!plat_InstallPrinter(&setup)) throw Failed("the printer cannot be installed from " + files[0]);
   if (!OpenPrinterW((LPWSTR)name.c_str(), &printer, nullptr)) throw Failed("the printer cannot be opened");
+  // On NT 4.0 the printer-interface DLL records the spooler-side DLL's name
+  // from the device data in the printer data when the printer is set up;
+  // the spooler then routes the kernel-mode DLL's jobs through that DLL.
+  if (o.driver->version == 2 && !SetSPLUMName(printer)) {
+    ClosePrinter(printer);
+    throw Failed("the spooler-side DLL cannot be registered with the printer");
+  }
   return printer;
 }
 
@@ -656,7 +716,7 @@ void printHeader(const std::filesystem::path& file) {
 PlatJob formReentry(const Options& o, Settings& st) {
   // The printer-interface code finds its texts and folders through the
   // start-up of the printer-interface DLL installed with the printer.
-  const std::u16string ui = wide(plat_DriverDirectory(3)) + u"ombrui.dll";
+  const std::u16string ui = wide(plat_DriverDirectory(o.driver->version)) + wide(o.driver->ui);
   HMODULE module = LoadLibraryExW((LPCWSTR)ui.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   if (!module) throw Failed("the printer-interface DLL cannot be loaded");
   resource_startToUse(module, (LPCWSTR)ui.c_str());
@@ -818,6 +878,7 @@ int run(int argc, char** argv) {
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
+      std::printf("Path:     %s\n", o.driver->path);
       std::printf("Document: %s, %zu page%s\n", docName.c_str(), doc.pages.size(),
                   doc.pages.size() == 1 ? "" : "s");
       std::printf("Job:      %ju bytes in %s (%.2f s)\n", size, o.output.c_str(), seconds);
@@ -827,6 +888,7 @@ int run(int argc, char** argv) {
     const std::vector<std::filesystem::path> files = writeJobs(o, jobs);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
+    std::printf("Path:     %s\n", o.driver->path);
     std::printf("Document: %s, %zu page%s\n", docName.c_str(), doc.pages.size(),
                 doc.pages.size() == 1 ? "" : "s");
     std::printf("Jobs:     %zu spooler jobs (%.2f s)\n", jobs.size(), seconds);

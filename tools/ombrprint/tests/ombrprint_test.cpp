@@ -18,16 +18,15 @@
 
 #include "fax_sheet.h"
 #include "machine_fixture.h"
+#include "ombrprint_fixture.h"
 #include "pxl_decoder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using ombrprinttest::Ombrprint;
+using ombrprinttest::Outcome;
 
 // One page of a decoded job: its operators from BeginPage to EndPage, and
 // the colour marker written before it.
@@ -74,50 +73,6 @@ std::vector<PageOps> pagesOf(const pxl::Job& job) {
   }
   return pages;
 }
-
-class Ombrprint : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ombr-print-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::create_directories(dir_ + "/tmp");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  Outcome run(const std::string& args) {
-    const std::string cmd = "cd '" + dir_ + "' && TMPDIR='" + dir_ + "/tmp' '" + ombrtest::buildDir() +
-                            "/bin/ombrprint' " + args + " >'" + dir_ + "/out' 2>'" + dir_ +
-                            "/err' </dev/null";
-    Outcome r;
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir_ + "/out");
-    r.err = slurp(dir_ + "/err");
-    return r;
-  }
-  std::string script(const std::string& name, const std::string& text) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-  }
-  // Decodes a job file; fails the test when the reader refuses it.
-  pxl::Result decode(const std::string& path) {
-    const std::string bytes = slurp(path);
-    pxl::Result r = pxl::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    EXPECT_TRUE(r.ok) << r.describe();
-    return r;
-  }
-  std::string dir_;
-};
 
 class BuiltIn : public Ombrprint, public ::testing::WithParamInterface<const char*> {};
 
@@ -192,6 +147,23 @@ TEST_P(BuiltIn, EveryPageCarriesTheOperatorsOfItsDrawing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, BuiltIn, ::testing::Values("c35", "m28"));
+
+// The NT 4.0 drivers: the summary names the path, and the job the
+// spooler-side DLL made of the kernel-mode DLL's control stream is a whole
+// PCL XL job with the document's pages.
+TEST_F(Ombrprint, TheNt4DriversPrintThroughTheControlStreamAndTheSpoolerSideDll) {
+  Outcome o = run("--driver nt4 --pages 2 -o nt4.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("Path:     Windows NT 4.0: ombrkm4"), std::string::npos) << o.out;
+  pxl::Result r = decode(dir_ + "/nt4.prn");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(pagesOf(r.job).size(), 2u) << pxl::listing(r.job);
+  EXPECT_EQ(r.job.tags().front(), 0x41);  // BeginSession first: no control command is left in the job
+
+  o = run("--driver nt5 -o x.prn");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("unknown driver nt5"), std::string::npos) << o.err;
+}
 
 TEST_F(Ombrprint, AutomaticColourMarksEachPageByWhatItDraws) {
   const std::string s = script("auto.yaml",
