@@ -21,3 +21,7 @@ INT uiHelpText(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { retu
 INT uiSlider(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
 INT uiIcon(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
 INT uiCtDmy(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
+
+// ---- Device query -----------------------------------------------------------------
+// Nothing is opened yet: the web page cannot be shown.
+INT uiDvqDsp_DispEWSWindow(MsgInfo*) { return 0; }

@@ -118,6 +118,7 @@ struct UiData {
   WORD wOwnerNameBeforeSel;
   WORD wChildDlgTitleDdmId;
   LPWSTR* ppRootTabTitle;  // null-terminated
+  HFONT hDispFont[2];      // bold upright and bold italic fonts of the preview check boxes (page-owned)
 };
 
 struct UiRuntimeLists {

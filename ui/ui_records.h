@@ -134,6 +134,16 @@ struct UiControlFunc {
   UiCtlFunc pfnFunc;
 };
 
+// ---- Radio buttons ------------------------------------------------------------
+
+// A row's type parameter for a radio button: the control ids of its group in
+// item order (button i stands for select item i). Every button of the group
+// is a row of its own with the same record.
+struct RadioTbl {
+  DWORD dwNum;
+  const INT* pResId;
+};
+
 // ---- Edit controls --------------------------------------------------------------
 
 #define UI_EDIT_NUMERIC 0x1
