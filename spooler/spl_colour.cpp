@@ -4,6 +4,8 @@
 #include <new>
 
 #include "colorconv/colorconv.h"
+#include "image_geom.h"
+#include "image_module.h"
 #include "spl_stages.h"
 #include "xl_parse.h"
 
@@ -308,6 +310,8 @@ INT readImage(SplJob* ctx, XLOperator* rec) {
 INT endImage(SplJob* ctx, XLOperator* rec) {
   uint8_t compress = 0;
   if (!ctx->ccPending || !ubyteOf(ctx->ccPending, kAttrCompressMode, &compress)) return 2;
+  // JPEG data pass as they came.
+  if (compress != 2 && OutputImageData(ctx, rec) == 1) return 2;
   // The rotation flag is for the re-encoding only; a printer rejects the
   // private attribute, so no band leaves with it.
   for (XLData* a; (a = SearchAttribute(ctx->ccPending, kAttrRotation)) && a != ctx->ccPending &&
@@ -337,11 +341,14 @@ INT InitXLCC(SplJob* ctx) {
 
 INT ExitXLCC(SplJob* ctx) {
   if (!ctx) return 0;
+  Image_DisposeImageModule(&ctx->job.imageModule, &ctx->job.imageList);
   if (ctx->ccPending) {
     XLDataListFree(ctx, ctx->ccPending);
     ctx->ccPending = nullptr;
     return 0;
   }
+  if (ctx->job.imageRotation) imgrot_DeleteHandle(static_cast<ImgrotHandle*>(ctx->job.imageRotation));
+  ctx->job.imageRotation = nullptr;
   return 1;
 }
 
@@ -388,6 +395,7 @@ INT XLColorConv(SplJob* ctx, XLOperator* rec) {
       XLData* v = value(rec->list, kAttrPageAngle);
       ctx->ccRotate =
           v && v->tag == 0xC3 && v->payloadLength == 2 && v->payload[0] == 90 && v->payload[1] == 0;
+      if (ctx->ccRotate && !ctx->job.imageRotation) ctx->job.imageRotation = imgrot_CreateHandle();
       return collect(ctx, rec);
     }
     case 0x7B: {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cddd/cddd.h"
+#include "colorconv/colorconv.h"
 #include "ddd/ddd.h"
 #include "job/job_services.h"
 #include "job/job_settings.h"
@@ -304,6 +305,11 @@ INT Parse_ctrl_EndStamp(SplJob* ctx, XLOperator*) {
   return 0;
 }
 
+namespace {
+// The image engine's parameter handle, 0 without the engine.
+DWORD engineHandle(SplJob* ctx) { return (DWORD)(uintptr_t)ColorConv_GetParamAddr(ctx->job.colorConv, 4); }
+}  // namespace
+
 INT Parse_ctrl_LinkImageStart(SplJob* ctx, XLOperator*) {
   ctx->imageLink = 0;
   ctx->linkActive = 0;
@@ -311,9 +317,9 @@ INT Parse_ctrl_LinkImageStart(SplJob* ctx, XLOperator*) {
   ctx->linkList = nullptr;
   const LONG setting = jobset::plain(ctx->devmode, ctx->printerData, kSettingImageLink);
   if (setting == 0) return 0;
-  void* handle = ColorConv_GetParamAddr(ctx->job.colorConv, 4);
-  auto begin = (WORD(*)(void*, BYTE))ColorConv_GetParamAddr(ctx->job.colorConv, 7);
-  if (handle && begin && begin(handle, (BYTE)(setting & 0xFF)) == 0) {
+  const DWORD handle = engineHandle(ctx);
+  auto begin = (PFN_ZIV_CreateParam_Begin32)ColorConv_GetParamAddr(ctx->job.colorConv, 7);
+  if (handle && begin && (WORD)begin(handle, (BYTE)(setting & 0xFF)) == 0) {
     ctx->imageLink = 1;
     ctx->linkActive = 1;
   }
@@ -321,13 +327,13 @@ INT Parse_ctrl_LinkImageStart(SplJob* ctx, XLOperator*) {
 }
 
 INT Parse_ctrl_LinkImageEnd(SplJob* ctx, XLOperator* rec) {
-  void* handle = ColorConv_GetParamAddr(ctx->job.colorConv, 4);
+  const DWORD handle = engineHandle(ctx);
   INT rc = 0;
   if (ctx->imageLink) {
     if (ctx->linkActive) {
       ctx->linkActive = 0;
-      auto end = (WORD(*)(void*))ColorConv_GetParamAddr(ctx->job.colorConv, 9);
-      if (handle && end && end(handle) == 0) ctx->linkActive = 1;
+      auto end = (PFN_ZIV_CreateParam_End32)ColorConv_GetParamAddr(ctx->job.colorConv, 9);
+      if (handle && end && (WORD)end(handle) == 0) ctx->linkActive = 1;
     }
     if (OutputZIVSpool(ctx, rec) == 0) {
       rc = -1;
@@ -342,7 +348,7 @@ INT Parse_ctrl_LinkImageEnd(SplJob* ctx, XLOperator* rec) {
       ctx->imageLink = 0;
     }
   }
-  auto del = (WORD(*)(void*))ColorConv_GetParamAddr(ctx->job.colorConv, 10);
+  auto del = (PFN_ZIV_DeleteParam32)ColorConv_GetParamAddr(ctx->job.colorConv, 10);
   if (handle && del) del(handle);
   ctx->linkActive = 0;
   return rc;

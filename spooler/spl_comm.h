@@ -76,9 +76,3 @@ INT Parse_ctrl_stopSpool_forFormRegister(SplJob* ctx, XLOperator* rec);
 
 // The time-mark comment of a code (145); 0, or -1 when it cannot be written.
 INT spl_timeMark(SplJob* ctx, BYTE code);
-
-// The image engine's entries by slot (4 the parameter handle, 7
-// ZIV_CreateParam_Begin32, 9 ZIV_CreateParam_End32, 10 ZIV_DeleteParam32);
-// null without a colour-conversion block.
-struct ColorConvParam;
-void* ColorConv_GetParamAddr(ColorConvParam* param, INT slot);

@@ -9,6 +9,7 @@
 #include "colorconv/colorconv.h"
 #include "ddd/ddd.h"
 #include "docmon/docmon.h"
+#include "image_geom.h"
 #include "spl_output.h"
 #include "spl_stages.h"
 #include "tempfile.h"
@@ -86,6 +87,9 @@ void freeKeptHeader(SplJob* ctx) {
 // the job output.
 void releaseJob(SplJob* ctx) {
   ExitXLCC(ctx);
+  // A colour space still held kept the rotation handle through ExitXLCC.
+  if (ctx->job.imageRotation) imgrot_DeleteHandle(static_cast<ImgrotHandle*>(ctx->job.imageRotation));
+  ctx->job.imageRotation = nullptr;
   ColorConv_DisposeParam(&ctx->job.colorConv);
   ColorJudge_DisposeColorJudgeInfo(&ctx->job.colorJudge);
   freeKeptHeader(ctx);

@@ -1,16 +1,25 @@
-// Re-encoding of the image bands collected during an image link: each band's
-// pixels are turned grey when the job prints in monochrome, their rows padded
-// to four bytes and compressed as the user chose (run-length for grey,
-// delta row for colour) with the encoders of the graphics DLL's image code,
-// and written as a new ReadImage group in place of the incoming one.
+// Image re-encoding of the spooler side (spl_stages.h): an image the colour
+// stage held until its EndImage, and the image bands collected during an
+// image link, have their colours converted, are turned by 90 degrees when
+// the page is rotated, compressed as the user chose with the graphics DLL's
+// encoders (run-length, delta row, JPEG) and written as a new ReadImage
+// group in place of the incoming one.
 //
-// The bands come from the stream: every size is checked against the bytes
-// that actually arrived before anything is read or allocated.
+// The images come from the stream: every size is checked against the bytes
+// that actually arrived, every palette index against the palette, before
+// anything is read or allocated. An image that does not pass is written as
+// it came.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "colorconv/colorconv.h"
 #include "image_comp.h"
+#include "image_geom.h"
+#include "image_jpeg.h"
+#include "image_module.h"
 #include "settings/ddm_access.h"
 #include "settings/ddm_layout.h"
 #include "spl_stages.h"
@@ -24,21 +33,41 @@ constexpr WORD kSettingCompression = 330;
 constexpr uint8_t kOpReadImage = 0xB1;
 constexpr uint8_t kOpEndImage = 0xB2;
 
-// One band as read from the held tokens.
+constexpr uint8_t kAttrColorSpace = 3;
+constexpr uint8_t kAttrPaletteData = 6;
+constexpr uint8_t kAttrColorDepth = 98;
+constexpr uint8_t kAttrColorMapping = 100;
+constexpr uint8_t kAttrSourceHeight = 107;
+constexpr uint8_t kAttrSourceWidth = 108;
+constexpr uint8_t kAttrRotation = 253;
+
+constexpr uint8_t kRopSource = 204;
+
+// Colour kinds of the pixel data.
+constexpr uint8_t kKindGray = 3;
+constexpr uint8_t kKindColour = 4;
+constexpr uint8_t kKindIndexGray = 10;
+constexpr uint8_t kKindIndexColour = 11;
+
+// One image or band as read from the held tokens.
 struct ImageDesc {
-  uint32_t width = 0;
+  XLData* list = nullptr;       // the list holding it
+  XLData* readImage = nullptr;  // its ReadImage operator
+  uint32_t width = 0;           // of the pixel data as it came (before turning)
   uint32_t height = 0;
   uint8_t depth = 0;     // ColorDepth code
   uint8_t rotation = 0;  // private attribute 253
   XLData* data = nullptr;
   uint8_t* pixels = nullptr;
   uint64_t dataLength = 0;
-  XLData* colorSpace = nullptr;  // the held ColorSpace value, if any
+  XLData* colorSpace = nullptr;  // the held ColorSpace value
   uint8_t gray = 0;
-  uint8_t kind = 4;  // 4 direct colour, 3 direct grey
+  XLData* palette = nullptr;  // the held PaletteData value, if any
+  uint32_t entries = 0;       // palette entries (3 bytes for colour, 1 for grey)
+  uint8_t kind = kKindColour;
 };
 
-// The re-encoded rows of one band.
+// The re-encoded rows of one image.
 struct ImgResult {
   uint32_t width = 0;
   uint32_t height = 0;
@@ -58,7 +87,7 @@ struct ImgResult {
 };
 
 // The value in front of attribute `id`, searching back from `from` to the
-// list's head (the nearest one: a band's own BeginImage).
+// list's head (the nearest one: an image's own BeginImage).
 XLData* attrBack(XLData* head, XLData* from, uint8_t id) {
   for (XLData* n = from;; n = n->prev) {
     if (n->tag == 0xF8 && n->payloadLength == 1 && n->payload[0] == id) return n != head ? n->prev : nullptr;
@@ -106,70 +135,282 @@ XLData* makeToken(SplJob* ctx, const uint8_t* header, uint32_t headerLength, con
   return n;
 }
 
-}  // namespace
-
-// Reads the band whose ReadImage operator is `readImage` (the list's head
-// bounds the search). 1 when every part is there with its expected tag.
-INT GetListValue(SplJob*, XLData* list, XLData* readImage, ImageDesc* d) {
-  if (!list || !readImage) return 0;
-  if (!readU16(attrBack(list, readImage, 108), &d->width)) return 0;
-  if (!readU16(attrBack(list, readImage, 107), &d->height)) return 0;
-  if (!readU8(attrBack(list, readImage, 98), &d->depth)) return 0;
-  if (!readU8(attrBack(list, readImage, 253), &d->rotation)) return 0;
-  XLData* data = readImage->next;
-  if (data == list || !IsEmbedData(data)) return 0;
-  d->data = data;
-  d->pixels = data->payload;
-  d->dataLength = data->payloadLength;
-  d->colorSpace = attrBack(list, readImage, 3);
-  d->gray = d->colorSpace && d->colorSpace->tag == 0xC0 && d->colorSpace->payloadLength == 1 &&
-            d->colorSpace->payload[0] == 1;
-  d->kind = d->gray ? 3 : 4;
-  return 1;
+// Rewrites a ubyte array's element count after its payload shrank.
+void shrinkArray(XLData* v, uint64_t length) {
+  const uint64_t header = v->rawLength - v->payloadLength;
+  const uint8_t lengthTag = v->raw()[1];
+  const int bytes = lengthTag == 0xC0 ? 1 : lengthTag == 0xC1 ? 2 : 4;
+  for (int i = 0; i < bytes; ++i) v->raw()[2 + i] = (uint8_t)(length >> (8 * i));
+  v->rawLength = header + length;
+  v->payloadLength = length;
 }
 
-// Colour mode 1 (monochrome): direct colour pixels become grey bytes and the
-// held colour space grey.
-void Image_ColorConvert(SplJob* ctx, ImageDesc* d) {
-  LONG mode = 0;
-  if (d->kind != 4 || !readSetting(ctx, kSettingColorMode, &mode) || mode != 1) return;
-  if ((uint64_t)d->width * d->height * 3 > d->dataLength) return;
-  ColorToBlanceGray(d->pixels, d->pixels, d->width, d->height);
-  d->dataLength = (uint64_t)d->width * d->height;
-  d->kind = 3;
-  d->gray = 1;
-  if (d->colorSpace && d->colorSpace->tag == 0xC0 && d->colorSpace->payloadLength == 1)
-    d->colorSpace->payload[0] = 1;
+uint64_t rowBytesOf(uint32_t width, uint32_t bits) { return ((uint64_t)width * bits + 7) / 8; }
+
+// Every index of the rows lies in the palette.
+bool indicesFit(const uint8_t* rows, uint32_t width, uint32_t height, uint32_t bits, uint32_t entries) {
+  if (entries >= (1u << bits)) return true;
+  const uint64_t rowBytes = rowBytesOf(width, bits);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = rows + rowBytes * y;
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t index;
+      if (bits == 8) {
+        index = row[x];
+      } else if (bits == 4) {
+        index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+      } else {
+        index = (row[x / 8] >> (7 - x % 8)) & 1;
+      }
+      if (index >= entries) return false;
+    }
+  }
+  return true;
 }
 
-static void freeResult(ImgResult* r) {
+// The image's colour data converted by the colour-space transform of the
+// parameters (white point and gamma, else the image profile).
+void transform(SplJob* ctx, uint8_t* bgr, uint64_t pixels) {
+  auto* cst = static_cast<const CST_Param*>(ColorConv_GetParamAddr(ctx->job.colorConv, 2));
+  if (!cst) cst = static_cast<const CST_Param*>(ColorConv_GetParamAddr(ctx->job.colorConv, 3));
+  if (!cst || pixels == 0 || pixels > 0xFFFFFFFFu) return;
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[(size_t)pixels * 3]);
+  if (!out) return;
+  cil_CST_Conv_sBGR(cst, bgr, out.get(), (DWORD)pixels);
+  std::memcpy(bgr, out.get(), (size_t)pixels * 3);
+}
+
+// The image module whose temporary file the JPEG compressor uses, made at
+// the job's first JPEG.
+ImageModule* jpegModule(SplJob* ctx) {
+  if (!ctx->job.imageModule)
+    Image_InitImageModule(&ctx->job.imageModule, &ctx->job.imageList, ctx->devmode, ctx->job.resourceModule);
+  return ctx->job.imageModule;
+}
+
+void freeResult(ImgResult* r) {
   std::free(r->raw);
   std::free(r->comp);
   delete r;
 }
 
-// Pads and compresses the band's rows. Null when the compression setting
-// cannot be read or the pixels are fewer than the sizes announce.
-ImgResult* Image_RotComp(SplJob* ctx, ImageDesc* d) {
+// Bits per pixel: direct colour 24, direct grey 8, indexed 1, 4 or 8 by
+// the ColorDepth code.
+UINT GetBPP(uint8_t kind, uint8_t depth) {
+  if (kind == kKindColour) return 24;
+  if (kind == kKindGray) return 8;
+  return depth == 0 ? 1 : depth == 1 ? 4 : depth == 2 ? 8 : 0;
+}
+
+INT CheckBWPalette(const BYTE* entries, DWORD count) {
+  if (!entries || count == 0) return 0;
+  for (DWORD i = 0; i < count; ++i) {
+    const BYTE* e = entries + i * 3;
+    const bool black = e[0] == 0 && e[1] == 0 && e[2] == 0;
+    const bool white = e[0] == 255 && e[1] == 255 && e[2] == 255;
+    if (!black && !white) return 0;
+  }
+  return 1;
+}
+
+INT SetBeginImage(SplJob*, ImageDesc* d, uint8_t value) {
+  XLData* v = attrBack(d->list, d->readImage, kAttrColorMapping);
+  if (!v || v->tag != 0xC0 || v->payloadLength != 1) return 0;
+  v->payload[0] = value;
+  return 1;
+}
+
+INT SetColorSpaceGray(SplJob*, ImageDesc* d) {
+  d->gray = 1;
+  if (!d->colorSpace || d->colorSpace->tag != 0xC0 || d->colorSpace->payloadLength != 1) return 0;
+  d->colorSpace->payload[0] = 1;
+  return 1;
+}
+
+// Reads the image whose ReadImage operator is `readImage` (the list's head
+// bounds the search). 1 when every part is there with its expected tag.
+INT GetListValue(SplJob*, XLData* list, XLData* readImage, ImageDesc* d) {
+  if (!list || !readImage) return 0;
+  d->list = list;
+  d->readImage = readImage;
+  if (!readU16(attrBack(list, readImage, kAttrSourceWidth), &d->width)) return 0;
+  if (!readU16(attrBack(list, readImage, kAttrSourceHeight), &d->height)) return 0;
+  if (!readU8(attrBack(list, readImage, kAttrColorDepth), &d->depth)) return 0;
+  if (!readU8(attrBack(list, readImage, kAttrRotation), &d->rotation)) return 0;
+  XLData* data = readImage->next;
+  if (data == list || !IsEmbedData(data)) return 0;
+  d->data = data;
+  d->pixels = data->payload;
+  d->dataLength = data->payloadLength;
+  return 1;
+}
+
+// The whole description: sizes (swapped for a turned page), colour space,
+// palette and colour kind, checked against the bytes that arrived. 1 when
+// the image can be re-encoded.
+INT describe(SplJob* ctx, XLData* list, XLData* readImage, ImageDesc* d) {
+  if (!GetListValue(ctx, list, readImage, d)) return 0;
+  // A turned page announces the turned sizes; the pixels come unturned.
+  if (d->rotation) std::swap(d->width, d->height);
+  d->colorSpace = attrBack(list, readImage, kAttrColorSpace);
+  uint8_t space = 0;
+  if (!readU8(d->colorSpace, &space)) return 0;
+  d->gray = space == 1;
+  XLData* palette = attrBack(list, readImage, kAttrPaletteData);
+  if (palette) {
+    if (palette->tag != 0xC8 || palette->payloadLength == 0) return 0;
+    const uint64_t entries = d->gray ? palette->payloadLength : palette->payloadLength / 3;
+    if ((!d->gray && palette->payloadLength % 3) || entries > 256) return 0;
+    d->palette = palette;
+    d->entries = (uint32_t)entries;
+    d->kind = d->gray ? kKindIndexGray : kKindIndexColour;
+  } else {
+    d->kind = d->gray ? kKindGray : kKindColour;
+  }
+  const UINT bits = GetBPP(d->kind, d->depth);
+  // Direct pixels of fewer than 8 bits a component are not re-encoded.
+  if (!bits || (!d->palette && d->depth != 2) || d->width == 0 || d->height == 0) return 0;
+  const uint64_t rowBytes = rowBytesOf(d->width, bits);
+  if (rowBytes * d->height > d->dataLength) return 0;
+  if (d->palette && !indicesFit(d->pixels, d->width, d->height, bits, d->entries)) return 0;
+  return 1;
+}
+
+void Image_ColorConvert(SplJob* ctx, ImageDesc* d) {
+  const bool colour = d->kind == kKindColour || d->kind == kKindIndexColour;
+  if (!colour) return;
+  uint8_t* bytes = d->palette ? d->palette->payload : d->pixels;
+  const uint64_t count = d->palette ? d->entries : (uint64_t)d->width * d->height;
+  // 1. The image engine converts the bands of an accepted link.
+  if (ctx->linkActive && !d->palette) {
+    ctx->linkActive = 0;
+    const DWORD handle = (DWORD)(uintptr_t)ColorConv_GetParamAddr(ctx->job.colorConv, 4);
+    auto convert = (PFN_ZIV_ColorConvert32)ColorConv_GetParamAddr(ctx->job.colorConv, 11);
+    if (handle && convert) {
+      std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[(size_t)count * 3]);
+      if (!out) return;
+      if ((WORD)convert(handle, bytes, out.get(), (LONG)d->width, (LONG)d->height) != 0) return;
+      ctx->linkActive = 1;
+      std::memcpy(bytes, out.get(), (size_t)count * 3);
+    }
+  }
+  // 2. The picture adjustments for images.
+  if (auto* adjust = static_cast<const LCC_Param*>(ColorConv_GetParamAddr(ctx->job.colorConv, 1)))
+    cil_LCC_Conv_sBGR(adjust, bytes, bytes, (DWORD)count);
+  // 3. Grey for monochrome jobs; a black-and-white palette drawn with a
+  // raster operation other than a plain copy goes grey as well.
+  LONG mode = 0;
+  if (!readSetting(ctx, kSettingColorMode, &mode)) return;
+  if (d->kind == kKindIndexColour) {
+    if (mode == 1 || (ctx->ccRop != kRopSource && CheckBWPalette(bytes, d->entries))) {
+      ColorToBlanceGray(bytes, bytes, d->entries, 1);
+      shrinkArray(d->palette, d->entries);
+      d->kind = kKindIndexGray;
+      SetColorSpaceGray(ctx, d);
+    }
+  } else if (mode == 1) {
+    ColorToBlanceGray(bytes, bytes, d->width, d->height);
+    d->dataLength = (uint64_t)d->width * d->height;
+    d->kind = kKindGray;
+    SetColorSpaceGray(ctx, d);
+  }
+}
+
+// JPEG of the image's pixels when the compressor takes them and the result
+// is smaller; fills the result. 1 made, 0 not made (the caller goes on with
+// rows), -1 the JPEG bytes could not be read back.
+int jpegOf(SplJob* ctx, ImageDesc* d, ImgResult* r, const uint8_t* pixels, UINT bits) {
+  const uint64_t rawSize = rowBytesOf(r->width, bits) * r->height;
+  if (rawSize > 0xFFFFFFFFu || r->width > 0xFFFF || r->height > 0xFFFF) return 0;
+  uint8_t kind = d->kind;
+  uint8_t method = IMAGECOMP_NONE;
+  uint32_t blockSize = (uint32_t)rawSize;
+  ImageCompRequest req;
+  req.sourceFlag = 1;
+  req.bitsPerPixel = (uint8_t)bits;
+  req.width = (uint16_t)r->width;
+  req.blockRows = (uint16_t)r->height;
+  req.compressionMethod = &method;
+  req.requestedMethod = IMAGECOMP_JPEG;
+  req.colourKind = &kind;
+  req.blockSize = &blockSize;
+  req.objectKind = COLORCONV_OBJ_IMAGE;
+  req.rop3 = kRopSource;
+  uint8_t answer = IMAGECOMP_NONE;
+  if (ImageComp_GetCompressMethod(&req, pixels, &answer) != 0 || answer != IMAGECOMP_JPEG) return 0;
+  req.module = jpegModule(ctx);
+  if (!req.module) return 0;
+  auto* copy = static_cast<uint8_t*>(std::malloc((size_t)rawSize));
+  if (!copy) return 0;
+  std::memcpy(copy, pixels, (size_t)rawSize);
+  // 8-bit grey indexes go as the grey levels they stand for.
+  if (d->kind == kKindIndexGray) {
+    uint8_t levels[256] = {};
+    std::memcpy(levels, d->palette->payload, d->entries);
+    for (uint64_t i = 0; i < rawSize; ++i) copy[i] = levels[copy[i]];
+  }
+  const int32_t rc = ImageComp_CompressByJPEG(&req, copy);
+  if (rc != IMAGECOMP_OK) {
+    std::free(copy);
+    return (rc & 0x1000) ? -1 : 0;
+  }
+  r->jpeg = 1;
+  r->palette = 0;
+  SetBeginImage(ctx, d, 0);
+  r->raw = copy;
+  r->rawSize = blockSize;
+  r->blockHeight = r->height;
+  return 1;
+}
+
+ImgResult* Image_RotComp(SplJob* ctx, ImageDesc* d, uint8_t rotation) {
   LONG setting = 0;
   if (!readSetting(ctx, kSettingCompression, &setting)) return nullptr;
-  const uint32_t bpp = d->kind == 4 ? 24 : 8;
-  const uint64_t rowBytes = ((uint64_t)d->width * bpp + 7) / 8;
-  if (d->width == 0 || d->height == 0 || rowBytes * d->height > d->dataLength) return nullptr;
+  const UINT bits = GetBPP(d->kind, d->depth);
+  if (!bits) return nullptr;
   auto* r = new (std::nothrow) ImgResult;
   if (!r) return nullptr;
   r->width = d->width;
   r->height = d->height;
   r->blockHeight = d->height;
+  r->palette = d->palette ? 1 : 0;
   r->colourSpace = d->gray ? 1 : 2;
   r->depth = d->depth;
-  if (setting == 1) r->compression = d->gray ? IMAGE_COMP_RLE : IMAGE_COMP_DELTAROW;
-  if (bpp == 24) BGRtoRGB(d->pixels, d->width, d->height);
+  uint8_t* pixels = d->pixels;
+  // 2. A turned page: the pixels turned clockwise. An image that cannot be
+  // turned would not fit the sizes its BeginImage announced: it stays as it
+  // came.
+  if (rotation) {
+    uint8_t* turned = nullptr;
+    if (imgrot_ImageRotation(static_cast<ImgrotHandle*>(ctx->job.imageRotation), d->width, d->height,
+                             (uint32_t)rowBytesOf(d->width, bits), bits, pixels, 1, &turned) != 0) {
+      freeResult(r);
+      return nullptr;
+    }
+    std::swap(r->width, r->height);
+    r->blockHeight = r->height;
+    pixels = turned;
+  }
+  // 3. The compression the user chose.
+  if (setting == 2) {
+    const int made = jpegOf(ctx, d, r, pixels, bits);
+    if (made == 1) return r;
+    if (made < 0) {
+      freeResult(r);
+      return nullptr;
+    }
+  } else if (setting == 1) {
+    r->compression = d->gray ? IMAGE_COMP_RLE : IMAGE_COMP_DELTAROW;
+  }
+  // 5. Rows: colour in red, green, blue, padded to 4 bytes, compressed.
+  if (d->kind == kKindIndexColour) BGRtoRGB(d->palette->payload, d->entries, 1);
+  if (d->kind == kKindColour) BGRtoRGB(pixels, r->width, r->height);
+  const uint64_t rowBytes = rowBytesOf(r->width, bits);
   r->padBytes = rowBytes % 4 ? (uint32_t)(4 - rowBytes % 4) : 0;
   const uint64_t stride = rowBytes + r->padBytes;
   const uint8_t zeros[4] = {};
   r->padRle = r->padBytes ? RLECompress(nullptr, zeros, r->padBytes) : 0;
-  r->rawSize = stride * d->height;
+  r->rawSize = stride * r->height;
   if (r->rawSize > XL_TOKEN_MAX_BYTES) {
     freeResult(r);
     return nullptr;
@@ -191,7 +432,7 @@ ImgResult* Image_RotComp(SplJob* ctx, ImageDesc* d) {
   // padded row before it.
   uint8_t* zeroSeed = nullptr;
   if (r->compression != IMAGE_COMP_NONE) {
-    r->comp = static_cast<uint8_t*>(std::malloc((size_t)(rowBound * d->height)));
+    r->comp = static_cast<uint8_t*>(std::malloc((size_t)(rowBound * r->height)));
     if (r->compression == IMAGE_COMP_DELTAROW)
       zeroSeed = static_cast<uint8_t*>(std::calloc(1, (size_t)stride));
     if (!r->comp || (r->compression == IMAGE_COMP_DELTAROW && !zeroSeed)) {
@@ -201,9 +442,9 @@ ImgResult* Image_RotComp(SplJob* ctx, ImageDesc* d) {
     }
   }
   const uint8_t* seed = zeroSeed;
-  for (uint32_t y = 0; y < d->height; ++y) {
+  for (uint32_t y = 0; y < r->height; ++y) {
     uint8_t* row = r->raw + stride * y;
-    std::memcpy(row, d->pixels + rowBytes * y, (size_t)rowBytes);
+    std::memcpy(row, pixels + rowBytes * y, (size_t)rowBytes);
     std::memset(row + rowBytes, 0, r->padBytes);
     if (r->compression == IMAGE_COMP_RLE) {
       r->compSize += RLECompress(r->comp + r->compSize, row, (uint32_t)stride);
@@ -216,8 +457,9 @@ ImgResult* Image_RotComp(SplJob* ctx, ImageDesc* d) {
   return r;
 }
 
-// The tokens of one ReadImage group, in front of `before`. 1 or 0 (the OK
-// flag is cleared when a token cannot be had).
+// The tokens of one ReadImage group, in front of `before` (at the list's
+// end when `before` is its head). 1 or 0 (the OK flag is cleared when a
+// token cannot be had).
 INT SetReadImage(SplJob* ctx, XLData* before, uint32_t startLine, uint32_t blockHeight, uint8_t compressMode,
                  uint8_t padMultiple, uint64_t length, const uint8_t* bytes) {
   const uint8_t sl[] = {0xC1, (uint8_t)startLine, (uint8_t)(startLine >> 8)};
@@ -259,8 +501,9 @@ INT SetReadImage(SplJob* ctx, XLData* before, uint32_t startLine, uint32_t block
   return 1;
 }
 
-// Picks what the band's new ReadImage carries.
+// Picks what the image's new ReadImage carries.
 INT OutputReadImage(SplJob* ctx, XLData* before, ImgResult* r) {
+  if (r->jpeg) return SetReadImage(ctx, before, 0, r->blockHeight, 2, 3, r->rawSize, r->raw);
   if (r->startLine == 0 && r->compression != IMAGE_COMP_NONE && r->compSize >= r->rawSize)
     r->compression = IMAGE_COMP_NONE;
   if (r->compression == IMAGE_COMP_DELTAROW)
@@ -282,15 +525,46 @@ void DeleteReadImage(SplJob* ctx, XLData** list, XLData* readImage) {
     XLDataFree(ctx, n);
     n = prev;
   }
+  if (n == *list && n != readImage && (IsAttribute(n) || IsDataType(n))) {
+    *list = n->next;
+    XLDataFree(ctx, n);
+  }
   if (readImage == *list) *list = XLListIsAlone(readImage) ? nullptr : readImage->next;
   XLDataFree(ctx, readImage);
 }
 
-INT OutputZIVSpool(SplJob* ctx, XLOperator*) {
-  if (!ctx) return 0;
-  XLData*& list = ctx->linkList;
-  if (!list) return 1;
-  XLData* pos = list;
+// Re-encodes the image of `readImage` and writes its new group in front of
+// `before` (the list's head: at its end). 1 done, 0 left as it came.
+INT reencode(SplJob* ctx, XLData** list, XLData* readImage, XLData* before, ImageDesc* d) {
+  ImgResult* r = Image_RotComp(ctx, d, d->rotation);
+  if (!r) return 0;
+  const INT ok = OutputReadImage(ctx, before, r);
+  freeResult(r);
+  if (!ok) return 0;
+  DeleteReadImage(ctx, list, readImage);
+  return 1;
+}
+
+// The image's colours judged (24-bit direct or indexed colour); grey data
+// are not judged.
+bool judge(SplJob* ctx, ImageDesc* d) {
+  if (d->kind == kKindColour)
+    return ColorJudge_JudgeObjectColorOnJob(ctx->job.colorJudge, &ctx->job.pageCtrl.fewColor, &ctx->job,
+                                            d->pixels, (LONG)d->width, (LONG)d->height, nullptr, 0,
+                                            COLORCONV_KIND_BGR24, 24, 0) == 0;
+  if (d->kind == kKindIndexColour)
+    return ColorJudge_JudgeObjectColorOnJob(ctx->job.colorJudge, &ctx->job.pageCtrl.fewColor, &ctx->job,
+                                            d->pixels, (LONG)d->width, (LONG)d->height, d->palette->payload,
+                                            d->entries, COLORCONV_KIND_INDEX, GetBPP(d->kind, d->depth),
+                                            0) == 0;
+  return false;
+}
+
+// Re-encodes every band of a collected image link in place: each band's new
+// ReadImage goes in front of its EndImage. 1 when every band was done.
+INT reencodeBands(SplJob* ctx, XLData** list) {
+  if (!*list) return 1;
+  XLData* pos = *list;
   for (;;) {
     XLData* readImage = nullptr;
     XLData* endImage = nullptr;
@@ -301,20 +575,66 @@ INT OutputZIVSpool(SplJob* ctx, XLOperator*) {
         break;
       }
       n = n->next;
-      if (n == list) break;
+      if (n == *list) break;
     }
     if (!readImage) return 1;
     if (!endImage) return 0;
     ImageDesc d;
-    if (!GetListValue(ctx, list, readImage, &d)) return 0;
+    if (!describe(ctx, *list, readImage, &d)) return 0;
+    judge(ctx, &d);
     Image_ColorConvert(ctx, &d);
-    ImgResult* r = Image_RotComp(ctx, &d);
-    if (!r) return 0;
-    const INT ok = OutputReadImage(ctx, endImage, r);
-    freeResult(r);
-    if (!ok) return 0;
-    DeleteReadImage(ctx, &list, readImage);
+    if (!reencode(ctx, list, readImage, endImage, &d)) return 0;
     pos = endImage->next;
-    if (pos == list) return 1;
+    if (pos == *list) return 1;
   }
+}
+
+}  // namespace
+
+INT OutputZIVSpool(SplJob* ctx, XLOperator*) {
+  if (!ctx) return 0;
+  return reencodeBands(ctx, &ctx->linkList);
+}
+
+INT OutputImageData(SplJob* ctx, XLOperator* rec) {
+  if (!ctx || !rec || !ctx->ccPending) return 0;
+  XLData* readImage = SearchTag(ctx->ccPending, kOpReadImage);
+  ImageDesc d;
+  if (!readImage || !describe(ctx, ctx->ccPending, readImage, &d)) return 0;
+  // An image link open: a direct-colour image joins it while the engine
+  // takes it; when the engine declines, what was collected goes out now,
+  // ahead of this image, without the engine's conversion.
+  if (ctx->imageLink && !d.palette) {
+    if (ctx->linkActive) {
+      ctx->linkActive = 0;
+      const DWORD handle = (DWORD)(uintptr_t)ColorConv_GetParamAddr(ctx->job.colorConv, 4);
+      auto learn = (PFN_ZIV_CreateParam32)ColorConv_GetParamAddr(ctx->job.colorConv, 8);
+      if (handle && learn && (WORD)learn(handle, d.pixels, (LONG)d.width, (LONG)d.height) == 0)
+        ctx->linkActive = 1;
+    }
+    if (ctx->linkActive) {
+      ctx->ccPending = XLListAddTailList(ctx->ccPending, rec->list);
+      rec->list = nullptr;
+      ctx->linkList = XLListAddTailList(ctx->linkList, ctx->ccPending);
+      ctx->ccPending = nullptr;
+      return 1;
+    }
+    if (!reencodeBands(ctx, &ctx->linkList)) return 0;
+    XLOperator collected{ctx->linkList, 0x6B, 0xB2};
+    ctx->linkList = nullptr;
+    ctx->imageLink = 0;
+    if (IsNewXLCGSAttr(ctx, &collected))
+      OutputOperator(ctx, collected.list);
+    else
+      FreeOperator(ctx, collected.list);
+  }
+  if (judge(ctx, &d)) {
+    transform(ctx, d.palette ? d.palette->payload : d.pixels,
+              d.palette ? d.entries : (uint64_t)d.width * d.height);
+    Image_ColorConvert(ctx, &d);
+  }
+  XLData* list = ctx->ccPending;
+  reencode(ctx, &list, readImage, list, &d);
+  ctx->ccPending = list;
+  return 0;
 }

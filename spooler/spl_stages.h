@@ -2,7 +2,7 @@
 // private commands call: the job header and stream header (OutputKOVL,
 // OutputHeader), the graphics-state cache (InitXLCGS, ExitXLCGS,
 // IsNewXLCGSAttr), the colour stage (InitXLCC, ExitXLCC, XLColorConv) and the
-// re-encoding of linked image bands (OutputZIVSpool).
+// image re-encoding (OutputImageData, OutputZIVSpool).
 //
 // Header stage (spl_kovl.cpp): the graphics DLL's job start and end output
 // (job/job_startend.h) on the context's job scope with the spooler side's
@@ -34,8 +34,22 @@
 // rotation groups are collected while an image link is open. A failed
 // conversion leaves the bytes as they came.
 //
-// Image stage (spl_image.cpp): at command 149 the collected bands of an
-// image link are re-encoded (OutputZIVSpool below).
+// Image stage (spl_image.cpp): an image the colour stage held until its
+// EndImage (OutputImageData) and the bands an image link collected
+// (OutputZIVSpool, at command 149) are re-encoded: colours judged and
+// converted (colour-space transform and image adjustments of the colour
+// parameters, the image engine's conversion for the bands of a link it
+// accepted), grey for monochrome jobs (setting 270 = 1) and for
+// black-and-white palettes drawn with a raster operation other than a
+// plain copy, turned clockwise by 90 degrees when the ReadImage carries the
+// rotation flag (the BeginImage announced the turned sizes), then compressed
+// as setting 330 asks: 1 run-length for grey, delta row for colour, raw
+// when that is not smaller; 2 JPEG through the graphics DLL's compressor
+// where it takes the image (24-bit colour, 8-bit grey or grey index; the
+// image then maps its pixels directly), rows otherwise. Rows go out padded
+// to 4 bytes in red, green, blue order (palettes too). An image whose
+// sizes, depth, colour space or palette do not fit the bytes that arrived
+// is written as it came; incoming JPEG data pass unchanged.
 #pragma once
 #include "spl_job.h"
 
@@ -77,10 +91,17 @@ INT ColorJudAndConvert(SplJob* ctx, const BYTE* data, LONG width, LONG height);
 INT SetGrayPalette(SplJob* ctx, XLData* palette);
 
 // Re-encodes every collected band of the image link (ctx->linkList) in
-// place: monochrome jobs (setting 270 = 1) get grey pixels and a grey
-// colour space; rows are padded to 4 bytes and, with compression setting
-// 330 = 1, run-length (grey) or delta-row (colour) compressed unless that
-// is not smaller; the new ReadImage group replaces the incoming one in front
-// of the band's EndImage. 1 when every band was re-encoded, else 0 (a band
-// missing a part, pixels fewer than its sizes, an unreadable setting).
+// place: the new ReadImage group replaces the incoming one in front of the
+// band's EndImage. While the link-active flag is set each band's pixels go
+// through the image engine's conversion first. 1 when every band was
+// re-encoded, else 0 (a band missing a part, pixels fewer than its sizes, an
+// unreadable setting).
 INT OutputZIVSpool(SplJob* ctx, XLOperator* rec);
+// The held image (ctx->ccPending) at its EndImage (rec): re-encoded in
+// place, its new ReadImage group at the end of the held list; 0. While an
+// image link is open a direct-colour image the engine accepts
+// (ZIV_CreateParam32) joins the link with the EndImage group: 1, the held
+// list is empty and rec holds nothing. When the engine declines, the bands
+// collected so far are re-encoded without its conversion and written first,
+// and the link ends.
+INT OutputImageData(SplJob* ctx, XLOperator* rec);

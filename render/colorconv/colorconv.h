@@ -257,6 +257,15 @@ INT _ColorConv_CheckConditionZIV(ImageLinkAnchor* list, LONG width, LONG height,
 // header's width x height BGR pixels, packed. 0; -1 an element without
 // data or with too little; -2 out of memory; -6 the engine failed.
 INT ColorConv_ConvertZIVImage(ColorConvParam* param, ImageLinkAnchor* list, INT keepEngine);
+// The parts of the parameters by slot, for the spooler side, which holds
+// them in its job context: 1 the image adjustment (LCC_Param*), 2 the
+// white-point and gamma transform, 3 the image profile transform
+// (CST_Param*), 4 the engine's parameter handle (the DWORD as a pointer
+// value), 5 to 11 the engine's entries ZIV_LoadZIV32, ZIV_FreeZIV32,
+// ZIV_CreateParam_Begin32, ZIV_CreateParam32, ZIV_CreateParam_End32,
+// ZIV_DeleteParam32, ZIV_ColorConvert32 (cast back to their PFN_ types).
+// Null for a missing part, another slot or no parameters.
+void* ColorConv_GetParamAddr(ColorConvParam* param, INT slot);
 // 4 when the next image is deferred to the engine, 3 otherwise, -1 without
 // parameters.
 INT ColorConv_QueryImageConversionType(const ColorConvParam* param);

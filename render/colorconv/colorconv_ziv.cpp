@@ -230,3 +230,33 @@ INT ColorConv_ConvertZIVImage(ColorConvParam* param, ImageLinkAnchor* list, INT 
   if (engine) param->ZIV_DeleteParam32(h);
   return rc;
 }
+
+void* ColorConv_GetParamAddr(ColorConvParam* param, INT slot) {
+  if (!param) return nullptr;
+  switch (slot) {
+    case 1:
+      return param->adjImage;
+    case 2:
+      return param->wpgm;
+    case 3:
+      return param->profile2;
+    case 4:
+      return reinterpret_cast<void*>(static_cast<uintptr_t>(param->engineHandle));
+    case 5:
+      return reinterpret_cast<void*>(param->ZIV_LoadZIV32);
+    case 6:
+      return reinterpret_cast<void*>(param->ZIV_FreeZIV32);
+    case 7:
+      return reinterpret_cast<void*>(param->ZIV_CreateParam_Begin32);
+    case 8:
+      return reinterpret_cast<void*>(param->ZIV_CreateParam32);
+    case 9:
+      return reinterpret_cast<void*>(param->ZIV_CreateParam_End32);
+    case 10:
+      return reinterpret_cast<void*>(param->ZIV_DeleteParam32);
+    case 11:
+      return reinterpret_cast<void*>(param->ZIV_ColorConvert32);
+    default:
+      return nullptr;
+  }
+}
