@@ -4,6 +4,7 @@
 #include "plat/win.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
+#include "ui_entry.h"
 #include "upgrade/upgrade.h"
 
 DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserved) {
@@ -21,8 +22,10 @@ DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserve
 // The printer-interface functions live in the settings library and ui/; naming them
 // here links them into the DLL, whose export map publishes them.
 [[gnu::used]] static const void* const kInterfaceFunctions[] = {
-    (const void*)&DrvDeviceCapabilities,
-    (const void*)&DrvDocumentEvent,
-    (const void*)&DrvQueryColorProfile,
-    (const void*)&DrvUpgradePrinter,
+    (const void*)&DrvDeviceCapabilities,     (const void*)&DrvDocumentEvent,
+    (const void*)&DrvQueryColorProfile,      (const void*)&DrvUpgradePrinter,
+    (const void*)&DrvDocumentPropertySheets, (const void*)&DrvDevicePropertySheets,
+    (const void*)&DrvDocumentProperties,     (const void*)&DrvAdvancedDocumentProperties,
+    (const void*)&DrvConvertDevMode,         (const void*)&PrinterProperties,
+    (const void*)&DrvPrinterEvent,           (const void*)&DevQueryPrintEx,
 };
