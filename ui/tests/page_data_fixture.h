@@ -1,8 +1,8 @@
-// A sheet context on the monochrome model for the tests of the page data:
-// the model installed with the resource file in its driver directory, its
-// default settings, a `UiData` over the printer and its device data, and
-// dialog windows (dialog 528 of the resource file) each holding a table over
-// that context.
+// A sheet context on the monochrome (or the colour) model for the tests of
+// the page data: the model installed with the resource file in its driver
+// directory, its default settings, a `UiData` over the printer and its device
+// data, and dialog windows (dialog 528 of the resource file) each holding a
+// table over that context.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -36,7 +36,17 @@ class SheetTest : public dddqtest::ModelTest {
       primary = dir + "/ombrm28.ddd";
       companion = dir + "/ombrm28x.ddd";
     }
-    printer_ = install("M28", "ombrm28.ddd", {primary, companion});
+    useFiles("M28", "ombrm28.ddd", {primary, companion}, list, count);
+  }
+  // The same context on the colour model (with its string library).
+  void useColourModel(const dddqtest::Edits& edits = {}, WndInfo* const* list = nullptr, DWORD count = 0) {
+    std::string primary = sample("ombrc35.ddd");
+    if (!edits.empty()) primary = compile("ombrc35", edits) + "/ombrc35.ddd";
+    useFiles("C35", "ombrc35.ddd", {primary, sample("ombrstr.dll")}, list, count);
+  }
+  void useFiles(const std::string& name, const std::string& dataFile, const std::vector<std::string>& files,
+                WndInfo* const* list, DWORD count) {
+    printer_ = install(name, dataFile, files);
     LPWSTR path = cdddGetFileName(printer_);
     ASSERT_TRUE(path);
     std::u16string dir(path);
@@ -49,7 +59,8 @@ class SheetTest : public dddqtest::ModelTest {
     resource_startToUse(dll_, nullptr);
     h_ = open(printer_);
     ASSERT_TRUE(h_);
-    ASSERT_EQ(cdm_SetDefaultDevmode(h_, rec_.dm(), rec_.pd(), u"M28"), 1);
+    const std::u16string wideName(name.begin(), name.end());
+    ASSERT_EQ(cdm_SetDefaultDevmode(h_, rec_.dm(), rec_.pd(), wideName.c_str()), 1);
     ui_.hPrinter = printer_;
     ui_.hCddd = h_;
     ui_.dwPermission = 1;

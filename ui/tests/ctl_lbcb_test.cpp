@@ -1,0 +1,269 @@
+// List and combo boxes on a root page of the colour model, driven with real
+// window messages and user actions: the lines and selection each mode shows,
+// values stored by selection, keys and double clicks, the constraint
+// markers, the line of a list with nothing to show, the scroll position
+// across refills and the common pictures' lifetime.
+#include "ctl_lbcb.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "page_data_fixture.h"
+#include "plat/control.h"
+#include "plat/gdipic.h"
+#include "plat/prsht.h"
+#include "plat/script.h"
+#include "ui_engine.h"
+
+namespace {
+
+constexpr int kList = 3001, kMany = 3002, kCombo = 3003;
+constexpr WORD kPaper = 8, kOrientation = 7, kDuplex = 16, kStaple = 320, kPunch = 341, kCollate = 18;
+constexpr int kTemplate = 520;
+
+const DspInfo kPaperInfo[] = {{kPaper, 3}};
+const DspInfo kOrientationInfo[] = {{kOrientation, 3}};
+const DspInfo kDuplexInfo[] = {{kDuplex, 3}};
+const DspInfo kStapleInfo[] = {{kStaple, 3}};
+const DspInfo kOptions[] = {{kStaple, 3}, {kPunch, 3}, {kCollate, 3}};
+
+const LbCbParam kOptList = {
+    UI_LBCB_MODE_MANY, UI_LBCB_COL_NAME | UI_LBCB_COL_VALUE, 100, UI_LBCB_DBLCLK, nullptr, {nullptr}};
+
+#define ROW(id, info, type, param)                                                                    \
+  {                                                                                                   \
+    id, sizeof(info) / sizeof(DspInfo), info, type, nullptr, (LPVOID)(param), UI_ID_NONE, UI_ID_NONE, \
+        nullptr                                                                                       \
+  }
+
+// Dialog 0: a paper list, an orientation combo box and a list of options.
+const ControlTbl kRows0[] = {
+    ROW(kList, kPaperInfo, UI_CTL_LISTBOX, &LbCbNormal),
+    ROW(kCombo, kOrientationInfo, UI_CTL_COMBOBOX, &LbCbNormal),
+    ROW(kMany, kOptions, UI_CTL_LISTBOX, &kOptList),
+};
+// Dialog 1: duplex with markers, staple as a plain list.
+const ControlTbl kRows1[] = {
+    ROW(kList, kDuplexInfo, UI_CTL_LISTBOX, &LbCbNormalBitmap),
+    ROW(kMany, kStapleInfo, UI_CTL_LISTBOX, &LbCbNormal),
+};
+ControlInfo gInfo0{kRows0, 3, 0, nullptr, nullptr, 0};
+ControlInfo gInfo1{kRows1, 2, 0, nullptr, nullptr, 0};
+WndInfo gPage0{0, &gInfo0, nullptr};
+WndInfo gPage1{1, &gInfo1, nullptr};
+WndInfo* const gList[] = {&gPage0, &gPage1};
+
+int gDlgNo = 0;
+
+void makeControls(HWND page) {
+  const DWORD list = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
+                     LBS_HASSTRINGS | LBS_WANTKEYBOARDINPUT | LBS_USETABSTOPS;
+  CreateWindowExW(0, u"ListBox", nullptr, list, 10, 10, 160, 60, page, (HMENU)(INT_PTR)kList, nullptr,
+                  nullptr);
+  CreateWindowExW(0, u"ListBox", nullptr, list, 10, 80, 240, 90, page, (HMENU)(INT_PTR)kMany, nullptr,
+                  nullptr);
+  CreateWindowExW(0, u"ComboBox", nullptr,
+                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                  10, 180, 160, 100, page, (HMENU)(INT_PTR)kCombo, nullptr, nullptr);
+}
+
+INT_PTR CALLBACK pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) makeControls(window);
+  UiMsgFnc handler = nullptr;
+  WORD slot = 0;
+  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, UI_WND_ROOT, &handler, &slot)) return 0;
+  return uiMsg_CallMsgFnc(window, message, wParam, lParam, gDlgNo, UI_WND_ROOT, handler);
+}
+INT_PTR CALLBACK frameProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// Rules the tests add to the model.
+std::string rules(const std::string& text) { return "constraints:\n" + text; }
+
+class LbCbTest : public uitest::SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    gDlgNo = 0;
+  }
+  void use(const std::string& extraRules = "", dddqtest::Edits edits = {}) {
+    if (!extraRules.empty()) edits.push_back({"\nconstraints:\n", "\n" + rules(extraRules)});
+    useColourModel(edits, gList, 2);
+  }
+  HINSTANCE res() { return resource_get_hInstance(); }
+  HWND page(int dlgNo) {
+    gDlgNo = dlgNo;
+    HWND frame = CreateDialogParamW(res(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr, frameProc, 0);
+    dialogs_.push_back(frame);
+    SettingData s{rec_.dm(), rec_.pd()};
+    psp_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
+    HWND p = CreateDialogParamW(res(), MAKEINTRESOURCEW(kTemplate), frame, pageProc, (LPARAM)&psp_);
+    EXPECT_TRUE(p);
+    dialogs_.insert(dialogs_.begin(), p);
+    ShowWindow(frame, SW_SHOW);
+    ShowWindow(p, SW_SHOW);
+    return p;
+  }
+  static LRESULT notify(HWND page, UINT code, WPARAM wParam = 0) {
+    PSHNOTIFY n{{GetParent(page), 0, code}, 0};
+    return SendMessageW(page, WM_NOTIFY, wParam, (LPARAM)&n);
+  }
+  static PlatControlState state(HWND page, int id) {
+    PlatControlState s;
+    EXPECT_TRUE(plat_GetControlState(GetDlgItem(page, id), &s));
+    return s;
+  }
+  static std::vector<std::u16string> lines(HWND page, int id) {
+    std::vector<std::u16string> out;
+    for (auto& l : state(page, id).lines) out.push_back(l.text);
+    return out;
+  }
+  DWORD work(HWND page, WORD id) {
+    LParamTbl* t = uiTabGetUiLParamTblPtr(page);
+    return value(t->work.pDevmode, t->work.pPrinterData, id);
+  }
+  MsgInfo context(HWND page) {
+    MsgInfo m{};
+    uiInitMsgInfo(&m, page, GetParent(page), gDlgNo, WM_NOTIFY, UI_WND_ROOT);
+    return m;
+  }
+  PROPSHEETPAGEW psp_{};
+};
+
+TEST_F(LbCbTest, ANormalListShowsTheChoicesAndStoresWhatIsChosen) {
+  use();
+  HWND p = page(0);
+  notify(p, PSN_SETACTIVE);
+  auto paper = state(p, kList);
+  ASSERT_EQ(paper.lines.size(), 27u);
+  EXPECT_EQ(paper.lines[0].text, u"A3");
+  EXPECT_EQ(paper.lines[1].text, u"A4");
+  EXPECT_EQ(paper.selection, 1);  // the default A4
+  EXPECT_EQ(lines(p, kCombo), (std::vector<std::u16string>{u"Portrait", u"Landscape"}));
+  EXPECT_EQ(state(p, kCombo).selection, 0);
+
+  // A combo box stores its choice when it closes.
+  ASSERT_TRUE(plat_SelectLine(GetDlgItem(p, kCombo), 1, PLAT_DROPDOWN_KEEP));
+  EXPECT_EQ(work(p, kOrientation), 2u);
+  EXPECT_EQ(state(p, kCombo).selection, 1);
+  // A cancelled drop-down stores nothing.
+  ASSERT_TRUE(plat_SelectLine(GetDlgItem(p, kCombo), 0, PLAT_DROPDOWN_CANCEL));
+  EXPECT_EQ(work(p, kOrientation), 2u);
+
+  // Keys: Down moves to the next paper, Home stores the first one.
+  HWND list = GetDlgItem(p, kList);
+  ASSERT_TRUE(plat_Key(list, VK_DOWN));
+  EXPECT_EQ(work(p, kPaper), 11u);  // A5
+  EXPECT_EQ(state(p, kList).selection, 2);
+  ASSERT_TRUE(plat_Key(list, VK_HOME));
+  EXPECT_EQ(work(p, kPaper), 8u);  // A3
+  EXPECT_EQ(state(p, kList).selection, 0);
+  // Up at the first line goes nowhere; a letter is left to the list.
+  ASSERT_TRUE(plat_Key(list, VK_UP));
+  EXPECT_EQ(work(p, kPaper), 8u);
+  ASSERT_TRUE(plat_Key(list, VK_END));
+  EXPECT_EQ(work(p, kPaper), 301u);  // the last user-defined paper
+  notify(p, PSN_RESET);
+}
+
+TEST_F(LbCbTest, ARefillKeepsTheTopLineWhileTheSelectionIsInView) {
+  use();
+  HWND p = page(0);
+  notify(p, PSN_SETACTIVE);
+  HWND list = GetDlgItem(p, kList);
+  // Four lines fit. The user scrolls, then chooses the second line in view.
+  SendMessageW(list, LB_SETTOPINDEX, 18, 0);
+  ASSERT_TRUE(plat_SelectLine(list, 19, PLAT_DROPDOWN_KEEP));
+  EXPECT_EQ(work(p, kPaper), 294u);  // user defined 13
+  EXPECT_EQ(state(p, kList).lines.size(), 27u);
+  EXPECT_EQ(state(p, kList).selection, 19);
+  EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 18);
+  // A choice out of view comes in near the bottom: the user scrolled to the
+  // top and the value changes through the orientation's refill of the list.
+  SendMessageW(list, LB_SETTOPINDEX, 0, 0);
+  ASSERT_TRUE(plat_SelectLine(GetDlgItem(p, kCombo), 1, PLAT_DROPDOWN_KEEP));
+  EXPECT_EQ(state(p, kList).selection, 19);
+  EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 17);
+  notify(p, PSN_RESET);
+}
+
+TEST_F(LbCbTest, ADoubleClickAdvancesToTheNextChoosableItem) {
+  // Only the second staple position (1) needs the finisher, which is not
+  // there.
+  use("", {{"item: \\{setting: staple, op: \"!=\", value: 0\\}", "item: {setting: staple, value: 1}"}});
+  HWND p = page(0);
+  notify(p, PSN_SETACTIVE);
+  HWND many = GetDlgItem(p, kMany);
+  EXPECT_EQ(lines(p, kMany), (std::vector<std::u16string>{u"Staple\tOff", u"Punch\tOff", u"Collate\tOff"}));
+  ASSERT_TRUE(plat_DoubleClick(many, 0));
+  EXPECT_EQ(work(p, kStaple), 2u);  // "Top left" skipped
+  EXPECT_EQ(lines(p, kMany)[0], u"Staple\tTwo at left");
+  EXPECT_EQ(state(p, kMany).selection, 0);
+  ASSERT_TRUE(plat_DoubleClick(many, 0));
+  EXPECT_EQ(work(p, kStaple), 0u);  // wrapped to the first
+  // Choosing a line makes its setting the list's current one.
+  ASSERT_TRUE(plat_SelectLine(many, 2, PLAT_DROPDOWN_KEEP));
+  EXPECT_EQ(uiTab_GetNowFuncID(p, &kRows0[2]), kCollate);
+  EXPECT_EQ(state(p, kMany).selection, 2);
+  ASSERT_TRUE(plat_DoubleClick(many, 2));
+  EXPECT_EQ(work(p, kCollate), 1u);
+  EXPECT_EQ(lines(p, kMany)[2], u"Collate\tOn");
+  notify(p, PSN_RESET);
+}
+
+TEST_F(LbCbTest, AListWhoseSettingsAreAllHiddenShowsOneLine) {
+  use("  - key: hide_staple\n"
+      "    item: {setting: staple}\n"
+      "    action: 6\n"
+      "    conditions: [{setting: opt_finisher, value: 0}]\n"
+      "  - key: hide_punch\n"
+      "    item: {setting: punch}\n"
+      "    action: 6\n"
+      "    conditions: [{setting: opt_finisher, value: 0}]\n"
+      "  - key: hide_collate\n"
+      "    item: {setting: collate}\n"
+      "    action: 6\n"
+      "    conditions: [{setting: opt_finisher, value: 0}]\n");
+  HWND p = page(0);
+  notify(p, PSN_SETACTIVE);
+  EXPECT_EQ(lines(p, kMany), std::vector<std::u16string>{u"No settings to show"});
+  notify(p, PSN_RESET);
+}
+
+TEST_F(LbCbTest, ADisabledSettingListsItsItemsWithoutSelection) {
+  use("  - key: staple_setting_needs_finisher\n"
+      "    item: {setting: staple}\n"
+      "    action: 1\n"
+      "    conditions: [{setting: opt_finisher, value: 0}]\n");
+  HWND p = page(1);
+  notify(p, PSN_SETACTIVE);
+  auto staple = state(p, kMany);
+  // Only "Off": the other positions need the finisher.
+  EXPECT_EQ(lines(p, kMany), std::vector<std::u16string>{u"Off"});
+  EXPECT_EQ(staple.selection, -1);
+  EXPECT_FALSE(staple.enabled);
+  notify(p, PSN_RESET);
+}
+
+TEST_F(LbCbTest, MarkersTellProhibitedItemsAndThePicturesLiveWithThePage) {
+  use();
+  rec_.set(kPaper, 11);  // A5: 2-sided printing is prohibited
+  HWND p = page(1);
+  notify(p, PSN_SETACTIVE);
+  auto duplex = state(p, kList);
+  ASSERT_EQ(duplex.lines.size(), 3u);
+  EXPECT_EQ(duplex.lines[0].data, 0);
+  EXPECT_EQ(plat_PictureResourceNumber((HANDLE)duplex.lines[1].data), IDB_LBCB_ERROR);
+  EXPECT_EQ(plat_PictureResourceNumber((HANDLE)duplex.lines[2].data), IDB_LBCB_ERROR);
+  MsgInfo m = context(p);
+  EXPECT_EQ(plat_PictureResourceNumber(uiGetCommonBitmap(&m, IDB_LBCB_WARNING)), IDB_LBCB_WARNING);
+  EXPECT_EQ(plat_PictureResourceNumber(uiGetCommonIcon(&m, IDI_LBCB_ON)), IDI_LBCB_ON);
+  // Drawn lines: the marker's red in front of the text.
+  EXPECT_TRUE(plat_Paint(GetDlgItem(p, kList)));
+  notify(p, PSN_APPLY);
+  EXPECT_EQ(uiGetCommonBitmap(&m, IDB_LBCB_ERROR), nullptr);
+  EXPECT_EQ(uiGetCommonIcon(&m, IDI_LBCB_OFF), nullptr);
+}
+
+}  // namespace
