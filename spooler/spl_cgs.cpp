@@ -54,6 +54,9 @@ INT attributeRule(SplJob* ctx, XLOperator* rec, uint32_t id, uint8_t tag, void* 
   int32_t n = 0;
   const INT r = SetCgsData(ctx, rec->list, id, tag, slot, *length, capacity, &n);
   if (r == 2) *length = n;
+  // A value written but not cached leaves the slot unknown: the value the
+  // slot held is no longer the one in force.
+  if (r == 4 || r == 5) *length = -1;
   return r == 1 ? 0 : 1;
 }
 
@@ -102,6 +105,8 @@ INT setColorSpaceRule(SplJob* ctx, XLOperator* rec) {
       r = SetCgsData(ctx, rec->list, kPaletteData, kUbyteArray, c.state.palette, length, XLCGS_PALETTE_MAX,
                      &n);
       if (r == 2) c.state.paletteLength = (int16_t)n;
+      // A palette written but not cached leaves the cached one stale.
+      if (r == 4 || r == 5) c.state.paletteLength = -1;
       if (r != 1) paletteChanged = true;
       changed = changed || paletteChanged;
     }
@@ -161,9 +166,13 @@ INT setLineDashRule(SplJob* ctx, XLOperator* rec) {
   const INT dash = SetCgsData(ctx, rec->list, kLineDashStyle, kUint16Array, c.state.dash, c.dashLength,
                               (int32_t)sizeof c.state.dash, &n);
   if (dash == 2) c.dashLength = n;
+  // A dash written but not cached is still a dash in force: the next solid
+  // line must reach the printer.
+  if (dash == 4 || dash == 5) c.dashLength = -1;
   const INT offset =
       SetCgsData(ctx, rec->list, kDashOffset, kUint16, &c.state.dashOffset, c.dashOffsetLength, 2, &n);
   if (offset == 2) c.dashOffsetLength = n;
+  if (offset == 4 || offset == 5) c.dashOffsetLength = -1;
   return dash == 1 && offset == 1 ? 0 : 1;
 }
 

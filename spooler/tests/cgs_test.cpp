@@ -194,12 +194,15 @@ TEST_F(Cgs, DashesAndSolidLines) {
               xl_setlinedash_dash(w, 20, dash, 0);
             }),
             (Tags{0x70, 0x70}));
-  // A dash shorter than the cache's slot is never cached: written each time.
+  // A dash shorter than the cache's slot is never cached: written each time,
+  // and the solid line behind it still reaches the printer.
   EXPECT_EQ(run([&](XlWriter* w) {
               xl_setlinedash_dash(w, 2, dash, 3);
               xl_setlinedash_dash(w, 2, dash, 3);
+              xl_setlinedash_solid(w);
+              xl_setlinedash_solid(w);
             }),
-            (Tags{0x70, 0x70}));
+            (Tags{0x70, 0x70, 0x70}));
 }
 
 TEST_F(Cgs, CombinedBrushGroupsKeepOnlyWhatChanged) {
@@ -258,6 +261,13 @@ TEST_F(Cgs, PalettesShorterThanTheSlotAreWrittenEveryTime) {
   EXPECT_EQ(combined(0x6A, 0x63, with(rgbPalette, 2)), (Tags{0x6A, 0x63}));
   ExitXLCGS(ctx_.get());
   EXPECT_EQ(combined(0x6A, 0x63, with(rgbPalette, 2)), Tags{0x63});
+  // A short palette between two uses of the cached one: the cached palette
+  // is no longer in force and is written again.
+  Bytes shortRgb(6, 0x40);
+  ExitXLCGS(ctx_.get());
+  EXPECT_EQ(combined(0x6A, 0x63, with(shortRgb, 2)), (Tags{0x6A, 0x63}));
+  ExitXLCGS(ctx_.get());
+  EXPECT_EQ(combined(0x6A, 0x63, with(rgbPalette, 2)), (Tags{0x6A, 0x63}));
 }
 
 TEST_F(Cgs, ACollectedImageLinkIsFilteredGroupByGroup) {
