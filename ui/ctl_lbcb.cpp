@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ctl_edit.h"
 #include "defaults/cdm_values.h"
 #include "plat/gdipic.h"
 #include "selitem/selitem.h"

@@ -7,9 +7,3 @@
 // Opens the printer's web page for the sheet of the message: 1 when the
 // shell started it, 0 otherwise.
 INT uiDvqDsp_DispEWSWindow(MsgInfo* msg);
-
-// The edit part of editable combo boxes (the edit controls' code).
-INT uiEditSetActive(HWND dialog, MsgInfo* msg, const ControlTbl* row, EditInfo* info);
-INT uiEditSetNowDataToControl(MsgInfo* msg, const ControlTbl* row, EditInfo* info);
-INT uiEditKillChange(MsgInfo* msg, UINT message, const ControlTbl* row, EditInfo* info, INT check);
-INT uiEditFreeCtlData(MsgInfo* msg, const ControlTbl* row);

@@ -1,0 +1,106 @@
+// A root page of the property sheets on the monochrome model for the tests of
+// the control types: the page (dialog 528 of the resource file) runs the page
+// engine with the test's rows as dialog 0; the test adds the controls its
+// rows name, shows the page (PSN_SETACTIVE) and drives the controls as a user
+// would.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "page_data_fixture.h"
+#include "plat/controls.h"
+#include "plat/prsht.h"
+#include "plat/script.h"
+#include "settings/ddm_access.h"
+#include "ui_engine.h"
+
+namespace uitest {
+
+inline INT_PTR CALLBACK controlPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  UiMsgFnc handler = nullptr;
+  WORD slot = 0;
+  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, UI_WND_ROOT, &handler, &slot)) return 0;
+  return uiMsg_CallMsgFnc(window, message, wParam, lParam, 0, UI_WND_ROOT, handler);
+}
+
+class ControlPageTest : public SheetTest {
+ protected:
+  // The model with the edits, the rows as dialog 0 of the sheet.
+  void usePage(const dddqtest::Edits& edits, const ControlTbl* rows, DWORD count) {
+    info_ = ControlInfo{rows, count, 0, nullptr, nullptr, 0};
+    wnd_ = WndInfo{0, &info_, nullptr};
+    list_[0] = &wnd_;
+    useModel(edits, list_, 1);
+    plat_ClearMessageBoxes();
+  }
+  // The page; its working settings are the fixture's settings.
+  HWND page() {
+    SettingData s{rec_.dm(), rec_.pd()};
+    sheetPage_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
+    frame_ =
+        CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr, plainProc, 0);
+    HWND page = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), frame_,
+                                   controlPageProc, (LPARAM)&sheetPage_);
+    EXPECT_TRUE(page);
+    ShowWindow(frame_, SW_SHOW);
+    ShowWindow(page, SW_SHOW);
+    dialogs_.insert(dialogs_.begin(), page);
+    dialogs_.push_back(frame_);
+    return page;
+  }
+  static HWND add(HWND page, const char16_t* cls, int id, DWORD style = 0, const char16_t* text = u"") {
+    HWND w = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, 60, 12, page,
+                             (HMENU)(INT_PTR)id, nullptr, nullptr);
+    EXPECT_TRUE(w) << id;
+    return w;
+  }
+  static LRESULT notify(HWND page, UINT code, LPARAM lParam = 0) {
+    PSHNOTIFY n{{GetParent(page), 0, code}, lParam};
+    return SendMessageW(page, WM_NOTIFY, 0, (LPARAM)&n);
+  }
+  LParamTbl* table(HWND page) { return uiTabGetUiLParamTblPtr(page); }
+  DWORD work(HWND page, WORD id) {
+    return value(table(page)->work.pDevmode, table(page)->work.pPrinterData, id);
+  }
+  std::u16string workText(HWND page, WORD id) {
+    WORD type = 0;
+    DWORD size = 0;
+    LPCWSTR text = nullptr;
+    EXPECT_EQ(
+        ddm_GetValue(id, table(page)->work.pDevmode, table(page)->work.pPrinterData, &type, &size, &text), 0);
+    return text ? text : u"";
+  }
+  void setWork(HWND page, WORD id, DWORD v) {
+    WORD type = 0;
+    DWORD size = 0;
+    DWORD_PTR old = 0;
+    ASSERT_EQ(
+        ddm_GetValue(id, table(page)->work.pDevmode, table(page)->work.pPrinterData, &type, &size, &old), 0);
+    ASSERT_EQ(ddm_SetValue(id, table(page)->work.pDevmode, table(page)->work.pPrinterData, type, size, &v),
+              0);
+  }
+  void setWorkText(HWND page, WORD id, LPCWSTR text) {
+    ASSERT_EQ(ddm_SetValue(id, table(page)->work.pDevmode, table(page)->work.pPrinterData, DDMT_STRING,
+                           (DWORD)(std::char_traits<char16_t>::length(text) + 1) * 2, &text),
+              0);
+  }
+  static std::u16string text(HWND control) {
+    WCHAR buf[300] = {};
+    GetWindowTextW(control, buf, 300);
+    return buf;
+  }
+  // Types into an edit, then moves the focus on (the edit loses it).
+  static void typeAndLeave(HWND edit, const std::u16string& s, HWND next) {
+    ASSERT_TRUE(plat_Type(edit, s, TRUE));
+    SetFocus(next);
+  }
+
+  ControlInfo info_{};
+  WndInfo wnd_{};
+  WndInfo* list_[1] = {};
+  PROPSHEETPAGEW sheetPage_{};
+  HWND frame_ = nullptr;
+};
+
+}  // namespace uitest
