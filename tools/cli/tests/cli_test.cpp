@@ -56,7 +56,7 @@ class Tools : public ::testing::Test {
   std::string dir_;
 };
 
-const char* const kTools[] = {"dddc", "resbuild", "ombrprint", "pxldump", "ombrbench"};
+const char* const kTools[] = {"dddc", "resbuild", "picgen", "ombrprint", "pxldump", "ombrbench"};
 
 TEST_F(Tools, HelpGoesToStandardOutputWithStatusZero) {
   for (const char* tool : kTools) {
