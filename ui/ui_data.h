@@ -119,6 +119,12 @@ struct UiData {
   WORD wChildDlgTitleDdmId;
   LPWSTR* ppRootTabTitle;  // null-terminated
   HFONT hDispFont[2];      // bold upright and bold italic fonts of the preview check boxes (page-owned)
+  // Preview pictures (ui_bmp.h): the adjustment sample's source while its
+  // page is active, the picture controls' procedure before subclassing and
+  // the one installed.
+  struct BmpLccSource* pLccSource;
+  WNDPROC pfnBmpPrevProc;
+  WNDPROC pfnBmpPaintProc;
 };
 
 struct UiRuntimeLists {
