@@ -703,6 +703,23 @@ TEST_F(DriverPaths, TheBuiltInDocumentMakesTheSameJobThroughBothDriverGeneration
     EXPECT_TRUE(report.empty()) << report;
   }
   if (!open.empty()) std::printf("Open differences of the NT 4.0 job:\n%s", open.c_str());
+
+  // pxldump --counts sets the two jobs side by side: one row per operator,
+  // "*" where the counts differ (the comments here), the files named.
+  const std::string pxldump = "'" + ombrtest::buildDir() + "/bin/pxldump' --counts ";
+  const std::string table = dir_ + "/counts.txt";
+  ASSERT_EQ(std::system(
+                (pxldump + "'" + dir_ + "/job2000.prn' '" + dir_ + "/jobnt4.prn' >'" + table + "'").c_str()),
+            0);
+  const std::string counts = slurp(table);
+  EXPECT_NE(counts.find("  BeginPage                       3          3\n"), std::string::npos) << counts;
+  EXPECT_NE(counts.find("* Comment"), std::string::npos) << counts;
+  EXPECT_NE(counts.find("job 2: " + dir_ + "/jobnt4.prn"), std::string::npos) << counts;
+  // A file that is no job makes it fail with the file named.
+  std::ofstream(dir_ + "/bad.prn") << ") HP-PCL XL;2;1\n\x41";
+  EXPECT_NE(
+      std::system((pxldump + "'" + dir_ + "/job2000.prn' '" + dir_ + "/bad.prn' >/dev/null 2>&1").c_str()),
+      0);
 }
 
 }  // namespace

@@ -261,6 +261,18 @@ TEST_F(Ombrprint, TheMachineRootIsKeptAndThePrinterInstalledOnce) {
   const std::regex elapsed("\\[[0-9]+ms\\]");
   EXPECT_EQ(std::regex_replace(slurp(dir_ + "/one.prn"), elapsed, "[ms]").size(),
             std::regex_replace(slurp(dir_ + "/two.prn"), elapsed, "[ms]").size());
+  // The other driver generation installs the printer again with its own
+  // drivers, and back.
+  o = run("--root machine --driver nt4 --pages 1 -o nt4.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("Windows NT 4.0"), std::string::npos) << o.out;
+  EXPECT_TRUE(fs::exists(dir_ + "/machine/c/windows/system32/spool/drivers/w32x86/2/ombrc35.ddd"));
+  EXPECT_TRUE(decode(dir_ + "/nt4.prn").ok);
+  o = run("--root machine --pages 1 -o three.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("Windows 2000/XP"), std::string::npos) << o.out;
+  EXPECT_EQ(std::regex_replace(slurp(dir_ + "/one.prn"), elapsed, "[ms]").size(),
+            std::regex_replace(slurp(dir_ + "/three.prn"), elapsed, "[ms]").size());
 }
 
 // The job as the demo prints it, from its header to its trailer: the
