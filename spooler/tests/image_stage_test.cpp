@@ -13,15 +13,18 @@
 #include <csetjmp>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "capture_sink.h"
 #include "colorconv/colorconv.h"
+#include "plat/control.h"
 #include "pxl_decoder.h"
 #include "raster_codecs.h"
 #include "settings/ddm_access.h"
 #include "spl_fixture.h"
 #include "spl_hooks.h"
+#include "spl_host.h"
 #include "spl_stages.h"
 #include "xl_ops.h"
 #include "xl_parse.h"
@@ -375,6 +378,139 @@ TEST_F(HeldImages, TurnedPages) {
 
   job = run(im);
   EXPECT_EQ(readImage(job).data, padded(im.pixels, 3, 2, 3, true));
+}
+
+// A whole job through the spooler's hooks: the page's colour image and
+// palette image come out re-encoded (delta row, RGB palette) in a job the
+// strict reader takes.
+TEST_F(HeldImages, AJobThroughTheHooks) {
+  std::vector<BYTE> pd(PD_BLOCK_SIZE);
+  for (auto [id, value] : {std::pair<WORD, DWORD>{kCompression, 1}, {kCorrection, 0}}) {
+    WORD type = 0;
+    DWORD size = 0;
+    DWORD_PTR old = 0;
+    ASSERT_EQ(ddm_GetValue(id, devmode_.data(), pd.data(), &type, &size, &old), DDM_OK);
+    ASSERT_EQ(ddm_SetValue(id, devmode_.data(), pd.data(), type, size, &value), DDM_OK);
+  }
+  const Image colour{16, 8, 2, 2, {}, sameRows(colourPixels(16, 1, false), 8)};
+  const Image indexed{6, 1, 2, 2, {0x10, 0x20, 0xF0, 255, 255, 255}, {0, 1, 1, 0, 1, 0}};
+  spltest::Stream s;
+  spltest::jobStart(s);
+  spltest::sessionStart(s, devmode_);
+  xl_ic_setcolormode(s.w(), 2, 2);
+  xl_ic_startpage(s.w(), 0x02, 1, 2, 0, 0);
+  xl_setrop(s.w(), 204);
+  drawImage(s.w(), colour);
+  drawImage(s.w(), indexed);
+  xl_ic_showpage(s.w());
+  xl_ic_endpage(s.w());
+  s.take();
+  spltest::jobEnd(s);
+  ombrtest::SplHost host(u"C35");
+  ASSERT_TRUE(host.ok()) << host.error();
+  ASSERT_TRUE(host.print(s.bytes));
+  pxl::Result r = pxl::decode(spltest::withStreamHeader(host.lastJob()));
+  ASSERT_TRUE(r.ok) << r.describe();
+  auto reads = r.job.all(0xB1);
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0]->num(101), 3);
+  EXPECT_EQ(expanded(*reads[0], 48), padded(colour.pixels, 16, 8, 3, true));
+  EXPECT_EQ(reads[1]->num(101), 3);
+  EXPECT_EQ(expanded(*reads[1], 8), padded(indexed.pixels, 6, 1, 1, false));
+  auto spaces = r.job.all(0x6A);
+  ASSERT_FALSE(spaces.empty());
+  EXPECT_EQ(spaces.back()->find(6)->value.bytes(), (Bytes{0xF0, 0x20, 0x10, 255, 255, 255}));
+  for (const pxl::Operator* op : reads) EXPECT_FALSE(op->has(253));
+}
+
+// The image engine's fake: it learns every band (declining from the band
+// numbered `declineAt` on) and inverts what it converts.
+std::vector<std::string> g_engine;
+int g_declineAt = 99;
+int g_learned = 0;
+DWORD WINAPI zivLoad(LPCWSTR) { return 7; }
+INT WINAPI zivFree(DWORD) { return 0; }
+INT WINAPI zivBegin(DWORD, BYTE) {
+  g_engine.push_back("Begin");
+  return 0;
+}
+INT WINAPI zivLearn(DWORD, const BYTE*, LONG width, LONG height) {
+  g_engine.push_back("Learn " + std::to_string(width) + "x" + std::to_string(height));
+  return ++g_learned >= g_declineAt ? 1 : 0;
+}
+INT WINAPI zivEnd(DWORD) {
+  g_engine.push_back("End");
+  return 0;
+}
+INT WINAPI zivDelete(DWORD) {
+  g_engine.push_back("Delete");
+  return 0;
+}
+INT WINAPI zivConvert(DWORD, const BYTE* bgr, BYTE* out, LONG width, LONG height) {
+  g_engine.push_back("Convert");
+  for (LONG i = 0; i < width * height * 3; ++i) out[i] = (BYTE)(255 - bgr[i]);
+  return 0;
+}
+
+Bytes inverted(Bytes b) {
+  for (uint8_t& v : b) v = (uint8_t)(255 - v);
+  return b;
+}
+
+// An image link: while the engine takes the images they wait for the link's
+// end and go out converted by it; when it declines one, the images
+// collected so far go out first, unconverted, and then that image.
+TEST_F(HeldImages, ImageLinks) {
+  static const PlatFakeExport engine[] = {
+      {"ZIV_LoadZIV32", (void*)zivLoad},
+      {"ZIV_FreeZIV32", (void*)zivFree},
+      {"ZIV_CreateParam_Begin32", (void*)zivBegin},
+      {"ZIV_CreateParam32", (void*)zivLearn},
+      {"ZIV_CreateParam_End32", (void*)zivEnd},
+      {"ZIV_DeleteParam32", (void*)zivDelete},
+      {"ZIV_ColorConvert32", (void*)zivConvert},
+  };
+  ASSERT_TRUE(plat_RegisterFakeModule("ombrziv.dll", engine, 7));
+  ctx_->hPrinter = printer_;
+  setting(kCompression, 0);
+  setting(293, 2);  // colour management by the driver, which the engine needs
+  setting(291, 1);
+  const Image a{3, 2, 2, 2, {}, colourPixels(3, 2, false)};
+  const Image b{4, 1, 2, 2, {}, colourPixels(4, 1, true)};
+  struct Case {
+    const char* what;
+    int declineAt;
+    std::vector<std::string> calls;
+    bool convertedA, convertedB;
+  };
+  const Case cases[] = {
+      {"taken", 99, {"Begin", "Learn 3x2", "Learn 4x1", "End", "Convert", "Convert", "Delete"}, true, true},
+      {"declined", 2, {"Begin", "Learn 3x2", "Learn 4x1", "Delete"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_engine.clear();
+    g_learned = 0;
+    g_declineAt = c.declineAt;
+    InitXLCGS(ctx_.get());
+    ASSERT_EQ(feed([&](XlWriter* w) {
+                xl_ic_linkimagestart(w);
+                drawImage(w, a);
+                drawImage(w, b);
+                xl_ic_linkimageend(w);
+              }),
+              1);
+    EXPECT_EQ(g_engine, c.calls);
+    EXPECT_EQ(ctx_->linkList, nullptr);
+    EXPECT_EQ(ctx_->imageLink, 0);
+    const pxl::Job job = decoded();
+    auto reads = job.all(0xB1);
+    ASSERT_EQ(reads.size(), 2u);
+    const Bytes wantA = padded(c.convertedA ? inverted(a.pixels) : a.pixels, 3, 2, 3, true);
+    const Bytes wantB = padded(c.convertedB ? inverted(b.pixels) : b.pixels, 4, 1, 3, true);
+    EXPECT_EQ(reads[0]->data, wantA);
+    EXPECT_EQ(reads[1]->data, wantB);
+  }
 }
 
 }  // namespace
