@@ -513,4 +513,31 @@ TEST_F(HeldImages, ImageLinks) {
   }
 }
 
+// With colour correction on, an image's pixels and palettes go through the
+// white-point and gamma transform of the colour parameters before they are
+// turned to red, green, blue.
+TEST_F(HeldImages, ColourCorrection) {
+  setting(kCompression, 0);
+  setting(293, 2);
+  setting(kCorrection, 1);
+  setting(287, 0);  // 5000 K
+  setting(288, 0);  // gamma 1.0
+  const Image direct{3, 1, 2, 2, {}, colourPixels(3, 1, false)};
+  const Image indexed{2, 1, 2, 2, {0x10, 0x80, 0xF0, 0x40, 0x40, 0x40}, {0, 1}};
+  ASSERT_EQ(feed([](XlWriter* w) { xl_setrop(w, 204); }), 1);
+  auto* cst = static_cast<const CST_Param*>(ColorConv_GetParamAddr(ctx_->job.colorConv, 2));
+  ASSERT_NE(cst, nullptr);
+  Bytes want = direct.pixels;
+  cil_CST_Conv_sBGR(cst, want.data(), want.data(), 3);
+  ASSERT_NE(want, direct.pixels);
+  pxl::Job job = run(direct);
+  EXPECT_EQ(readImage(job).data, padded(want, 3, 1, 3, true));
+
+  Bytes palette = indexed.palette;
+  cil_CST_Conv_sBGR(cst, palette.data(), palette.data(), 2);
+  job = run(indexed);
+  for (size_t i = 0; i < palette.size(); i += 3) std::swap(palette[i], palette[i + 2]);
+  EXPECT_EQ(job.ops[0].find(6)->value.bytes(), palette);
+}
+
 }  // namespace
