@@ -19,18 +19,25 @@
 
 namespace {
 
-constexpr int kList = 3001, kMany = 3002, kCombo = 3003;
-constexpr WORD kPaper = 8, kOrientation = 7, kDuplex = 16, kStaple = 320, kPunch = 341, kCollate = 18;
+constexpr int kList = 3001, kMany = 3002, kCombo = 3003, kEditCombo = 3004;
+constexpr WORD kPaper = 8, kOrientation = 7, kDuplex = 16, kStaple = 320, kPunch = 341, kCollate = 18,
+               kFontSize = 385;
 constexpr int kTemplate = 520;
 
 const DspInfo kPaperInfo[] = {{kPaper, 3}};
 const DspInfo kOrientationInfo[] = {{kOrientation, 3}};
 const DspInfo kDuplexInfo[] = {{kDuplex, 3}};
 const DspInfo kStapleInfo[] = {{kStaple, 3}};
+const DspInfo kFontSizeInfo[] = {{kFontSize, 3}};
 const DspInfo kOptions[] = {{kStaple, 3}, {kPunch, 3}, {kCollate, 3}};
 
 const LbCbParam kOptList = {
     UI_LBCB_MODE_MANY, UI_LBCB_COL_NAME | UI_LBCB_COL_VALUE, 100, UI_LBCB_DBLCLK, nullptr, {nullptr}};
+
+// Font sizes typed in points with one decimal (stored in tenths).
+EditNum gTenths{1, 0};
+EditInfo gFontSizeEdit{UI_EDIT_NUMERIC | UI_EDIT_UNSIGNED | UI_EDIT_DECIMAL, 5, nullptr, &gTenths, 0xFFFF};
+const LbCbParam kFontSizeList = {UI_LBCB_MODE_NORMAL, 0, 0, UI_LBCB_EDIT, &gFontSizeEdit, {nullptr}};
 
 #define ROW(id, info, type, param)                                                                    \
   {                                                                                                   \
@@ -48,9 +55,10 @@ const ControlTbl kRows0[] = {
 const ControlTbl kRows1[] = {
     ROW(kList, kDuplexInfo, UI_CTL_LISTBOX, &LbCbNormalBitmap),
     ROW(kMany, kStapleInfo, UI_CTL_LISTBOX, &LbCbNormal),
+    ROW(kEditCombo, kFontSizeInfo, UI_CTL_COMBOBOX, &kFontSizeList),
 };
 ControlInfo gInfo0{kRows0, 3, 0, nullptr, nullptr, 0};
-ControlInfo gInfo1{kRows1, 2, 0, nullptr, nullptr, 0};
+ControlInfo gInfo1{kRows1, 3, 0, nullptr, nullptr, 0};
 WndInfo gPage0{0, &gInfo0, nullptr};
 WndInfo gPage1{1, &gInfo1, nullptr};
 WndInfo* const gList[] = {&gPage0, &gPage1};
@@ -67,6 +75,9 @@ void makeControls(HWND page) {
   CreateWindowExW(0, u"ComboBox", nullptr,
                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
                   10, 180, 160, 100, page, (HMENU)(INT_PTR)kCombo, nullptr, nullptr);
+  CreateWindowExW(0, u"ComboBox", nullptr,
+                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                  180, 180, 80, 100, page, (HMENU)(INT_PTR)kEditCombo, nullptr, nullptr);
 }
 
 INT_PTR CALLBACK pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -264,6 +275,29 @@ TEST_F(LbCbTest, MarkersTellProhibitedItemsAndThePicturesLiveWithThePage) {
   notify(p, PSN_APPLY);
   EXPECT_EQ(uiGetCommonBitmap(&m, IDB_LBCB_ERROR), nullptr);
   EXPECT_EQ(uiGetCommonIcon(&m, IDI_LBCB_OFF), nullptr);
+}
+
+TEST_F(LbCbTest, AnEditableComboChecksWhatIsTypedBeforeThePageIsLeft) {
+  use();
+  uiData_SetAllConstCheckDone(&ui_, 1);
+  HWND p = page(1);
+  notify(p, PSN_SETACTIVE);
+  HWND combo = GetDlgItem(p, kEditCombo);
+  EXPECT_EQ(lines(p, kEditCombo), (std::vector<std::u16string>{u"10 pt", u"12 pt"}));
+  EXPECT_EQ(state(p, kEditCombo).selection, 1);
+  // A size the list does not offer is stored when the combo box loses the
+  // focus.
+  ASSERT_TRUE(plat_Type(combo, u"11", TRUE));
+  SetFocus(GetDlgItem(p, kList));
+  EXPECT_EQ(work(p, kFontSize), 110u);
+  // One above the largest size keeps the page and stores nothing.
+  ASSERT_TRUE(plat_Type(combo, u"24.5", TRUE));
+  EXPECT_NE(notify(p, PSN_KILLACTIVE), 0);
+  EXPECT_EQ(work(p, kFontSize), 110u);
+  ASSERT_TRUE(plat_Type(combo, u"9.5", TRUE));
+  EXPECT_EQ(notify(p, PSN_KILLACTIVE), 0);
+  EXPECT_EQ(work(p, kFontSize), 95u);
+  notify(p, PSN_RESET);
 }
 
 }  // namespace
