@@ -254,6 +254,38 @@ TEST_F(EditTest, ARefusedTextWarnsOnceAndCancelNeverValidates) {
   EXPECT_EQ(boxes(), 2u);
 }
 
+TEST_F(EditTest, TheWarningsNameTheItemAndItsLimits) {
+  show();
+  const struct {
+    INT id;
+    const char16_t* text;
+  } cases[] = {
+      {IDS_EDIT_LENGTH, u"The Authentication user ID must be 0 to 24 characters long."},
+      {IDS_EDIT_EMPTY_OR_LENGTH, u"The Authentication user ID must be empty or 0 to 24 characters long."},
+      {IDS_EDIT_TOO_LONG, u"The Authentication user ID can be at most 24 characters long."},
+      {IDS_EDIT_CHARACTERS,
+       u"The Authentication user ID must hold at least 4 and at most 24 characters, and only characters that "
+       u"can be used there."},
+      {4726, u"Enter the box number as digits only."},
+  };
+  for (const auto& c : cases) {
+    gUserRules.iMsgId = c.id;
+    plat_ClearMessageBoxes();
+    typeAndLeave(user_, u"1x", other_);
+    auto log = plat_MessageBoxLog();
+    ASSERT_EQ(log.size(), 1u) << c.id;
+    EXPECT_EQ(log[0].text, c.text);
+  }
+  // Without a message id the text is refused without a box.
+  gUserRules.iMsgId = UI_ID_NONE;
+  plat_ClearMessageBoxes();
+  typeAndLeave(user_, u"1x", other_);
+  EXPECT_EQ(boxes(), 0u);
+  EXPECT_EQ(workText(page_, kUser), u"");
+  gUserRules.iMsgId = IDS_EDIT_DIGITS;
+  notify(page_, PSN_RESET);
+}
+
 TEST_F(EditTest, AnOverlongTextIsRolledBackWhileTyped) {
   show();
   const std::u16string digits(24, u'7');

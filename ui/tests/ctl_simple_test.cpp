@@ -13,16 +13,21 @@
 
 namespace {
 
-constexpr WORD kCollate = 18, kNup = 295, kLine = 1825, kPosition = 460, kDelayHour = 451, kScale = 1826,
-               kSheets = 465, kStaple = 320, kDuplex = 16;
+constexpr WORD kMargin = 268, kCollate = 18, kNup = 295, kLine = 1825, kPosition = 460, kDelayHour = 451,
+               kScale = 1826, kSheets = 465, kStaple = 320, kDuplex = 16;
 constexpr int kCheck = 3001, kRadio1 = 3011, kRadio2 = 3012, kRadio4 = 3013, kScrollBar = 3021, kSpin = 3031,
-              kSpinEdit = 3032, kHourSpin = 3033, kHourEdit = 3034, kTrack = 3041, kName = 3051,
-              kColon = 3052, kHelp = 3053, kDummy = 3061, kIcon = 3071;
+              kSpinEdit = 3032, kHourSpin = 3033, kHourEdit = 3371, kTrack = 3041, kName = 3051,
+              kColon = 3052, kHelp = 3053, kDummy = 3061, kIcon = 3071, kMarginEdit = 3081,
+              kMarginSpin = 3082;
 
 const INT kNupIds[] = {kRadio1, kRadio2, kRadio4};
 const RadioTbl kNupGroup{3, kNupIds};
 const ScrollTbl kScrollParam{0, 5};
 const SpinTbl kSpinParam{0, 1757};  // the second word is never read
+const SpinTbl kMarginSpinParam{1, 0x30523};
+EditNum gMarginNum{0, 1};
+EditInfo gMarginInfo{UI_EDIT_NUMERIC | UI_EDIT_SIGNED | UI_EDIT_MMINCH, 4, nullptr, &gMarginNum, 0xFFFF};
+EditInfo* gMarginTbl[] = {&gMarginInfo};
 const SldTbl kScaleParam{10, 100, 0};
 const StaticTextParam kNameParam{UI_STATIC_ITEMNAME, 0};
 const StaticTextParam kColonParam{UI_STATIC_RESSTR, 466};
@@ -39,6 +44,7 @@ const DspInfo kScaleDsp[] = {{kScale, 3}};
 const DspInfo kSheetsDsp[] = {{kSheets, 3}};
 const DspInfo kStapleDsp[] = {{kStaple, 3}};
 const DspInfo kDuplexDsp[] = {{kDuplex, 3}};
+const DspInfo kMarginDsp[] = {{kMargin, 3}};
 
 #define ROW(id, dsp, type, param) \
   { id, 1, dsp, type, nullptr, (LPVOID)(param), UI_ID_NONE, UI_ID_NONE, nullptr }
@@ -59,6 +65,8 @@ const ControlTbl kRows[] = {
     ROW(kDummy, kStapleDsp, UI_CTL_DUMMY, nullptr),
     ROW(UI_ID_FOLD_FRAME, kStapleDsp, UI_CTL_DUMMY, nullptr),
     ROW(kIcon, kDuplexDsp, UI_CTL_ICON, &kIconParam),
+    ROW(kMarginEdit, kMarginDsp, UI_CTL_EDIT, gMarginTbl),
+    ROW(kMarginSpin, kMarginDsp, UI_CTL_SPIN, &kMarginSpinParam),
 };
 #undef ROW
 
@@ -68,13 +76,14 @@ std::string option(const std::string& setting, const std::string& name, int meth
          (type.empty() ? "" : "\n    type: " + type) + "\n    default: 1\n    items:\n" + items;
 }
 
-// Collate offered with "On" first; four pages per sheet hidden without the
+// A top margin (0..50 mm); collate offered with "On" first; four pages per sheet hidden without the
 // stapler; ranges for the line (-10..10), the position (0..20), the delay
 // hour (0..23) and the scale (25..400); the sheet count's help; an icon on
 // the first duplex item.
 const dddqtest::Edits kModel = {
     {"\nsettings:\n",
-     "\nsettings:\n  line: {id: 1825, type: i32}\n  position: {id: 460, type: i16}\n"
+     "\nsettings:\n  margin_top: {id: 268, type: u16}\n  line: {id: 1825, type: i32}\n  position: {id: 460, "
+     "type: i16}\n"
      "  delay_hour: {id: 451, type: u8}\n  scale: {id: 1826, type: i32}\n  sheets: {id: 465, type: u8}\n"},
     {"\noptions:\n",
      "\noptions:\n" +
@@ -84,6 +93,8 @@ const dddqtest::Edits kModel = {
                 "      - {name: \"0\", value: 0}\n      - {name: \"20\", value: 20}\n") +
          option("delay_hour", "Hour", 4,
                 "      - {name: \"0\", value: 0}\n      - {name: \"23\", value: 23}\n", "u32") +
+         option("margin_top", "Top margin", 4,
+                "      - {name: \"0\", value: 0}\n      - {name: \"50\", value: 500}\n") +
          option("scale", "Scale", 4,
                 "      - {name: \"25\", value: 25}\n      - {name: \"400\", value: 400}\n") +
          option("sheets", "Sheets", 2,
@@ -130,6 +141,8 @@ class SimpleTest : public uitest::ControlPageTest {
     add(page_, u"BUTTON", kDummy, BS_GROUPBOX);
     add(page_, u"BUTTON", UI_ID_FOLD_FRAME, BS_GROUPBOX);
     add(page_, u"STATIC", kIcon, SS_ICON);
+    add(page_, u"EDIT", kMarginEdit);
+    add(page_, UPDOWN_CLASSW, kMarginSpin);
     notify(page_, PSN_SETACTIVE);
     return page_;
   }
@@ -231,6 +244,27 @@ TEST_F(SimpleTest, AnUpDownStepsFromTheTypedValueAndTheDelayHourWraps) {
   SendMessageW(item(kSpinEdit), EM_SETREADONLY, TRUE, 0);
   ASSERT_TRUE(plat_Spin(item(kSpin), 1));
   EXPECT_EQ(work(page_, kPosition), 5u);
+  notify(page_, PSN_RESET);
+}
+
+TEST_F(SimpleTest, AnUpDownWithTheItemConversionStepsInShownUnits) {
+  rec_.set(kMargin, 50);  // 5 mm in tenths
+  rec_.set(kDelayHour, 12);
+  show();
+  PlatControlState s = state(kMarginSpin);
+  EXPECT_EQ(s.minPos, 0);
+  EXPECT_EQ(s.maxPos, 50);
+  EXPECT_EQ(s.pos, 5);
+  EXPECT_EQ(text(item(kMarginEdit)), u"5");
+  ASSERT_TRUE(plat_Spin(item(kMarginSpin), 2));
+  EXPECT_EQ(work(page_, kMargin), 70u);
+  EXPECT_EQ(text(item(kMarginEdit)), u"7");
+  // The delay hour's edit selects its two digits when it takes the focus.
+  SetFocus(item(kHourEdit));
+  DWORD from = 9, to = 9;
+  SendMessageW(item(kHourEdit), EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, 2u);
   notify(page_, PSN_RESET);
 }
 
