@@ -274,7 +274,9 @@ INT uiEditSetNowDataToControl(MsgInfo* msg, const ControlTbl* row, EditInfo* inf
     const LONG v = shownValue(dialog, dm, info);
     const INT places = info->pEditNum ? (INT)info->pEditNum->dwDotPos : 0;
     const BOOL isSigned = (info->dwFlags & UI_EDIT_SIGNED) != 0;
-    if (info->dwFlags & UI_EDIT_DECIMAL)
+    // Without places the fixed-point text would end in ".0", which the edit
+    // itself would refuse on reading: such a number shows as an integer.
+    if ((info->dwFlags & UI_EDIT_DECIMAL) && places > 0)
       uiCom_FloatNumtoStr(&text, places, isSigned, 0x40, (DWORD)v);
     else
       uiNumtoStr(&text, places, isSigned, isSigned ? DDMT_LONG : DDMT_DWORD, (DWORD)v);

@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (places > 9) std::abort();
+  // The edit shows a number without places as an integer.
+  if (places == 0) return 0;
   LPWSTR again = nullptr;
   if (!uiCom_FloatNumtoStr(&again, (INT)places, text[0] == '-', 0x40, (DWORD)value)) return 0;
   std::string narrow;

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int kSizeEdit = 2001, kMarginEdit = 2002, kUserEdit = 1512, kPassEdit = 1514, kCancel = 1091,
-              kOther = 2009;
-constexpr WORD kFontSize = 385, kMargin = 268, kUser = 0x143c, kPass = 0x143e;
+constexpr int kFormDirEdit = 1539, kSizeEdit = 2001, kMarginEdit = 2002, kUserEdit = 1512, kPassEdit = 1514,
+              kCancel = 1091, kOther = 2009;
+constexpr WORD kFormDir = 1829, kFontSize = 385, kMargin = 268, kUser = 0x143c, kPass = 0x143e;
 
 EditNum gSizeNum{1, 0};
 EditInfo gSize{UI_EDIT_NUMERIC | UI_EDIT_UNSIGNED | UI_EDIT_DECIMAL | UI_EDIT_SNAP5, 6, nullptr, &gSizeNum,
@@ -31,6 +31,9 @@ EditInfo gUserInfo{UI_EDIT_TEXT | UI_EDIT_EMPTYOK, 30, &gUserRules, nullptr, 0xF
 EditInfo* gUserTbl[] = {&gUserInfo};
 EditInfo gPassInfo{UI_EDIT_TEXT | UI_EDIT_EMPTYOK | UI_EDIT_PASSWORD, 12, nullptr, nullptr, 0xFFFF};
 EditInfo* gPassTbl[] = {&gPassInfo};
+EditStr gDirRules{kDigits, nullptr, nullptr, nullptr, IDS_EDIT_FORMDIR, 0};
+EditInfo gDirInfo{UI_EDIT_TEXT | UI_EDIT_EMPTYOK, 127, &gDirRules, nullptr, 0xFFFF};
+EditInfo* gDirTbl[] = {&gDirInfo};
 
 INT gCancelResult = -1;
 // Cancel as the child dialogs' button does it: the button kind recorded,
@@ -52,11 +55,13 @@ const DspInfo kSizeDsp[] = {{kFontSize, 3}};
 const DspInfo kMarginDsp[] = {{kMargin, 3}};
 const DspInfo kUserDsp[] = {{kUser, 3}};
 const DspInfo kPassDsp[] = {{kPass, 3}};
+const DspInfo kDirDsp[] = {{kFormDir, 3}};
 const ControlTbl kRows[] = {
     {kSizeEdit, 1, kSizeDsp, UI_CTL_EDIT, nullptr, gSizeTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
     {kMarginEdit, 1, kMarginDsp, UI_CTL_EDIT, nullptr, gMarginTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
     {kUserEdit, 1, kUserDsp, UI_CTL_EDIT, nullptr, gUserTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
     {kPassEdit, 1, kPassDsp, UI_CTL_EDIT, nullptr, gPassTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
+    {kFormDirEdit, 1, kDirDsp, UI_CTL_EDIT, nullptr, gDirTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
     {kCancel, 0, nullptr, UI_CTL_BUTTON, cancelButton, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
 };
 
@@ -65,7 +70,7 @@ const ControlTbl kRows[] = {
 const dddqtest::Edits kModel = {
     {"\nsettings:\n",
      "\nsettings:\n  margin_top: {id: 268, type: u16}\n  auth_user: {id: 0x143c, type: str}\n"
-     "  auth_pass: {id: 0x143e, type: str}\n"},
+     "  auth_pass: {id: 0x143e, type: str}\n  form_dir: {id: 1829, type: str}\n"},
     {"\noptions:\n",
      "\noptions:\n"
      "  - setting: margin_top\n    name: Top margin\n    method: 4\n    default: 1\n    items:\n"
@@ -73,7 +78,9 @@ const dddqtest::Edits kModel = {
      "  - setting: auth_user\n    name: Authentication user ID\n    method: 6\n    type: u16\n    items:\n"
      "      - {name: \"0\", value: 0}\n      - {name: \"24\", value: 24}\n"
      "  - setting: auth_pass\n    name: Authentication password\n    method: 6\n    type: u16\n    items:\n"
-     "      - {name: \"0\", value: 0}\n      - {name: \"12\", value: 12}\n"},
+     "      - {name: \"0\", value: 0}\n      - {name: \"12\", value: 12}\n"
+     "  - setting: form_dir\n    name: Form folder\n    method: 6\n    type: u16\n    items:\n"
+     "      - {name: \"1\", value: 1}\n      - {name: \"127\", value: 127}\n"},
     {"name: Default font size\n    default: 12 pt\n    items:\n      - \\{name: 10 pt, value: 100\\}\n"
      "      - \\{name: 12 pt, value: 120\\}",
      "name: Default font size\n    method: 4\n    default: 1\n    items:\n      - {name: \"5\", value: 50}\n"
@@ -102,6 +109,7 @@ class EditTest : public uitest::ControlPageTest {
     margin_ = add(page_, u"EDIT", kMarginEdit);
     user_ = add(page_, u"EDIT", kUserEdit);
     pass_ = add(page_, u"EDIT", kPassEdit, ES_PASSWORD);
+    dir_ = add(page_, u"EDIT", kFormDirEdit);
     add(page_, u"BUTTON", kCancel, 0, u"Cancel");
     other_ = add(page_, u"BUTTON", kOther, 0, u"Other");
     notify(page_, PSN_SETACTIVE);
@@ -109,7 +117,7 @@ class EditTest : public uitest::ControlPageTest {
   }
   size_t boxes() { return plat_MessageBoxLog().size(); }
   HWND page_ = nullptr, size_ = nullptr, margin_ = nullptr, user_ = nullptr, pass_ = nullptr,
-       other_ = nullptr;
+       other_ = nullptr, dir_ = nullptr;
 };
 
 TEST(EditNumbers, FixedPointTexts) {
@@ -283,6 +291,24 @@ TEST_F(EditTest, TheWarningsNameTheItemAndItsLimits) {
   EXPECT_EQ(boxes(), 0u);
   EXPECT_EQ(workText(page_, kUser), u"");
   gUserRules.iMsgId = IDS_EDIT_DIGITS;
+  notify(page_, PSN_RESET);
+}
+
+TEST_F(EditTest, AFormFolderTheStampPageRefusesIsNotCheckedOnFocusLoss) {
+  show();
+  // Nine characters behind the last backslash, or blanks: left to the page.
+  for (const char16_t* folder : {u"x\\abcdefghi", u"abcdefghi", u"x\\   ", u"x\\"}) {
+    typeAndLeave(dir_, folder, other_);
+    EXPECT_EQ(boxes(), 0u) << std::string(folder, folder + 3);
+  }
+  // A name the page takes is checked against the field's rules (digits here).
+  typeAndLeave(dir_, u"x\\abcdefgh", other_);
+  auto log = plat_MessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].text.find(u"Form folder"), std::u16string::npos);
+  typeAndLeave(dir_, u"12345678", other_);
+  EXPECT_EQ(workText(page_, kFormDir), u"12345678");
+  EXPECT_EQ(boxes(), 1u);
   notify(page_, PSN_RESET);
 }
 
