@@ -1,0 +1,138 @@
+// A sheet context on the colour model for the device-query and tooltip
+// tests: the model (or a variant compiled for the test) installed with the
+// resource file in its driver directory, the scripted device-configuration
+// library registered under the model's library name, default settings, a
+// `UiData` over the printer, and dialog windows holding tables over it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dddquery/testsupport/model_fixture.h"
+#include "defaults/cdm_defaults.h"
+#include "dvq_library_fake.h"
+#include "plat/control.h"
+#include "plat/script.h"
+#include "settings/ddm_access.h"
+#include "settings/testsupport/settings_records.h"
+#include "startup/startup.h"
+#include "startup/startup_state.h"
+#include "ui_data.h"
+
+namespace uitest {
+
+inline INT_PTR CALLBACK dvqPlainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+class ColourSheetTest : public dddqtest::ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    ddm_AccessUseLinked(TRUE);
+    dev_ = &ombrtest::registerDeviceConfigFake();
+    plat_ClearDesktopLogs();
+  }
+  // A later call replaces the sheet's model (the earlier printer stays open).
+  void useModel(const dddqtest::Edits& edits = {}, const std::string& name = "C35") {
+    releaseSheet();
+    std::string primary = sample("ombrc35.ddd");
+    if (!edits.empty()) primary = compile("ombrc35", edits) + "/ombrc35.ddd";
+    printer_ = install(name, "ombrc35.ddd", {primary});
+    LPWSTR path = cdddGetFileName(printer_);
+    ASSERT_TRUE(path);
+    std::u16string dir(path);
+    GlobalFree(path);
+    dir.resize(dir.rfind(u'\\') + 1);
+    ASSERT_TRUE(plat_InstallDriverFiles(dir.c_str(), ombrtest::buildDir().c_str()));
+    dll_ = LoadLibraryExW((dir + u"ombrui.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(dll_, nullptr);
+    resetStartup();
+    resource_startToUse(dll_, nullptr);
+    h_ = open(printer_);
+    ASSERT_TRUE(h_);
+    std::u16string wname(name.begin(), name.end());
+    ASSERT_EQ(cdm_SetDefaultDevmode(h_, rec_.dm(), rec_.pd(), wname.c_str()), 1);
+    ui_.hPrinter = printer_;
+    ui_.hCddd = h_;
+    ui_.dwPermission = 1;
+    ui_.pDrvUiDoc = uiData_CreateDrvUiDoc(nullptr, 0);
+    ASSERT_TRUE(ui_.pDrvUiDoc);
+  }
+  void releaseSheet() {
+    uiData_DestroyDrvUiDoc(ui_.pDrvUiDoc);
+    ui_.pDrvUiDoc = nullptr;
+    if (dll_) {
+      resource_finishToUse();
+      resetStartup();
+      FreeLibrary(dll_);
+      dll_ = nullptr;
+    }
+  }
+  static void resetStartup() {
+    auto& s = startup::state();
+    s.count = 0;
+    s.instance = nullptr;
+    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
+    s.resource = nullptr;
+  }
+  // A dialog window of template `templateId` holding a new table over the
+  // sheet's context.
+  HWND dialog(INT templateId = 528) {
+    HWND dlg =
+        CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(templateId), nullptr, dvqPlainProc, 0);
+    EXPECT_NE(dlg, nullptr);
+    SettingData s{rec_.dm(), rec_.pd()};
+    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
+    EXPECT_NE(table, nullptr);
+    SetWindowLongPtrW(dlg, DWLP_USER, (LONG_PTR)table);
+    dialogs_.push_back(dlg);
+    return dlg;
+  }
+  MsgInfo msgOf(HWND dlg, INT dlgNo = 0) {
+    MsgInfo m{};
+    EXPECT_EQ(uiInitMsgInfo(&m, dlg, nullptr, dlgNo, WM_COMMAND, UI_WND_ROOT), 1);
+    return m;
+  }
+  void TearDown() override {
+    for (HWND dlg : dialogs_) {
+      LParamTbl* table = uiTabGetUiLParamTblPtr(dlg);
+      uiLParamDeleteLParamTbl(&table);
+      DestroyWindow(dlg);
+    }
+    uiData_ReleasePortName(&ui_);
+    releaseSheet();
+    ddm_AccessUseLinked(FALSE);
+    ModelTest::TearDown();
+  }
+  // A device with the colour model's options, 512 MB and three trays.
+  void scriptDevice() {
+    auto& d = *dev_;
+    d.strings["_DEVARO_NetworkAddress#0"] = "192.0.2.7";
+    d.booleans["DuplexUnit#0"] = 1;
+    d.booleans["Finisher#0"] = 0;
+    d.booleans["PaperFeedUnit#0"] = 0;
+    d.integers["MemorySize#0"] = 512;
+    d.integers["NumberOfInputTray#0"] = 3;
+    setTray(0, 1, 1, 297000, 210000, "Plain paper");
+    setTray(1, 2, 1, -1, 100, "Thick paper");
+    setTray(2, 5, 1, 297000, 210000, "Plain paper");
+  }
+  void setTray(DWORD i, LONG index, LONG direction, LONG feed, LONG xfeed, const std::string& type) {
+    auto& d = *dev_;
+    auto k = [&](const char* n) { return std::string(n) + "#" + std::to_string(i); };
+    d.integers[k("InputTrayIndex")] = index;
+    d.integers[k("InputTrayMediaDirection")] = direction;
+    d.integers[k("InputTrayMediaDimFeedDirChosen")] = feed;
+    d.integers[k("InputTrayMediaDimXFeedDirChosen")] = xfeed;
+    d.strings[k("InputTrayMediaType")] = type;
+  }
+  ombrtest::SettingsRecords rec_;
+  HANDLE printer_ = nullptr;
+  CdddHandle* h_ = nullptr;
+  HMODULE dll_ = nullptr;
+  UiData ui_{};
+  std::vector<HWND> dialogs_;
+  ombrtest::dvqfake::Device* dev_ = nullptr;
+};
+
+}  // namespace uitest
