@@ -9,7 +9,3 @@
 // ---- Control types ----------------------------------------------------------------
 // The types' handlers take no message yet: each answers the neutral 0.
 INT uiButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }
-
-// ---- Device query -----------------------------------------------------------------
-// Nothing is opened yet: the web page cannot be shown.
-INT uiDvqDsp_DispEWSWindow(MsgInfo*) { return 0; }

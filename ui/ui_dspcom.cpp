@@ -6,9 +6,9 @@
 #include "selitem/selitem.h"
 #include "settings/ddm_access.h"
 #include "ui_com.h"
+#include "ui_dvq.h"
 #include "ui_font.h"
 #include "ui_sheet.h"
-#include "ui_standins.h"
 #include "util/uicom.h"
 
 namespace {
