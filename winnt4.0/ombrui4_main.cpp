@@ -3,6 +3,7 @@
 #include "plat/win.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
+#include "ttlist.h"
 #include "upgrade/upgrade.h"
 
 DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserved) {
@@ -11,7 +12,10 @@ DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserve
     startup_SetBuild(STARTUP_BUILD_NT4);
     resource_startToUse(module, nullptr);
     ddm_AccessInit(module);
-    // TODO(TrueType family list): the list file is written here.
+    // The kernel-mode graphics DLL reads the installed TrueType families
+    // from this file; a failure leaves the old list (or none), which only
+    // costs the kernel build its TrueType choices.
+    SetSystemTrueTypeFontFamilyList(nullptr);
   } else if (reason == DLL_PROCESS_DETACH) {
     resource_finishToUse();
     ddm_AccessEnd();

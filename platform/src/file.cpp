@@ -727,7 +727,9 @@ BOOL WINAPI CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists) {
   return TRUE;
 }
 
-BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR newName) {
+BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR newName) { return MoveFileExW(existing, newName, 0); }
+
+BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags) {
   std::string from, to;
   if (!hostOf(existing, from) || !hostOf(newName, to)) return FALSE;
   auto& f = files();
@@ -737,9 +739,24 @@ BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR newName) {
     setMissing(from);
     return FALSE;
   }
-  if (kindOf(to) != Kind::None) {
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return FALSE;
+  const Kind dst = kindOf(to);
+  if (dst != Kind::None) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) || src == Kind::Dir) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    // Only a closed, writable file is replaced; the old one goes in the
+    // same step, so a reader sees the old or the new file, never neither.
+    if (dst == Kind::Dir || (attributesLocked(to, dst) & FILE_ATTRIBUTE_READONLY) ||
+        f.deletePending.count(to)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (f.open.count(to)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+    f.attributes.erase(to);
   }
   if (!parentExists(to)) {
     SetLastError(ERROR_PATH_NOT_FOUND);

@@ -10,6 +10,7 @@
 #include "ddi/services.h"
 #include "devfont.h"
 #include "job/job_ctrl.h"
+#include "util/ttfamily.h"
 #include "xl_ops.h"
 #include "xltext.h"
 #include "xltext_float.h"
@@ -18,24 +19,6 @@ namespace {
 
 constexpr FLOAT kPi = 3.141592f;
 constexpr FLOAT kHalfPi = 1.570796f;
-
-struct FamilyWalk {
-  LPWSTR out = nullptr;
-  size_t used = 0;
-  size_t chars = 0;
-};
-
-int CALLBACK EnumFontFamilyProc(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM param) {
-  auto* walk = (FamilyWalk*)param;
-  if (!(type & TRUETYPE_FONTTYPE_ENUM) || !lf) return 1;
-  const size_t n = (size_t)lstrlenW(lf->lfFaceName) + 1;
-  if (walk->out) {
-    if (walk->used + n > walk->chars) return 0;
-    memcpy(walk->out + walk->used, lf->lfFaceName, n * sizeof(WCHAR));
-  }
-  walk->used += n;
-  return 1;
-}
 
 }  // namespace
 
@@ -207,19 +190,4 @@ BOOL xltext_EngineEmboldens(void) {
   return VerifyVersionInfoW(&v, VER_MAJORVERSION | VER_MINORVERSION, mask);
 }
 
-LPWSTR GetSystemTrueTypeFontFamilyList(HDEV) {
-  HWND desktop = GetDesktopWindow();
-  HDC dc = GetDC(desktop);
-  if (!dc) return nullptr;
-  FamilyWalk walk;
-  EnumFontFamiliesW(dc, nullptr, EnumFontFamilyProc, (LPARAM)&walk);
-  walk.chars = walk.used;
-  walk.used = 0;
-  walk.out = (LPWSTR)GlobalAlloc(GPTR, (walk.chars + 1) * sizeof(WCHAR));
-  if (walk.out && EnumFontFamiliesW(dc, nullptr, EnumFontFamilyProc, (LPARAM)&walk) == 0) {
-    GlobalFree((HGLOBAL)walk.out);
-    walk.out = nullptr;
-  }
-  ReleaseDC(desktop, dc);
-  return walk.out;
-}
+LPWSTR GetSystemTrueTypeFontFamilyList(HDEV) { return ttfamily_CollectList(nullptr); }

@@ -3,6 +3,8 @@
 // for the capabilities of a sample model.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,80 @@ TEST_F(Ombrui4Capabilities, NoColourProfileQuery) {
   ASSERT_NE(module_, nullptr);
   EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(module_, "DrvQueryColorProfile")), nullptr);
   EXPECT_NE(reinterpret_cast<void*>(GetProcAddress(module_, "DllInitialize")), nullptr);
+}
+
+// The TrueType family list that ombrui4 writes at each load for the
+// kernel-mode graphics DLL.
+class Ombrui4FamilyList : public Ombrui4Capabilities {
+ protected:
+  void TearDown() override {
+    plat_SetFontFamilies(nullptr, 0);
+    Ombrui4Capabilities::TearDown();
+  }
+  static std::string listPath() {
+    WCHAR dir[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+    return plat_HostPath((std::u16string(dir, n) + u"\\qmxttpcl.tmp").c_str());
+  }
+  static std::string fileBytes() {
+    std::ifstream in(listPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void reload() {
+    ASSERT_TRUE(FreeLibrary(module_));
+    std::string dir = plat_DriverDirectory(2);
+    std::u16string dll(dir.begin(), dir.end());
+    module_ = LoadLibraryW((dll + u"ombrui4.dll").c_str());
+    ASSERT_NE(module_, nullptr);
+  }
+};
+
+std::string utf16(const std::u16string& s) { return std::string((const char*)s.data(), s.size() * 2); }
+
+TEST_F(Ombrui4FamilyList, TrueTypeFamiliesOnlyWithTheirByteCount) {
+  const PlatFontFamily families[] = {{"Arial", PLAT_FONT_TRUETYPE, "DejaVu Sans", 0},
+                                     {"System", PLAT_FONT_RASTER, "DejaVu Sans", 0},
+                                     {"Symbol", PLAT_FONT_TRUETYPE, "DejaVu Sans", 2},
+                                     {"Modern", PLAT_FONT_VECTOR, "DejaVu Sans", 0}};
+  ASSERT_TRUE(plat_SetFontFamilies(families, 4));
+  install("C35", "ombrc35.ddd");
+  ASSERT_NE(module_, nullptr);
+  const std::string bytes = fileBytes();
+  ASSERT_EQ(bytes.size(), 32u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\x1c\0\0\0", 4));  // 28
+  EXPECT_EQ(bytes.substr(4), utf16(std::u16string(u"Arial\0Symbol\0\0", 14)));
+
+  // A second load writes the list again, now of the families installed then.
+  const PlatFontFamily one[] = {{"Times New Roman", PLAT_FONT_TRUETYPE, "DejaVu Serif", 0}};
+  ASSERT_TRUE(plat_SetFontFamilies(one, 1));
+  reload();
+  EXPECT_EQ(fileBytes().substr(4), utf16(std::u16string(u"Times New Roman\0\0", 17)));
+}
+
+TEST_F(Ombrui4FamilyList, AListInUseIsKeptWholeAndNoWorkFileIsLeft) {
+  install("C35", "ombrc35.ddd");
+  ASSERT_NE(module_, nullptr);
+  const std::string before = fileBytes();
+  ASSERT_GT(before.size(), 6u);
+  // The kernel-mode DLL is reading the list while another process loads
+  // ombrui4: the new list cannot replace it, and the reader's file stays
+  // whole rather than being emptied under it.
+  WCHAR dir[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  const std::u16string path = std::u16string(dir, n) + u"\\qmxttpcl.tmp";
+  HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  const PlatFontFamily one[] = {{"Times New Roman", PLAT_FONT_TRUETYPE, "DejaVu Serif", 0}};
+  ASSERT_TRUE(plat_SetFontFamilies(one, 1));
+  reload();
+  CloseHandle(reader);
+  EXPECT_EQ(fileBytes(), before);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((std::u16string(dir, n) + u"\\qmxttpcl.*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::u16string(found.cFileName), u"qmxttpcl.tmp");
+  EXPECT_FALSE(FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 }  // namespace

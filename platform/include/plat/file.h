@@ -110,6 +110,10 @@ PLATAPI BOOL WINAPI SetEndOfFile(HANDLE file);
 PLATAPI BOOL WINAPI DeleteFileW(LPCWSTR name);
 PLATAPI BOOL WINAPI CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists);
 PLATAPI BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR newName);
+// MOVEFILE_REPLACE_EXISTING replaces a closed, writable file in one step
+// (ERROR_SHARING_VIOLATION while it is open); other flags are ignored.
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags);
 PLATAPI BOOL WINAPI CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES sa);
 PLATAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR path);
 PLATAPI DWORD WINAPI GetFileAttributesW(LPCWSTR name);
