@@ -303,12 +303,33 @@ TEST_F(OmbruiSheet, TheShellsPreferencesStoreForThePrinter) {
 }
 
 TEST_F(OmbruiSheet, CancelReturnsCancelAndTouchesNothing) {
+  int button = IDCANCEL;
   plat_SetModalHandler([&](const PlatModal& m) {
-    if (m.kind == PLAT_MODAL_SHEET) plat_Click(GetDlgItem(m.window, IDCANCEL));
+    if (m.kind == PLAT_MODAL_SHEET) plat_Click(GetDlgItem(m.window, button));
   });
   std::vector<BYTE> out(kAppSize, 0xAB);
   EXPECT_EQ(documentProperties(nullptr, dm(out), nullptr, DM_PROMPT | DM_COPY), IDCANCEL);
   EXPECT_EQ(out, std::vector<BYTE>(kAppSize, 0xAB));
+  // The advanced form answers 1 for OK and 0 for Cancel.
+  auto advanced = fn<AdvancedPropertiesFn>("DrvAdvancedDocumentProperties");
+  EXPECT_EQ(advanced(nullptr, printer_, name(), dm(out), nullptr), 0);
+  EXPECT_EQ(out, std::vector<BYTE>(kAppSize, 0xAB));
+  button = IDOK;
+  EXPECT_EQ(advanced(nullptr, printer_, name(), dm(out), nullptr), 1);
+  EXPECT_EQ(dm(out)->dmDriverExtra, 1360);
+  // The sheet entry without the library's record is the service without a
+  // sheet; the printer sheet needs its record.
+  auto sheet = fn<PropSheetFn>("DrvDocumentPropertySheets");
+  std::vector<BYTE> copy = devmodeBuffer();
+  DOCUMENTPROPERTYHEADER header{
+      PLAT_DOCUMENTPROPERTYHEADER_SIZE, 0, printer_, name(), nullptr, dm(copy), 0, DM_COPY};
+  EXPECT_EQ(sheet(nullptr, (LPARAM)&header), 1);
+  EXPECT_EQ(header.cbOut, kAppSize);
+  std::vector<BYTE> silent = devmodeBuffer();
+  ASSERT_EQ(documentProperties(nullptr, dm(silent), nullptr, DM_COPY), IDOK);
+  EXPECT_EQ(copy, silent);
+  EXPECT_EQ(sheet(nullptr, 0), -1);
+  EXPECT_EQ(fn<PropSheetFn>("DrvDevicePropertySheets")(nullptr, (LPARAM)&header), -1);
   // Without the common property-sheet library no sheet is shown.
   plat_SetBuiltinModuleMissing("compstui.dll", TRUE);
   EXPECT_LT(documentProperties(nullptr, dm(out), nullptr, DM_PROMPT | DM_COPY), 0);
