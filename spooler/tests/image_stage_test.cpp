@@ -287,22 +287,29 @@ TEST_F(HeldImages, Palettes) {
     Bytes palette;
     int space;
     Bytes sent;
+    uint8_t depth;
   };
   const Case cases[] = {
-      {"black and white, ROP 0x88", 0x88, {0, 0, 0, 255, 255, 255}, 1, {0, 255}},
-      {"black and white, source copy", 204, {0, 0, 0, 255, 255, 255}, 2, {0, 0, 0, 255, 255, 255}},
-      {"colour", 0x88, {0x10, 0x20, 0xF0, 255, 255, 255}, 2, {0xF0, 0x20, 0x10, 255, 255, 255}},
+      {"black and white, ROP 0x88", 0x88, {0, 0, 0, 255, 255, 255}, 1, {0, 255}, 2},
+      {"black and white, source copy", 204, {0, 0, 0, 255, 255, 255}, 2, {0, 0, 0, 255, 255, 255}, 2},
+      {"colour", 0x88, {0x10, 0x20, 0xF0, 255, 255, 255}, 2, {0xF0, 0x20, 0x10, 255, 255, 255}, 2},
+      {"1-bit black and white, ROP 0x88", 0x88, {0, 0, 0, 255, 255, 255}, 1, {0, 255}, 0},
   };
-  const Bytes rows = {0x01, 0x00, 0x01, 0x01, 0x00, 0x00};  // 6 x 1 at 8 bits
+  // 6 pixels a row, 2 rows: 8-bit indexes, or 1-bit as the kernel packs them.
+  const Bytes bytes8 = {0x01, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01};
+  const Bytes bits1 = {0xB0, 0x5C};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(feed([&](XlWriter* w) { xl_setrop(w, c.rop); }), 1);
-    const pxl::Job job = run(Image{6, 1, 2, 2, c.palette, rows});
+    const Bytes& rows = c.depth == 0 ? bits1 : bytes8;
+    const pxl::Job job = run(Image{6, 2, 2, c.depth, c.palette, rows});
     ASSERT_EQ(job.tags(), (Tags{0x6A, 0xB0, 0xB1, 0xB2}));
     EXPECT_EQ(job.ops[0].num(3), c.space);
     EXPECT_EQ(job.ops[0].find(6)->value.bytes(), c.sent);
     EXPECT_EQ(job.ops[1].num(100), 1);
-    EXPECT_EQ(readImage(job).data, padded(rows, 6, 1, 1, false));
+    EXPECT_EQ(job.ops[1].num(98), c.depth);
+    const uint32_t rowBytes = c.depth == 0 ? 1 : 6;
+    EXPECT_EQ(readImage(job).data, padded(rows, rowBytes, 2, 1, false));
   }
 }
 
