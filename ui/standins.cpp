@@ -5,7 +5,3 @@
 #include "formreentry.h"
 #include "ui_ctltbl.h"
 #include "ui_standins.h"
-
-// ---- Control types ----------------------------------------------------------------
-// The types' handlers take no message yet: each answers the neutral 0.
-INT uiButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }

@@ -1,5 +1,6 @@
 #include "ui_engine.h"
 
+#include "ctl_button.h"
 #include "forms/forms.h"
 #include "merge/cdm_merge.h"
 #include "settings/ddm_access.h"
@@ -99,11 +100,14 @@ const UiMsgFnc FncTbl_ChildDlg[UI_SLOT_COUNT] = UI_FNC_TABLE(uiMsg_InitDialogChi
 #undef UI_FNC_TABLE
 
 const ControlTbl UiIdTblComButton[5] = {
-    {1092, 0, nullptr, UI_CTL_BUTTON, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
-    {1091, 0, nullptr, UI_CTL_BUTTON, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
-    {IDCANCEL, 0, nullptr, UI_CTL_BUTTON, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
-    {1090, 0, nullptr, UI_CTL_BUTTON, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
-    {1341, 0, nullptr, UI_CTL_BUTTON, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
+    {1092, 0, nullptr, UI_CTL_BUTTON, nullptr, (LPVOID)&UiBtnParamOK, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
+    {1091, 0, nullptr, UI_CTL_BUTTON, nullptr, (LPVOID)&UiBtnParamCancel, UI_ID_NONE, UI_ID_NONE,
+     &kKeepEnabled},
+    {IDCANCEL, 0, nullptr, UI_CTL_BUTTON, nullptr, (LPVOID)&UiBtnParamCancel, UI_ID_NONE, UI_ID_NONE,
+     &kKeepEnabled},
+    {1090, 0, nullptr, UI_CTL_BUTTON, nullptr, (LPVOID)&UiBtnParamDefault, UI_ID_NONE, UI_ID_NONE, nullptr},
+    {1341, 0, nullptr, UI_CTL_BUTTON, nullptr, (LPVOID)&UiBtnParamHelp, UI_ID_NONE, UI_ID_NONE,
+     &kKeepEnabled},
 };
 
 INT uiMsg_GetMsgFncTemplete(UINT message, WPARAM, LPARAM lParam, SHORT kind, UiMsgFnc* handler, WORD* slot) {
