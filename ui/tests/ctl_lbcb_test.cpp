@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kList = 3001, kMany = 3002, kCombo = 3003, kEditCombo = 3004;
 constexpr WORD kPaper = 8, kOrientation = 7, kDuplex = 16, kStaple = 320, kPunch = 341, kCollate = 18,
-               kFontSize = 385;
+               kFontSize = 385, kReverse = 1312, kLightColours = 1289;
 constexpr int kTemplate = 520;
 
 const DspInfo kPaperInfo[] = {{kPaper, 3}};
@@ -29,6 +29,7 @@ const DspInfo kOrientationInfo[] = {{kOrientation, 3}};
 const DspInfo kDuplexInfo[] = {{kDuplex, 3}};
 const DspInfo kStapleInfo[] = {{kStaple, 3}};
 const DspInfo kFontSizeInfo[] = {{kFontSize, 3}};
+const DspInfo kSwitches[] = {{kReverse, 3}, {kLightColours, 3}, {kCollate, 3}};
 const DspInfo kOptions[] = {{kStaple, 3}, {kPunch, 3}, {kCollate, 3}};
 
 const LbCbParam kOptList = {
@@ -57,11 +58,18 @@ const ControlTbl kRows1[] = {
     ROW(kMany, kStapleInfo, UI_CTL_LISTBOX, &LbCbNormal),
     ROW(kEditCombo, kFontSizeInfo, UI_CTL_COMBOBOX, &kFontSizeList),
 };
+// Dialog 2: on/off settings, lines replaced in place.
+const LbCbParam kSwitchList = {
+    UI_LBCB_MODE_MANY, UI_LBCB_COL_NAME | UI_LBCB_COL_VALUE, 200, UI_LBCB_ONOFF | UI_LBCB_INPLACE, nullptr,
+    {nullptr}};
+const ControlTbl kRows2[] = {ROW(kMany, kSwitches, UI_CTL_LISTBOX, &kSwitchList)};
 ControlInfo gInfo0{kRows0, 3, 0, nullptr, nullptr, 0};
 ControlInfo gInfo1{kRows1, 3, 0, nullptr, nullptr, 0};
 WndInfo gPage0{0, &gInfo0, nullptr};
+ControlInfo gInfo2{kRows2, 1, 0, nullptr, nullptr, 0};
 WndInfo gPage1{1, &gInfo1, nullptr};
-WndInfo* const gList[] = {&gPage0, &gPage1};
+WndInfo gPage2{2, &gInfo2, nullptr};
+WndInfo* const gList[] = {&gPage0, &gPage1, &gPage2};
 
 int gDlgNo = 0;
 
@@ -100,7 +108,7 @@ class LbCbTest : public uitest::SheetTest {
   }
   void use(const std::string& extraRules = "", dddqtest::Edits edits = {}) {
     if (!extraRules.empty()) edits.push_back({"\nconstraints:\n", "\n" + rules(extraRules)});
-    useColourModel(edits, gList, 2);
+    useColourModel(edits, gList, 3);
   }
   HINSTANCE res() { return resource_get_hInstance(); }
   HWND page(int dlgNo) {
@@ -297,6 +305,37 @@ TEST_F(LbCbTest, AnEditableComboChecksWhatIsTypedBeforeThePageIsLeft) {
   ASSERT_TRUE(plat_Type(combo, u"9.5", TRUE));
   EXPECT_EQ(notify(p, PSN_KILLACTIVE), 0);
   EXPECT_EQ(work(p, kFontSize), 95u);
+  notify(p, PSN_RESET);
+}
+
+TEST_F(LbCbTest, OnOffLinesToggleBySelectionAndSpaceAndShowTheirIcons) {
+  use();
+  HWND p = page(2);
+  notify(p, PSN_SETACTIVE);
+  HWND many = GetDlgItem(p, kMany);
+  auto icons = [&] {
+    std::vector<int> out;
+    for (auto& l : state(p, kMany).lines) out.push_back(plat_PictureResourceNumber((HANDLE)l.data));
+    return out;
+  };
+  EXPECT_EQ(lines(p, kMany),
+            (std::vector<std::u16string>{u"Reverse order\tOff", u"Count light colours as colour\tOff",
+                                         u"Collate\tOff"}));
+  EXPECT_EQ(icons(), (std::vector<int>{IDI_LBCB_OFF, IDI_LBCB_OFF, IDI_LBCB_OFF}));
+  ASSERT_TRUE(plat_SelectLine(many, 0, PLAT_DROPDOWN_KEEP));
+  EXPECT_EQ(work(p, kReverse), 1u);
+  EXPECT_EQ(lines(p, kMany)[0], u"Reverse order\tOn");
+  EXPECT_EQ(icons(), (std::vector<int>{IDI_LBCB_ON, IDI_LBCB_OFF, IDI_LBCB_OFF}));
+  ASSERT_TRUE(plat_SelectLine(many, 2, PLAT_DROPDOWN_KEEP));
+  EXPECT_EQ(work(p, kCollate), 1u);
+  EXPECT_EQ(state(p, kMany).selection, 2);
+  // Space toggles the selected line back.
+  ASSERT_TRUE(plat_Key(many, VK_SPACE));
+  EXPECT_EQ(work(p, kCollate), 0u);
+  EXPECT_EQ(lines(p, kMany),
+            (std::vector<std::u16string>{u"Reverse order\tOn", u"Count light colours as colour\tOff",
+                                         u"Collate\tOff"}));
+  EXPECT_EQ(icons(), (std::vector<int>{IDI_LBCB_ON, IDI_LBCB_OFF, IDI_LBCB_OFF}));
   notify(p, PSN_RESET);
 }
 
