@@ -865,8 +865,9 @@ INT bmp_InitLCC(HINSTANCE resource, HWND dialog) {
   return BMP_OK;
 }
 
-INT bmp_EndLCC(HWND dialog) {
-  UiData* ui = uiGetUiData(dialog);
+INT bmp_EndLCC(HWND dialog) { return bmp_FreeLccSource(uiGetUiData(dialog)); }
+
+INT bmp_FreeLccSource(UiData* ui) {
   if (!ui || !ui->pLccSource) return 0;
   BmpLccSource* src = ui->pLccSource;
   ui->pLccSource = nullptr;

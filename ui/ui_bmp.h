@@ -186,6 +186,8 @@ INT MakeDDBandPalette(HINSTANCE resource, HWND control, INT bitmapId, HBITMAP* b
 INT bmp_InitLCC(HINSTANCE resource, HWND dialog);
 // Frees it: 1 when one was held, else 0.
 INT bmp_EndLCC(HWND dialog);
+// The same for a sheet's data (the sheet's end frees what a page left).
+INT bmp_FreeLccSource(UiData* uiData);
 // The three adjustments of an object kind (0 text, 1 graphics, 2 image, 3
 // all), the colour mode and quality: 0, 3 unreadable, 6 bad kind.
 INT GetLCCValue(LPVOID devmode, LPVOID printerData, INT kind, SHORT values[3], DWORD* colourMode,

@@ -1,5 +1,6 @@
 #include "ui_sheetglue.h"
 
+#include "ui_bmp.h"
 #include "ui_usersel.h"
 
 void destroyUiLParam(LParamTbl* table) {
@@ -12,6 +13,7 @@ void destroyUiLParam(LParamTbl* table) {
     uiData_ReleasePortName(uiData);
     uiComAllConstCheckDestroy(&uiData->pAllConstCheck);
     uiData_DeleteAllBmpBgInfo(uiData->pBmpBgInfo);
+    bmp_FreeLccSource(uiData);
     uiFreeToolTip(uiData);
     uiData_FreeRootTabTitle(uiData);
     GlobalFree(uiData);
