@@ -34,6 +34,7 @@
 // wider than their 32-bit forms on a 64-bit host; none is ever stored.
 #pragma once
 #include "cddd/cddd.h"
+#include "ctl_lbcb.h"
 #include "plat/win.h"
 #include "ui_records.h"
 
@@ -139,6 +140,11 @@ INT uiDvqDsp_SearchChangedId(const WORD* ids);
 INT uiDvqDsp_OwnerDrawTrayLcbx(MsgInfo* msg, const ControlTbl* row, DRAWITEMSTRUCT* draw, INT index, INT x,
                                INT y);
 
+// The draw callback of the tray lists: the line through uiLbCbDrawItem with
+// uiDvqDsp_OwnerDrawTrayLcbx as its text function.
+INT uiDvqDsp_PaperTrayLcbxCustomDisp(MsgInfo* msg, DRAWITEMSTRUCT* item, const ControlTbl* row,
+                                     const LbCbParam* param, INT index);
+
 // ---- Tables ------------------------------------------------------------------------
 
 struct ConfigUserDefSizeRow {
@@ -156,3 +162,12 @@ struct ConfigNamingRow {
 };
 static_assert(sizeof(ConfigNamingRow) == 4);
 extern const ConfigNamingRow ConfigNaming[5];
+
+// The tray lists' parameters: normal mode with constraint markers, drawn by
+// uiDvqDsp_PaperTrayLcbxCustomDisp (paper tray list, paper source, cover,
+// transparency-sheet and cover-insert trays).
+extern const LbCbParam LbCbPapTrayLst;
+extern const LbCbParam LbCbPprSource;
+extern const LbCbParam LbCbCovBin;
+extern const LbCbParam LbCbOhpBin;
+extern const LbCbParam LbCbCovIBin;

@@ -27,6 +27,18 @@ const ConfigNamingRow ConfigNaming[5] = {
     {13, 0x1901}, {14, 0x1902}, {15, 0x1903}, {16, 0x1904}, {17, 0x1905},
 };
 
+#define TRAY_LIST_PARAM                                                      \
+  {                                                                          \
+    UI_LBCB_MODE_NORMAL, 0, 0, UI_LBCB_BITMAP | UI_LBCB_DRAWFUNC, nullptr, { \
+      .pfnDraw = uiDvqDsp_PaperTrayLcbxCustomDisp                            \
+    }                                                                        \
+  }
+const LbCbParam LbCbPapTrayLst = TRAY_LIST_PARAM;
+const LbCbParam LbCbPprSource = TRAY_LIST_PARAM;
+const LbCbParam LbCbCovBin = TRAY_LIST_PARAM;
+const LbCbParam LbCbOhpBin = TRAY_LIST_PARAM;
+const LbCbParam LbCbCovIBin = TRAY_LIST_PARAM;
+
 namespace {
 
 LPCWSTR readText(const MsgInfo* msg, WORD id) {
@@ -300,4 +312,9 @@ INT uiDvqDsp_OwnerDrawTrayLcbx(MsgInfo* msg, const ControlTbl* row, DRAWITEMSTRU
   else
     dspPaperType(msg, draw->hDC, row->iResId, bin, y, columns.right, right);
   return 1;
+}
+
+INT uiDvqDsp_PaperTrayLcbxCustomDisp(MsgInfo* msg, DRAWITEMSTRUCT* item, const ControlTbl* row,
+                                     const LbCbParam* param, INT index) {
+  return uiLbCbDrawItem(msg, item, row, param, index, uiDvqDsp_OwnerDrawTrayLcbx);
 }

@@ -14,64 +14,8 @@
 
 namespace {
 
-const char* kSettings = R"(  memory:          {id: 0x1103, type: u8}
-  tray1_pos:       {id: 0x1201, type: bool}
-  tray2_pos:       {id: 0x1203, type: bool}
-  tray3_pos:       {id: 0x1202, type: bool}
-  manual_pos:      {id: 0x1205, type: bool}
-  lct_pos:         {id: 0x1208, type: bool}
-  tray1_paper:     {id: 0x1801, type: u16}
-  tray3_paper:     {id: 0x1802, type: u16}
-  tray2_paper:     {id: 0x1803, type: u16}
-  lct_paper:       {id: 0x1807, type: u16}
-  tray1_orient:    {id: 0x1810, type: u16}
-  tray3_orient:    {id: 0x1811, type: u16}
-  tray2_orient:    {id: 0x1812, type: u16}
-  lct_orient:      {id: 0x1816, type: u16}
-)";
-
-std::string areaOption(const char* setting, int x1, int y1, int x2, int y2) {
-  char text[256];
-  std::snprintf(
-      text, sizeof text,
-      "  - setting: %s\n    name: %s area\n    items:\n      - {name: Area, value: 1, size: [[%d, %d], "
-      "[%d, %d]]}\n",
-      setting, setting, x1, y1, x2, y2);
-  return text;
-}
-
-std::string trayOptions(const char* tray, const std::string& firstName) {
-  return std::string("  - setting: ") + tray + "_paper\n    name: " + tray + " paper\n    items:\n" +
-         "      - {name: \"" + firstName + "\", value: 0}\n      - {name: \"A4 \", value: 9}\n" +
-         "      - {name: A3, value: 8}\n  - setting: " + tray + "_orient\n    name: " + tray +
-         " feed\n    items:\n      - {name: Portrait, value: 1}\n      - {name: Landscape, value: 2}\n";
-}
-
 class TrayTipTest : public uitest::ColourSheetTest {
  protected:
-  void useTrayModel() {
-    std::string options = "options:\n" + areaOption("tray1_pos", 10, 20, 40, 30) +
-                          areaOption("tray2_pos", 10, 40, 40, 50) + areaOption("tray3_pos", 10, 60, 40, 70) +
-                          areaOption("manual_pos", 50, 20, 90, 30) + areaOption("lct_pos", 50, 40, 90, 50) +
-                          trayOptions("tray1", "Auto size") + trayOptions("tray2", "Auto size") +
-                          trayOptions("tray3", std::string(150, 'L')) + trayOptions("lct", "Auto size");
-    useModel({{"  memory:          \\{id: 0x1103, type: u8\\}\n", kSettings},
-              {"\noptions:\n", "\n" + options},
-              {"\noutput_trays:",
-               "  - {id: 11, name: LCT, size: {min: [1820, 2570], max: [2970, 4200]}, "
-               "media_source: 8, papers: [9], feeds: [3], duplex: 0, second: LCT}\n\n"
-               "output_trays:"}});
-  }
-  // Sets a value in the settings and in the working settings of every dialog.
-  void set(WORD id, WORD type, DWORD value) {
-    DWORD size = type == 1 ? 4 : 2;
-    ASSERT_EQ(ddm_SetValue(id, rec_.dm(), rec_.pd(), type, size, &value), 0) << id;
-    for (HWND dlg : dialogs_) {
-      LPVOID dm = nullptr, pd = nullptr;
-      ASSERT_EQ(uiGetDdmPrtDataByHDlg(dlg, &dm, &pd), 1);
-      ASSERT_EQ(ddm_SetValue(id, dm, pd, type, size, &value), 0) << id;
-    }
-  }
   // A dialog with the printer picture at (50, 60).
   HWND pictureDialog() {
     HWND dlg = dialog();
@@ -93,7 +37,7 @@ class TrayTipTest : public uitest::ColourSheetTest {
 };
 
 TEST_F(TrayTipTest, ToolsAnswerOverInstalledTraysWithTheirPaper) {
-  useTrayModel();
+  useModel(uitest::trayModelEdits());
   set(0x1201, 1, 1);
   set(0x1203, 1, 0);
   set(0x1202, 1, 1);
@@ -155,7 +99,7 @@ TEST_F(TrayTipTest, ToolsAnswerOverInstalledTraysWithTheirPaper) {
 }
 
 TEST_F(TrayTipTest, AFailedRefreshKeepsTheRowsAfterIt) {
-  useTrayModel();
+  useModel(uitest::trayModelEdits());
   for (WORD id : {0x1201, 0x1202, 0x1205, 0x1001}) set(id, 1, 1);
   set(0x1203, 1, 0);
   set(0x1801, 3, 9);
@@ -185,7 +129,7 @@ TEST_F(TrayTipTest, AFailedRefreshKeepsTheRowsAfterIt) {
 }
 
 TEST_F(TrayTipTest, NoPictureOrNoRecordRefreshesNothing) {
-  useTrayModel();
+  useModel(uitest::trayModelEdits());
   HWND plain = dialog();
   MsgInfo msg = msgOf(plain);
   EXPECT_EQ(uiAddtooltoToolTip(plain), 0);
