@@ -37,9 +37,10 @@
 // as the application allows the job to be spooled as EMF (setting 1333 on
 // unless --set says otherwise), builds the job-control header itself and
 // hands it to the graphics DLL.
-// The NT 4.0 printer-interface DLL has no document events yet: on that path
-// the graphics DLL builds the job-control header itself and no stamps or
-// header texts are drawn by the printer-interface side.
+// A printer-interface DLL without document events (ombrui4 has none yet)
+// leaves the job-control header to the graphics DLL, draws no stamps,
+// watermarks or header texts, and cannot hand fax recipients to the job:
+// the summary says so, and --fax-to is refused on such a path.
 // Exit status: 0 printed, 1 the job failed (the reason on standard error),
 // 2 wrong usage or a script error (with its line).
 #include <algorithm>
@@ -458,6 +459,25 @@ HANDLE installed(const Options& o, const std::string& build) {
   return printer;
 }
 
+// Whether the installed printer-interface DLL has document events.
+bool hasDocumentEvents(const Options& o) {
+  const std::u16string ui = wide(plat_DriverDirectory(o.driver->version)) + wide(o.driver->ui);
+  HMODULE module = LoadLibraryW((LPCWSTR)ui.c_str());
+  if (!module) return false;
+  const bool has = GetProcAddress(module, "DrvDocumentEvent") != nullptr;
+  FreeLibrary(module);
+  return has;
+}
+
+// The summary's first lines: the printer and the path the job took.
+void printPath(const Options& o, bool events) {
+  std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
+  std::printf("Path:     %s\n", o.driver->path);
+  if (!events)
+    std::printf("Events:   none: %s has no document events (no stamps, watermarks or header texts drawn)\n",
+                o.driver->ui);
+}
+
 // ---- drawing -------------------------------------------------------------------------------
 
 class Painter {
@@ -827,6 +847,11 @@ int run(int argc, char** argv) {
       std::printf("Job:      %ju bytes in %s\n", size, o.output.c_str());
       return 0;
     }
+    const bool events = hasDocumentEvents(o);
+    if (!events && !o.faxTo.empty())
+      throw Usage(std::string("--fax-to: the recipients reach the job through the printer-interface DLL's "
+                              "document events, which ") +
+                  o.driver->ui + " does not have");
     if (!o.stampBitmap.empty()) copyIn(o.stampBitmap, kStampBitmapPath);
     storeNonDevice(o, st);
     const std::vector<BYTE> dm = st.application();
@@ -877,8 +902,7 @@ int run(int argc, char** argv) {
       const uintmax_t size = writeJob(o, jobs[0]);
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
-      std::printf("Path:     %s\n", o.driver->path);
+      printPath(o, events);
       std::printf("Document: %s, %zu page%s\n", docName.c_str(), doc.pages.size(),
                   doc.pages.size() == 1 ? "" : "s");
       std::printf("Job:      %ju bytes in %s (%.2f s)\n", size, o.output.c_str(), seconds);
@@ -887,8 +911,7 @@ int run(int argc, char** argv) {
     }
     const std::vector<std::filesystem::path> files = writeJobs(o, jobs);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
-    std::printf("Path:     %s\n", o.driver->path);
+    printPath(o, events);
     std::printf("Document: %s, %zu page%s\n", docName.c_str(), doc.pages.size(),
                 doc.pages.size() == 1 ? "" : "s");
     std::printf("Jobs:     %zu spooler jobs (%.2f s)\n", jobs.size(), seconds);

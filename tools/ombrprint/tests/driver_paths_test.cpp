@@ -657,13 +657,14 @@ std::string compare(const Paint& a, const Paint& b, std::string* open) {
   return "image pixels differ by " + num(straight) + " a channel: " + a.what + " / " + b.what;
 }
 
-class DriverPaths : public Ombrprint {};
+class DriverPaths : public Ombrprint, public ::testing::WithParamInterface<const char*> {};
 
-TEST_F(DriverPaths, TheBuiltInDocumentMakesTheSameJobThroughBothDriverGenerations) {
-  Outcome o = run("--driver 2000 -o job2000.prn");
+TEST_P(DriverPaths, TheBuiltInDocumentMakesTheSameJobThroughBothDriverGenerations) {
+  const std::string printer = std::string(" --model ") + GetParam();
+  Outcome o = run("--driver 2000 -o job2000.prn" + printer);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("Path:     Windows 2000/XP: ombrui"), std::string::npos) << o.out;
-  o = run("--driver nt4 -o jobnt4.prn");
+  o = run("--driver nt4 -o jobnt4.prn" + printer);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(
       o.out.find("Path:     Windows NT 4.0: ombrkm4 (kernel-mode graphics DLL) -> control stream -> ombrsp4"),
@@ -721,5 +722,7 @@ TEST_F(DriverPaths, TheBuiltInDocumentMakesTheSameJobThroughBothDriverGeneration
       std::system((pxldump + "'" + dir_ + "/job2000.prn' '" + dir_ + "/bad.prn' >/dev/null 2>&1").c_str()),
       0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, DriverPaths, ::testing::Values("c35", "m28"));
 
 }  // namespace
