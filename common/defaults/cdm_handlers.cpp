@@ -17,7 +17,11 @@ namespace {
 constexpr WORD kSpecVersion = 0x401;
 constexpr WORD kDriverVersion = 0x2103;
 constexpr WORD kDevmodeSize = 220;
+// The public part of an older system's DEVMODE: Windows 95's in the
+// 2000/XP build, NT 4.0's own (with its colour-management members) in the
+// NT 4.0 build.
 constexpr WORD kDevmodeSizeOld = 212;
+constexpr WORD kDevmodeSizeNT4 = 228;
 constexpr WORD kDriverExtra = 1360;
 constexpr WORD kA4 = 9;
 constexpr DWORD kNameBytes = 64;  // room of the 32-character name settings
@@ -88,7 +92,8 @@ INT fDevmodeSize(CdddHandle*, WORD mode, WORD id, CdmParam* p) {
   if (mode == CDM_MODE_DEFAULT) return number(p, id, kDevmodeSize);
   if (mode == CDM_MODE_CHECK) {
     DWORD v = testNumber(p, id);
-    return v == kDevmodeSize || v == YNLDEVMODE_DEVICE_SIZE || v == kDevmodeSizeOld;
+    const WORD older = startup_GetBuild() == STARTUP_BUILD_NT4 ? kDevmodeSizeNT4 : kDevmodeSizeOld;
+    return v == kDevmodeSize || v == YNLDEVMODE_DEVICE_SIZE || v == older;
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "merge/merge_internal.h"
 #include "preconfig/preconfig.h"
 #include "settings/setting_ids.h"
+#include "startup/startup.h"
 
 using merge::getNumber;
 using merge::getSigned;
@@ -35,6 +36,26 @@ const MergePair kMergeTbl[] = {
 
 const WORD kOwnChecks[] = {0x002, 0x004, 0x005, 0x102, 0x103};
 const WORD kPublicChecks[] = {0x00c, 0x00d, 0x010, 0x007, 0x011, 0x016, 0x00f, 0x00b, 0x012, 0x017};
+
+// NT 4.0's DEVMODE marks its colour-management, media and dither members
+// with other dmFields bits than later systems (which reuse 0x02000000 and
+// 0x04000000 for media and dither type): the bit of a member as the build's
+// applications set it.
+DWORD buildFieldBit(DWORD bit) {
+  if (startup_GetBuild() != STARTUP_BUILD_NT4) return bit;
+  switch (bit) {
+    case DM_ICMMETHOD:
+      return 0x02000000;
+    case DM_ICMINTENT:
+      return 0x04000000;
+    case DM_MEDIATYPE:
+      return 0x08000000;
+    case DM_DITHERTYPE:
+      return 0x10000000;
+    default:
+      return bit;
+  }
+}
 
 bool addFields(LPVOID devmode, LPVOID printerData, DWORD add, DWORD remove = 0) {
   DWORD f = 0;
@@ -73,10 +94,11 @@ INT cdm_ModifyDevmode(CdddHandle* cddd, LPVOID destination, LPVOID source, LPVOI
     supported &= ~DM_SCALE;
 
   for (const auto& pair : kMergeTbl) {
-    if (!(pair.field & supported & sourceFields)) continue;
+    const DWORD bit = buildFieldBit(pair.field);
+    if (!(pair.field & supported) || !(bit & sourceFields)) continue;
     if (!cdmPublicDataCheck(cddd, source, printerData, pair.id, mode)) continue;
     if (!merge::copySetting(pair.id, source, destination, printerData)) return 0;
-    destFields |= pair.field;
+    destFields |= bit;
   }
   if (!setNumber(DDMID_FIELDS, destination, printerData, destFields)) return 0;
 
@@ -196,7 +218,7 @@ INT cdmIcmModeToIcmMethod(LPVOID devmode, LPVOID printerData) {
   DWORD icm = 0;
   if (!getNumber(DDMID_ICM_MODE, devmode, printerData, &icm)) return 0;
   if (!setNumber(DDMID_ICM_METHOD, devmode, printerData, icm == 3 ? 2 : 1)) return 0;
-  return addFields(devmode, printerData, DM_ICMMETHOD) ? 1 : 0;
+  return addFields(devmode, printerData, buildFieldBit(DM_ICMMETHOD)) ? 1 : 0;
 }
 
 INT cdmColorCapabilityTodmColor(LPVOID devmode, LPVOID printerData) {

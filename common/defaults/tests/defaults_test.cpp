@@ -173,6 +173,28 @@ TEST_F(Pass, IcmIntentByBuildAndSystem) {
   plat_SetVersion(5, 1, 2600, 2);
 }
 
+// The older public DEVMODE size each build accepts: Windows 95's 212 in the
+// 2000/XP build, NT 4.0's 228 in the NT 4.0 build.
+TEST_F(Pass, DevmodeSizesByBuild) {
+  CdddHandle* h = open(installModel("c35"));
+  ASSERT_TRUE(h);
+  Buffers b;
+  ASSERT_EQ(cdm_SetDefaultDevmode(h, b.dm.data(), b.pd.data(), u"P"), 1);
+  struct {
+    StartupBuild build;
+    DWORD size;
+    INT accepted;
+  } cases[] = {{STARTUP_BUILD_2000, 212, 1}, {STARTUP_BUILD_2000, 228, 0}, {STARTUP_BUILD_NT4, 228, 1},
+               {STARTUP_BUILD_NT4, 212, 0},  {STARTUP_BUILD_NT4, 220, 1},  {STARTUP_BUILD_NT4, 1580, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.build << " " << c.size);
+    startup_SetBuild(c.build);
+    ASSERT_TRUE(settingstest::set(0x004, b.dm.data(), b.pd.data(), c.size));
+    EXPECT_EQ(cdmCheckData(h, 0x004, b.dm.data(), b.pd.data(), CDM_MODE_CHECK), c.accepted);
+  }
+  startup_SetBuild(STARTUP_BUILD_2000);
+}
+
 TEST(Values, CompareAndConvert) {
   LPCWSTR a = u"abc", b = u"abc", c = u"abd", none = nullptr;
   EXPECT_EQ(cdmCompare(6, &a, &b), 0);

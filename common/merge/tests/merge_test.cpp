@@ -9,6 +9,7 @@
 #include "defaults/testsupport/settings_fixture.h"
 #include "merge/cdm_merge.h"
 #include "merge/merge_internal.h"
+#include "startup/startup.h"
 
 using settingstest::Buffers;
 using settingstest::set;
@@ -220,6 +221,41 @@ TEST_F(Merge, AdjustmentSteps) {
   ASSERT_TRUE(set(0x522, b.dm.data(), b.pd.data(), 0));
   EXPECT_EQ(cdmAdjustObjectSet(b.dm.data(), b.pd.data()), 1);
   EXPECT_EQ(value(0x111, b.dm.data(), b.pd.data()), 0u);
+}
+
+// NT 4.0 applications mark intent, media and dither type with higher
+// dmFields bits, and the ICM method is marked with NT 4.0's bit.
+TEST_F(Merge, NT40MarksColourMediaAndDitherWithItsOwnBits) {
+  CdddHandle* h = start("c35");
+  ASSERT_TRUE(h);
+  struct Case {
+    StartupBuild build;
+    DWORD intentBit, methodBit;
+  } cases[] = {{STARTUP_BUILD_2000, DM_ICMINTENT, DM_ICMMETHOD}, {STARTUP_BUILD_NT4, 0x04000000, 0x02000000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((int)c.build);
+    startup_SetBuild(c.build);
+    Buffers b = def_;
+    Buffers foreign;
+    BYTE* f = foreign.dm.data();
+    ASSERT_TRUE(set(0x002, f, nullptr, 0x400));
+    ASSERT_TRUE(set(0x004, f, nullptr, 220));
+    ASSERT_TRUE(set(0x017, f, nullptr, 2));
+    // The other build's intent bit alone: the intent is not taken.
+    const DWORD other = c.intentBit == DM_ICMINTENT ? 0x04000000 : DM_ICMINTENT;
+    ASSERT_TRUE(set(0x006, f, nullptr, other));
+    const DWORD before = value(0x017, b.dm.data(), b.pd.data());
+    ASSERT_NE(before, 2u);
+    ASSERT_EQ(cdm_ModifyDevmode(h, b.dm.data(), f, b.pd.data(), printer_, CDM_MODE_CHECK), 1);
+    EXPECT_EQ(value(0x017, b.dm.data(), b.pd.data()), before);
+    ASSERT_TRUE(set(0x006, f, nullptr, c.intentBit));
+    ASSERT_EQ(cdm_ModifyDevmode(h, b.dm.data(), f, b.pd.data(), printer_, CDM_MODE_CHECK), 1);
+    EXPECT_EQ(value(0x017, b.dm.data(), b.pd.data()), 2u);
+    const DWORD fields = value(0x006, b.dm.data(), b.pd.data());
+    EXPECT_TRUE(fields & c.intentBit);
+    EXPECT_TRUE(fields & c.methodBit);
+  }
+  startup_SetBuild(STARTUP_BUILD_2000);
 }
 
 TEST_F(Merge, EnforcedPresetsFollowTheMerge) {
