@@ -143,4 +143,36 @@ TEST_F(PictureDialogTest, EveryPictureForTwoSetsOfSettings) {
   EXPECT_EQ(plat_PictureResourceNumber((HANDLE)SendDlgItemMessageW(dlg_, 1199, STM_GETICON, 0, 0)), 996);
 }
 
+// Busier layouts for the record: four pages with staples at the side and
+// duplex (the pages move aside, the stapled sheet stays), a collated
+// booklet, a 3 x 3 poster with margins on transparencies.
+TEST_F(PictureDialogTest, BusyLayouts) {
+  set(dlg_, 270, 2);
+  set(dlg_, 7, 1);
+  set(dlg_, 295, 4);
+  set(dlg_, 264, 4);
+  set(dlg_, 16, 2);
+  set(dlg_, 320, 5);
+  set(dlg_, 18, 1);
+  draw("layout-fourup-staple5-duplex");
+  // The pages moved 57 left and everything 20 right: the sheet with the
+  // pages at 52 - 57 + 20 = 15, the stapled sheet at 52 + 20 = 72.
+  EXPECT_EQ(at(1186, 17, 138), 0xFFFFFFu);
+  EXPECT_EQ(at(1186, 74, 138), bitmapPixel(2404, 2, 98));
+  set(dlg_, 16, 1);
+  set(dlg_, 320, 0);
+  set(dlg_, 295, 1);
+  set(dlg_, 321, 2);
+  draw("layout-booklet-collated");
+  EXPECT_EQ(at(1186, 20 - 13 + 2, 31 - 13 + 2), 0xFFFFFFu);  // the spread moved by (-13, -13)
+  set(dlg_, 18, 0);
+  set(dlg_, 321, 1);
+  set(dlg_, 296, 771);
+  set(dlg_, 1285, 1);
+  set(dlg_, 265, 4);
+  set(dlg_, 388, 3);
+  draw("layout-poster-transparency");
+  EXPECT_EQ(at(1186, 35 + 2, 24 + 2), 0xC8F0FAu);  // the transparency
+}
+
 }  // namespace
