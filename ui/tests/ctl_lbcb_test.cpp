@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "defaults/cdm_values.h"
 #include "page_data_fixture.h"
 #include "plat/control.h"
 #include "plat/gdipic.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int kList = 3001, kMany = 3002, kCombo = 3003, kEditCombo = 3004;
 constexpr WORD kPaper = 8, kOrientation = 7, kDuplex = 16, kStaple = 320, kPunch = 341, kCollate = 18,
-               kFontSize = 385, kReverse = 1312, kLightColours = 1289;
+               kFontSize = 385, kReverse = 1312, kLightColours = 1289, kStampColour = 300;
 constexpr int kTemplate = 520;
 
 const DspInfo kPaperInfo[] = {{kPaper, 3}};
@@ -29,6 +30,7 @@ const DspInfo kOrientationInfo[] = {{kOrientation, 3}};
 const DspInfo kDuplexInfo[] = {{kDuplex, 3}};
 const DspInfo kStapleInfo[] = {{kStaple, 3}};
 const DspInfo kFontSizeInfo[] = {{kFontSize, 3}};
+const DspInfo kStampColourInfo[] = {{kStampColour, 3}};
 const DspInfo kSwitches[] = {{kReverse, 3}, {kLightColours, 3}, {kCollate, 3}};
 const DspInfo kOptions[] = {{kStaple, 3}, {kPunch, 3}, {kCollate, 3}};
 
@@ -62,11 +64,13 @@ const ControlTbl kRows1[] = {
 const LbCbParam kSwitchList = {
     UI_LBCB_MODE_MANY, UI_LBCB_COL_NAME | UI_LBCB_COL_VALUE, 200, UI_LBCB_ONOFF | UI_LBCB_INPLACE, nullptr,
     {nullptr}};
-const ControlTbl kRows2[] = {ROW(kMany, kSwitches, UI_CTL_LISTBOX, &kSwitchList)};
+const LbCbParam kColourList = {UI_LBCB_MODE_NORMAL, 0, 0, UI_LBCB_COLOR, nullptr, {nullptr}};
+const ControlTbl kRows2[] = {ROW(kMany, kSwitches, UI_CTL_LISTBOX, &kSwitchList),
+                             ROW(kList, kStampColourInfo, UI_CTL_LISTBOX, &kColourList)};
 ControlInfo gInfo0{kRows0, 3, 0, nullptr, nullptr, 0};
 ControlInfo gInfo1{kRows1, 3, 0, nullptr, nullptr, 0};
 WndInfo gPage0{0, &gInfo0, nullptr};
-ControlInfo gInfo2{kRows2, 1, 0, nullptr, nullptr, 0};
+ControlInfo gInfo2{kRows2, 2, 0, nullptr, nullptr, 0};
 WndInfo gPage1{1, &gInfo1, nullptr};
 WndInfo gPage2{2, &gInfo2, nullptr};
 WndInfo* const gList[] = {&gPage0, &gPage1, &gPage2};
@@ -336,6 +340,27 @@ TEST_F(LbCbTest, OnOffLinesToggleBySelectionAndSpaceAndShowTheirIcons) {
             (std::vector<std::u16string>{u"Reverse order\tOn", u"Count light colours as colour\tOff",
                                          u"Collate\tOff"}));
   EXPECT_EQ(icons(), (std::vector<int>{IDI_LBCB_ON, IDI_LBCB_OFF, IDI_LBCB_OFF}));
+  notify(p, PSN_RESET);
+}
+
+TEST_F(LbCbTest, ColourLinesCarryTheColourOfTheirStampColourCode) {
+  // Stamp colours by code (8, the custom colour, comes from another setting).
+  use("", {{"\nsettings:\n", "\nsettings:\n  stamp_colour: {id: 300, type: u16}\n"},
+           {"\noptions:\n",
+            "\noptions:\n  - setting: stamp_colour\n    name: Stamp colour\n    default: Red\n    items:\n"
+            "      - {name: Black, value: 1}\n      - {name: Red, value: 2}\n      - {name: Custom, value: "
+            "8}\n"}});
+  HWND p = page(2);
+  notify(p, PSN_SETACTIVE);
+  auto colours = state(p, kList);
+  ASSERT_EQ(colours.lines.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    COLORREF expected = 0xFFFFFFFF;
+    ASSERT_TRUE(cdmStampColorGet((DWORD)i + 1, &expected, -1));
+    EXPECT_EQ((COLORREF)colours.lines[i].data, expected) << i;
+  }
+  EXPECT_EQ(colours.selection, 1);
+  EXPECT_TRUE(plat_Paint(GetDlgItem(p, kList)));
   notify(p, PSN_RESET);
 }
 
