@@ -87,7 +87,8 @@ BtnOpenFileTbl gFormTable = {
     0,       0,      265, 0x2C, 730, nullptr, UI_BTN_FORM_DIR_ID,    338, 0, 0x2C, 0,
     nullptr, nullptr};
 
-const DialogBox kChild[] = {{IDD_TALLISK, childProc, kChildNo, UI_ID_NONE, 0}};
+// Titled with the device data's name of orientation.
+const DialogBox kChild[] = {{IDD_TALLISK, childProc, kChildNo, UI_ID_NONE, 7}};
 const DialogBox kTabs[] = {{520, tabProc, kTabNo, UI_ID_NONE, 0}, {521, tabProc, kTabNo, UI_ID_NONE, 0}};
 const BtnMakeDisp kChildDisp = {kChild, 0, 0, 0};
 const BtnMakeTabSheet kSheet = {kTabs, 2, 521, 0, 0, 265, 0};
@@ -130,10 +131,13 @@ std::vector<std::u16string> boxTexts() {
 
 class ButtonTest : public uitest::SheetTest {
  protected:
+  // The model's web address (printer-info item 32).
+  virtual std::string address() { return "http://printer.invalid/"; }
   void SetUp() override {
     SheetTest::SetUp();
     // Short-edge 2-sided printing on A5 paper is solved to the long edge.
-    useModel({{"\nconstraints:\n",
+    useModel({{"printer_info:\n", "printer_info:\n  option_page_target: \"" + address() + "\"\n"},
+              {"\nconstraints:\n",
                "\nconstraints:\n  - key: a5_long_edge\n    item: {setting: duplex, value: 3}\n    action: 2\n"
                "    message: \"A5 paper is printed on the long edge.\"\n"
                "    conditions: [{setting: paper, value: 11}]\n"
@@ -212,6 +216,9 @@ TEST_F(ButtonTest, OkOfAChildDialogHandsItsSettingsToTheParent) {
     ran = true;
     HWND child = modal.window;
     EXPECT_EQ(plat_DialogTemplate(child), IDD_TALLISK);
+    WCHAR title[64] = {};
+    GetWindowTextW(child, title, 64);
+    EXPECT_EQ(std::u16string(title), u"Orientation");
     ASSERT_TRUE(plat_Click(GetDlgItem(child, IDC_TAL_USER)));  // stores landscape in the child
     // A control that refuses keeps the dialog open.
     gCheckAnswer = 1;
@@ -232,6 +239,7 @@ TEST_F(ButtonTest, OkOfAChildDialogHandsItsSettingsToTheParent) {
   EXPECT_EQ(seen(kParentNo, WM_NOTIFY, (UINT)PSN_SETACTIVE), 1u);
   EXPECT_EQ(ui_.dwEndCopy, 0u);  // the parent's own Apply still copies
   EXPECT_EQ(uiData_GetDspDlgNo(&ui_), kParentNo);
+  EXPECT_EQ(ui_.wChildDlgTitleDdmId, 0);
 }
 
 TEST_F(ButtonTest, CancelOfAChildDialogReshowsTheStoredValues) {
@@ -450,15 +458,32 @@ TEST_F(ButtonTest, TheButtonFollowsItsSettingAndTheShellOpensTheAddress) {
   EXPECT_EQ(shell[0].parameters, u"");
   EXPECT_EQ(shell[0].directory, u"");
   EXPECT_EQ(shell[0].show, SW_SHOW);
-  // From the device data: this model names no address, nothing opens.
+  // The device data's address.
   const BtnURLJump fromDevice = {UI_ID_NONE};
   const ButtonParam param = {UI_BTN_URL, &fromDevice, 0, 0};
   MsgInfo m = msgOfPage();
   EXPECT_EQ(uiButtonCommand(&m, 0, &kParentRows[3], &param), 0);
-  EXPECT_EQ(plat_ShellLog().size(), 1u);
+  ASSERT_EQ(plat_ShellLog().size(), 2u);
+  EXPECT_EQ(plat_ShellLog()[1].file, u"http://printer.invalid/");
   EXPECT_EQ(m.dwButtonKind, 0u);
   EXPECT_EQ(uiButtonCommand(&m, 0, nullptr, &param), 1);
   EXPECT_EQ(uiButtonCommand(&m, 0, &kParentRows[3], nullptr), 0);
+}
+
+// The device data names a program instead of a web address: the shell is
+// not asked to run it.
+class ButtonProgramTest : public ButtonTest {
+ protected:
+  std::string address() override { return "C:\\\\Windows\\\\notepad.exe"; }
+};
+
+TEST_F(ButtonProgramTest, OnlyAWebAddressOfTheDeviceDataOpens) {
+  parent();
+  const BtnURLJump fromDevice = {UI_ID_NONE};
+  const ButtonParam param = {UI_BTN_URL, &fromDevice, 0, 0};
+  MsgInfo m = msgOfPage();
+  EXPECT_EQ(uiButtonCommand(&m, 0, &kParentRows[3], &param), 0);
+  EXPECT_TRUE(plat_ShellLog().empty());
 }
 
 }  // namespace

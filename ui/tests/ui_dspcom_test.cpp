@@ -35,6 +35,10 @@ const DspInfo kUnitFunc[] = {{0x9019, 3}};
 const DspInfo kOrientation[] = {{7, 3}};
 const INT kUnitIds[] = {kMmRadio, kInchRadio};
 const RadioTbl kUnitRadio = {2, kUnitIds};
+EditNum gWidthNum = {1, 0};
+EditInfo gWidthEdit = {UI_EDIT_NUMERIC | UI_EDIT_UNSIGNED | UI_EDIT_DECIMAL | UI_EDIT_MMINCH, 8, nullptr,
+                       &gWidthNum, UI_EDITCHK_KILLFOCUS};
+EditInfo* gWidthTbl[] = {&gWidthEdit};
 const ControlTbl kRows[] = {
     {kRangeText, 1, kWidth, UI_CTL_STATICTEXT, uiMMInchLimitTxtCtr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
     {kUnitText, 1, kWidth, UI_CTL_STATICTEXT, uiMmInchUnitTxtCtr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
@@ -43,6 +47,7 @@ const ControlTbl kRows[] = {
     {kInchRadio, 1, kUnitFunc, UI_CTL_DUMMY, uiMmInchUnitRadioCtr, (LPVOID)&kUnitRadio, UI_ID_NONE,
      UI_ID_NONE, nullptr},
     {UI_ID_NONE, 0, nullptr, 0, lengthRow, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
+    {IDC_TAL_AUTH_USER, 1, kWidth, UI_CTL_EDIT, nullptr, (LPVOID)gWidthTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
     {IDC_TAL_USER, 1, kOrientation, UI_CTL_DUMMY, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
     {IDC_TAL_PASS, 0, nullptr, UI_CTL_DUMMY, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
 };
@@ -79,9 +84,9 @@ class DspComTest : public uitest::SheetTest {
   }
   void TearDown() override {
     if (table_) {
-      MsgInfo m{};
-      uiInitMsgInfo(&m, dlg_, nullptr, kDlgNo, 0, UI_WND_CHILDDLG);
-      uiTabFreeAllDataTbl(&m, kRows, kRowCount);
+      // The edit keeps data while its dialog is active.
+      NMHDR reset{dlg_, 0, (UINT)PSN_RESET};
+      SendMessageW(dlg_, WM_NOTIFY, 0, (LPARAM)&reset);
       DestroyWindow(dlg_);
       uiLParamDeleteLParamTbl(&table_);
     }
@@ -124,12 +129,14 @@ TEST_F(DspComTest, TheInchRadioRedisplaysEveryLengthInInches) {
   HWND dlg = open();
   EXPECT_EQ(text(dlg, kRangeText), u"Paper width(10.0 to 300.0 mm):");
   EXPECT_EQ(text(dlg, kUnitText), u"mm");
+  EXPECT_EQ(text(dlg, IDC_TAL_AUTH_USER), u"10.0");  // the length edit
   EXPECT_EQ(IsDlgButtonChecked(dlg, kMmRadio), (UINT)BST_CHECKED);
 
   ASSERT_TRUE(plat_Click(GetDlgItem(dlg, kInchRadio)));
   EXPECT_EQ(uiData_GetDspUnit(&ui_), UI_UNIT_INCH);
   EXPECT_EQ(text(dlg, kRangeText), u"Paper width(0.39 to 11.81 inch):");
   EXPECT_EQ(text(dlg, kUnitText), u"inch");
+  EXPECT_EQ(text(dlg, IDC_TAL_AUTH_USER), u"0.39");
   EXPECT_EQ(IsDlgButtonChecked(dlg, kInchRadio), (UINT)BST_CHECKED);
   EXPECT_EQ(IsDlgButtonChecked(dlg, kMmRadio), (UINT)BST_UNCHECKED);
   // One redisplay of the whole dialog, without a list of changed settings.
