@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include "dlg_printtype.h"
+#include "page_graphics.h"
 #include "ui_com.h"
 #include "ui_engine.h"
 #include "ui_tabdef.h"
@@ -31,14 +33,14 @@ const INT kDimOut28[] = {1652, 1659, 1665, 1680, 1675, 1685, -3};
 
 ControlInfo gInfo0{nullptr, 0, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo1{nullptr, 0, 9999, nullptr, nullptr, 0};
-ControlInfo gInfo2{nullptr, 0, 9999, nullptr, kDimOut2, 0};
+ControlInfo gInfo2{UiIdTblGraphicsColor, UI_GRAPHICS_COLOR_ROWS, 9999, nullptr, kDimOut2, 0};
 ControlInfo gInfo3{nullptr, 0, 3080, nullptr, kDimOut3, 0};
 ControlInfo gInfo4{nullptr, 0, 9999, nullptr, kDimOut4, 0};
 ControlInfo gInfo5{nullptr, 0, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo6{nullptr, 0, 9999, nullptr, kDimOut6, 0};
 ControlInfo gInfo8{nullptr, 0, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo10{nullptr, 0, 1550, nullptr, nullptr, 0};
-ControlInfo gInfo11{nullptr, 0, 8888, nullptr, kDimOut11, 0};
+ControlInfo gInfo11{UiIdTblColor, UI_COLOR_ROWS, 8888, nullptr, kDimOut11, 0};
 ControlInfo gInfo13{nullptr, 0, 9999, nullptr, kDimOut13, 0};
 ControlInfo gInfo14{nullptr, 0, 1630, nullptr, kDimOut14, 0};
 ControlInfo gInfo15{nullptr, 0, 1430, nullptr, kDimOut15, 0};
@@ -48,12 +50,12 @@ ControlInfo gInfo18{nullptr, 0, 7250, nullptr, uiDimOutEditStamp, 0};
 ControlInfo gInfo19{nullptr, 0, 7250, nullptr, uiDimOutEditStamp, 0};
 ControlInfo gInfo20{nullptr, 0, 1990, nullptr, kDimOut20, 0};
 ControlInfo gInfo21{nullptr, 0, 91030, nullptr, nullptr, 0};
-ControlInfo gInfo22{nullptr, 0, 90080, nullptr, nullptr, 0};
+ControlInfo gInfo22{UiIdTblSecurityPrint, UI_SECURITY_ROWS, 90080, nullptr, nullptr, 0};
 ControlInfo gInfo23{nullptr, 0, 4150, nullptr, nullptr, 0};
 ControlInfo gInfo24{nullptr, 0, 4270, nullptr, kDimOut24, 0};
 ControlInfo gInfo25{nullptr, 0, 9260, nullptr, kDimOut25, 0};
-ControlInfo gInfo26{nullptr, 0, 8888, nullptr, nullptr, 0};
-ControlInfo gInfo27{nullptr, 0, 8888, nullptr, kDimOut27, 0};
+ControlInfo gInfo26{UiIdTblClrBlnc, UI_CLRBLNC_ROWS, 8888, nullptr, nullptr, 0};
+ControlInfo gInfo27{UiIdTblProfile, UI_PROFILE_ROWS, 8888, nullptr, kDimOut27, 0};
 ControlInfo gInfo28{nullptr, 0, 9060, nullptr, kDimOut28, 0};
 ControlInfo gInfo29{nullptr, 0, 8040, nullptr, nullptr, 0};
 ControlInfo gInfo30{nullptr, 0, 92030, nullptr, nullptr, 0};
@@ -63,14 +65,14 @@ ControlInfo gInfo33{nullptr, 0, 94070, nullptr, nullptr, 0};
 ControlInfo gInfo34{nullptr, 0, 95050, nullptr, nullptr, 0};
 ControlInfo gInfo35{nullptr, 0, 96050, nullptr, nullptr, 0};
 ControlInfo gInfo36{nullptr, 0, 97030, nullptr, nullptr, 0};
-ControlInfo gInfo37{nullptr, 0, 90150, nullptr, nullptr, 0};
-ControlInfo gInfo38{nullptr, 0, 90160, nullptr, nullptr, 0};
-ControlInfo gInfo39{nullptr, 0, 90170, nullptr, nullptr, 0};
+ControlInfo gInfo37{UiIdTblSamplePrint, UI_SAMPLE_ROWS, 90150, nullptr, nullptr, 0};
+ControlInfo gInfo38{UiIdTblDelayPrint, UI_DELAY_ROWS, 90160, nullptr, nullptr, 0};
+ControlInfo gInfo39{UiIdTblQuendlePrint, UI_QUENDLE_ROWS, 90170, nullptr, nullptr, 0};
 ControlInfo gInfo40{nullptr, 0, 17120, nullptr, uiDimOutEditStamp, 0};
 ControlInfo gInfo41{nullptr, 0, 17120, nullptr, uiDimOutEditStamp, 0};
 ControlInfo gInfo42{nullptr, 0, 21120, nullptr, nullptr, 0};
 ControlInfo gInfo43{nullptr, 0, 21120, nullptr, nullptr, 0};
-ControlInfo gInfoMono{nullptr, 0, 9999, nullptr, kDimOutMono, 0};
+ControlInfo gInfoMono{UiIdTblGrpMono, UI_GRAPHICS_MONO_ROWS, 9999, nullptr, kDimOutMono, 0};
 
 // ---- Window infos ---------------------------------------------------------------
 
@@ -187,9 +189,6 @@ INT_PTR CALLBACK uiDlgPaper(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 INT_PTR CALLBACK uiDlgOutput(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 1, UI_WND_ROOT);
 }
-INT_PTR CALLBACK uiDlgGraphics(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 2, UI_WND_ROOT);
-}
 INT_PTR CALLBACK uiDlgFont(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 3, UI_WND_CHILDDLG);
 }
@@ -207,9 +206,6 @@ INT_PTR CALLBACK uiDlgVersion(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgOhpSheet(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 10, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgLCC_Color(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 11, UI_WND_CHILDTAB);
 }
 INT_PTR CALLBACK uiDlgDetail(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 13, UI_WND_ROOT);
@@ -235,9 +231,6 @@ INT_PTR CALLBACK uiDlgMixStaple(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 INT_PTR CALLBACK uiDlgCoverSheet(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 21, UI_WND_CHILDDLG);
 }
-INT_PTR CALLBACK uiDlgSecurityPrint(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 22, UI_WND_CHILDDLG);
-}
 INT_PTR CALLBACK uiDlgFontSubst(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 23, UI_WND_CHILDDLG);
 }
@@ -246,12 +239,6 @@ INT_PTR CALLBACK uiDlgUserDefine(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgHeaderPrint(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 25, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgBalance(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 26, UI_WND_CHILDTAB);
-}
-INT_PTR CALLBACK uiDlgICCProfile(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 27, UI_WND_CHILDTAB);
 }
 INT_PTR CALLBACK uiDlgFullScalePrinting(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 28, UI_WND_CHILDTAB);
@@ -279,15 +266,6 @@ INT_PTR CALLBACK uiDlgManualTray(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgPaperTypeForAPS(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 36, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgSamplePrint(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 37, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgDelayPrint(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 38, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgQuendlePrint(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 39, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgBitmapNew(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 40, UI_WND_CHILDDLG);

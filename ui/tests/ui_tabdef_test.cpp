@@ -142,8 +142,12 @@ TEST_F(PageListTest, EveryTemplateOpensWithItsProcedure) {
     HWND dlg = CreateDialogParamW(res, MAKEINTRESOURCEW(c.templ), nullptr,
                                   info->pTabSheet ? info->pTabSheet->pfnDlgProc : uitest::plainProc, 0);
     ASSERT_NE(dlg, nullptr) << c.templ;
-    for (INT id : {1092, 1091, 1341})
+    for (INT id : {1092, 1091, 1341}) {
+      // The Graphics page's colour balance button and guarantee note carry
+      // the numbers of Cancel and OK.
+      if (c.templ == 505 && id != 1341) continue;
       EXPECT_EQ(GetDlgItem(dlg, id) != nullptr, c.child) << c.templ << " " << id;
+    }
     DestroyWindow(dlg);
   }
   // The child sheets' entries.
