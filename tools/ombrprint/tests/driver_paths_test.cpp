@@ -657,53 +657,60 @@ std::string compare(const Paint& a, const Paint& b, std::string* open) {
   return "image pixels differ by " + num(straight) + " a channel: " + a.what + " / " + b.what;
 }
 
-class DriverPaths : public Ombrprint, public ::testing::WithParamInterface<const char*> {};
+class DriverPaths : public Ombrprint, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // Prints with `args` through both generations (job2000.prn, jobnt4.prn)
+  // and compares the jobs; `paints` is the count of painting operators of
+  // each page.
+  void printBoth(const std::string& args, const std::vector<size_t>& paints) {
+    const std::string printer = std::string(" --model ") + GetParam() + " " + args;
+    Outcome o = run("--driver 2000 -o job2000.prn" + printer);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("Path:     Windows 2000/XP: ombrui"), std::string::npos) << o.out;
+    o = run("--driver nt4 -o jobnt4.prn" + printer);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(
+        o.out.find(
+            "Path:     Windows NT 4.0: ombrkm4 (kernel-mode graphics DLL) -> control stream -> ombrsp4"),
+        std::string::npos)
+        << o.out;
+    const pxl::Result r2000 = decode(dir_ + "/job2000.prn");
+    const pxl::Result rnt4 = decode(dir_ + "/jobnt4.prn");
+    ASSERT_TRUE(r2000.ok && rnt4.ok);
+
+    const JobModel a = model(r2000.job), b = model(rnt4.job);
+    EXPECT_EQ(a.lines, b.lines);
+    EXPECT_FALSE(a.streamHeader.empty());
+    EXPECT_FALSE(b.streamHeader.empty());
+    EXPECT_EQ(a.fonts, b.fonts);
+    std::string open;
+    ASSERT_EQ(a.pages.size(), paints.size());
+    ASSERT_EQ(b.pages.size(), a.pages.size());
+    for (size_t p = 0; p < a.pages.size(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      EXPECT_EQ(a.pages[p].media, b.pages[p].media);
+      const auto& pa = a.pages[p].paints;
+      const auto& pb = b.pages[p].paints;
+      EXPECT_EQ(pa.size(), paints[p]);
+      EXPECT_EQ(pb.size(), pa.size());
+      std::string report;
+      int faults = 0;
+      for (size_t i = 0; i < std::min(pa.size(), pb.size()) && faults < 5; ++i) {
+        const std::string d = compare(pa[i], pb[i], &open);
+        if (d.empty()) continue;
+        ++faults;
+        report += "  paint " + std::to_string(i + 1) + ": " + d + "\n";
+      }
+      EXPECT_TRUE(report.empty()) << report;
+    }
+    if (!open.empty()) std::printf("Open differences of the NT 4.0 job:\n%s", open.c_str());
+  }
+};
 
 TEST_P(DriverPaths, TheBuiltInDocumentMakesTheSameJobThroughBothDriverGenerations) {
-  const std::string printer = std::string(" --model ") + GetParam();
-  Outcome o = run("--driver 2000 -o job2000.prn" + printer);
-  ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_NE(o.out.find("Path:     Windows 2000/XP: ombrui"), std::string::npos) << o.out;
-  o = run("--driver nt4 -o jobnt4.prn" + printer);
-  ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_NE(
-      o.out.find("Path:     Windows NT 4.0: ombrkm4 (kernel-mode graphics DLL) -> control stream -> ombrsp4"),
-      std::string::npos)
-      << o.out;
-  const pxl::Result r2000 = decode(dir_ + "/job2000.prn");
-  const pxl::Result rnt4 = decode(dir_ + "/jobnt4.prn");
-  ASSERT_TRUE(r2000.ok && rnt4.ok);
-
-  const JobModel a = model(r2000.job), b = model(rnt4.job);
-  EXPECT_EQ(a.lines, b.lines);
-  EXPECT_FALSE(a.streamHeader.empty());
-  EXPECT_FALSE(b.streamHeader.empty());
-  EXPECT_EQ(a.fonts, b.fonts);
   // The built-in document's painting operators: six text runs and the
   // underline; five shapes and the clipped rectangle; five images.
-  const size_t kPaints[] = {7, 6, 5};
-  std::string open;
-  ASSERT_EQ(a.pages.size(), 3u);
-  ASSERT_EQ(b.pages.size(), a.pages.size());
-  for (size_t p = 0; p < a.pages.size(); ++p) {
-    SCOPED_TRACE("page " + std::to_string(p + 1));
-    EXPECT_EQ(a.pages[p].media, b.pages[p].media);
-    const auto& pa = a.pages[p].paints;
-    const auto& pb = b.pages[p].paints;
-    EXPECT_EQ(pa.size(), pb.size());
-
-    std::string report;
-    int faults = 0;
-    EXPECT_EQ(pa.size(), kPaints[p]);
-    for (size_t i = 0; i < std::min(pa.size(), pb.size()) && faults < 5; ++i) {
-      const std::string d = compare(pa[i], pb[i], &open);
-      if (d.empty()) continue;
-      ++faults;
-      report += "  paint " + std::to_string(i + 1) + ": " + d + "\n";
-    }
-    EXPECT_TRUE(report.empty()) << report;
-  }
-  if (!open.empty()) std::printf("Open differences of the NT 4.0 job:\n%s", open.c_str());
+  printBoth("", {7, 6, 5});
 
   // pxldump --counts sets the two jobs side by side: one row per operator,
   // "*" where the counts differ (the comments here), the files named.
@@ -721,6 +728,58 @@ TEST_P(DriverPaths, TheBuiltInDocumentMakesTheSameJobThroughBothDriverGeneration
   EXPECT_NE(
       std::system((pxldump + "'" + dir_ + "/job2000.prn' '" + dir_ + "/bad.prn' >/dev/null 2>&1").c_str()),
       0);
+}
+
+// Every pen style, cap and join, hatches, a winding fill, rectangle and
+// polygon clips, turned and struck-out text, a bold device font, and
+// photos clipped by a polygon.
+TEST_P(DriverPaths, EveryKindOfDrawingOfAScriptMakesTheSameJob) {
+  script("drawing.yaml", R"(pages:
+  - - rect: [72, 72, 300, 200]
+      pen: {colour: "#000000", width: 2, style: dash, cap: flat, join: miter}
+      brush: {colour: "#ff0000", hatch: cross}
+    - ellipse: [320, 72, 500, 200]
+      pen: {colour: "#0000ff", width: 0, style: dot}
+      brush: {colour: "#00ff00"}
+    - line: [[72, 250], [300, 250], [300, 400], [150, 420]]
+      pen: {colour: "#800080", width: 6, cap: square, join: bevel}
+    - bezier: [[72, 450], [100, 380], [200, 520], [300, 450]]
+      pen: {colour: "#008080", width: 1, style: dashdot}
+    - polygon: [[320, 250], [500, 260], [420, 420], [340, 380]]
+      pen: {colour: "#000000", width: 3, join: round}
+      brush: {colour: "#ffff00", hatch: bdiagonal}
+      fill: winding
+    - clip: [72, 500, 300, 700]
+    - rect: [50, 480, 320, 720]
+      pen: {colour: "#000000", width: 1}
+      brush: {colour: "#00ffff", hatch: vertical}
+    - clip: none
+    - text: Clipped and turned
+      at: [320, 650]
+      font: DejaVu Sans
+      size: 18
+      angle: 45
+      colour: "#ff00ff"
+    - text: Strike it out
+      at: [320, 700]
+      font: DejaVu Sans
+      size: 10
+      strikeout: true
+    - text: Courier bold
+      at: [72, 740]
+      font: Courier
+      size: 10
+      bold: true
+  - - photo: [300, 200]
+      at: [72, 72, 372, 272]
+    - clip: {polygon: [[72, 300], [400, 320], [250, 600]]}
+    - photo: [200, 200]
+      at: [72, 300, 400, 600]
+    - clip: none
+    - line: [[72, 650], [500, 650]]
+      pen: {colour: "#000000", width: 0, style: dashdotdot}
+)");
+  printBoth("drawing.yaml", {10, 3});
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DriverPaths, ::testing::Values("c35", "m28"));
