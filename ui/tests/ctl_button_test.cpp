@@ -91,6 +91,7 @@ BtnOpenFileTbl gFormTable = {
 const DialogBox kChild[] = {{IDD_TALLISK, childProc, kChildNo, UI_ID_NONE, 7}};
 const DialogBox kTabs[] = {{520, tabProc, kTabNo, UI_ID_NONE, 0}, {521, tabProc, kTabNo, UI_ID_NONE, 0}};
 const BtnMakeDisp kChildDisp = {kChild, 0, 0, 0};
+const BtnMakeDisp kCheckedDisp = {kChild, 1, 0x9020, 0};
 const BtnMakeTabSheet kSheet = {kTabs, 2, 521, 0, 0, 265, 0};
 const BtnURLJump kUrl = {461};
 const ButtonParam kOpenParam = {UI_BTN_DIALOG, &kChildDisp, 0, 0};
@@ -136,12 +137,20 @@ class ButtonTest : public uitest::SheetTest {
   void SetUp() override {
     SheetTest::SetUp();
     // Short-edge 2-sided printing on A5 paper is solved to the long edge.
-    useModel({{"printer_info:\n", "printer_info:\n  option_page_target: \"" + address() + "\"\n"},
+    // The print-type button warns before its dialog opens for secure print.
+    useModel({{"  copies: ", "  type_button: {id: 0x9020, type: u16}\n  copies: "},
+              {"  - setting: copies\n",
+               "  - setting: type_button\n    name: Print type settings\n    default: Settings\n"
+               "    items:\n      - {name: Settings, value: 0}\n  - setting: copies\n"},
+              {"printer_info:\n", "printer_info:\n  option_page_target: \"" + address() + "\"\n"},
               {"\nconstraints:\n",
                "\nconstraints:\n  - key: a5_long_edge\n    item: {setting: duplex, value: 3}\n    action: 2\n"
                "    message: \"A5 paper is printed on the long edge.\"\n"
                "    conditions: [{setting: paper, value: 11}]\n"
-               "    solutions: [{setting: duplex, value: 2}]\n"}},
+               "    solutions: [{setting: duplex, value: 2}]\n"
+               "  - key: secure_button\n    item: {setting: type_button}\n    action: 8\n"
+               "    message: \"Secure print asks for a password.\"\n"
+               "    conditions: [{setting: job_type, value: 1}]\n"}},
              gList, 3);
     memcpy(ui_.szHelpFile, u"C:\\Drv\\ombr.hlp", 16 * sizeof(WCHAR));
     gSeen.clear();
@@ -484,6 +493,30 @@ TEST_F(ButtonProgramTest, OnlyAWebAddressOfTheDeviceDataOpens) {
   MsgInfo m = msgOfPage();
   EXPECT_EQ(uiButtonCommand(&m, 0, &kParentRows[3], &param), 0);
   EXPECT_TRUE(plat_ShellLog().empty());
+}
+
+TEST_F(ButtonTest, AButtonWarningDecidesWhetherTheDialogOpens) {
+  parent();
+  setWork(334, 1);  // secure print
+  const ButtonParam param = {UI_BTN_DIALOG, &kCheckedDisp, 0, 0};
+  int opened = 0;
+  plat_SetModalHandler([&](const PlatModal& modal) {
+    ++opened;
+    ASSERT_TRUE(plat_Click(GetDlgItem(modal.window, IDCANCEL)));
+  });
+  MsgInfo m = msgOfPage();
+  plat_PushMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(uiButtonMakeScreen(&m, &param), 1);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(plat_MessageBoxLog().size(), 1u);
+  plat_PushMessageBoxAnswer(IDOK);
+  EXPECT_EQ(uiButtonMakeScreen(&m, &param), 1);
+  EXPECT_EQ(opened, 1);
+  // Without secure print there is nothing to warn about.
+  setWork(334, 0);
+  EXPECT_EQ(uiButtonMakeScreen(&m, &param), 1);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(plat_MessageBoxLog().size(), 2u);
 }
 
 }  // namespace

@@ -286,4 +286,21 @@ TEST_F(DspComTest, ADeviceFontWritesEightSettingsAndKeepsItsName) {
   EXPECT_EQ(count, 0u);
 }
 
+TEST_F(DspComTest, TitlesAreCutToTheirBuffer) {
+  // A device-data name, range text, accelerator string and suffix that
+  // together exceed the buffer.
+  const std::u16string name(300, u'n'), extra(40, u'x');
+  WCHAR title[UI_TITLE_CHARS];
+  std::fill(std::begin(title), std::end(title), u'?');
+  ASSERT_EQ(uiDspCom_MakeTitle(resource_get_hInstance(), title, UI_TITLE_CHARS, name.c_str(), UI_ID_NONE,
+                               IDS_TITLE_SUFFIX, extra.c_str()),
+            1);
+  EXPECT_EQ(std::u16string(title), std::u16string(UI_TITLE_CHARS - 1, u'n'));
+  const std::u16string shortName(250, u'n');
+  ASSERT_EQ(uiDspCom_MakeTitle(resource_get_hInstance(), title, UI_TITLE_CHARS, shortName.c_str(), UI_ID_NONE,
+                               IDS_TITLE_SUFFIX, extra.c_str()),
+            1);
+  EXPECT_EQ(std::u16string(title), shortName + std::u16string(6, u'x'));
+}
+
 }  // namespace
