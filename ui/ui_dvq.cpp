@@ -317,7 +317,7 @@ HANDLE local_DVQ_GetHandle(HWND owner, DvqConfigFiles* files, INT mode, LPCWSTR 
       ok = DEVARO_SetAttribute(device, "_DEVARO_LangId", &language) == 0 &&
            DEVARO_SetAttribute(device, "_DEVARO_Mode", &modeValue) == 0;
     }
-    if (ok && mode == DVQ_MODE_ADDRESS && tryAddress) {
+    if (ok && mode == DVQ_MODE_ADDRESS && tryAddress && *tryAddress) {
       if (LPSTR address = toAnsi(tryAddress)) {
         DEVARO_SetAttribute(device, "_DEVARO_EWSTryAddress", address);
         GlobalFree(address);

@@ -8,6 +8,7 @@
 #include "selitem/selitem.h"
 #include "settings/ddm_access.h"
 #include "ui_dvq.h"
+#include "ui_dvq_internal.h"
 #include "ui_sheet.h"
 
 #define TRAY_SLOT(k) ((DWORD)(offsetof(TrayToolTip, szText) + (k)*TRAYTOOLTIP_SLOT_CHARS * sizeof(WCHAR)))
@@ -52,14 +53,6 @@ bool readNumber(const MsgInfo* msg, WORD id, DWORD* out) {
   return true;
 }
 
-// The page's select information of a setting, made when missing.
-cdmSelectInfo* selectInfo(MsgInfo* msg, WORD id) {
-  if (cdmSelectInfo* info = uiTabGetSelInfoTblPtr(msg, id)) return info;
-  cdmSelectInfo* info = nullptr;
-  INT r = uiTabSelInfoMakeTbl(msg->hWnd, uiGetDlgHInst(msg->hWnd), msg->hCddd, id, 0, nullptr, &info);
-  return r == 0 ? info : nullptr;
-}
-
 // local_SetToolRect: the size record the position setting's first option
 // item names.
 bool toolRect(CdddHandle* cddd, WORD positionId, POINT origin, RECT* rect) {
@@ -92,13 +85,13 @@ bool toolText(MsgInfo* msg, WORD bin, LPWSTR slot) {
   INT mode = local_TrayAblePaperOrient(msg, bin, (WORD)paperSize, (WORD)orientation);
   if (mode == 0) return false;
   if (mode == 1) {
-    LPCWSTR first = cdmGetSelectItemName(selectInfo(msg, sizeId), 0);
+    LPCWSTR first = cdmGetSelectItemName(local_DvqSelectInfo(msg, sizeId), 0);
     if (!first) return false;
     putText(slot, first);
     return true;
   }
   LPCWSTR sizeName = nullptr, orientName = nullptr;
-  if (!selectInfo(msg, sizeId) || !selectInfo(msg, orientId) ||
+  if (!local_DvqSelectInfo(msg, sizeId) || !local_DvqSelectInfo(msg, orientId) ||
       !uiDoc_GetNowSelectItemNameByDdmID(msg, sizeId, &sizeName) ||
       !uiDoc_GetNowSelectItemNameByDdmID(msg, orientId, &orientName) || !sizeName || !orientName)
     return false;
@@ -117,7 +110,7 @@ bool toolText(MsgInfo* msg, WORD bin, LPWSTR slot) {
 // The manual feed's text: the paper-source choice of value 4; false when
 // the choices cannot be had. The slot keeps its text when none has value 4.
 bool manualText(MsgInfo* msg, LPWSTR slot) {
-  cdmSelectInfo* info = selectInfo(msg, kPaperSource);
+  cdmSelectInfo* info = local_DvqSelectInfo(msg, kPaperSource);
   if (!info) return false;
   WORD value = kManualBin;
   INT pos = uiSelectSearchSelPos(info, &value, 3);

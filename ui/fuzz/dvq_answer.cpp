@@ -30,6 +30,11 @@ void setUp() {
   static bool done = [] {
     static const PlatFakeExport exports[] = {{"DEVARO_GetValueString", (void*)getString}};
     plat_RegisterFakeModule("fuzzdvq.dll", exports, 1);
+    // The first call binds the loader and the code page once for good.
+    if (!DEVARO_StubInit("C:\\fuzzdvq.dll")) std::abort();
+    WCHAR text[DVQ_VALUE_CHARS];
+    g_answer = "warm";
+    local_DvqGetValue(DVQ_KIND_STRING, (HANDLE)(INT_PTR)1, u"x", 0, text);
     return true;
   }();
   (void)done;
@@ -51,11 +56,13 @@ std::vector<DvqPaperTypeInfo> types() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8 || size > 4096) return 0;
-  setUp();
   LONG feed, xfeed;
   std::memcpy(&feed, data, 4);
   std::memcpy(&xfeed, data + 4, 4);
+  setUp();
   g_answer.assign(reinterpret_cast<const char*>(data + 8), size - 8);
+  const size_t live = plat_LiveGlobalBlocks();
+  const size_t modules = plat_LoadedModuleCount();
   WCHAR text[DVQ_VALUE_CHARS + 8];
   std::memset(text, 0x55, sizeof text);
   if (local_DvqGetValue(DVQ_KIND_STRING, (HANDLE)(INT_PTR)1, u"InputTrayMediaType", 0, text)) {
@@ -84,5 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (paper != 9 && paper != 262 && paper != DVQ_PAPER_CUSTOM && paper != DVQ_PAPER_UNKNOWN) std::abort();
   if ((feed < 0 || xfeed < 0) && (smaller || larger)) std::abort();
   if (smaller > larger) std::abort();
+  // Every call releases its blocks and the library.
+  if (plat_LiveGlobalBlocks() != live || plat_LoadedModuleCount() != modules) std::abort();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "dvq_fixture.h"
+#include "ui_dspcom.h"
 #include "ui_dvq_internal.h"
 
 namespace {
@@ -252,6 +253,15 @@ TEST_F(DvqTest, WebButtonOpensOnlyAHostAddress) {
     EXPECT_EQ(shell[0].show, SW_SHOWNORMAL);
   }
   EXPECT_EQ(dev_->log[3], "attr _DEVARO_EWSTryAddress=printer.local");
+
+  // The web button of the pages opens it the same way (0: opened).
+  plat_ClearDesktopLogs();
+  dev_->strings["_DEVARO_NetworkAddress#0"] = "192.0.2.9";
+  EXPECT_EQ(uiEWSBtn(&msg, WM_COMMAND, 0, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(plat_ShellLog().size(), 1u);
+  EXPECT_EQ(plat_ShellLog()[0].file, u"http://192.0.2.9/");
+  dev_->strings["_DEVARO_NetworkAddress#0"] = "not a host";
+  EXPECT_EQ(uiEWSBtn(&msg, WM_COMMAND, 0, 0, nullptr, nullptr), 1);
 }
 
 TEST_F(DvqTest, EachOperationBindsItsOwnLibrary) {

@@ -176,13 +176,14 @@ TEST_F(TrayListTest, AUserNamedTypeShowsTheUsersName) {
   // Without a user's name the type's own name shows.
   ASSERT_EQ(draw(p, line(p, u"Tray 1"), pic), 1);
   EXPECT_TRUE(pic.ink(column2_, kWidth));
-  // With it, too; a name the device data does not know of still shows.
+  // A user-named type no choice names shows nothing without the user's
+  // name, and the name once the user gave one.
+  set(0x181F, 3, 14);
+  ASSERT_EQ(draw(p, line(p, u"Tray 1"), pic), 1);
+  EXPECT_FALSE(pic.ink(column2_, kWidth));
   LParamTbl* t = uiTabGetUiLParamTblPtr(p);
-  LPCWSTR name = u"Letterhead";
-  ASSERT_EQ(ddm_SetValue(0x1901, t->work.pDevmode, t->work.pPrinterData, 6, 22, &name), 0);
-  set(0x181F, 3, 14);  // no choice names 14
-  LPCWSTR name2 = u"Blue";
-  ASSERT_EQ(ddm_SetValue(0x1902, t->work.pDevmode, t->work.pPrinterData, 6, 10, &name2), 0);
+  LPCWSTR name = u"Blue";
+  ASSERT_EQ(ddm_SetValue(0x1902, t->work.pDevmode, t->work.pPrinterData, 6, 10, &name), 0);
   ASSERT_EQ(draw(p, line(p, u"Tray 1"), pic), 1);
   EXPECT_TRUE(pic.ink(column2_, kWidth));
 }
