@@ -491,11 +491,48 @@ void fill(HDC dc, const RECT& r, COLORREF colour) {
 
 }  // namespace
 
-INT uiDspClb_Bitmap(MsgInfo* msg, UINT message, WPARAM, LPARAM lParam, const ControlTbl* row, LPVOID) {
-  if (!row || (message != WM_PAINT && !isDisplay(message, lParam))) return 0;
+namespace {
+
+// The grid paints itself: its window procedure is replaced by one that
+// draws the cells whenever the control is painted, so that nothing the
+// control draws of its own covers them.
+constexpr WPARAM kGridPaint = 0x47524944;
+
+LRESULT CALLBACK gridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(grid, GWLP_USERDATA));
+  if (message == WM_PAINT) {
+    HWND dialog = GetParent(grid);
+    MsgInfo msg{};
+    const ControlTbl* row = nullptr;
+    for (const ControlTbl& r : UiIdTblClrBlnc)
+      if (r.iResId == GetDlgCtrlID(grid)) row = &r;
+    if (row && uiInitMsgInfo(&msg, dialog, GetParent(dialog), 26, WM_PAINT, UI_WND_CHILDTAB) &&
+        uiDspClb_Bitmap(&msg, WM_PAINT, kGridPaint, 0, row, nullptr) == 0)
+      return 0;
+  }
+  if (message == WM_NCDESTROY && old) SetWindowLongPtrW(grid, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+  return old ? CallWindowProcW(old, grid, message, wParam, lParam)
+             : DefWindowProcW(grid, message, wParam, lParam);
+}
+
+void subclassGrid(HWND grid) {
+  if (!grid || GetWindowLongPtrW(grid, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(gridProc)) return;
+  const LONG_PTR old = SetWindowLongPtrW(grid, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gridProc));
+  SetWindowLongPtrW(grid, GWLP_USERDATA, old);
+}
+
+}  // namespace
+
+INT uiDspClb_Bitmap(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID) {
+  if (!row) return 0;
   HWND dialog = uiGetDlgHWnd(msg);
   HWND grid = GetDlgItem(dialog, row->iResId);
+  if (message == WM_INITDIALOG) subclassGrid(grid);
+  // The page's own painting: the grid paints itself after it.
+  if (message == WM_PAINT && wParam != kGridPaint) return 0;
+  if (message != WM_PAINT && !isDisplay(message, lParam)) return 0;
   if (!grid) return 1;
+  subclassGrid(grid);
   const bool enabled = uiGetEnable(msg) != 0;
   DWORD_PTR on = 0, colour = 0;
   HWND check = GetDlgItem(dialog, kBalanceCheck);
