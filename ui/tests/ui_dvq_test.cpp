@@ -115,6 +115,27 @@ TEST_F(DvqTest, TrayNumberingFollowsTheQueriedOptions) {
   DvqCtl_DelInfo(info);
 }
 
+TEST_F(DvqTest, AUserNamedMediaTypeGivesItsNameItem) {
+  useModel({{"  - \\{id: 4, name: Recycled paper, duplex: 1, second: Recycled\\}\n",
+             "  - {id: 4, name: Recycled paper, duplex: 1, second: Recycled}\n"
+             "  - {id: 13, name: User, duplex: 1, second: U1}\n"}});
+  scriptDevice();
+  setTray(0, 1, 1, 297000, 210000, "User(Letterhead)");
+  setTray(1, 2, 1, 297000, 210000, "User()");
+  DvqInfo* info = nullptr;
+  ASSERT_EQ(query(&info), 1);
+  const DvqItemInfo* t = info->pTray;
+  EXPECT_EQ(t[4].value, 13u);
+  EXPECT_EQ(t[5].wDdmId, 0x1901);
+  EXPECT_EQ(t[5].wType, 6);
+  EXPECT_EQ(t[5].dwSize, 22u);
+  EXPECT_EQ(std::u16string((LPCWSTR)t[5].value), u"Letterhead");
+  // Empty parentheses: the type without a name.
+  EXPECT_EQ(t[10].value, 13u);
+  EXPECT_EQ(t[11].wDdmId, 0);
+  DvqCtl_DelInfo(info);
+}
+
 TEST_F(DvqTest, EveryFailingStepFailsTheQueryAndClosesTheDevice) {
   useModel();
   struct Case {
