@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "dlg_cover.h"
 #include "dlg_printtype.h"
 #include "page_graphics.h"
 #include "ui_com.h"
@@ -35,7 +36,7 @@ ControlInfo gInfo0{nullptr, 0, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo1{nullptr, 0, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo2{UiIdTblGraphicsColor, UI_GRAPHICS_COLOR_ROWS, 9999, nullptr, kDimOut2, 0};
 ControlInfo gInfo3{nullptr, 0, 3080, nullptr, kDimOut3, 0};
-ControlInfo gInfo4{nullptr, 0, 9999, nullptr, kDimOut4, 0};
+ControlInfo gInfo4{UiIdTblFax, 12, 9999, nullptr, kDimOut4, 0};
 ControlInfo gInfo5{nullptr, 0, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo6{nullptr, 0, 9999, nullptr, kDimOut6, 0};
 ControlInfo gInfo8{nullptr, 0, 9999, nullptr, nullptr, 0};
@@ -60,8 +61,8 @@ ControlInfo gInfo28{nullptr, 0, 9060, nullptr, kDimOut28, 0};
 ControlInfo gInfo29{nullptr, 0, 8040, nullptr, nullptr, 0};
 ControlInfo gInfo30{nullptr, 0, 92030, nullptr, nullptr, 0};
 ControlInfo gInfo31{nullptr, 0, 93100, nullptr, nullptr, 0};
-ControlInfo gInfo32{nullptr, 0, 1295, nullptr, nullptr, 0};
-ControlInfo gInfo33{nullptr, 0, 94070, nullptr, nullptr, 0};
+ControlInfo gInfo32{UiIdTblCoverInsert, 14, 1295, nullptr, nullptr, 0};
+ControlInfo gInfo33{UiIdTblFoldPaper, 7, 94070, nullptr, nullptr, 0};
 ControlInfo gInfo34{nullptr, 0, 95050, nullptr, nullptr, 0};
 ControlInfo gInfo35{nullptr, 0, 96050, nullptr, nullptr, 0};
 ControlInfo gInfo36{nullptr, 0, 97030, nullptr, nullptr, 0};
