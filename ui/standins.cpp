@@ -5,7 +5,3 @@
 #include "formreentry.h"
 #include "ui_ctltbl.h"
 #include "ui_standins.h"
-
-// ---- Fax page -------------------------------------------------------------------
-// No fax page yet: nothing to show or hide.
-INT uiShowWindowPhonebookButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }

@@ -4,7 +4,6 @@
 #include "plat/win.h"
 #include "ui_records.h"
 
-// The fax page's phonebook button shown or hidden by the print type; a row of
-// the Graphics page names it too (where it changes nothing).
-INT uiShowWindowPhonebookButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam,
-                                const ControlTbl* row, LPVOID param);
+// The fax page's phone-book button (a row of the Graphics page names it too,
+// where it changes nothing) is built: dlg_cover.h.
+#include "dlg_cover.h"
