@@ -98,7 +98,7 @@ void dspPaperInfo(MsgInfo* msg, HDC dc, WORD bin, INT y, INT column1, INT column
     if (readNumber(msg, orientId, &orientation)) {
       HICON icon = LoadIconW(uiGetDlgHInst(msg->hWnd),
                              MAKEINTRESOURCEW(orientation == 1 ? kPortraitIcon : kLandscapeIcon));
-      if (icon) DrawIcon(dc, column1, y, icon);
+      if (icon) DrawIconEx(dc, column1, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
     }
     orientName = local_DvqNowName(msg, orientId);
   }

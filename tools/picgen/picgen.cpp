@@ -29,7 +29,8 @@
 //   2340-2355 poster sheets; 2400-2417 sheets; 2500-2535 booklets;
 //   2600-2640 marks (duplex, colour, stamp, balloon, staples, punch holes);
 //   2700-2751 mixed-size originals.
-// - Icons 358-372 and 996-1000 margin sides, 801-808 booklet margins.
+// - Icons 358-372 and 996-1000 margin sides, 801-808 booklet margins; 1011
+//   portrait and 1012 landscape paper of the tray lists (14 x 14).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -352,6 +353,16 @@ Canvas marginIcon(int n) {
   return c;
 }
 
+// A tray list's orientation icon: a small upright or lying sheet.
+Canvas orientationIcon(bool landscape) {
+  Canvas c(14, 14, kMagenta);
+  if (landscape)
+    c.sheet(1, 3, 12, 8, kWhite, kDark);
+  else
+    c.sheet(3, 1, 8, 12, kWhite, kDark);
+  return c;
+}
+
 struct Catalogue {
   std::map<int, Canvas> bitmaps, icons;
   void bmp(int n, Canvas c) { bitmaps.insert_or_assign(n, std::move(c)); }
@@ -518,6 +529,8 @@ Catalogue build() {
   for (int n = 358; n <= 372; ++n) k.icons.emplace(n, marginIcon(n));
   for (int n = 996; n <= 1000; ++n) k.icons.emplace(n, marginIcon(n));
   for (int n = 801; n <= 808; ++n) k.icons.emplace(n, marginIcon(n));
+  k.icons.emplace(1011, orientationIcon(false));
+  k.icons.emplace(1012, orientationIcon(true));
   return k;
 }
 

@@ -136,8 +136,15 @@ TEST_F(TrayListTest, TrayLinesShowTheirPaperAndTypeInColumns) {
   ASSERT_GT(column1_, 20);
   ASSERT_GT(column2_, column1_ + 20);
   EXPECT_TRUE(pic.ink(2, column1_));
+  EXPECT_TRUE(pic.ink(column1_, column1_ + 14));  // the orientation icon
   EXPECT_TRUE(pic.ink(column1_ + 14, column2_));
   EXPECT_TRUE(pic.ink(column2_, kWidth));
+  // An unknown paper has no orientation: no icon.
+  set(0x1801, 3, DVQ_PAPER_UNKNOWN);
+  ASSERT_EQ(draw(p, line(p, u"Tray 1"), pic), 1);
+  EXPECT_FALSE(pic.ink(column1_, column1_ + 14));
+  EXPECT_TRUE(pic.ink(column2_, kWidth));
+  set(0x1801, 3, 9);
 
   // Automatic selection is neither a tray with settings nor a fed tray:
   // only its name.
