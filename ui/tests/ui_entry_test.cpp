@@ -235,6 +235,47 @@ TEST_F(EntryTest, AFailureWhileAddingPagesLeavesTheContextToDestroy) {
   EXPECT_EQ(info.UserData, 0u);
 }
 
+// PrinterProperties tells the printer sheet whether the user may change
+// the printer's data by trying to write it.
+TEST_F(EntryTest, ThePrinterSheetsPermissionFollowsAWriteOfThePrinterData) {
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name(), &admin, &all));
+  std::vector<DWORD> permissions;
+  std::vector<WORD> kinds;
+  plat_SetModalHandler([&](const PlatModal& m) {
+    if (m.kind != PLAT_MODAL_SHEET) return;
+    UiData* ui = uiGetUiData(plat_SheetPage(m.window, 0));
+    ASSERT_TRUE(ui);
+    permissions.push_back(ui->dwPermission);
+    kinds.push_back(ui->wSheetKind);
+    plat_Click(GetDlgItem(m.window, IDCANCEL));
+  });
+  EXPECT_FALSE(PrinterProperties(nullptr, printer_));  // a handle for use only; cancelled
+  EXPECT_FALSE(PrinterProperties(nullptr, admin));
+  EXPECT_EQ(permissions, (std::vector<DWORD>{0, 1}));
+  EXPECT_EQ(kinds, (std::vector<WORD>{UI_SHEETWORD_PRINTER, UI_SHEETWORD_PRINTER}));
+  DWORD type = 0, stored = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(admin, (LPWSTR)u"Permission", &type, (LPBYTE)&stored, sizeof stored, &needed),
+            (DWORD)ERROR_SUCCESS);
+  EXPECT_EQ(stored, 1u);
+  ClosePrinter(admin);
+}
+
+// OK with DM_UPDATE but nowhere to put the DEVMODE: the write-back fails and
+// the context still ends once, with the sheet.
+TEST_F(EntryTest, AnOkWithoutOutputFailsTheWriteBackOnly) {
+  plat_SetModalHandler([&](const PlatModal& m) {
+    if (m.kind == PLAT_MODAL_SHEET) plat_Click(GetDlgItem(m.window, IDOK));
+  });
+  DOCUMENTPROPERTYHEADER header{
+      PLAT_DOCUMENTPROPERTYHEADER_SIZE, 0, printer_, name(), nullptr, nullptr, 0, DM_PROMPT | DM_UPDATE};
+  DWORD result = 7;
+  EXPECT_GE(CallCompstui(nullptr, DrvDocumentPropertySheets, (LPARAM)&header, &result), 0);
+  EXPECT_EQ(result, 0u);  // no result was handed back
+  EXPECT_TRUE(plat_ModalReports().empty());
+}
+
 // ---- a page of custom rows inside the document sheet -------------------------------
 
 struct Seen {
