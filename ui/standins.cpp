@@ -5,3 +5,7 @@
 #include "formreentry.h"
 #include "ui_ctltbl.h"
 #include "ui_standins.h"
+
+// ---- Stamp page -------------------------------------------------------------------
+// Nothing reconciled yet: the stamp of the settings is kept as it is.
+INT uiStampCheck(HWND) { return 1; }

@@ -125,6 +125,7 @@ struct UiData {
   struct BmpLccSource* pLccSource;
   WNDPROC pfnBmpPrevProc;
   WNDPROC pfnBmpPaintProc;
+  DWORD dwZoomCheck;  // the Paper page's zoom poster check is running
 };
 
 struct UiRuntimeLists {

@@ -2,7 +2,10 @@
 
 #include "dlg_cover.h"
 #include "dlg_printtype.h"
+#include "dlg_small.h"
 #include "page_graphics.h"
+#include "page_output.h"
+#include "page_paper.h"
 #include "ui_com.h"
 #include "ui_engine.h"
 #include "ui_tabdef.h"
@@ -32,25 +35,25 @@ const INT kDimOut25[] = {1396, 1609, 1612, 1610, 1611, 1613, -3};
 const INT kDimOut27[] = {-3};
 const INT kDimOut28[] = {1652, 1659, 1665, 1680, 1675, 1685, -3};
 
-ControlInfo gInfo0{nullptr, 0, 9999, nullptr, nullptr, 0};
-ControlInfo gInfo1{nullptr, 0, 9999, nullptr, nullptr, 0};
+ControlInfo gInfo0{UiIdTblPaper, UI_PAPER_ROWS, 9999, nullptr, nullptr, 0};
+ControlInfo gInfo1{UiIdTblOutput, UI_OUTPUT_ROWS, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo2{UiIdTblGraphicsColor, UI_GRAPHICS_COLOR_ROWS, 9999, nullptr, kDimOut2, 0};
 ControlInfo gInfo3{nullptr, 0, 3080, nullptr, kDimOut3, 0};
 ControlInfo gInfo4{UiIdTblFax, 12, 9999, nullptr, kDimOut4, 0};
 ControlInfo gInfo5{nullptr, 0, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo6{nullptr, 0, 9999, nullptr, kDimOut6, 0};
 ControlInfo gInfo8{nullptr, 0, 9999, nullptr, nullptr, 0};
-ControlInfo gInfo10{nullptr, 0, 1550, nullptr, nullptr, 0};
+ControlInfo gInfo10{UiIdTblOhpSheet, 6, 1550, nullptr, nullptr, 0};
 ControlInfo gInfo11{UiIdTblColor, UI_COLOR_ROWS, 8888, nullptr, kDimOut11, 0};
 ControlInfo gInfo13{nullptr, 0, 9999, nullptr, kDimOut13, 0};
-ControlInfo gInfo14{nullptr, 0, 1630, nullptr, kDimOut14, 0};
+ControlInfo gInfo14{UiIdTblMargin, 16, 1630, nullptr, kDimOut14, 0};
 ControlInfo gInfo15{nullptr, 0, 1430, nullptr, kDimOut15, 0};
-ControlInfo gInfo16{nullptr, 0, 1730, nullptr, kDimOut16, 0};
+ControlInfo gInfo16{UiIdTblPosterBookle, UI_POSTER_BOOKLET_ROWS, 1730, nullptr, kDimOut16, 0};
 ControlInfo gInfo17{nullptr, 0, 9999, nullptr, kDimOut17, 0};
 ControlInfo gInfo18{nullptr, 0, 7250, nullptr, uiDimOutEditStamp, 0};
 ControlInfo gInfo19{nullptr, 0, 7250, nullptr, uiDimOutEditStamp, 0};
-ControlInfo gInfo20{nullptr, 0, 1990, nullptr, kDimOut20, 0};
-ControlInfo gInfo21{nullptr, 0, 91030, nullptr, nullptr, 0};
+ControlInfo gInfo20{UiIdTblMixStaple, 14, 1990, nullptr, kDimOut20, 0};
+ControlInfo gInfo21{UiIdTblCoverSheet, 6, 91030, nullptr, nullptr, 0};
 ControlInfo gInfo22{UiIdTblSecurityPrint, UI_SECURITY_ROWS, 90080, nullptr, nullptr, 0};
 ControlInfo gInfo23{nullptr, 0, 4150, nullptr, nullptr, 0};
 ControlInfo gInfo24{nullptr, 0, 4270, nullptr, kDimOut24, 0};
@@ -63,9 +66,9 @@ ControlInfo gInfo30{nullptr, 0, 92030, nullptr, nullptr, 0};
 ControlInfo gInfo31{nullptr, 0, 93100, nullptr, nullptr, 0};
 ControlInfo gInfo32{UiIdTblCoverInsert, 14, 1295, nullptr, nullptr, 0};
 ControlInfo gInfo33{UiIdTblFoldPaper, 7, 94070, nullptr, nullptr, 0};
-ControlInfo gInfo34{nullptr, 0, 95050, nullptr, nullptr, 0};
-ControlInfo gInfo35{nullptr, 0, 96050, nullptr, nullptr, 0};
-ControlInfo gInfo36{nullptr, 0, 97030, nullptr, nullptr, 0};
+ControlInfo gInfo34{UiIdTblPrintArea, 4, 95050, nullptr, nullptr, 0};
+ControlInfo gInfo35{UiIdTblManualTray, 3, 96050, nullptr, nullptr, 0};
+ControlInfo gInfo36{UiIdTblPapAPS, 1, 97030, nullptr, nullptr, 0};
 ControlInfo gInfo37{UiIdTblSamplePrint, UI_SAMPLE_ROWS, 90150, nullptr, nullptr, 0};
 ControlInfo gInfo38{UiIdTblDelayPrint, UI_DELAY_ROWS, 90160, nullptr, nullptr, 0};
 ControlInfo gInfo39{UiIdTblQuendlePrint, UI_QUENDLE_ROWS, 90170, nullptr, nullptr, 0};
@@ -184,12 +187,6 @@ INT_PTR dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dl
 }
 }  // namespace
 
-INT_PTR CALLBACK uiDlgPaper(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 0, UI_WND_ROOT);
-}
-INT_PTR CALLBACK uiDlgOutput(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 1, UI_WND_ROOT);
-}
 INT_PTR CALLBACK uiDlgFont(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 3, UI_WND_CHILDDLG);
 }
@@ -205,17 +202,8 @@ INT_PTR CALLBACK uiDlgOption(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 INT_PTR CALLBACK uiDlgVersion(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 8, UI_WND_CHILDDLG);
 }
-INT_PTR CALLBACK uiDlgOhpSheet(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 10, UI_WND_CHILDDLG);
-}
 INT_PTR CALLBACK uiDlgDetail(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 13, UI_WND_ROOT);
-}
-INT_PTR CALLBACK uiDlgMargin(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 14, UI_WND_CHILDTAB);
-}
-INT_PTR CALLBACK uiDlgPosterBooklet(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 16, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgStamp(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 17, UI_WND_ROOT);
@@ -225,12 +213,6 @@ INT_PTR CALLBACK uiDlgStampNew(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgStampEdit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 19, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgMixStaple(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 20, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgCoverSheet(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 21, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgFontSubst(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 23, UI_WND_CHILDDLG);
@@ -258,15 +240,6 @@ INT_PTR CALLBACK uiDlgCoverInsert(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgFoldPaper(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 33, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgPrintArea(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 34, UI_WND_CHILDTAB);
-}
-INT_PTR CALLBACK uiDlgManualTray(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 35, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgPaperTypeForAPS(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 36, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgBitmapNew(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 40, UI_WND_CHILDDLG);

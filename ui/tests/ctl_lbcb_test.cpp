@@ -214,7 +214,11 @@ TEST_F(LbCbTest, ARefillKeepsTheTopLineWhileTheSelectionIsInView) {
 TEST_F(LbCbTest, ADoubleClickAdvancesToTheNextChoosableItem) {
   // Only the second staple position (1) needs the finisher, which is not
   // there.
-  use("", {{"item: \\{setting: staple, op: \"!=\", value: 0\\}", "item: {setting: staple, value: 1}"}});
+  use("",
+      {{"item: \\{setting: staple, op: \"!=\", value: 0\\}", "item: {setting: staple, value: 1}"},
+       {"      - \\{name: Mixed sizes at top left, value: 9\\}\n      - \\{name: Mixed sizes two at left, "
+        "value: 10\\}\n",
+        ""}});
   HWND p = page(0);
   notify(p, PSN_SETACTIVE);
   HWND many = GetDlgItem(p, kMany);

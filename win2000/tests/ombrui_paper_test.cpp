@@ -1,0 +1,171 @@
+// The Paper and Output pages in the document sheet of the colour model, as
+// an application opens it through ombrui's DrvDocumentProperties: a
+// favourite applied from the favourites combo, the output paper changed, a
+// picture of both pages, OK, and the DEVMODE the application gets back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "machine_fixture.h"
+#include "picture.h"
+#include "plat/control.h"
+#include "plat/controls.h"
+#include "plat/prsht.h"
+#include "plat/script.h"
+#include "plat/win.h"
+#include "plat/winddiui.h"
+#include "settings/ddm_access.h"
+
+namespace {
+
+typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+typedef BOOL(WINAPI* PrinterEventFn)(LPWSTR, INT, DWORD, LPARAM);
+
+constexpr DWORD kAppSize = 1580;
+constexpr WORD kDuplex = 0x10, kNup = 0x127, kOutput = 0x106, kZoom = 0x107;
+
+class OmbruiPaperPages : public ombrtest::MachineTest {
+ protected:
+  // The colour model with its favourite list (the first choice stands for
+  // the settings in use, the others name the model's favourite records).
+  std::string modelWithFavouriteList() {
+    std::ifstream in(std::string(OMBR_SOURCE_DIR) + "/models/ombrc35.yaml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string yaml = text.str();
+    const std::string anchor = "\noptions:\n";
+    const size_t at = yaml.find(anchor);
+    EXPECT_NE(at, std::string::npos);
+    yaml.insert(
+        at + anchor.size(),
+        "  - setting: 0x9018\n    name: Favourites\n    type: u16\n    items:\n"
+        "      - {name: Standard, value: 0}\n"
+        "      - {name: \"2-sided, 2 pages per sheet\\rSaves paper\", value: 1, ref: {category: 21, id: 1}}\n"
+        "      - {name: Black and white draft, value: 2, ref: {category: 21, id: 2}}\n");
+    const std::string dir = root_ + "/model";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/ombrc35.yaml") << yaml;
+    const std::string cmd = ombrtest::buildDir() + "/bin/dddc '" + dir + "/ombrc35.yaml' -o '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return dir + "/ombrc35.ddd";
+  }
+  void SetUp() override {
+    MachineTest::SetUp();
+    const std::string model = modelWithFavouriteList();
+    const char* copies[] = {model.c_str(), nullptr};
+    DEVMODEW dm{};
+    dm.dmSpecVersion = 0x401;
+    dm.dmSize = sizeof dm;
+    PlatPrinterSetup s{};
+    s.name = "C35";
+    s.dataFile = "ombrc35.ddd";
+    s.copyFiles = copies;
+    s.devmode = &dm;
+    s.devmodeSize = sizeof dm;
+    s.installDeliverables = TRUE;
+    const std::string build = ombrtest::buildDir();
+    s.buildDir = build.c_str();
+    ASSERT_TRUE(plat_InstallPrinter(&s));
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &printer_, nullptr));
+    std::string dir = plat_DriverDirectory(3);
+    module_ = LoadLibraryW((std::u16string(dir.begin(), dir.end()) + u"ombrui.dll").c_str());
+    ASSERT_NE(module_, nullptr) << GetLastError();
+    ddm_AccessUseLinked(TRUE);
+    plat_ClearMessageBoxes();
+    plat_ClearModalReports();
+  }
+  void TearDown() override {
+    plat_SetModalHandler(nullptr);
+    if (module_) FreeLibrary(module_);
+    if (printer_) ClosePrinter(printer_);
+    ddm_AccessUseLinked(FALSE);
+    MachineTest::TearDown();
+  }
+  template <typename F>
+  F fn(const char* entry) {
+    auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, entry)));
+    EXPECT_NE(f, nullptr) << entry;
+    return f;
+  }
+  static DWORD_PTR setting(std::vector<BYTE>& b, WORD id) {
+    WORD t = 0;
+    DWORD size = 0;
+    DWORD_PTR v = 0;
+    EXPECT_EQ(ddm_GetValueSized(id, b.data(), kAppSize, nullptr, &t, &size, &v), 0) << id;
+    return v;
+  }
+  static int lineOf(HWND combo, const std::u16string& prefix) {
+    const int n = (int)SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < n; ++i) {
+      WCHAR buf[300] = {};
+      SendMessageW(combo, CB_GETLBTEXT, i, (LPARAM)buf);
+      if (std::u16string(buf).rfind(prefix, 0) == 0) return i;
+    }
+    return -1;
+  }
+  HANDLE printer_ = nullptr;
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(OmbruiPaperPages, AFavouriteAndTheOutputPaperComeBackInTheDevmode) {
+  ASSERT_TRUE(fn<PrinterEventFn>("DrvPrinterEvent")((LPWSTR)u"C35", PRINTER_EVENT_INITIALIZE, 0, 0));
+  const std::string pictures = ombrtest::buildDir() + "/test-pictures";
+  std::filesystem::create_directories(pictures);
+  std::vector<std::string> written;
+  plat_SetModalHandler([&](const PlatModal& m) {
+    if (m.kind != PLAT_MODAL_SHEET) return;
+    ASSERT_TRUE(plat_SheetSelectPage(m.window, 0));
+    HWND paper = plat_SheetPage(m.window, 0);
+    ASSERT_EQ(plat_DialogTemplate(paper), 520);
+    // The favourite: another one first, so that choosing it is a change.
+    HWND favourites = GetDlgItem(paper, 1013);
+    const int twoSided = lineOf(favourites, u"2-sided, 2 pages per sheet");
+    const int draft = lineOf(favourites, u"Black and white draft");
+    ASSERT_GE(twoSided, 0);
+    ASSERT_GE(draft, 0);
+    ASSERT_TRUE(plat_SelectLine(favourites, draft, PLAT_DROPDOWN_KEEP));
+    ASSERT_TRUE(plat_SelectLine(favourites, twoSided, PLAT_DROPDOWN_KEEP));
+    EXPECT_EQ(SendMessageW(favourites, CB_GETCURSEL, 0, 0), twoSided);
+    // Output paper A3: the zoom follows.
+    HWND output = GetDlgItem(paper, 1008);
+    const int a3 = lineOf(output, u"A3");
+    ASSERT_GE(a3, 0);
+    ASSERT_TRUE(plat_SelectLine(output, a3, PLAT_DROPDOWN_KEEP));
+    WCHAR zoom[16] = {};
+    GetDlgItemTextW(paper, 1010, zoom, 16);
+    EXPECT_EQ(std::u16string(zoom), u"141");
+    EXPECT_TRUE(plat_WriteWindowPicture(m.window, (pictures + "/paper_page.png").c_str()));
+    written.push_back(pictures + "/paper_page.png");
+    ASSERT_TRUE(plat_SheetSelectPage(m.window, 1));
+    HWND outputPage = plat_SheetPage(m.window, 1);
+    ASSERT_EQ(plat_DialogTemplate(outputPage), 521);
+    EXPECT_GT(SendDlgItemMessageW(outputPage, 1016, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_TRUE(plat_WriteWindowPicture(m.window, (pictures + "/output_page.png").c_str()));
+    written.push_back(pictures + "/output_page.png");
+    plat_Click(GetDlgItem(m.window, IDOK));
+  });
+  std::vector<BYTE> out(kAppSize, 0);
+  ASSERT_EQ(fn<DocumentPropertiesFn>("DrvDocumentProperties")(nullptr, printer_, (LPWSTR)u"C35",
+                                                              reinterpret_cast<DEVMODEW*>(out.data()),
+                                                              nullptr, DM_PROMPT | DM_COPY),
+            IDOK);
+  EXPECT_TRUE(plat_ModalReports().empty());
+  EXPECT_EQ(setting(out, kDuplex), 2u);
+  EXPECT_EQ(setting(out, kNup), 2u);
+  EXPECT_EQ(setting(out, kOutput), 8u);
+  EXPECT_EQ(setting(out, kZoom), 141u);
+  ASSERT_EQ(written.size(), 2u);
+  for (const std::string& path : written) {
+    ombrtest::Picture p;
+    ASSERT_TRUE(ombrtest::readPng(path, p)) << path;
+    EXPECT_GT(p.width, 200);
+    EXPECT_GT(p.height, 200);
+  }
+}
+
+}  // namespace
