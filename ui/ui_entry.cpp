@@ -19,6 +19,7 @@
 #include "startup/startup.h"
 #include "ttsubst/ttsubst.h"
 #include "ui_docprop.h"
+#include "ui_regcheck.h"
 #include "ui_sheetglue.h"
 #include "ui_tabdef.h"
 #include "ui_update.h"
@@ -63,9 +64,12 @@ LPWSTR copyText(LPCWSTR text) {
   return out;
 }
 
-// The registry-data check (work only in the NT 4.0 build).
-void checkRegistry() {
-  if (CheckRegistryData()) ValidateRegistryData();
+// The registry-data check (work only in the NT 4.0 build); the call
+// without dialogs repairs without showing the warnings.
+void checkRegistry(HANDLE hPrinter, bool quiet) {
+  const DWORD flags = CHECKREG_SPLUM | (quiet ? CHECKREG_QUIET : 0);
+  const DWORD result = CheckRegistryData(hPrinter, resource_get_hInstance(), flags, 0);
+  if (result) ValidateRegistryData(hPrinter, result);
 }
 
 // A printer opened by name: with all access, or with no defaults.
@@ -276,7 +280,7 @@ LONG initSheet(INT kind, PPROPSHEETUI_INFO info, LPVOID header, LPFNPSPCALLBACKW
   LParamTbl* table = FillUiLParam(hPrinter, pdmIn, fMode);
   if (!table) return -1;
   UiData* uiData = table->pUiData;
-  checkRegistry();
+  checkRegistry(hPrinter, false);
   if (!uiData->hCddd && !(uiData->hCddd = cddd_Open(hPrinter))) {
     abandon(table);
     return -1;
@@ -552,7 +556,7 @@ LONG SimpleDocumentProperties(PDOCUMENTPROPERTYHEADER header) {
   if (block) GlobalFree(block);
   cddd_Close(cddd);
   if (result == 1 && !bCheckedReg) {
-    checkRegistry();
+    checkRegistry(header->hPrinter, true);
     bCheckedReg = TRUE;
   }
   return result;

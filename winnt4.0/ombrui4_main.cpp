@@ -4,6 +4,7 @@
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
 #include "ttlist.h"
+#include "ui_entry.h"
 #include "upgrade/upgrade.h"
 
 DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserved) {
@@ -27,6 +28,9 @@ DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserve
 // here links them into the DLL, whose export map publishes them. NT 4.0 has
 // no colour-profile query, so DrvQueryColorProfile is left out.
 [[gnu::used]] static const void* const kInterfaceFunctions[] = {
-    (const void*)&DrvDeviceCapabilities,
-    (const void*)&DrvUpgradePrinter,
+    (const void*)&DrvDeviceCapabilities,     (const void*)&DrvUpgradePrinter,
+    (const void*)&DrvDocumentPropertySheets, (const void*)&DrvDevicePropertySheets,
+    (const void*)&DrvDocumentProperties,     (const void*)&DrvAdvancedDocumentProperties,
+    (const void*)&DrvConvertDevMode,         (const void*)&PrinterProperties,
+    (const void*)&DrvPrinterEvent,           (const void*)&DevQueryPrintEx,
 };

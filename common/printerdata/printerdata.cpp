@@ -39,6 +39,3 @@ BOOL SetSPLUMName(HANDLE hPrinter) {
   ClosePrinter(admin);
   return r == ERROR_SUCCESS;
 }
-
-BOOL CheckRegistryData(void) { return 0; }
-BOOL ValidateRegistryData(void) { return 1; }

@@ -80,6 +80,3 @@ BOOL SetSPLUMName(HANDLE hPrinter);
 // new zero-filled global buffer; null when the device data cannot be read,
 // has no such name, or the name is not a plain file name.
 LPWSTR MakeUMDllName(HANDLE hPrinter);
-// Empty in this build (the NT 4.0 build fills them in).
-BOOL CheckRegistryData(void);
-BOOL ValidateRegistryData(void);
