@@ -73,7 +73,9 @@ namespace {
 
 // The box number's parameter: the row's own (never written).
 EditStr gBoxNumberRules = EditStrQuendleBoxNum;
-EditInfo kBoxNumberParam{UI_EDIT_TEXT | UI_EDIT_STRCHECK, 3, &gBoxNumberRules, nullptr, kCheckAtOk};
+// An empty box number is accepted by the edit as well as by the range check.
+EditInfo kBoxNumberParam{UI_EDIT_TEXT | UI_EDIT_STRCHECK | UI_EDIT_EMPTYOK, 3, &gBoxNumberRules, nullptr,
+                         kCheckAtOk};
 EditInfo* kBoxNumberEditTbl[] = {&kBoxNumberParam};
 
 #define ROW(id, dsp, type, fn, param, title, accel)                                                    \
@@ -231,20 +233,24 @@ INT uiPrintType_MakeEdit(HWND dialog, INT resId, PrintTypeEdit* out) {
                longNames ? ConfNameMinMax2b : NotInput2bMinMax2b, IDS_NAME_RULE, kCheckAlways);
       return 1;
     case kPasswordEdit:
-      setRules(out, UI_EDIT_TEXT | 0x600 | (encoded ? UI_EDIT_PASSWORD : 0), encoded ? 12 : 4,
+      // Texts never take the display-unit flag 0x400 of the password
+      // tables (it belongs to lengths in millimetres or inches here).
+      setRules(out, UI_EDIT_TEXT | UI_EDIT_EMPTYOK | (encoded ? UI_EDIT_PASSWORD : 0), encoded ? 12 : 4,
                ConfPasswordMinMax1b, ConfPasswordMinMax2b, UI_ID_NONE, kCheckAlways);
       out->settingPos = encoded ? 1 : 0;
       return 1;
     case kBoxPasswordEdit: {
       const bool encodedBox = capability(dialog, UI_CAP1_ENCODED_PASSWORD, false);
-      setRules(out, UI_EDIT_TEXT | 0x700 | (encodedBox ? UI_EDIT_PASSWORD : 0), 20, QuendleBoxMinMax1b,
-               QuendleBoxMinMax2b, UI_ID_NONE, kCheckAlways);
+      setRules(out, UI_EDIT_TEXT | UI_EDIT_STRCHECK | UI_EDIT_EMPTYOK | (encodedBox ? UI_EDIT_PASSWORD : 0),
+               20, QuendleBoxMinMax1b, QuendleBoxMinMax2b, UI_ID_NONE, kCheckAlways);
       out->settingPos = encodedBox ? 1 : 0;
       return 1;
     }
     case kDocNameEdit: {
       const bool longDoc = capability(dialog, UI_CAP1_LONG_NAMES, false);
-      setRules(out, UI_EDIT_TEXT, longDoc ? 24 : 12, SecDocNameMinMax1b,
+      // An empty name is accepted (the name kind may take the name from
+      // the application).
+      setRules(out, UI_EDIT_TEXT | UI_EDIT_EMPTYOK, longDoc ? 24 : 12, SecDocNameMinMax1b,
                longDoc ? SecDocNameMinMax2b : NotInput2bMinMax2b, IDS_NAME_RULE, kCheckAtOk);
       return 1;
     }
@@ -388,9 +394,12 @@ INT uiQuendleBoxNumDsp_Proc(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lP
   if (isNotify(message, lParam, (UINT)PSN_RESET) && local_IsEditStringNULL(uiGetDlgHWnd(msg), row->iResId, 3))
     local_UserIDNULLErrCANCEL(msg);
   const bool validate = isKillFocus(message, wParam, row->iResId) || message == UI_MSG_CHECK;
-  if (validate) gBoxNumberPassed = local_KBoxNumValidation(msg, row);
+  // The outcome of this message's own check decides: the check's message
+  // box and focus change may run the check again meanwhile.
+  const INT passed = validate ? local_KBoxNumValidation(msg, row) : 1;
+  if (validate) gBoxNumberPassed = passed;
   const INT result = callType(msg, message, wParam, lParam, row, param);
-  return validate && !gBoxNumberPassed ? 1 : result;
+  return passed ? result : 1;
 }
 
 INT local_KBoxPasswordKillFocus(MsgInfo* msg, const ControlTbl* row) {
@@ -416,6 +425,8 @@ INT local_DelayTimePadding(MsgInfo* msg) {
   HWND dialog = uiGetDlgHWnd(msg);
   INT done = 1;
   for (auto [id, edit] : {std::pair<WORD, INT>{kHour, kHourEdit}, {kMinute, kMinuteEdit}}) {
+    // The edit being typed in keeps the user's text until it is left.
+    if (uiMsgInf_GetMessage(msg) == UI_MSG_UPDATE && GetFocus() == GetDlgItem(dialog, edit)) continue;
     DWORD_PTR value = 0;
     if (!readValue(msg, id, &value)) {
       done = 0;
