@@ -251,7 +251,9 @@ TEST_F(FavouriteFile, ImportRefusesWhatTheWriterNeverWrites) {
     if (c.section && !std::strcmp(c.what, "device name")) put(u"1", u"Num", u"1");
     Devmode got(USERSEL_DEVMODE_SIZE, 0);
     EXPECT_EQ(import(got), c.result) << c.what;
-    if (c.result) EXPECT_EQ(GetCurrentUserUserSelPpMgnNum(h_, 5), 0u) << c.what;
+    if (c.result) {
+      EXPECT_EQ(GetCurrentUserUserSelPpMgnNum(h_, 5), 0u) << c.what;
+    }
   }
 }
 
