@@ -126,6 +126,10 @@ struct UiData {
   WNDPROC pfnBmpPrevProc;
   WNDPROC pfnBmpPaintProc;
   DWORD dwZoomCheck;  // the Paper page's zoom poster check is running
+  // Stamp preview (ui_stamppv.h): the preview controls' procedure before
+  // subclassing and the one installed.
+  WNDPROC pfnStampPrevProc;
+  WNDPROC pfnStampDrawProc;
 };
 
 struct UiRuntimeLists {

@@ -5,7 +5,7 @@
 
 #include "ui_text.h"
 
-BOOL bColorMode = TRUE;
+BOOL bColorMode = FALSE;
 
 namespace {
 
@@ -189,7 +189,7 @@ HGLOBAL ReadDibBitmapInfo(HANDLE file, INT* warn, HWND owner, LPCWSTR path) {
   } else if (ok && tableBytes) {
     ok = Bufread(file, table, (DWORD)tableBytes) == tableBytes;
   }
-  if (ok && !bColorMode) {
+  if (ok && bColorMode) {
     for (uint64_t i = 0; i < colours; ++i) {
       RGBQUAD& q = table[i];
       if (q.rgbRed != q.rgbGreen || q.rgbGreen != q.rgbBlue) {
@@ -220,7 +220,7 @@ HGLOBAL ReadDIBBits(HANDLE file, HGLOBAL block) {
   }
   auto* p = static_cast<BYTE*>(GlobalLock(grown));
   bool ok = p && (bi.biSizeImage == 0 || Bufread(file, p + bitsAt, bi.biSizeImage) == bi.biSizeImage);
-  if (ok && !bColorMode && bi.biBitCount == 24 && bi.biClrUsed == 0 && bi.biCompression == BI_RGB) {
+  if (ok && bColorMode && bi.biBitCount == 24 && bi.biClrUsed == 0 && bi.biCompression == BI_RGB) {
     const uint64_t stride = rowBytes(bi.biWidth, 24);
     const LONG rows = bi.biHeight < 0 ? -bi.biHeight : bi.biHeight;
     for (LONG y = 0; y < rows; ++y) {

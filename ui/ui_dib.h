@@ -18,7 +18,7 @@
 // 9264 with the path, a file that cannot be read 9263, both titled 9265 with a
 // warning icon; a path is warned about once, until another path fails.
 //
-// `bColorMode` (set by the stamp palette) FALSE reads the colours grey:
+// `bColorMode` (set by the stamp palette) TRUE reads the colours grey:
 // ((R + B) x 85 + G x 86) / 256 in all three channels, for the colour table
 // and for the pixels of 24-bit images.
 #pragma once
@@ -52,7 +52,8 @@ static_assert(sizeof(DibFileHeader) == 14);
 // Resolution taken for a bitmap that gives none (96 dots per inch).
 #define DIB_DEFAULT_PELS_PER_METER 3780
 
-// FALSE: colours are read grey. TRUE at start.
+// TRUE while the pages show grey settings: colours are read grey. FALSE at
+// start.
 extern BOOL bColorMode;
 
 // Reads a bitmap file into a new movable block (GlobalFree); null, after a

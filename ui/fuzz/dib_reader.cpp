@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(filePath(), std::ios::binary | std::ios::trunc)
       .write((const char*)data, (std::streamsize)size);
   size_t live = plat_LiveGlobalBlocks();
-  bColorMode = size == 0 || data[0] % 2 == 0;
+  bColorMode = size != 0 && data[0] % 2 == 1;
   HGLOBAL block = OpenDIB(u"C:\\f.bmp", nullptr);
   if (block) {
     BITMAPINFOHEADER bi;

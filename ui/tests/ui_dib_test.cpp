@@ -64,10 +64,10 @@ class DibTest : public ombrtest::MachineTest {
     ASSERT_NE(dll_, nullptr);
     resource_startToUse(dll_, nullptr);
     plat_ClearMessageBoxes();
-    bColorMode = TRUE;
+    bColorMode = FALSE;
   }
   void TearDown() override {
-    bColorMode = TRUE;
+    bColorMode = FALSE;
     resource_finishToUse();
     FreeLibrary(dll_);
     MachineTest::TearDown();
@@ -167,7 +167,7 @@ TEST_F(DibTest, BadFilesAreRefusedBeforeAnyBlockIsMade) {
 }
 
 TEST_F(DibTest, GreyModeTurnsTableAndTrueColourPixelsGrey) {
-  bColorMode = FALSE;
+  bColorMode = TRUE;
   Bytes info = take(OpenDIB(write("grey.bmp", bitmapFile(false)).c_str(), nullptr));
   ASSERT_FALSE(info.empty());
   const RGBQUAD* q = (const RGBQUAD*)(info.data() + 40);
