@@ -6,6 +6,7 @@
 #include "page_graphics.h"
 #include "page_output.h"
 #include "page_paper.h"
+#include "ui_about.h"
 #include "ui_com.h"
 #include "ui_engine.h"
 #include "ui_tabdef.h"
@@ -42,7 +43,7 @@ ControlInfo gInfo3{nullptr, 0, 3080, nullptr, kDimOut3, 0};
 ControlInfo gInfo4{UiIdTblFax, 12, 9999, nullptr, kDimOut4, 0};
 ControlInfo gInfo5{nullptr, 0, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo6{nullptr, 0, 9999, nullptr, kDimOut6, 0};
-ControlInfo gInfo8{nullptr, 0, 9999, nullptr, nullptr, 0};
+ControlInfo gInfo8{UiIdTblVersion, 3, 9999, UiHelpIdsVersion, nullptr, 0};
 ControlInfo gInfo10{UiIdTblOhpSheet, 6, 1550, nullptr, nullptr, 0};
 ControlInfo gInfo11{UiIdTblColor, UI_COLOR_ROWS, 8888, nullptr, kDimOut11, 0};
 ControlInfo gInfo13{nullptr, 0, 9999, nullptr, kDimOut13, 0};
@@ -198,9 +199,6 @@ INT_PTR CALLBACK uiDlgInit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgOption(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 6, UI_WND_ROOT);
-}
-INT_PTR CALLBACK uiDlgVersion(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 8, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgDetail(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 13, UI_WND_ROOT);
