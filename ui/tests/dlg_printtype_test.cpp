@@ -76,9 +76,11 @@ const dddqtest::Edits kModel = {
      "      - {name: \"0\", value: 0}\n      - {name: \"56\", value: 56}\n"
      "  - setting: document_name\n    name: Document name\n    method: 6\n    type: u16\n    items:\n"
      "      - {name: \"0\", value: 0}\n      - {name: \"24\", value: 24}\n"
-     "  - setting: delay_hour\n    name: Start hour\n    method: 4\n    default: 0\n    items:\n"
+     "  - setting: delay_hour\n    name: Start hour\n    method: 4\n    type: u32\n    default: 0\n    "
+     "items:\n"
      "      - {name: \"0\", value: 0}\n      - {name: \"23\", value: 23}\n"
-     "  - setting: delay_minute\n    name: Start minute\n    method: 4\n    default: 0\n    items:\n"
+     "  - setting: delay_minute\n    name: Start minute\n    method: 4\n    type: u32\n    default: 0\n    "
+     "items:\n"
      "      - {name: \"0\", value: 0}\n      - {name: \"59\", value: 59}\n"}};
 
 WndInfo* const kList[] = {&gWnd, uiWndInfoByDlgNo[22], uiWndInfoByDlgNo[37], uiWndInfoByDlgNo[38],
@@ -264,11 +266,19 @@ TEST_F(PrintTypeTest, DelayHoursBelowTenShowALeadingZero) {
   open(kDelay, [&](HWND dlg) {
     EXPECT_EQ(text(dlg, 3371), u"07");
     EXPECT_EQ(text(dlg, 3374), u"30");
-    EXPECT_EQ(text(dlg, 3371), u"07");
+    // Leaving the edit with one digit shows it with its zero.
+    ASSERT_TRUE(plat_Type(GetDlgItem(dlg, 3371), u"6", TRUE));
+    SetFocus(GetDlgItem(dlg, 3374));
+    EXPECT_EQ(text(dlg, 3371), u"06");
+    // Stepping the minute down past 10 does the same.
+    ASSERT_TRUE(plat_Type(GetDlgItem(dlg, 3374), u"10", TRUE));
+    SetFocus(GetDlgItem(dlg, 3371));
+    ASSERT_TRUE(plat_Spin(GetDlgItem(dlg, 3375), -1));
+    EXPECT_EQ(text(dlg, 3374), u"09");
     ASSERT_TRUE(plat_Click(GetDlgItem(dlg, 1092)));
   });
-  EXPECT_EQ(work(0x1C3), 7u);
-  EXPECT_EQ(work(0x1C4), 30u);
+  EXPECT_EQ(work(0x1C3), 6u);
+  EXPECT_EQ(work(0x1C4), 9u);
 }
 
 TEST_F(PrintTypeTest, TheEncodedPasswordTakesTwelveCharacters) {

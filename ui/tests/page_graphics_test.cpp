@@ -403,3 +403,56 @@ TEST_F(GraphicsPageTest, PicturesOfThePageAndItsSetupSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+WndInfo* const kMonoList[] = {&uiWndInfoGraphicsMono};
+
+class MonoGraphicsPageTest : public uitest::SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    useModel({}, kMonoList, 1);
+  }
+  void TearDown() override {
+    if (page_) {
+      NMHDR reset{page_, 0, (UINT)PSN_RESET};
+      SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&reset);
+      LParamTbl* table = uiTabGetUiLParamTblPtr(page_);
+      DestroyWindow(page_);
+      uiLParamDeleteLParamTbl(&table);
+    }
+    if (frame_) DestroyWindow(frame_);
+    SheetTest::TearDown();
+  }
+  HWND frame_ = nullptr, page_ = nullptr;
+  PROPSHEETPAGEW sheetPage_{};
+};
+
+TEST_F(MonoGraphicsPageTest, TheMonochromePageShowsTheAdjustmentForAllObjects) {
+  SettingData s{rec_.dm(), rec_.pd()};
+  sheetPage_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
+  frame_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr,
+                              uitest::plainProc, 0);
+  page_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_GRAPHICS_MONO), frame_,
+                             uiDlgGraphics, (LPARAM)&sheetPage_);
+  ASSERT_TRUE(page_);
+  ShowWindow(frame_, SW_SHOW);
+  ShowWindow(page_, SW_SHOW);
+  NMHDR active{page_, 0, (UINT)PSN_SETACTIVE};
+  SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&active);
+  // Without "adjust per object" the rows show the setting for all objects
+  // (the last of each group).
+  const ControlTbl* lightness = nullptr;
+  for (const ControlTbl& r : UiIdTblGrpMono)
+    if (r.iResId == 1094) lightness = &r;
+  ASSERT_TRUE(lightness);
+  EXPECT_EQ(uiTabGetDspPos(page_, lightness), 3);
+  const std::string path = folder() + "/page-537.png";
+  ASSERT_TRUE(plat_WriteWindowPicture(page_, path.c_str()));
+  ombrtest::Picture picture;
+  ASSERT_TRUE(ombrtest::readPng(path, picture));
+  EXPECT_GT(picture.width, 200);
+}
+
+}  // namespace
