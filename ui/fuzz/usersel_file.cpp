@@ -52,7 +52,9 @@ struct Setup {
     s.copyFiles = copies;
     s.devmode = &dm;
     s.devmodeSize = sizeof dm;
-    if (!plat_InstallPrinter(&s) || !OpenPrinterW((LPWSTR)u"P", &printer, nullptr)) return;
+    // The per-user store needs a handle with full access.
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!plat_InstallPrinter(&s) || !OpenPrinterW((LPWSTR)u"P", &printer, &access)) return;
     cddd = cddd_Open(printer);
     if (!cddd) return;
     base.assign(USERSEL_DEVMODE_SIZE, 0);
