@@ -1,0 +1,67 @@
+// The favourites dialogs' shared pieces: the item data of the Edit
+// favourites list (control 1707, one line per favourite in display order),
+// the import and export file buttons with their file tables, and the check
+// that imports a chosen favourites file as a new user favourite.
+//
+// An imported favourite takes the smallest slot (1-28) no line of the list
+// uses; it is stored at once, with its margins, and appended as the last
+// line. A file the reader refuses shows message 4716 with its path. When the
+// whole-settings rules change the imported settings, message 4720 names the
+// favourite and the rules' text, and the corrected settings are stored again.
+// An export proposes the line's name without the characters \ / : , ; * ? "
+// < > | as file name.
+#pragma once
+#include "ctl_button.h"
+#include "plat/win.h"
+#include "ui_records.h"
+
+#define UI_UED_LIST 1707
+#define UI_UED_NAME_EDIT 1705
+#define UI_UED_COMMENT_EDIT 1702
+// Setting that carries the proposed and the chosen export file name.
+#define UI_UED_FILE_ID 375
+// Resource strings: the caption of the dialogs' messages, the field names,
+// the refused file and the corrected import.
+#define IDS_UED_CAPTION 265
+#define IDS_UED_FIELD_NAME 4712
+#define IDS_UED_FIELD_COMMENT 4713
+#define IDS_UED_FIELD_FAVOURITE 4714
+#define IDS_UED_FILE_REFUSED 4716
+#define IDS_UED_DUPLICATE 4717
+#define IDS_UED_IMPORT_CORRECTED 4720
+
+// Item data of a line of the Edit favourites list.
+struct UedAllListStruct {
+  LPVOID pDevmode;  // null: the slot is read from the store
+  WCHAR szName[34];
+  LPWSTR pComment;  // owned (GlobalFree)
+  DWORD dwFlag;     // 0 built-in, 1 the user's
+  WORD wSlot;       // 1..28
+};
+
+// The file tables of the import (open, with the file check) and export (save,
+// the chosen path into setting 375) buttons.
+extern const BtnOpenFileTbl BtnOpenFileTblUedRead;
+extern const BtnOpenFileTbl BtnOpenFileTblUedWrite;
+
+// The smallest slot 1..count not in the zero-ended list of `count` slots; -1
+// when all are used.
+INT local_UadUserSelCreateIndex(const WORD* list, INT count);
+// The smallest slot 1..28 that no line of the dialog's list uses; 0 when all
+// are used or the list is missing.
+INT local_GetNoUseUserSelIndex(HWND dialog);
+// A new list item (the comment copied); null without memory.
+UedAllListStruct* local_NewUedAllListStruct(LPCWSTR name, LPCWSTR comment, DWORD flag, WORD slot);
+// Frees an item and its comment; 0 for null.
+INT local_UedAllListStructFree(UedAllListStruct* item);
+// Appends (line -1) or inserts a line with its item; the line's index, or -1
+// (the item then stays the caller's).
+INT local_setUedAllList(HWND dialog, LPCWSTR text, UedAllListStruct* item, INT line);
+// The text (34 characters) and item of a line (-1 the selected one); 1 / 0.
+INT local_getUedAllList(HWND dialog, LPWSTR text, UedAllListStruct** item, INT line);
+// The file name proposed for an export: the name without \ / : , ; * ? " < > |.
+void local_UedExportFileName(LPCWSTR name, LPWSTR out, INT capacity);
+
+// The import button's file check: imports the file into a free slot and
+// appends its line. 1 imported, 0 refused (message 4716 shown).
+INT uiDspUed_CheckFile(MsgInfo* msg, LPCWSTR path, WORD nameOffset, WORD extOffset);

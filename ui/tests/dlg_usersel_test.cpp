@@ -1,0 +1,115 @@
+// The Edit favourites dialog's import check and list helpers over the
+// colour model's sheet context, with the dialog's own template.
+#include "dlg_usersel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "favorite/favorite.h"
+#include "page_data_fixture.h"
+#include "plat/controls.h"
+#include "plat/file.h"
+#include "usersel_file.h"
+
+namespace {
+
+TEST(FavouriteSlots, TheSmallestFreeSlot) {
+  WORD list[28] = {1, 2, 4, 0};
+  EXPECT_EQ(local_UadUserSelCreateIndex(list, 28), 3);
+  WORD none[28] = {};
+  EXPECT_EQ(local_UadUserSelCreateIndex(none, 28), 1);
+  WORD full[28];
+  for (int i = 0; i < 28; ++i) full[i] = (WORD)(28 - i);
+  EXPECT_EQ(local_UadUserSelCreateIndex(full, 28), -1);
+}
+
+TEST(FavouriteExport, TheProposedNameDropsPathAndWildcardCharacters) {
+  WCHAR out[40];
+  local_UedExportFileName(u"a\\b/c:d,e;f*g?h\"i<j>k|l m", out, 40);
+  EXPECT_EQ(std::u16string(out), u"abcdefghijkl m");
+  local_UedExportFileName(u"abcdef", out, 4);
+  EXPECT_EQ(std::u16string(out), u"abc");
+}
+
+class FavouriteImport : public uitest::SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    useColourModel();
+    plat_ClearMessageBoxes();
+    // The per-user store needs a handle with full access.
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &full_, &access));
+    ui_.hPrinter = full_;
+    DWORD flag = 0;
+    ASSERT_EQ(SaveCurrentUserUserSel(full_, 1, rec_.dm(), u"Standard", u"", &flag), 1);
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\cfg", nullptr));
+    dlg_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(930), nullptr, uitest::plainProc, 0);
+    ASSERT_NE(dlg_, nullptr);
+    SettingData s{rec_.dm(), rec_.pd()};
+    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
+    ASSERT_NE(table, nullptr);
+    SetWindowLongPtrW(dlg_, DWLP_USER, (LONG_PTR)table);
+    dialogs_.push_back(dlg_);
+    for (WORD slot : {1, 2}) {
+      UedAllListStruct* item =
+          local_NewUedAllListStruct(slot == 1 ? u"Standard" : u"Last used", u"", 0, slot);
+      ASSERT_GE(local_setUedAllList(dlg_, item->szName, item, -1), 0);
+    }
+  }
+  void TearDown() override {
+    HWND list = GetDlgItem(dlg_, UI_UED_LIST);
+    for (LRESULT i = 0, n = SendMessageW(list, LB_GETCOUNT, 0, 0); i < n; ++i)
+      local_UedAllListStructFree((UedAllListStruct*)SendMessageW(list, LB_GETITEMDATA, (WPARAM)i, 0));
+    plat_ClearMessageBoxes();
+    ui_.hPrinter = printer_;
+    if (full_) ClosePrinter(full_);
+    SheetTest::TearDown();
+  }
+  INT exportDraft(const std::u16string& model = {}) {
+    std::vector<BYTE> fav(rec_.dm(), rec_.dm() + USERSEL_DEVMODE_SIZE);
+    WORD duplex = 2;
+    EXPECT_EQ(CoreDDM_SetValue(fav.data(), nullptr, 16, 2, &duplex), 0);
+    INT r = local_saveUserSelFile(full_, h_, fav.data(), u"Draft A3", u"for drafts", 3, kPath);
+    if (!model.empty()) WritePrivateProfileStringW(u"Header", u"Model Name", model.c_str(), kPath);
+    return r;
+  }
+  static constexpr LPCWSTR kPath = u"C:\\cfg\\draft.fav";
+  HWND dlg_ = nullptr;
+  HANDLE full_ = nullptr;
+};
+
+TEST_F(FavouriteImport, AnImportedFileTakesTheFirstFreeSlotAsTheLastLine) {
+  ASSERT_EQ(exportDraft(), 1);
+  MsgInfo m = msgOf(dlg_, 31);
+  ASSERT_EQ(uiDspUed_CheckFile(&m, kPath, 0, 0), 1);
+  EXPECT_TRUE(plat_MessageBoxLog().empty());
+  EXPECT_EQ(local_GetNoUseUserSelIndex(dlg_), 4);
+  WCHAR text[34] = {};
+  UedAllListStruct* item = nullptr;
+  ASSERT_EQ(local_getUedAllList(dlg_, text, &item, 2), 1);
+  EXPECT_EQ(std::u16string(text), u"Draft A3");
+  EXPECT_EQ(item->wSlot, 3);
+  EXPECT_EQ(item->dwFlag, 1u);
+  EXPECT_EQ(std::u16string(item->pComment), u"for drafts");
+  std::vector<BYTE> stored(USERSEL_DEVMODE_SIZE);
+  DWORD flag = 0;
+  ASSERT_EQ(LoadCurrentUserUserSel(full_, rec_.dm(), nullptr, 3, stored.data(), nullptr, nullptr, &flag), 1);
+  EXPECT_EQ(flag, 1u);
+  EXPECT_EQ(value(stored.data(), nullptr, 16), 2u);
+}
+
+TEST_F(FavouriteImport, AFileOfAnotherModelIsRefusedWithItsPath) {
+  ASSERT_EQ(exportDraft(u"Another model"), 1);
+  MsgInfo m = msgOf(dlg_, 31);
+  EXPECT_EQ(uiDspUed_CheckFile(&m, kPath, 0, 0), 0);
+  auto log = plat_MessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].text.find(u"C:\\cfg\\draft.fav"), std::u16string::npos);
+  EXPECT_NE(log[0].text.find(u"cannot be imported"), std::u16string::npos);
+  EXPECT_EQ(SendDlgItemMessageW(dlg_, UI_UED_LIST, LB_GETCOUNT, 0, 0), 2);
+}
+
+}  // namespace
