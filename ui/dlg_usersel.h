@@ -65,3 +65,22 @@ void local_UedExportFileName(LPCWSTR name, LPWSTR out, INT capacity);
 // The import button's file check: imports the file into a free slot and
 // appends its line. 1 imported, 0 refused (message 4716 shown).
 INT uiDspUed_CheckFile(MsgInfo* msg, LPCWSTR path, WORD nameOffset, WORD extOffset);
+
+// ---- Add favourite (dialog 30) ----------------------------------------------
+// Name combo 1698 (the user favourites' names as choices, at most 32 bytes;
+// a built-in favourite's name is refused with 4717), comment 1700 (255
+// bytes) and OK 1092: the name of a user favourite replaces it; with 28
+// favourites message 482; otherwise the working settings are stored in the
+// smallest free slot, put first in the slot list and at the head of the
+// entry list, and the favourite index (442) becomes 0.
+#define UI_UAD_ROWS 3
+extern const ControlTbl UiIdTblUad[UI_UAD_ROWS];
+INT uiUadNameEditComb(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiUadCommentEdit(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiUadOKButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+// The work area's name and comment fields; null without a work area.
+LPWSTR local_GetUiDataName(HWND dialog);
+LPWSTR local_GetUiDataComment(HWND dialog);
+// 1 when the text is a valid name (32 bytes) or comment (255 bytes).
+INT local_IsFavoriteName(LPCWSTR text);
+INT local_IsFavoriteComment(LPCWSTR text);

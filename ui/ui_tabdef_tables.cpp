@@ -3,6 +3,7 @@
 #include "dlg_cover.h"
 #include "dlg_printtype.h"
 #include "dlg_small.h"
+#include "dlg_usersel.h"
 #include "page_graphics.h"
 #include "page_output.h"
 #include "page_paper.h"
@@ -63,7 +64,7 @@ ControlInfo gInfo26{UiIdTblClrBlnc, UI_CLRBLNC_ROWS, 8888, nullptr, nullptr, 0};
 ControlInfo gInfo27{UiIdTblProfile, UI_PROFILE_ROWS, 8888, nullptr, kDimOut27, 0};
 ControlInfo gInfo28{nullptr, 0, 9060, nullptr, kDimOut28, 0};
 ControlInfo gInfo29{nullptr, 0, 8040, nullptr, nullptr, 0};
-ControlInfo gInfo30{nullptr, 0, 92030, nullptr, nullptr, 0};
+ControlInfo gInfo30{UiIdTblUad, UI_UAD_ROWS, 92030, nullptr, nullptr, 0};
 ControlInfo gInfo31{nullptr, 0, 93100, nullptr, nullptr, 0};
 ControlInfo gInfo32{UiIdTblCoverInsert, 14, 1295, nullptr, nullptr, 0};
 ControlInfo gInfo33{UiIdTblFoldPaper, 7, 94070, nullptr, nullptr, 0};

@@ -11,6 +11,7 @@
 #include "page_data_fixture.h"
 #include "plat/controls.h"
 #include "plat/file.h"
+#include "ui_usersel.h"
 #include "usersel_file.h"
 
 namespace {
@@ -110,6 +111,102 @@ TEST_F(FavouriteImport, AFileOfAnotherModelIsRefusedWithItsPath) {
   EXPECT_NE(log[0].text.find(u"C:\\cfg\\draft.fav"), std::u16string::npos);
   EXPECT_NE(log[0].text.find(u"cannot be imported"), std::u16string::npos);
   EXPECT_EQ(SendDlgItemMessageW(dlg_, UI_UED_LIST, LB_GETCOUNT, 0, 0), 2);
+}
+
+}  // namespace
+
+namespace {
+
+class AddFavourite : public uitest::SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    useColourModel();
+    plat_ClearMessageBoxes();
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &full_, &access));
+    ui_.hPrinter = full_;
+    ASSERT_EQ(uiUedAllocUserSelWorkArea(&ui_), 1);
+    auto* area = static_cast<UserSelWorkArea*>(ui_.pUserSelWorkArea);
+    // Display order: the built-in "Standard" (slot 1), the user's "Old" (slot 3).
+    addEntry(area, u"Standard", 0, 1);
+    addEntry(area, u"Old", 1, 3);
+    WORD list[28] = {1, 3, 0};
+    ASSERT_EQ(SaveCurrentUserUserInfo(full_, list), 1);
+    dlg_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(929), nullptr, uitest::plainProc, 0);
+    ASSERT_NE(dlg_, nullptr);
+    SettingData s{rec_.dm(), rec_.pd()};
+    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
+    ASSERT_NE(table, nullptr);
+    SetWindowLongPtrW(dlg_, DWLP_USER, (LONG_PTR)table);
+    dialogs_.push_back(dlg_);
+  }
+  void TearDown() override {
+    uiUedFreeUserSelWorkArea(&ui_);
+    plat_ClearMessageBoxes();
+    ui_.hPrinter = printer_;
+    if (full_) ClosePrinter(full_);
+    SheetTest::TearDown();
+  }
+  static void addEntry(UserSelWorkArea* area, LPCWSTR name, DWORD flag, WORD slot) {
+    auto* e = static_cast<UserSelInfo*>(GlobalAlloc(GPTR, sizeof(UserSelInfo)));
+    std::u16string n(name);
+    std::copy(n.begin(), n.end(), e->szName);
+    e->pComment = static_cast<LPWSTR>(GlobalAlloc(GPTR, 2));
+    e->dwFlag = flag;
+    e->wSlot = slot;
+    const INT count = uiGetDlgID(area->pList);
+    if (count <= 0)
+      uiComChainListAdd(area->pList, 0, 0, e);
+    else
+      uiComChainListAddByIndex(area->pList, (DWORD)count - 1, 0, 0, e);
+  }
+  INT name(LPCWSTR text) {
+    SetDlgItemTextW(dlg_, 1698, text);
+    MsgInfo m = msgOf(dlg_, 30);
+    return uiUadNameEditComb(&m, UI_MSG_CHECK, 0, 0, &UiIdTblUad[0], nullptr);
+  }
+  HWND dlg_ = nullptr;
+  HANDLE full_ = nullptr;
+};
+
+TEST_F(AddFavourite, ABuiltInNameIsRefusedAndAUserNameReplacesItsFavourite) {
+  EXPECT_EQ(name(u"Standard"), 1);
+  EXPECT_EQ(name(u"Old"), 0);
+  SetDlgItemTextW(dlg_, 1700, u"newer");
+  MsgInfo m = msgOf(dlg_, 30);
+  EXPECT_EQ(uiUadCommentEdit(&m, UI_MSG_CHECK, 0, 0, &UiIdTblUad[1], nullptr), 0);
+  uiUadOKButton(&m, WM_COMMAND, 1092, 0, &UiIdTblUad[2], nullptr);
+  WORD list[28] = {};
+  ASSERT_EQ(LoadCurrentUserUserInfo(full_, list), 1);
+  // Slot 3 gave way; the smallest free slot (2) comes first.
+  EXPECT_EQ(list[0], 2);
+  EXPECT_EQ(list[1], 1);
+  EXPECT_EQ(list[2], 0);
+  auto* area = static_cast<UserSelWorkArea*>(ui_.pUserSelWorkArea);
+  auto* first = static_cast<UserSelInfo*>(uiComChainListGetDataByIndex(area->pList, 0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::u16string(first->szName), u"Old");
+  EXPECT_EQ(first->wSlot, 2);
+  EXPECT_EQ(uiGetDlgID(area->pList), 2);
+  WCHAR comment[USERSEL_COMMENT_CCH] = {};
+  DWORD flag = 0;
+  std::vector<BYTE> stored(USERSEL_DEVMODE_SIZE);
+  ASSERT_EQ(LoadCurrentUserUserSel(full_, rec_.dm(), nullptr, 2, stored.data(), nullptr, comment, &flag), 1);
+  EXPECT_EQ(std::u16string(comment), u"newer");
+  EXPECT_EQ(flag, 1u);
+}
+
+TEST_F(AddFavourite, TheTwentyEighthFavouriteIsTheLast) {
+  WORD list[28];
+  for (int i = 0; i < 28; ++i) list[i] = (WORD)(i + 1);
+  ASSERT_EQ(SaveCurrentUserUserInfo(full_, list), 1);
+  ASSERT_EQ(name(u"Draft A3"), 0);
+  MsgInfo m = msgOf(dlg_, 30);
+  EXPECT_EQ(uiUadOKButton(&m, WM_COMMAND, 1092, 0, &UiIdTblUad[2], nullptr), 0);
+  auto log = plat_MessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].text.find(u"28"), std::u16string::npos);
 }
 
 }  // namespace
