@@ -13,6 +13,7 @@
 #include "startup/startup.h"
 #include "ui_cnst_ia.h"
 #include "ui_data.h"
+#include "ui_engine.h"
 #include "ui_text.h"
 #include "ui_update.h"
 #include "ui_usersel.h"
@@ -479,4 +480,430 @@ INT uiUadOKButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
   if (ddm_GetValue(kFavoriteIndex, msg->pDevmode, msg->pPrinterData, &type, &size, &old) == DDM_OK)
     ctl_SetDDMValue(msg->pDevmode, msg->pPrinterData, kFavoriteIndex, type, 0);
   return uiButtonCommand(msg, wParam, row, &UiBtnParamOK);
+}
+
+// ---- Edit favourites ----------------------------------------------------------------------
+
+namespace {
+
+constexpr INT kUp = 1710, kDown = 1709, kDelete = 1708, kNameLabel = 1704, kCommentLabel = 1703,
+              kImport = 1715, kExport = 1716;
+
+const ButtonParam kReadFileBtn{UI_BTN_OPENFILE, &BtnOpenFileTblUedRead, 0, 0};
+const ButtonParam kWriteFileBtn{UI_BTN_SAVEFILE, &BtnOpenFileTblUedWrite, 0, 0};
+
+#define UED_ROW(id, type, fn, param) \
+  { id, 0, nullptr, type, fn, (LPVOID)(param), UI_ID_NONE, UI_ID_NONE, nullptr }
+
+HWND listOf(HWND dialog) { return GetDlgItem(dialog, UI_UED_LIST); }
+INT lineCount(HWND dialog) { return (INT)SendMessageW(listOf(dialog), LB_GETCOUNT, 0, 0); }
+INT selected(HWND dialog) { return (INT)SendMessageW(listOf(dialog), LB_GETCURSEL, 0, 0); }
+void enable(HWND dialog, INT id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
+
+void showSelected(HWND dialog) {
+  UedAllListStruct* item = nullptr;
+  const INT line = selected(dialog);
+  if (line >= 0 && local_getUedAllList(dialog, nullptr, &item, line) && item) {
+    SetDlgItemTextW(dialog, UI_UED_NAME_EDIT, item->szName);
+    SetDlgItemTextW(dialog, UI_UED_COMMENT_EDIT, item->pComment ? item->pComment : u"");
+  }
+  local_setStateUed(dialog, line);
+}
+
+bool nameOfOtherLine(HWND dialog, const std::u16string& name, INT except) {
+  for (INT i = 0, n = lineCount(dialog); i < n; ++i) {
+    WCHAR text[34] = {};
+    if (i != except && local_getUedAllList(dialog, text, nullptr, i) && name == text) return true;
+  }
+  return false;
+}
+
+void freeAllItems(HWND dialog) {
+  for (INT i = 0, n = lineCount(dialog); i < n; ++i) {
+    UedAllListStruct* item = nullptr;
+    if (local_getUedAllList(dialog, nullptr, &item, i) && item) local_UedAllListStructFree(item);
+    SendMessageW(listOf(dialog), LB_SETITEMDATA, (WPARAM)i, 0);
+  }
+}
+
+}  // namespace
+
+const ControlTbl UiIdTblUed[UI_UED_ROWS] = {
+    UED_ROW(UI_UED_LIST, UI_CTL_LISTBOX, uiUedAllList, nullptr),
+    UED_ROW(kUp, UI_CTL_BUTTON, uiUedUpButton, nullptr),
+    UED_ROW(kDown, UI_CTL_BUTTON, uiUedDownButton, nullptr),
+    UED_ROW(kDelete, UI_CTL_BUTTON, uiUedDeleteButton, nullptr),
+    UED_ROW(UI_UED_NAME_EDIT, UI_CTL_EDIT, uiUedNameEdit, nullptr),
+    UED_ROW(UI_UED_COMMENT_EDIT, UI_CTL_EDIT, uiUedCommentEdit, nullptr),
+    UED_ROW(kImport, UI_CTL_BUTTON, uiUedReadFileButton, &kReadFileBtn),
+    UED_ROW(kExport, UI_CTL_BUTTON, uiUedWriteFileButton, &kWriteFileBtn),
+    UED_ROW(kOK, UI_CTL_BUTTON, uiUedOKButton, &UiBtnParamOK),
+    UED_ROW(kCancel, UI_CTL_BUTTON, uiUedCancelButton, &UiBtnParamCancel),
+};
+
+INT local_setStateUed(HWND dialog, INT line) {
+  const INT count = lineCount(dialog);
+  UedAllListStruct* item = nullptr;
+  const bool any = line >= 0 && local_getUedAllList(dialog, nullptr, &item, line) && item;
+  const bool user = any && item->dwFlag == 1;
+  if (!any) {
+    SetDlgItemTextW(dialog, UI_UED_NAME_EDIT, u"");
+    SetDlgItemTextW(dialog, UI_UED_COMMENT_EDIT, u"");
+  }
+  for (INT id : {UI_UED_NAME_EDIT, UI_UED_COMMENT_EDIT, kNameLabel, kCommentLabel, kDelete, kExport})
+    enable(dialog, id, user);
+  enable(dialog, kImport, count < USERSEL_MAX_SLOTS);
+  enable(dialog, kUp, any && line > 0);
+  enable(dialog, kDown, any && line < count - 1);
+  return 1;
+}
+
+INT local_CheckFavoriteNameString(HWND dialog) {
+  const INT line = selected(dialog);
+  if (line < 0) return 1;
+  std::u16string name = itemText(dialog, UI_UED_NAME_EDIT, kNameBytes);
+  if (!name.empty() && local_IsFavoriteName(name.c_str()) && !nameOfOtherLine(dialog, name, line)) return 1;
+  SetFocus(GetDlgItem(dialog, UI_UED_COMMENT_EDIT));
+  return 0;
+}
+
+INT local_uiListPositionChange(HWND dialog, INT step) {
+  const INT line = selected(dialog), count = lineCount(dialog), target = line + step;
+  if (line < 0 || target < 0 || target >= count) return 0;
+  WCHAR text[34] = {};
+  UedAllListStruct* item = nullptr;
+  if (!local_getUedAllList(dialog, text, &item, line)) return 0;
+  SendMessageW(listOf(dialog), LB_DELETESTRING, (WPARAM)line, 0);
+  if (local_setUedAllList(dialog, text, item, target) < 0) return 0;
+  SendMessageW(listOf(dialog), LB_SETCURSEL, (WPARAM)target, 0);
+  local_setStateUed(dialog, target);
+  if (target == 0) SetFocus(GetDlgItem(dialog, kDown));
+  if (target == count - 1) SetFocus(GetDlgItem(dialog, kUp));
+  return 1;
+}
+
+INT uiUedAllList(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl*, LPVOID) {
+  HWND dialog = msg ? msg->hWnd : nullptr;
+  UserSelWorkArea* area = areaOf(dialog);
+  if (!area) return 0;
+  if (message == WM_INITDIALOG) {
+    SendMessageW(listOf(dialog), LB_RESETCONTENT, 0, 0);
+    for (DWORD index = 0;; ++index) {
+      auto* e = static_cast<UserSelInfo*>(uiComChainListGetDataByIndex(area->pList, index));
+      if (!e) break;
+      UedAllListStruct* item = local_NewUedAllListStruct(e->szName, e->pComment, e->dwFlag, e->wSlot);
+      if (!item) return 0;
+      if (local_setUedAllList(dialog, e->szName, item, -1) < 0) {
+        local_UedAllListStructFree(item);
+        return 0;
+      }
+    }
+    SendMessageW(listOf(dialog), LB_SETCURSEL, (WPARAM)area->iListPos, 0);
+    showSelected(dialog);
+    return 0;
+  }
+  if (isNotify(message, lParam, PSN_SETACTIVE) || isCommand(message, wParam, UI_UED_LIST, LBN_SELCHANGE))
+    showSelected(dialog);
+  return 0;
+}
+
+INT uiUedUpButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM, const ControlTbl*, LPVOID) {
+  if (!msg || !isCommand(message, wParam, kUp, BN_CLICKED) || !local_CheckFavoriteNameString(msg->hWnd))
+    return 0;
+  return local_uiListPositionChange(msg->hWnd, -1);
+}
+
+INT uiUedDownButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM, const ControlTbl*, LPVOID) {
+  if (!msg || !isCommand(message, wParam, kDown, BN_CLICKED) || !local_CheckFavoriteNameString(msg->hWnd))
+    return 0;
+  return local_uiListPositionChange(msg->hWnd, 1);
+}
+
+INT uiUedDeleteButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM, const ControlTbl*, LPVOID) {
+  if (!msg || !isCommand(message, wParam, kDelete, BN_CLICKED)) return 0;
+  HWND dialog = msg->hWnd;
+  UiData* uiData = uiGetUiData(dialog);
+  UserSelWorkArea* area = areaOf(dialog);
+  if (!uiData || !area || !local_CheckFavoriteNameString(dialog)) return 0;
+  const INT line = selected(dialog);
+  UedAllListStruct* item = nullptr;
+  if (!local_getUedAllList(dialog, nullptr, &item, line) || !item) return 0;
+  if (item->dwFlag != 1) {
+    enable(dialog, kDelete, false);
+    return 0;
+  }
+  std::u16string field = loadString(IDS_UED_FIELD_FAVOURITE);
+  LPWSTR text = nullptr;
+  uiMakeMsg(nullptr, &text, 0, 484, field.c_str());
+  if (!text) return 0;
+  const INT answer =
+      uiMsgWindow(dialog, IDS_UED_CAPTION, nullptr, MB_ICONINFORMATION | MB_OKCANCEL, UIMSG_USE_TEXT, text);
+  GlobalFree(text);
+  if (answer != IDOK) return 0;
+  WORD list[USERSEL_MAX_SLOTS] = {};
+  if (!LoadCurrentUserUserInfo(uiData->hPrinter, list)) return 0;
+  for (INT i = 0; i < USERSEL_MAX_SLOTS; ++i) {
+    if (list[i] != item->wSlot) continue;
+    for (INT j = i; j + 1 < USERSEL_MAX_SLOTS; ++j) list[j] = list[j + 1];
+    list[USERSEL_MAX_SLOTS - 1] = 0;
+    break;
+  }
+  for (DWORD index = 0;; ++index) {
+    auto* e = static_cast<UserSelInfo*>(uiComChainListGetDataByIndex(area->pList, index));
+    if (!e) break;
+    if (e->wSlot != item->wSlot) continue;
+    if (e->pComment) GlobalFree(e->pComment);
+    GlobalFree(e);
+    uiComChainListDeleteByIndex(area->pList, index);
+    break;
+  }
+  if (!SaveCurrentUserUserInfo(uiData->hPrinter, list)) return 0;
+  SendMessageW(listOf(dialog), LB_DELETESTRING, (WPARAM)line, 0);
+  local_UedAllListStructFree(item);
+  for (INT i = 0, n = lineCount(dialog); i < n; ++i) {
+    UedAllListStruct* other = nullptr;
+    if (local_getUedAllList(dialog, nullptr, &other, i) && other && other->wSlot == 1) {
+      SendMessageW(listOf(dialog), LB_SETCURSEL, (WPARAM)i, 0);
+      break;
+    }
+  }
+  SetFocus(listOf(dialog));
+  showSelected(dialog);
+  return 1;
+}
+
+INT uiUedNameEdit(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl*, LPVOID) {
+  HWND dialog = msg ? msg->hWnd : nullptr;
+  if (!dialog) return 0;
+  HWND edit = GetDlgItem(dialog, UI_UED_NAME_EDIT);
+  if (isNotify(message, lParam, PSN_SETACTIVE)) {
+    SendMessageW(edit, EM_LIMITTEXT, kNameBytes, 0);
+    return 0;
+  }
+  if (isCommand(message, wParam, UI_UED_NAME_EDIT, EN_CHANGE)) {
+    if (uiCom_GetStringLength(itemText(dialog, UI_UED_NAME_EDIT, 255).c_str()) > kNameBytes)
+      SendMessageW(edit, EM_UNDO, 0, 0);
+    SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+    return 0;
+  }
+  const bool kill = isCommand(message, wParam, UI_UED_NAME_EDIT, EN_KILLFOCUS);
+  if ((!kill && message != UI_MSG_CHECK) || focusOnCancel(dialog)) return 0;
+  const INT line = selected(dialog);
+  WCHAR old[34] = {};
+  UedAllListStruct* item = nullptr;
+  if (line < 0 || !local_getUedAllList(dialog, old, &item, line) || !item) return 0;
+  std::u16string name = itemText(dialog, UI_UED_NAME_EDIT, kNameBytes);
+  const bool duplicate = nameOfOtherLine(dialog, name, line);
+  if (!name.empty() && local_IsFavoriteName(name.c_str()) && !duplicate) {
+    if (name != old) {
+      SendMessageW(listOf(dialog), LB_DELETESTRING, (WPARAM)line, 0);
+      copyText(item->szName, 34, name.c_str());
+      local_setUedAllList(dialog, item->szName, item, line);
+      SendMessageW(listOf(dialog), LB_SETCURSEL, (WPARAM)line, 0);
+    }
+    return 0;
+  }
+  if (kill) {
+    if (duplicate)
+      warn4717(dialog, IDS_UED_FIELD_FAVOURITE, name.c_str());
+    else
+      warn425(dialog, IDS_UED_FIELD_NAME, kNameBytes);
+    SetWindowTextW(edit, old);
+    SetFocus(edit);
+  } else {
+    SetFocus(GetDlgItem(dialog, UI_UED_COMMENT_EDIT));
+  }
+  return 1;
+}
+
+INT uiUedCommentEdit(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl*, LPVOID) {
+  HWND dialog = msg ? msg->hWnd : nullptr;
+  if (!dialog) return 0;
+  HWND edit = GetDlgItem(dialog, UI_UED_COMMENT_EDIT);
+  if (isNotify(message, lParam, PSN_SETACTIVE)) {
+    SendMessageW(edit, EM_LIMITTEXT, kCommentBytes, 0);
+    return 0;
+  }
+  if (isCommand(message, wParam, UI_UED_COMMENT_EDIT, EN_CHANGE)) {
+    if (uiCom_GetStringLength(itemText(dialog, UI_UED_COMMENT_EDIT, 1024).c_str()) > kCommentBytes)
+      SendMessageW(edit, EM_UNDO, 0, 0);
+    SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+    return 0;
+  }
+  const bool kill = isCommand(message, wParam, UI_UED_COMMENT_EDIT, EN_KILLFOCUS);
+  if ((!kill && message != UI_MSG_CHECK) || focusOnCancel(dialog)) return 0;
+  UedAllListStruct* item = nullptr;
+  if (!local_getUedAllList(dialog, nullptr, &item, -1) || !item) return 0;
+  std::u16string text = itemText(dialog, UI_UED_COMMENT_EDIT, 1024);
+  if (local_IsFavoriteComment(text.c_str())) {
+    UedAllListStruct* fresh =
+        local_NewUedAllListStruct(item->szName, text.c_str(), item->dwFlag, item->wSlot);
+    if (!fresh) return 0;
+    std::swap(item->pComment, fresh->pComment);
+    local_UedAllListStructFree(fresh);
+    return 0;
+  }
+  if (kill) {
+    warn425(dialog, IDS_UED_FIELD_COMMENT, kCommentBytes);
+    SetWindowTextW(edit, item->pComment ? item->pComment : u"");
+    SetFocus(edit);
+  }
+  return 1;
+}
+
+INT uiUedReadFileButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                        LPVOID param) {
+  if (message != WM_COMMAND) return uiButton(msg, message, wParam, lParam, row, param);
+  if (!msg || LOWORD(wParam) != kImport || !local_CheckFavoriteNameString(msg->hWnd)) return 0;
+  HWND dialog = msg->hWnd;
+  const INT before = lineCount(dialog);
+  const INT result = uiButtonOpenFileDialog(msg, UI_BTN_OPENFILE, &BtnOpenFileTblUedRead);
+  const INT last = lineCount(dialog) - 1;
+  if (result == 1 && last >= before) {
+    WCHAR name[34] = {};
+    local_getUedAllList(dialog, name, nullptr, last);
+    if (nameOfOtherLine(dialog, name, last)) {
+      warn4717(dialog, IDS_UED_FIELD_FAVOURITE, name);
+      SendMessageW(listOf(dialog), LB_SETCURSEL, (WPARAM)last, 0);
+      showSelected(dialog);
+      SetFocus(GetDlgItem(dialog, UI_UED_NAME_EDIT));
+    }
+  }
+  local_setStateUed(dialog, selected(dialog));
+  return result == 1 ? 1 : 0;
+}
+
+INT uiUedWriteFileButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                         LPVOID param) {
+  if (message != WM_COMMAND) return uiButton(msg, message, wParam, lParam, row, param);
+  if (!msg || LOWORD(wParam) != kExport || !local_CheckFavoriteNameString(msg->hWnd)) return 0;
+  HWND dialog = msg->hWnd;
+  UiData* uiData = uiGetUiData(dialog);
+  WCHAR name[34] = {};
+  UedAllListStruct* item = nullptr;
+  if (!uiData || !msg->pDevmode || !local_getUedAllList(dialog, name, &item, -1) || !item ||
+      item->dwFlag != 1)
+    return 0;
+  WCHAR proposed[34] = {};
+  local_UedExportFileName(name, proposed, 34);
+  LPCWSTR p = proposed;
+  ddm_SetValue(UI_UED_FILE_ID, msg->pDevmode, msg->pPrinterData, DDMT_STRING,
+               (DWORD)(std::u16string(proposed).size() + 1) * 2, &p);
+  INT result = uiButtonOpenFileDialog(msg, UI_BTN_SAVEFILE, &BtnOpenFileTblUedWrite);
+  if (result == 1) {
+    WORD type = 0;
+    DWORD size = 0;
+    DWORD_PTR path = 0;
+    std::vector<BYTE> favourite(USERSEL_DEVMODE_SIZE, 0);
+    if (ddm_GetValue(UI_UED_FILE_ID, msg->pDevmode, msg->pPrinterData, &type, &size, &path) == DDM_OK &&
+        path &&
+        LoadCurrentUserUserSel(uiData->hPrinter, msg->pDevmode, nullptr, item->wSlot, favourite.data(),
+                               nullptr, nullptr, nullptr)) {
+      std::u16string target((LPCWSTR)path);
+      local_saveUserSelFile(uiData->hPrinter, uiData->hCddd, favourite.data(), item->szName,
+                            item->pComment ? item->pComment : u"", item->wSlot, target.c_str());
+    }
+  }
+  LPCWSTR empty = u"";
+  ddm_SetValue(UI_UED_FILE_ID, msg->pDevmode, msg->pPrinterData, DDMT_STRING, 2, &empty);
+  return result == 1 ? 1 : 0;
+}
+
+INT uiUedOKButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                  LPVOID param) {
+  if (message != WM_COMMAND) return uiButton(msg, message, wParam, lParam, row, param);
+  if (!msg || LOWORD(wParam) != kOK) return 0;
+  HWND dialog = msg->hWnd;
+  UiData* uiData = uiGetUiData(dialog);
+  UserSelWorkArea* area = areaOf(dialog);
+  if (!uiData || !area || !msg->pDevmode) return 0;
+  if (uiAllControl(msg, UI_MSG_CHECK, 0, 0, UiIdTblUed, UI_UED_ROWS, 0) != 0) return 0;
+  const INT count = lineCount(dialog);
+  std::vector<UedAllListStruct*> items;
+  for (INT i = 0; i < count; ++i) {
+    UedAllListStruct* item = nullptr;
+    if (!local_getUedAllList(dialog, nullptr, &item, i) || !item) return 0;
+    items.push_back(item);
+  }
+  // The favourite index follows its favourite to its new line.
+  const DWORD index = numberOf(msg, kFavoriteIndex);
+  auto* current = static_cast<UserSelInfo*>(uiComChainListGetDataByIndex(area->pList, index));
+  INT newIndex = -1;
+  for (INT i = 0; i < count && current; ++i)
+    if (items[(size_t)i]->wSlot == current->wSlot) newIndex = i;
+  for (INT i = 0; i < count && newIndex < 0; ++i)
+    if (items[(size_t)i]->wSlot == 1) newIndex = i;
+  WORD list[USERSEL_MAX_SLOTS] = {};
+  for (INT i = 0; i < count && i < USERSEL_MAX_SLOTS; ++i) {
+    list[i] = items[(size_t)i]->wSlot;
+    if (!SaveCurrentUserUserSel(uiData->hPrinter, list[i], nullptr, items[(size_t)i]->szName,
+                                items[(size_t)i]->pComment, nullptr))
+      return 0;
+  }
+  if (!SaveCurrentUserUserInfo(uiData->hPrinter, list)) return 0;
+  WORD type = 0;
+  DWORD size = 0;
+  DWORD_PTR old = 0;
+  if (ddm_GetValue(kFavoriteIndex, msg->pDevmode, msg->pPrinterData, &type, &size, &old) == DDM_OK)
+    ctl_SetDDMValue(msg->pDevmode, msg->pPrinterData, kFavoriteIndex, type,
+                    (DWORD_PTR)(newIndex < 0 ? 0 : newIndex));
+  // The entry list is rebuilt from the lines; the comments move over.
+  while (auto* e = static_cast<UserSelInfo*>(uiComChainListGetDataByIndex(area->pList, 0))) {
+    if (e->pComment) GlobalFree(e->pComment);
+    GlobalFree(e);
+    uiComChainListDeleteByIndex(area->pList, 0);
+  }
+  for (UedAllListStruct* item : items) {
+    auto* e = static_cast<UserSelInfo*>(GlobalAlloc(GPTR, sizeof(UserSelInfo)));
+    if (!e) break;
+    copyText(e->szName, 34, item->szName);
+    e->pComment = item->pComment;
+    item->pComment = nullptr;
+    e->dwFlag = item->dwFlag;
+    e->wSlot = item->wSlot;
+    // A plain add appends: the newest node has the highest index.
+    if (!uiComChainListAdd(area->pList, 0, 0, e)) {
+      if (e->pComment) GlobalFree(e->pComment);
+      GlobalFree(e);
+      break;
+    }
+  }
+  freeAllItems(dialog);
+  return uiButtonCommand(msg, wParam, row, &UiBtnParamOK);
+}
+
+INT uiUedCancelButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                      LPVOID param) {
+  if (message != WM_COMMAND) return uiButton(msg, message, wParam, lParam, row, param);
+  if (!msg || LOWORD(wParam) != kCancel) return 0;
+  freeAllItems(msg->hWnd);
+  return uiButtonCommand(msg, wParam, row, &UiBtnParamCancel);
+}
+
+INT uiDlgUserEdit_InitDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo,
+                             UiDspPrpInfo* info) {
+  HWND placeholder = GetDlgItem(window, 1759);
+  if (placeholder) {
+    RECT r{};
+    GetWindowRect(placeholder, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<LPPOINT>(&r), 2);
+    ShowWindow(placeholder, SW_HIDE);
+    HWND tree = CreateWindowExW(
+        WS_EX_CLIENTEDGE, WC_TREEVIEWW, u"",
+        WS_CHILD | WS_BORDER | WS_TABSTOP | TVS_LINESATROOT | TVS_HASLINES | TVS_HASBUTTONS, r.left, r.top,
+        r.right - r.left, r.bottom - r.top, window, (HMENU)(INT_PTR)UI_UED_TREE, nullptr, nullptr);
+    if (tree) {
+      ShowWindow(tree, SW_SHOW);
+      SetWindowPos(tree, placeholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+  }
+  return uiMsg_InitDialogChildDlg(window, message, wParam, lParam, dlgNo, info);
+}
+
+INT_PTR CALLBACK uiDlgUserEdit(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  UiMsgFnc handler = nullptr;
+  WORD slot = 0;
+  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, UI_WND_CHILDDLG, &handler, &slot)) return 0;
+  if (message == WM_INITDIALOG) handler = uiDlgUserEdit_InitDialog;
+  return uiMsg_CallMsgFnc(window, message, wParam, lParam, 31, UI_WND_CHILDDLG, handler);
 }

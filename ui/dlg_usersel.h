@@ -84,3 +84,36 @@ LPWSTR local_GetUiDataComment(HWND dialog);
 // 1 when the text is a valid name (32 bytes) or comment (255 bytes).
 INT local_IsFavoriteName(LPCWSTR text);
 INT local_IsFavoriteComment(LPCWSTR text);
+
+// ---- Edit favourites (dialog 31) --------------------------------------------
+// The list 1707 holds one line per favourite (item data UedAllListStruct)
+// from WM_INITDIALOG to OK or Cancel. Up, Down, Delete, Import and Export
+// first check the name edit (a valid name that no other line has). Delete
+// stores the slot list at once (Cancel keeps the deletion); OK stores every
+// line's name and comment, the slot list in line order and the favourite
+// index, and rebuilds the entry list. User favourites only can be renamed,
+// commented, deleted and exported.
+#define UI_UED_ROWS 10
+extern const ControlTbl UiIdTblUed[UI_UED_ROWS];
+INT uiUedAllList(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiUedUpButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiUedDownButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiUedDeleteButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiUedNameEdit(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiUedCommentEdit(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiUedReadFileButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiUedWriteFileButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiUedOKButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiUedCancelButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+// Button and edit states for the selected line (-1 none).
+INT local_setStateUed(HWND dialog, INT line);
+// Moves the selected line by `step` (-1 up, 1 down) with its item; 1 / 0.
+INT local_uiListPositionChange(HWND dialog, INT step);
+// 1 when the name edit holds a valid name no other line has.
+INT local_CheckFavoriteNameString(HWND dialog);
+// The Edit dialog's procedure and its WM_INITDIALOG step: the settings tree
+// (control 1712) takes the place of the hidden placeholder 1759, then the
+// child dialog starts as usual.
+INT_PTR CALLBACK uiDlgUserEdit(HWND, UINT, WPARAM, LPARAM);
+INT uiDlgUserEdit_InitDialog(HWND, UINT, WPARAM, LPARAM, INT, UiDspPrpInfo*);
+#define UI_UED_TREE 1712

@@ -65,7 +65,7 @@ ControlInfo gInfo27{UiIdTblProfile, UI_PROFILE_ROWS, 8888, nullptr, kDimOut27, 0
 ControlInfo gInfo28{nullptr, 0, 9060, nullptr, kDimOut28, 0};
 ControlInfo gInfo29{nullptr, 0, 8040, nullptr, nullptr, 0};
 ControlInfo gInfo30{UiIdTblUad, UI_UAD_ROWS, 92030, nullptr, nullptr, 0};
-ControlInfo gInfo31{nullptr, 0, 93100, nullptr, nullptr, 0};
+ControlInfo gInfo31{UiIdTblUed, UI_UED_ROWS, 93100, nullptr, nullptr, 0};
 ControlInfo gInfo32{UiIdTblCoverInsert, 14, 1295, nullptr, nullptr, 0};
 ControlInfo gInfo33{UiIdTblFoldPaper, 7, 94070, nullptr, nullptr, 0};
 ControlInfo gInfo34{UiIdTblPrintArea, 4, 95050, nullptr, nullptr, 0};
@@ -230,9 +230,6 @@ INT_PTR CALLBACK uiDlgPrintPosition(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgUserAdd(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 30, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgUserEdit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 31, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgCoverInsert(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 32, UI_WND_CHILDDLG);

@@ -155,11 +155,7 @@ class AddFavourite : public uitest::SheetTest {
     e->pComment = static_cast<LPWSTR>(GlobalAlloc(GPTR, 2));
     e->dwFlag = flag;
     e->wSlot = slot;
-    const INT count = uiGetDlgID(area->pList);
-    if (count <= 0)
-      uiComChainListAdd(area->pList, 0, 0, e);
-    else
-      uiComChainListAddByIndex(area->pList, (DWORD)count - 1, 0, 0, e);
+    uiComChainListAdd(area->pList, 0, 0, e);  // appends in display order
   }
   INT name(LPCWSTR text) {
     SetDlgItemTextW(dlg_, 1698, text);
@@ -207,6 +203,133 @@ TEST_F(AddFavourite, TheTwentyEighthFavouriteIsTheLast) {
   auto log = plat_MessageBoxLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].text.find(u"28"), std::u16string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class EditFavourites : public uitest::SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    useColourModel();
+    plat_ClearMessageBoxes();
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &full_, &access));
+    ui_.hPrinter = full_;
+    ASSERT_EQ(uiUedAllocUserSelWorkArea(&ui_), 1);
+    area_ = static_cast<UserSelWorkArea*>(ui_.pUserSelWorkArea);
+    DWORD builtIn = 0, user = 1;
+    const struct {
+      LPCWSTR name;
+      DWORD* flag;
+      WORD slot;
+    } favourites[] = {{u"Standard", &builtIn, 1}, {u"Mine", &user, 3}, {u"Other", &user, 4}};
+    for (const auto& f : favourites) {
+      auto* e = static_cast<UserSelInfo*>(GlobalAlloc(GPTR, sizeof(UserSelInfo)));
+      std::u16string n(f.name);
+      std::copy(n.begin(), n.end(), e->szName);
+      e->pComment = static_cast<LPWSTR>(GlobalAlloc(GPTR, 2));
+      e->dwFlag = *f.flag;
+      e->wSlot = f.slot;
+      uiComChainListAdd(area_->pList, 0, 0, e);
+      ASSERT_EQ(SaveCurrentUserUserSel(full_, f.slot, rec_.dm(), f.name, u"", f.flag), 1);
+    }
+    WORD list[28] = {1, 3, 4, 0};
+    ASSERT_EQ(SaveCurrentUserUserInfo(full_, list), 1);
+    dlg_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(930), nullptr, uitest::plainProc, 0);
+    ASSERT_NE(dlg_, nullptr);
+    SettingData s{rec_.dm(), rec_.pd()};
+    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
+    ASSERT_NE(table, nullptr);
+    SetWindowLongPtrW(dlg_, DWLP_USER, (LONG_PTR)table);
+    dialogs_.push_back(dlg_);
+    MsgInfo m = msgOf(dlg_, 31);
+    uiUedAllList(&m, WM_INITDIALOG, 0, 0, &UiIdTblUed[0], nullptr);
+  }
+  void TearDown() override {
+    MsgInfo m = msgOf(dlg_, 31);
+    uiUedCancelButton(&m, WM_COMMAND, 1091, 0, &UiIdTblUed[9], nullptr);
+    uiUedFreeUserSelWorkArea(&ui_);
+    plat_ClearMessageBoxes();
+    ui_.hPrinter = printer_;
+    if (full_) ClosePrinter(full_);
+    SheetTest::TearDown();
+  }
+  void select(INT line) {
+    SendDlgItemMessageW(dlg_, UI_UED_LIST, LB_SETCURSEL, (WPARAM)line, 0);
+    MsgInfo m = msgOf(dlg_, 31);
+    uiUedAllList(&m, WM_COMMAND, MAKEWPARAM(UI_UED_LIST, LBN_SELCHANGE), 0, &UiIdTblUed[0], nullptr);
+  }
+  INT press(INT row, INT id) {
+    MsgInfo m = msgOf(dlg_, 31);
+    return UiIdTblUed[row].pfnFunc(&m, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0, &UiIdTblUed[row],
+                                   UiIdTblUed[row].lpParam);
+  }
+  std::vector<std::u16string> lines() {
+    std::vector<std::u16string> out;
+    for (INT i = 0, n = (INT)SendDlgItemMessageW(dlg_, UI_UED_LIST, LB_GETCOUNT, 0, 0); i < n; ++i) {
+      WCHAR text[34] = {};
+      local_getUedAllList(dlg_, text, nullptr, i);
+      out.emplace_back(text);
+    }
+    return out;
+  }
+  bool enabled(INT id) { return IsWindowEnabled(GetDlgItem(dlg_, id)) != FALSE; }
+  HWND dlg_ = nullptr;
+  HANDLE full_ = nullptr;
+  UserSelWorkArea* area_ = nullptr;
+};
+
+TEST_F(EditFavourites, MoveDeleteAndOKStoreTheNewOrder) {
+  using L = std::vector<std::u16string>;
+  EXPECT_EQ(lines(), (L{u"Standard", u"Mine", u"Other"}));
+  EXPECT_FALSE(enabled(1710));  // Up on the first line
+  EXPECT_FALSE(enabled(1708));  // a built-in favourite
+  select(2);
+  EXPECT_TRUE(enabled(1710));
+  EXPECT_FALSE(enabled(1709));
+  EXPECT_EQ(press(1, 1710), 1);
+  EXPECT_EQ(lines(), (L{u"Standard", u"Other", u"Mine"}));
+  // Delete "Mine", then Cancel: the deletion stays.
+  select(2);
+  plat_PushMessageBoxAnswer(IDOK);
+  EXPECT_EQ(press(3, 1708), 1);
+  EXPECT_EQ(lines(), (L{u"Standard", u"Other"}));
+  WORD list[28] = {};
+  ASSERT_EQ(LoadCurrentUserUserInfo(full_, list), 1);
+  EXPECT_EQ(list[0], 1);
+  EXPECT_EQ(list[1], 4);
+  EXPECT_EQ(list[2], 0);
+  EXPECT_EQ(SendDlgItemMessageW(dlg_, UI_UED_LIST, LB_GETCURSEL, 0, 0), 0);  // slot 1 selected
+  // A duplicate rename is refused with 4717.
+  select(1);
+  plat_ClearMessageBoxes();
+  SetDlgItemTextW(dlg_, UI_UED_NAME_EDIT, u"Standard");
+  MsgInfo m = msgOf(dlg_, 31);
+  EXPECT_EQ(
+      uiUedNameEdit(&m, WM_COMMAND, MAKEWPARAM(UI_UED_NAME_EDIT, EN_KILLFOCUS), 0, &UiIdTblUed[4], nullptr),
+      1);
+  ASSERT_EQ(plat_MessageBoxLog().size(), 1u);
+  EXPECT_NE(plat_MessageBoxLog()[0].text.find(u"already exists"), std::u16string::npos);
+  // A valid rename and OK.
+  SetDlgItemTextW(dlg_, UI_UED_NAME_EDIT, u"Draft A3");
+  EXPECT_EQ(uiUedNameEdit(&m, UI_MSG_CHECK, 0, 0, &UiIdTblUed[4], nullptr), 0);
+  uiUedOKButton(&m, WM_COMMAND, 1092, 0, &UiIdTblUed[8], UiIdTblUed[8].lpParam);
+  WCHAR name[USERSEL_NAME_CCH] = {};
+  ASSERT_EQ(LoadCurrentUserUserSel(full_, rec_.dm(), nullptr, 4, nullptr, name, nullptr, nullptr), 1);
+  EXPECT_EQ(std::u16string(name), u"Draft A3");
+  ASSERT_EQ(uiGetDlgID(area_->pList), 2);
+  EXPECT_EQ(std::u16string(static_cast<UserSelInfo*>(uiComChainListGetDataByIndex(area_->pList, 1))->szName),
+            u"Draft A3");
+}
+
+TEST_F(EditFavourites, ABuiltInFavouriteCannotBeDeleted) {
+  select(0);
+  EXPECT_EQ(press(3, 1708), 0);
+  EXPECT_TRUE(plat_MessageBoxLog().empty());
+  EXPECT_EQ(lines().size(), 3u);
 }
 
 }  // namespace
