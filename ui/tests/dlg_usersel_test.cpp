@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "favorite/favorite.h"
 #include "page_data_fixture.h"
+#include "picture.h"
 #include "plat/controls.h"
 #include "plat/file.h"
 #include "ui_usersel.h"
@@ -330,6 +332,37 @@ TEST_F(EditFavourites, ABuiltInFavouriteCannotBeDeleted) {
   EXPECT_EQ(press(3, 1708), 0);
   EXPECT_TRUE(plat_MessageBoxLog().empty());
   EXPECT_EQ(lines().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string pictureFolder() {
+  std::string dir = ombrtest::buildDir() + "/test-pictures/favourites";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST_F(EditFavourites, PictureOfTheEditDialog) {
+  select(1);
+  const std::string path = pictureFolder() + "/edit-930.png";
+  ASSERT_TRUE(plat_WriteWindowPicture(dlg_, path.c_str()));
+  ombrtest::Picture picture;
+  ASSERT_TRUE(ombrtest::readPng(path, picture));
+  EXPECT_GT(picture.width, 300);
+}
+
+TEST_F(AddFavourite, PictureOfTheAddDialog) {
+  MsgInfo m = msgOf(dlg_, 30);
+  std::u16string n = u"Draft A3";
+  std::copy(n.begin(), n.end(), static_cast<UserSelWorkArea*>(ui_.pUserSelWorkArea)->szName);
+  uiUadNameEditComb(&m, WM_INITDIALOG, 0, 0, &UiIdTblUad[0], nullptr);
+  const std::string path = pictureFolder() + "/add-929.png";
+  ASSERT_TRUE(plat_WriteWindowPicture(dlg_, path.c_str()));
+  ombrtest::Picture picture;
+  ASSERT_TRUE(ombrtest::readPng(path, picture));
+  EXPECT_GT(picture.width, 200);
 }
 
 }  // namespace
