@@ -9,7 +9,9 @@
 # spooler-side DLL (out/demo-nt4.prn). Each job's PCL XL listing goes to
 # out/demo.txt and out/demo-nt4.txt; the harness's summaries, the first
 # lines of the first listing and the operator counts of both jobs side by
-# side are shown.
+# side are shown. Then the document property sheet is opened headless as an
+# application opens it, and a picture and a text dump of every page are
+# written to out/sheets/.
 set -euo pipefail
 build=${1:-build}
 mkdir -p out
@@ -24,3 +26,7 @@ head -n 40 out/demo.txt
 echo
 echo "---- pxldump --counts out/demo.prn out/demo-nt4.prn (\"*\": the counts differ) ----"
 "$build/bin/pxldump" --counts out/demo.prn out/demo-nt4.prn
+echo
+echo "---- the document property sheet (ombrprint --properties document) ----"
+rm -rf out/sheets
+"$build/bin/ombrprint" --build "$build" --properties document --pictures out/sheets

@@ -25,6 +25,11 @@
 //                       driver sends as several spooler jobs (a fax sent
 //                       once per recipient) is written to numbered files,
 //                       FILE with -1, -2, ... before its extension
+//     --properties document|printer  shows that property sheet instead of
+//                       printing (sheets.h): every page visited, a PNG and a
+//                       dump of each written to --pictures DIR, the actions
+//                       of --ui-script FILE (ui_script.h) run, the settings
+//                       that changed printed
 //     --root DIR        keep the machine root in DIR between runs; the
 //                       printer is installed at its first use only
 //     --build DIR       the build folder holding lib/, bin/ and share/
@@ -68,8 +73,10 @@
 #include "script.h"
 #include "settings/ddm_access.h"
 #include "settings/ddm_layout.h"
+#include "sheets.h"
 #include "startup/startup.h"
 #include "toolio.h"
+#include "ui_script.h"
 
 namespace {
 
@@ -117,6 +124,8 @@ const char kUsage[] =
     "                 [--pages N] [--stamp-bitmap FILE] [-o FILE] [--root DIR]\n"
     "                 [--build DIR] [SCRIPT.yaml]\n"
     "       ombrprint [--model c35|m28] [--set ID=VALUE]... --form-reentry FILE [-o FILE] ...\n"
+    "       ombrprint [--model c35|m28] [--driver 2000|nt4] [--set ID=VALUE]...\n"
+    "                 --properties document|printer [--pictures DIR] [--ui-script FILE]\n"
     "Prints the built-in test document (or the drawing script) through the\n"
     "application device context of a sample printer and writes the spooled job\n"
     "to FILE (default out/job.prn); --driver nt4 prints through the NT 4.0\n"
@@ -124,7 +133,11 @@ const char kUsage[] =
     "instead of the Windows 2000/XP ones; --form-reentry sends a captured form file\n"
     "again instead. When the driver sends the document as several spooler jobs\n"
     "(a fax sent once per recipient), job N is written to FILE with -N before\n"
-    "its extension (out/job-1.prn, out/job-2.prn, ...).\n";
+    "its extension (out/job-1.prn, out/job-2.prn, ...).\n"
+    "--properties opens the document or printer property sheet headless, visits\n"
+    "every page (a PNG and a text dump of each into DIR), runs the UI script's\n"
+    "actions (lines: page NAME, type ID TEXT, select ID LINE, click ID, ok,\n"
+    "cancel), closes the sheet with OK and prints the settings that changed.\n";
 
 struct Model {
   const char* key;
@@ -165,6 +178,9 @@ struct Options {
   std::string script;
   std::string stampBitmap;
   std::string formReentry;
+  std::string properties;  // "document" or "printer": show that sheet instead of printing
+  std::string pictures;
+  std::string uiScript;
 };
 
 Options parse(int argc, char** argv) {
@@ -213,6 +229,14 @@ Options parse(int argc, char** argv) {
       o.stampBitmap = value(i);
     } else if (a == "--form-reentry") {
       o.formReentry = value(i);
+    } else if (a == "--properties") {
+      o.properties = value(i);
+      if (o.properties != "document" && o.properties != "printer")
+        throw Usage("--properties " + o.properties + ": document or printer");
+    } else if (a == "--pictures") {
+      o.pictures = value(i);
+    } else if (a == "--ui-script") {
+      o.uiScript = value(i);
     } else if (a == "-o") {
       o.output = value(i);
     } else if (a == "--root") {
@@ -227,6 +251,10 @@ Options parse(int argc, char** argv) {
       throw Usage("unexpected argument " + a);
     }
   }
+  if (!o.properties.empty() && (!o.script.empty() || !o.faxTo.empty() || !o.formReentry.empty()))
+    throw Usage("--properties prints nothing: no script, --fax-to or --form-reentry with it");
+  if (o.properties.empty() && (!o.pictures.empty() || !o.uiScript.empty()))
+    throw Usage("--pictures and --ui-script go with --properties");
   if (!o.formReentry.empty() && (!o.script.empty() || !o.faxTo.empty() || !o.stampBitmap.empty()))
     throw Usage("--form-reentry prints nothing: no script, --fax-to or --stamp-bitmap with it");
   return o;
@@ -447,6 +475,15 @@ HANDLE installed(const Options& o, const std::string& build) {
   setup.driverVersion = o.driver->version;
   setup.dataFile = o.model->files[0];
   setup.copyFiles = copies.data();
+  // The printer's own DEVMODE, which the spooler keeps from installation on
+  // and the property sheets start from.
+  DEVMODEW dm{};
+  dm.dmSpecVersion = o.driver->version == 2 ? 0x400 : 0x401;
+  dm.dmSize = sizeof dm;
+  if (!o.properties.empty()) {
+    setup.devmode = &dm;
+    setup.devmodeSize = sizeof dm;
+  }
   if (!plat_InstallPrinter(&setup)) throw Failed("the printer cannot be installed from " + files[0]);
   if (!OpenPrinterW((LPWSTR)name.c_str(), &printer, nullptr)) throw Failed("the printer cannot be opened");
   // On NT 4.0 the printer-interface DLL records the spooler-side DLL's name
@@ -782,9 +819,49 @@ PlatJob formReentry(const Options& o, Settings& st) {
   return jobs.back();
 }
 
+// --properties: the sheet shown, its pictures written and what changed
+// printed; 2 for an action of the script that cannot run, 1 when the sheet
+// cannot open or the script leaves a dialog open.
+int showSheet(const Options& o, const Settings& st, std::vector<UiAction> actions) {
+  SheetRun run;
+  run.printerSheet = o.properties == "printer";
+  run.uiModule = wide(plat_DriverDirectory(o.driver->version)) + wide(o.driver->ui);
+  run.printer = wide(o.model->printer);
+  run.devmode = st.application();
+  run.pictures = o.pictures;
+  run.actions = std::move(actions);
+  const std::vector<BYTE> before = run.devmode;
+  const SheetResult r = runSheet(run);
+  std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
+  std::printf("Sheet:    %s properties through %s\n", run.printerSheet ? "printer" : "document",
+              o.driver->ui);
+  if (r.answer < 0) throw Failed("the sheet cannot be opened");
+  std::string pages;
+  for (const std::string& p : r.pages) pages += (pages.empty() ? "" : ", ") + p;
+  std::printf("Pages:    %s\n", pages.empty() ? "(none)" : pages.c_str());
+  if (!o.pictures.empty()) {
+    std::printf("Pictures: %zu files in %s\n", r.files.size(), o.pictures.c_str());
+    for (const std::string& f : r.files)
+      if (f.size() > 4 && f.compare(f.size() - 4, 4, ".png") == 0) std::printf("          %s\n", f.c_str());
+  }
+  if (!r.scriptError.empty()) {
+    std::fprintf(stderr, "ombrprint: %s:%d: %s\n", o.uiScript.c_str(), r.scriptLine, r.scriptError.c_str());
+    return 2;
+  }
+  std::printf("Closed:   %s\n", r.answer == IDOK ? "OK" : "Cancel");
+  if (!run.printerSheet && r.answer == IDOK) {
+    const std::vector<std::string> changed = changedSettings(before, run.devmode);
+    std::printf("Changed:  %s\n", changed.empty() ? "nothing" : "");
+    for (const std::string& c : changed) std::printf("          %s\n", c.c_str());
+  }
+  if (r.leftOpen) throw Failed("the script left a dialog open; it was closed with Cancel");
+  return 0;
+}
+
 int run(int argc, char** argv) {
   Options o;
   Document doc;
+  std::vector<UiAction> actions;
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
       std::fputs(kUsage, stdout);
@@ -806,6 +883,18 @@ int run(int argc, char** argv) {
       }
     } else {
       doc = builtIn(o.pages);
+    }
+    if (!o.uiScript.empty()) {
+      std::ifstream in(o.uiScript, std::ios::binary);
+      if (!in) throw Usage(o.uiScript + ": cannot be read");
+      std::stringstream text;
+      text << in.rdbuf();
+      try {
+        actions = parseUiScript(text.str());
+      } catch (const UiScriptError& e) {
+        std::fprintf(stderr, "ombrprint: %s:%d: %s\n", o.uiScript.c_str(), e.line, e.what());
+        return 2;
+      }
     }
   } catch (const Usage& e) {
     std::fprintf(stderr, "ombrprint: %s\n%s", e.what(), kUsage);
@@ -840,6 +929,7 @@ int run(int argc, char** argv) {
       throw;
     }
     ClosePrinter(printer);
+    if (!o.properties.empty()) return showSheet(o, st, std::move(actions));
     if (!o.formReentry.empty()) {
       const uintmax_t size = writeJob(o, formReentry(o, st));
       std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);

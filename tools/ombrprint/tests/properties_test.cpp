@@ -1,0 +1,88 @@
+// ombrprint --properties: the property sheets shown from the command line,
+// their pictures written, a UI script's changes reported, and the script's
+// faults named by line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ombrprint_fixture.h"
+#include "picture.h"
+#include "ui_script.h"
+
+namespace ombrprinttest {
+namespace {
+
+TEST_F(Ombrprint, TheDocumentSheetShowsItsPagesAndReportsTheScriptsChanges) {
+  const std::string s = script("ui.txt",
+                               "# landscape, two pages per sheet\n"
+                               "page paper\n"
+                               "select 1009 1\n"
+                               "page Output\n"
+                               "select 1351 1   # pages per sheet: 2\n");
+  Outcome o = run("--properties document --pictures sheets --ui-script '" + s + "'");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("Pages:    Paper, Output, Graphics, Stamp, Details"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("Closed:   OK"), std::string::npos);
+  EXPECT_NE(o.out.find("          7: 1 -> 2\n"), std::string::npos) << o.out;    // orientation
+  EXPECT_NE(o.out.find("          295: 1 -> 2\n"), std::string::npos) << o.out;  // pages per sheet
+  const char* pages[] = {"01-paper", "02-output", "03-graphics", "04-stamp", "05-details"};
+  for (const char* p : pages) {
+    ombrtest::Picture picture;
+    ASSERT_TRUE(ombrtest::readPng(dir_ + "/sheets/" + p + ".png", picture)) << p;
+    EXPECT_GT(picture.width, 200);
+    EXPECT_GT(picture.height, 200);
+    EXPECT_FALSE(slurp(dir_ + "/sheets/" + p + ".txt").empty());
+  }
+  // The dump shows the choices as the pages held them when first drawn.
+  EXPECT_EQ(slurp(dir_ + "/sheets/02-output.txt").rfind("0 #32770 \"Output\" template=521", 0), 0u);
+}
+
+TEST_F(Ombrprint, ThePrinterSheetOpensWithItsPages) {
+  Outcome o = run("--properties printer");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("Sheet:    printer properties through ombrui.dll"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("Closed:   OK"), std::string::npos) << o.out;
+}
+
+TEST_F(Ombrprint, UiScriptFaultsNameTheirLine) {
+  struct Case {
+    const char* text;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"page Paper\njump 3\n", 2, ":2: unknown action 'jump'"},
+      {"page Nowhere\n", 2, ":1: no page 'Nowhere'"},
+      {"\n\nclick 4711\n", 2, ":3: no control 4711 here"},
+      {"select 1009 x\n", 2, ":1: select needs a line number"},
+      // The mixed-size stapling dialog is opened and left open: closed with
+      // Cancel, and the run fails rather than hanging.
+      {"click 1003\n", 1, "left a dialog open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string s = script("ui.txt", c.text);
+    Outcome o = run("--properties document --ui-script '" + s + "'");
+    EXPECT_EQ(o.status, c.status) << o.out << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+  }
+}
+
+TEST(UiScript, ActionsAndTheirForms) {
+  const std::vector<UiAction> a =
+      parseUiScript("page 2\ntype 0x3F2 hello world \nselect 7 3\nclick 9\nok # done\n");
+  ASSERT_EQ(a.size(), 5u);
+  EXPECT_EQ(a[0].kind, UiAction::Page);
+  EXPECT_EQ(a[0].number, 2);
+  EXPECT_EQ(a[1].number, 0x3F2);
+  EXPECT_EQ(a[1].text, "hello world");
+  EXPECT_EQ(a[2].value, 3);
+  EXPECT_EQ(a[3].kind, UiAction::Click);
+  EXPECT_EQ(a[4].kind, UiAction::Ok);
+  EXPECT_EQ(a[4].line, 5);
+  for (const char* bad : {"click", "click -1", "click 70000", "ok now", "select 5", "type"})
+    EXPECT_THROW(parseUiScript(bad), UiScriptError) << bad;
+}
+
+}  // namespace
+}  // namespace ombrprinttest

@@ -1,0 +1,33 @@
+// The UI script of `ombrprint --properties`: user actions on a property
+// sheet and the dialogs it opens, one per line ('#' starts a comment):
+//
+//   page NAME|INDEX      show a page of the sheet (its tab title, any case)
+//   type ID TEXT         type TEXT into edit ID, replacing its text
+//   select ID LINE       choose line LINE (from 0) of list or combo box ID
+//   click ID             click button, check box or radio button ID
+//   ok | cancel          close the innermost dialog or sheet that way
+//
+// IDs are control identifiers (decimal or 0x hexadecimal). The reader
+// checks the form of each line; whether a page or control exists is known
+// only when the sheet runs.
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct UiAction {
+  enum Kind { Page, Type, Select, Click, Ok, Cancel } kind = Page;
+  int line = 0;      // in the script, from 1
+  std::string name;  // Page: the title (empty with an index)
+  long number = -1;  // Page: the index; Type/Select/Click: the control
+  long value = 0;    // Select: the line
+  std::string text;  // Type: the text
+};
+
+struct UiScriptError : std::runtime_error {
+  int line;
+  UiScriptError(int l, const std::string& what) : std::runtime_error(what), line(l) {}
+};
+
+// Throws UiScriptError naming the line of the first malformed action.
+std::vector<UiAction> parseUiScript(const std::string& text);
