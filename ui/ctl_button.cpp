@@ -10,6 +10,7 @@
 #include "selitem/selitem.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
+#include "ui_build.h"
 #include "ui_com.h"
 #include "ui_const.h"
 #include "ui_ctltbl.h"
@@ -478,7 +479,7 @@ INT uiButtonMakeTabSheet(MsgInfo* msg, const BtnMakeTabSheet* sheet, LParamTbl* 
     const DialogBox& entry = sheet->pDialog[i];
     if (!entry.dwTemplateId || !entry.pfnDlgProc) return -1;
     PROPSHEETPAGEW& page = pages[i];
-    page.dwSize = PLAT_PROPSHEETPAGEW_SIZE;
+    page.dwSize = uiPropSheetPageSize();
     page.dwFlags = PSP_HASHELP;
     page.hInstance = resource;
     page.pszTemplate = MAKEINTRESOURCEW(entry.dwTemplateId);
@@ -487,7 +488,7 @@ INT uiButtonMakeTabSheet(MsgInfo* msg, const BtnMakeTabSheet* sheet, LParamTbl* 
     if (sheet->iStartId != kNone && (INT)entry.dwTemplateId == sheet->iStartId && !start) start = i;
   }
   PROPSHEETHEADERW header{};
-  header.dwSize = PLAT_PROPSHEETHEADERW_SIZE;
+  header.dwSize = uiPropSheetHeaderSize();
   header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
   header.hwndParent = dialog;
   header.hInstance = resource;
@@ -509,17 +510,23 @@ LPWSTR uiButtonParseDirString(LPCWSTR text) {
   const size_t close = s.find(u'%', open + 1);
   if (close == std::u16string::npos || close == open + 1) return nullptr;
   const std::u16string name = s.substr(open + 1, close - open - 1);
+  // NT 4.0 keeps its colour profiles below the Windows directory and its
+  // drivers in the version 2 folder.
+  const bool nt4 = uiBuildIsNT4();
   const char16_t* tail = nullptr;
+  bool windowsDir = false;
   if (name == u"SYSTEM")
     tail = u"";
+  else if (name == u"ICM" && nt4)
+    tail = u"", windowsDir = true;
   else if (name == u"ICM")
     tail = u"\\Spool\\Drivers\\Color";
   else if (name == u"DRIVER")
-    tail = u"\\Spool\\Drivers\\w32x86\\3";
+    tail = nt4 ? u"\\Spool\\Drivers\\w32x86\\2" : u"\\Spool\\Drivers\\w32x86\\3";
   else
     return nullptr;
   WCHAR system[MAX_PATH] = {};
-  const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  const UINT n = windowsDir ? GetWindowsDirectoryW(system, MAX_PATH) : GetSystemDirectoryW(system, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return nullptr;
   return newString(s.substr(0, open) + system + tail);
 }
@@ -587,7 +594,7 @@ INT uiButtonMakeParamOpenFile(MsgInfo* msg, const BtnOpenFileTbl* table, OpenFil
   }
   // 5. The dialog's record.
   OPENFILENAMEW& ofn = block->ofn;
-  ofn.lStructSize = PLAT_OPENFILENAMEW_SIZE;
+  ofn.lStructSize = uiOpenFileNameSize();
   ofn.hwndOwner = dialog;
   ofn.hInstance = resource;
   ofn.nFilterIndex = table->dwFilterIndex;

@@ -125,6 +125,15 @@ bool printerHoldsDevmode(HANDLE hPrinter) {
   return holds;
 }
 
+// The NT 4.0 build has no administrator's margin set and no setting that
+// chooses it: the user's margins always come first there.
+bool nt4Build() { return startup_GetBuild() == STARTUP_BUILD_NT4; }
+
+BOOL userMarginsFirst(LPVOID devmode, LPVOID printerData) {
+  if (nt4Build()) return TRUE;
+  return ctl_GetDDMValue(devmode, printerData, kUserMarginsFirst, DDMT_BYTE) != 0;
+}
+
 }  // namespace
 
 // ---- helpers -----------------------------------------------------------------------------
@@ -265,8 +274,14 @@ INT __getAppMarginByPaperID(HANDLE hPrinter, WORD paperId, BOOL userFirst, WORD 
   for (int i = 0; i < 4; ++i) margins[i] = kMarginDefault;
   LONG stored[4] = {};
   bool found = false;
+  // The NT 4.0 build: two tiers, the user's first; without the device data
+  // nothing is known.
+  const bool twoTiers = nt4Build();
+  if (twoTiers) userFirst = TRUE;
   if (userFirst) {
-    if (CdddHandle* cddd = cddd_Open(hPrinter)) {
+    CdddHandle* cddd = cddd_Open(hPrinter);
+    if (!cddd && twoTiers) return -1;
+    if (cddd) {
       LPWSTR base = nullptr;
       if (ddd_GetPrinterInfo_orderedString(cddd->pPrimary, kItemMachineKeyBase, 0, &base) == DDD_SUCCESS &&
           base)
@@ -309,8 +324,7 @@ INT __addAppMarginInfo(HANDLE hPrinter, LPVOID devmode, LPVOID printerData, LPVO
   WORD devicePaper = 0;
   if (form_GetPaperIDByFormID(hPrinter, paper, &devicePaper) != 1) return 1;
   WORD m[4];
-  const BOOL userFirst = ctl_GetDDMValue(devmode, printerData, kUserMarginsFirst, DDMT_BYTE) != 0;
-  __getAppMarginByPaperID(hPrinter, devicePaper, userFirst, m);
+  __getAppMarginByPaperID(hPrinter, devicePaper, userMarginsFirst(devmode, printerData), m);
   auto* copy = (BYTE*)GlobalAlloc(GPTR, YNLDEVMODE_DEVICE_SIZE + sizeof(AppMarginInfo));
   if (!copy) return -1;
   std::memcpy(copy, devmode, YNLDEVMODE_DEVICE_SIZE);
@@ -473,7 +487,8 @@ INT __DocEventStartDoc(HANDLE hPrinter, HDC hdc, const DOCINFOW* info) {
   // defaults.
   WCHAR file[MAX_PATH] = {};
   copyText(file, MAX_PATH, text(d->devmode, d->printerData, DDMID_FAX_DATA_FILE));
-  if (!(file[0] && loadNonDev(d, file, 0)) && !loadNonDev(d, nullptr, NONDEV_PLACE_USER) &&
+  // defaults. The NT 4.0 build keeps no user's copy.
+  if (!(file[0] && loadNonDev(d, file, 0)) && (nt4Build() || !loadNonDev(d, nullptr, NONDEV_PLACE_USER)) &&
       !loadNonDev(d, nullptr, NONDEV_PLACE_PRINTER))
     nonDev_SetDefaultData(hPrinter, d->devmode + YNLDEVMODE_NONDEV_OFFSET);
   INT result = 1;
@@ -617,9 +632,8 @@ INT __DocEventStartPage(HANDLE hPrinter, HDC hdc) {
   WORD devicePaper = 0;
   if (form_GetPaperIDByFormID(hPrinter, paper, &devicePaper) == 1) {
     WORD m[4];
-    const BOOL userFirst =
-        ctl_GetDDMValue(devmode.data(), printerData.data(), kUserMarginsFirst, DDMT_BYTE) != 0;
-    if (__getAppMarginByPaperID(hPrinter, devicePaper, userFirst, m) == 1)
+    if (__getAppMarginByPaperID(hPrinter, devicePaper, userMarginsFirst(devmode.data(), printerData.data()),
+                                m) == 1)
       info = {paper, m[0], m[1], m[2], m[3]};
   }
   return docEvent_Escape(hdc, ESC_SETAPPMARGIN, &info, sizeof info) > 0 ? 1 : -1;

@@ -9,6 +9,7 @@
 #include "ddd/ddd.h"
 #include "dddquery/ddd_query.h"
 #include "settings/ddm_access.h"
+#include "startup/startup.h"
 #include "ui_data.h"
 #include "ui_docprop.h"
 #include "ui_text.h"
@@ -57,6 +58,19 @@ int userPapers(CdddHandle* cddd, WORD ids[UICNSTIA_MAX_PAPERS]) {
     ddd_Free(&record, DDD_KIND_OWN);
   }
   return n;
+}
+
+// The NT 4.0 build keeps the user's margins and the built-in ones only:
+// setting 463, which chooses between the user's and the administrator's,
+// is neither read nor written there.
+bool twoTiers() { return startup_GetBuild() == STARTUP_BUILD_NT4; }
+
+bool readUserFirst(CnstSettings* settings, DWORD* userFirst) {
+  if (twoTiers()) {
+    *userFirst = 1;
+    return true;
+  }
+  return readWord(settings, kUserFirst, userFirst);
 }
 
 // The user-defined paper slot of a paper identifier, or -1.
@@ -125,7 +139,7 @@ INT uiCnstIA_UICheckImageableArea(const MsgInfo* msg, const LONG* margins, WORD 
     return 0;
   }
   DWORD userFirst = 0;
-  if (!readWord(&settings, kUserFirst, &userFirst)) return 0;
+  if (!readUserFirst(&settings, &userFirst)) return 0;
   AdminSet set(PpMgn_DefaultSetting_Init(uiData->hPrinter));
   return local_Const_CheckImageableArea(uiData->hPrinter, &settings, paperId, sideOrDim,
                                         mode == 0 ? m : nullptr, mode == 1 ? &size : nullptr, set.get(),
@@ -168,6 +182,7 @@ INT uiCnstIA_SetUsrDfnPprMrgn_Default(HANDLE printer, CnstSettings* settings, IN
   GlobalBlock<WCHAR> base = machineKeyBase(settings->hCddd);
   if (!base) return 0;
   AdminSet set;
+  if (twoTiers()) storeMode = 1;
   if (storeMode == 0) {
     set.reset(PpMgn_DefaultSetting_Init(printer));
     if (!set) return 0;
@@ -180,6 +195,7 @@ INT uiCnstIA_SetUsrDfnPprMrgn_Default(HANDLE printer, CnstSettings* settings, IN
     if (rc != PPMGN_OK) return 0;
   }
   if (storeMode == 0 && PpMgn_DefaultSetting_Save(printer, set.get()) != PPMGN_OK) return 0;
+  if (twoTiers()) return 1;
   BYTE mode = storeMode ? 1 : 0;
   return CoreDDM_SetValue(settings->pDevmode, settings->pPrinterData, kUserFirst, 8, &mode) == 0 ? 1 : 0;
 }
@@ -266,9 +282,10 @@ INT uiComAllConstCheckCreate(HINSTANCE resources, HANDLE printer, CdddHandle* cd
     if (rc == 1) return fail();
   }
   DWORD userFirst = 0;
-  if (!readWord(&settings, kUserFirst, &userFirst)) return fail();
+  if (!readUserFirst(&settings, &userFirst)) return fail();
   INT storeMode = window && GetDocuPropTypeWin2K(window) == 2 ? 0 : 1;
-  if (!window && userFirst != 1) userPaperCheck = FALSE;
+  // The NT 4.0 build checks whenever the caller asks, with or without a sheet.
+  if (!window && userFirst != 1 && !twoTiers()) userPaperCheck = FALSE;
   if (userPaperCheck) {
     WORD flags[UICNSTIA_MAX_PAPERS];
     INT rc =

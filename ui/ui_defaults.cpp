@@ -4,6 +4,7 @@
 
 #include "defaults/cdm_defaults.h"
 #include "settings/ddm_access.h"
+#include "startup/startup.h"
 #include "ui_cnst_ia.h"
 #include "ui_const.h"
 #include "ui_docprop.h"
@@ -117,7 +118,8 @@ INT local_CheckAllConst(HWND dialog, LParamTbl* table) {
       loaded == 0;
   const bool shellSheet =
       (uiData->wSheetKind & UI_SHEETKIND_DOCUMENT) && GetDocuPropTypeWin2K(dialog) == UI_OPENER_SHELL;
-  if (printerSheet || shellSheet) {
+  // The NT 4.0 build keeps no printer's copy of the record to load here.
+  if ((printerSheet || shellSheet) && startup_GetBuild() != STARTUP_BUILD_NT4) {
     std::vector<BYTE> record(kUserSettingBytes);
     if (LoadCurrentUserSettingInfo(uiData->hPrinter, record.data(), 3))
       SetCurrentUserSettingInfo(printerData, record.data(), 3);

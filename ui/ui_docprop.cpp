@@ -39,7 +39,7 @@ bool isShell(HWND window, std::u16string* belowTop) {
 }  // namespace
 
 INT GetDocuPropTypeWin2K(HWND window) {
-  if (!window) return UI_OPENER_APPLICATION;
+  if (!window || startup_GetBuild() == STARTUP_BUILD_NT4) return UI_OPENER_APPLICATION;
   std::u16string title;
   if (!isShell(window, &title)) return UI_OPENER_APPLICATION;
   WCHAR defaults[261] = {};
@@ -49,7 +49,9 @@ INT GetDocuPropTypeWin2K(HWND window) {
   return UI_OPENER_SHELL;
 }
 
-INT IsDocuPropWin2K(HWND window) { return isShell(window, nullptr) ? 1 : 0; }
+INT IsDocuPropWin2K(HWND window) {
+  return startup_GetBuild() != STARTUP_BUILD_NT4 && isShell(window, nullptr) ? 1 : 0;
+}
 
 INT uiGetUserPermission(void) {
   HANDLE token = nullptr;

@@ -6,6 +6,10 @@
 // the printing preferences (2) and, when the title of the window just below
 // the top holds resource string 751, the printer's default settings (3);
 // any other module is an application (1).
+//
+// The NT 4.0 build cannot tell the openers apart: every sheet counts as an
+// application's there (the document sheet's write-back looks at the
+// header's fMode instead).
 #pragma once
 #include "plat/win.h"
 

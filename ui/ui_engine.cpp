@@ -4,8 +4,11 @@
 #include "forms/forms.h"
 #include "merge/cdm_merge.h"
 #include "settings/ddm_access.h"
+#include "startup/startup.h"
 #include "ui_ctltbl.h"
+#include "ui_entry.h"
 #include "ui_update.h"
+#include "userstore/userstore.h"
 
 namespace {
 
@@ -244,8 +247,21 @@ INT uiMsg_Reset(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT, Ui
 
 INT uiMsg_Apply(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT, UiDspPrpInfo* info) {
   if (message != WM_NOTIFY || notifyCode(lParam) != (UINT)PSN_APPLY || !info) return 1;
+  LParamTbl* table = uiTabGetUiLParamTblPtr(window);
+  UiData* uiData = table ? table->pUiData : nullptr;
+  const bool firstOfRound = uiData && !uiData->dwEndCopy;
   INT result = uiApply(info->pMsgInfo, window, message, wParam, lParam, info->pControlTbl, info->dwControlNum,
                        info->sWndKind);
+  // The NT 4.0 build keeps the user's record current at OK of the user's
+  // default settings, once per OK: nothing else writes it for that sheet
+  // before the spooler asks.
+  const auto* notify = reinterpret_cast<const PSHNOTIFY*>(lParam);
+  if (startup_GetBuild() == STARTUP_BUILD_NT4 && firstOfRound && notify->lParam &&
+      uiData->wSheetKind == UI_SHEETWORD_USER_DEFAULT && table->work.pPrinterData) {
+    BYTE record[USERSETTINGINFO_SIZE] = {};
+    if (GetCurrentUserSettingInfo(uiData->hPrinter, table->work.pPrinterData, record))
+      SaveCurrentUserSettingInfo(uiData->hPrinter, record, 2);
+  }
   SetWindowLongPtrW(window, DWLP_MSGRESULT, PSNRET_INVALID);
   return result;
 }

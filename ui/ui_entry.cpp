@@ -18,6 +18,7 @@
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
 #include "ttsubst/ttsubst.h"
+#include "ui_build.h"
 #include "ui_docprop.h"
 #include "ui_regcheck.h"
 #include "ui_sheetglue.h"
@@ -116,7 +117,9 @@ bool storeUserPaperSizes(HANDLE hPrinter, LPVOID devmode, LPVOID block) {
 void loadNonDevice(HANDLE hPrinter, LPVOID devmode, LPVOID block) {
   BYTE* part = static_cast<BYTE*>(devmode) + YNLDEVMODE_NONDEV_OFFSET;
   const BYTE flag = (BYTE)ctl_GetDDMValue(devmode, block, UI_DDMID_FAXSTORE, DDMT_BYTE);
-  const INT store = flag == 1 ? NONDEV_PLACE_USER : NONDEV_PLACE_PRINTER;
+  // The NT 4.0 build keeps no user's copy.
+  const bool userCopy = flag == 1 && startup_GetBuild() != STARTUP_BUILD_NT4;
+  const INT store = userCopy ? NONDEV_PLACE_USER : NONDEV_PLACE_PRINTER;
   RegFile_DeleteTmpFile();
   auto* file = reinterpret_cast<LPCWSTR>(ctl_GetDDMValue(devmode, block, UI_DDMID_FAXFILE, DDMT_STRING));
   bool loaded = false;
@@ -140,13 +143,20 @@ LONG documentResult(PDOCUMENTPROPERTYHEADER header, LParamTbl* table) {
   auto* info = static_cast<PRINTER_INFO_2W*>(MyGetPrinter(uiData->hPrinter, 2));
   if (!info) return -1;
   const INT opener = GetDocuPropTypeWin2K(table->hWndOwner);
-  HANDLE printer = openByName(info->pPrinterName, opener == UI_OPENER_SHELL);
+  // The NT 4.0 build cannot tell who opened the sheet: the header's fMode
+  // says whether these are the user's default settings, which keep their
+  // non-device data in the printer's store; an application's go to a file.
+  const bool nt4 = startup_GetBuild() == STARTUP_BUILD_NT4;
+  const bool userDefaultsNT4 = nt4 && (header->fMode & DM_USER_DEFAULT);
+  HANDLE printer = openByName(info->pPrinterName, opener == UI_OPENER_SHELL || userDefaultsNT4);
   GlobalFree(info);
   if (!printer) return -1;
   WCHAR file[MAX_PATH] = {};
   INT store = NONDEV_PLACE_PRINTER, mode = 3;
   BYTE faxStore = 0;
-  if (opener == UI_OPENER_APPLICATION) {
+  if (userDefaultsNT4) {
+    mode = 2;
+  } else if (opener == UI_OPENER_APPLICATION) {
     mode = 2;
     faxStore = 1;
     auto* named = reinterpret_cast<LPCWSTR>(ctl_GetDDMValue(devmode, block, UI_DDMID_FAXFILE, DDMT_STRING));
@@ -159,7 +169,7 @@ LONG documentResult(PDOCUMENTPROPERTYHEADER header, LParamTbl* table) {
       if (file[0]) DeleteFileW(file);
       file[0] = 0;
     }
-    store = file[0] ? UI_STORE_FILE : NONDEV_PLACE_USER;
+    store = file[0] ? UI_STORE_FILE : nt4 ? NONDEV_PLACE_PRINTER : NONDEV_PLACE_USER;
   } else if (opener == UI_OPENER_SHELL_DEFAULTS) {
     store = NONDEV_PLACE_USER;
     mode = 2;
@@ -312,7 +322,7 @@ LONG initSheet(INT kind, PPROPSHEETUI_INFO info, LPVOID header, LPFNPSPCALLBACKW
   bool ok = uiData->pPageHandles != nullptr;
   for (DWORD i = 0; ok && i < pages; ++i) {
     PROPSHEETPAGEW& page = records[i];
-    page.dwSize = PLAT_PROPSHEETPAGEW_SIZE;
+    page.dwSize = uiPropSheetPageSize();
     page.dwFlags |= PSP_USECALLBACK;
     page.hInstance = resource_get_hInstance();
     page.lParam = (LPARAM)table;

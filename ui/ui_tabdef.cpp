@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ui_build.h"
 #include "ui_com.h"
 
 namespace {
@@ -140,7 +141,7 @@ PROPSHEETPAGEW* ui_PropSheetInit(WndInfo* const* infos, UiData* uiData, DWORD n,
   for (DWORD i = 0; i < count; ++i) {
     const TabSheet* sheet = sheets[i];
     PROPSHEETPAGEW& page = out[i];
-    page.dwSize = PLAT_PROPSHEETPAGEW_SIZE;
+    page.dwSize = uiPropSheetPageSize();
     page.pszTemplate = MAKEINTRESOURCEW(sheet->dwTemplateId);
     page.pfnDlgProc = sheet->pfnDlgProc;
     page.dwFlags = PSP_HASHELP;

@@ -7,6 +7,7 @@
 #include "plat/controls.h"
 #include "selitem/selitem.h"
 #include "settings/ddm_access.h"
+#include "ui_build.h"
 #include "ui_dvq.h"
 #include "ui_dvq_internal.h"
 #include "ui_sheet.h"
@@ -120,7 +121,7 @@ bool manualText(MsgInfo* msg, LPWSTR slot) {
 
 void fillToolInfo(TOOLINFOW* ti, HWND owner, UINT_PTR id, UINT flags, LPWSTR text) {
   std::memset(ti, 0, sizeof *ti);
-  ti->cbSize = PLAT_TOOLINFOW_SIZE;
+  ti->cbSize = uiToolInfoSize();
   ti->uFlags = flags;
   ti->hwnd = owner;
   ti->uId = id;

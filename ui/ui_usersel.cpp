@@ -3,6 +3,7 @@
 #include "constraint/constraint.h"
 #include "favorite/favorite.h"
 #include "settings/ddm_access.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -58,7 +59,11 @@ INT uiUedCloseUserSel(UiData* uiData, LPVOID devmode, DWORD applied) {
       result = 0;
     DWORD kept = 0, userFirst = 0, orientation = 0;
     if (readNumber(devmode, kMarginsKept, &kept) && kept == 1) {
-      if (!readNumber(devmode, kUserFirst, &userFirst) || !readNumber(devmode, kOrientation, &orientation) ||
+      // The NT 4.0 build has no setting 463: the user's margins come first.
+      const bool twoTiers = startup_GetBuild() == STARTUP_BUILD_NT4;
+      if (twoTiers) userFirst = 1;
+      if ((!twoTiers && !readNumber(devmode, kUserFirst, &userFirst)) ||
+          !readNumber(devmode, kOrientation, &orientation) ||
           !SaveCurrentUserUserSelPpMgn(uiData->hPrinter, uiData->hCddd, (BYTE)userFirst, USERSEL_LAST_SLOT,
                                        (WORD)orientation))
         result = 0;

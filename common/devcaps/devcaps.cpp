@@ -564,6 +564,8 @@ BOOL DrvQueryColorProfile(HANDLE hPrinter, LPDEVMODEW devmode, ULONG queryMode, 
 
 BOOL DevCap_SetDeviceCapability(HANDLE hPrinter, LPVOID printerData) {
   if (!hPrinter || !printerData) return FALSE;
+  // NT 4.0 has no directory service to publish the capabilities to.
+  if (startup_GetBuild() == STARTUP_BUILD_NT4) return TRUE;
   BYTE duplexSupported = isSet(DDMID_OPT_DUPLEX, nullptr, printerData) ? 1 : 0;
   DWORD on = 0;
   BYTE stapleSupported =

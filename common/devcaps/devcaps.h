@@ -133,7 +133,8 @@ DRVEXPORT BOOL WINAPI DrvQueryColorProfile(HANDLE hPrinter, LPDEVMODEW devmode, 
                                            LPVOID buffer, ULONG* size, ULONG* flags);
 // Publishes "printDuplexSupported" and "printStaplingSupported" (one byte
 // each, REG_BINARY) under the printer-data key "DsDriver"; TRUE when both
-// are written.
+// are written. The NT 4.0 build has no directory service: it writes nothing
+// and answers TRUE.
 BOOL DevCap_SetDeviceCapability(HANDLE hPrinter, LPVOID printerData);
 
 // Resource string: a user-defined paper's name with its size in millimetres

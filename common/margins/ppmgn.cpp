@@ -7,12 +7,17 @@
 #include "core/holders.h"
 #include "margins/ppmgn_internal.h"
 #include "printerdata/printerdata.h"
+#include "startup/startup.h"
 #include "userstore/userstore.h"
 
 namespace {
 
 constexpr LONG DefaultMgn[4] = {46, 46, 46, 46};
 const WCHAR kSubkey[] = u"Paper Margin";
+
+// The NT 4.0 build keeps two tiers only, the user's margins and the
+// built-in default: it never reads or writes the administrator's set.
+bool twoTiers() { return startup_GetBuild() == STARTUP_BUILD_NT4; }
 
 void freeSet(PpMgnDefaultSetting* set) {
   if (set->pMargins) GlobalFree((HGLOBAL)set->pMargins);
@@ -59,8 +64,9 @@ PpMgnDefaultSetting* PpMgn_DefaultSetting_Init(HANDLE hPrinter) {
   DWORD size = 0;
   LPVOID block = nullptr;
   // An array that cannot be read counts as empty.
-  if (hPrinter && qmGetPrinterDataFromRegistry(hPrinter, &size, PD_KIND_PAPERMARGIN, 0, &block, FALSE) &&
-      block && size >= sizeof(PaperMargin)) {
+  if (!twoTiers() && hPrinter &&
+      qmGetPrinterDataFromRegistry(hPrinter, &size, PD_KIND_PAPERMARGIN, 0, &block, FALSE) && block &&
+      size >= sizeof(PaperMargin)) {
     set->pMargins = (PaperMargin*)block;
     set->dwCount = size / sizeof(PaperMargin);
     set->dwSize = set->dwCount * sizeof(PaperMargin);
@@ -72,6 +78,7 @@ PpMgnDefaultSetting* PpMgn_DefaultSetting_Init(HANDLE hPrinter) {
 
 SHORT PpMgn_DefaultSetting_Save(HANDLE hPrinter, PpMgnDefaultSetting* set) {
   if (!set || !set->pMargins || set->dwCount == 0) return PPMGN_BAD_ARGUMENT;
+  if (twoTiers()) return PPMGN_WRITE_REFUSED;
   return qmSavePrinterDataToRegistry(hPrinter, set->pMargins, set->dwCount * sizeof(PaperMargin),
                                      PD_KIND_PAPERMARGIN, 0)
              ? PPMGN_OK
@@ -249,7 +256,8 @@ SHORT PpMgn_SetUiMargin(HANDLE hPrinter, WORD paperId, const LONG* uiMargin, LPC
 }
 
 SHORT PpMgn_DeleteRegData(HANDLE hPrinter, INT perUser, LPCWSTR machineKeyBase) {
-  if (!perUser) return qmDeleatePrinterData(hPrinter, PD_KIND_PAPERMARGIN) ? PPMGN_OK : PPMGN_NO_MEMORY;
+  if (!perUser && !twoTiers())
+    return qmDeleatePrinterData(hPrinter, PD_KIND_PAPERMARGIN) ? PPMGN_OK : PPMGN_NO_MEMORY;
   HKEY raw = nullptr;
   LPWSTR pathRaw = nullptr;
   SHORT rc = local_OpenSubkey(hPrinter, machineKeyBase, &raw, &pathRaw);
@@ -269,6 +277,10 @@ SHORT PpMgn_DeleteRegData(HANDLE hPrinter, INT perUser, LPCWSTR machineKeyBase) 
 SHORT PpMgn_GetUiMargin_Priority(HANDLE hPrinter, WORD paperId, LONG* out, LPCWSTR machineKeyBase,
                                  PpMgnDefaultSetting* set, INT userFirst, WORD orientation) {
   if (!out || (orientation != 1 && orientation != 2)) return PPMGN_BAD_ARGUMENT;
+  if (twoTiers()) {
+    userFirst = 1;
+    set = nullptr;
+  }
   if (userFirst && PpMgn_GetUiMargin(hPrinter, paperId, out, machineKeyBase, orientation) == PPMGN_OK)
     return PPMGN_OK;
   if (set && PpMgn_DefaultSetting_GetUiMargin(hPrinter, paperId, out, set, orientation) == PPMGN_OK)

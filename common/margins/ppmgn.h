@@ -4,6 +4,10 @@
 // pages show them in an order that depends on it:
 //   portrait  UI = s1 s2 s4 s3     landscape UI = s3 s4 s1 s2
 // Results are 16-bit codes (PPMGN_*).
+// The NT 4.0 build (startup_GetBuild) has two tiers only: the user's margins,
+// then the built-in default. There the administrator's set reads as empty and
+// is never written, the user's margins come first whatever the caller's
+// userFirst says, and deleting always empties the user's key.
 #pragma once
 #include "plat/win.h"
 

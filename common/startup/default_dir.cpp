@@ -70,6 +70,8 @@ BOOL qmLib_GetDefaultDirectory(int kind, LPWSTR dest, DWORD capacityChars) {
   WCHAR work[kWork];
   defaultRoot(work);
   if (!join(work, IDS_DEFAULT_FOLDER)) return FALSE;
+  // Below a drive root the NT 4.0 build keeps its folders one level deeper.
+  if (startup::state().build == STARTUP_BUILD_NT4 && !join(work, IDS_DEFAULT_FOLDER_NT4)) return FALSE;
   if (kind != QMLIB_DIR_BASE && !join(work, kSub[kind])) return FALSE;
   size_t len = startup::wlen(work);
   if (len >= capacityChars) return FALSE;

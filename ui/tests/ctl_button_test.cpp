@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "page_data_fixture.h"
@@ -14,6 +15,7 @@
 #include "plat/controls.h"
 #include "plat/file.h"
 #include "plat/script.h"
+#include "startup/startup.h"
 #include "ui_engine.h"
 #include "ui_update.h"
 
@@ -446,6 +448,24 @@ TEST(ButtonFolders, NamesBetweenPercentSigns) {
     GlobalFree(out);
   }
   EXPECT_EQ(uiButtonParseDirString(nullptr), nullptr);
+}
+
+TEST(ButtonFolders, TheNT4BuildNamesItsOwnFolders) {
+  WCHAR system[MAX_PATH] = {}, windows[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  startup_SetBuild(STARTUP_BUILD_NT4);
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"%DRIVER%", std::u16string(system) + u"\\Spool\\Drivers\\w32x86\\2"},
+      {u"%ICM%", windows},
+      {u"%SYSTEM%", system},
+  };
+  for (auto& [text, expanded] : cases) {
+    LPWSTR out = uiButtonParseDirString(text.c_str());
+    EXPECT_TRUE(out && std::u16string(out) == expanded) << std::string(text.begin(), text.end());
+    if (out) GlobalFree(out);
+  }
+  startup_SetBuild(STARTUP_BUILD_2000);
 }
 
 TEST_F(ButtonTest, TheButtonFollowsItsSettingAndTheShellOpensTheAddress) {

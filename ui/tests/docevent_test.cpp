@@ -11,11 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "machine_fixture.h"
+#include "margins/ppmgn.h"
 #include "plat/control.h"
+#include "plat/spooler.h"
 #include "settings/ddm_access.h"
 #include "settings/testsupport/settings_records.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -105,6 +109,62 @@ TEST_F(FaxArguments, AStaleFileOrALinkOfThatNameIsReplacedAndTheLinkTargetLeftAl
   EXPECT_FALSE(fs::is_symlink(file));
   EXPECT_EQ(fs::file_size(file), 64u);
   EXPECT_EQ(fs::file_size(target), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// The application margins of a paper: the 2000 build follows setting 463
+// between the user's margins and the administrator's set; the NT 4.0 build
+// takes the user's margins, else the built-in ones, and never the set.
+class AppMargins : public ombrtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ASSERT_TRUE(ombrtest::installColourPrinter(&printer_));
+    const LONG admin[4] = {1, 2, 3, 4};
+    PpMgnDefaultSetting* set = PpMgn_DefaultSetting_Init(printer_);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(PpMgn_DefaultSetting_SetMargin(printer_, set, kA4, admin), PPMGN_OK);
+    ASSERT_EQ(PpMgn_DefaultSetting_Save(printer_, set), PPMGN_OK);
+    PpMgn_DefaultSetting_End(set);
+  }
+  void TearDown() override {
+    startup_SetBuild(STARTUP_BUILD_2000);
+    ClosePrinter(printer_);
+    MachineTest::TearDown();
+  }
+  std::vector<WORD> margins(BOOL userFirst, INT* rc = nullptr) {
+    WORD m[4] = {};
+    const INT r = __getAppMarginByPaperID(printer_, kA4, userFirst, m);
+    if (rc) *rc = r;
+    return {m[0], m[1], m[2], m[3]};
+  }
+  static constexpr WORD kA4 = 9;
+  HANDLE printer_ = nullptr;
+};
+
+TEST_F(AppMargins, TheNT4BuildUsesTheUsersMarginsWhateverSetting463Says) {
+  using W = std::vector<WORD>;
+  // Stored order 1..4 comes out third, fourth, first, second.
+  EXPECT_EQ(margins(FALSE), (W{3, 4, 1, 2}));
+  startup_SetBuild(STARTUP_BUILD_NT4);
+  INT rc = 0;
+  EXPECT_EQ(margins(FALSE, &rc), (W{46, 46, 46, 46}));
+  EXPECT_EQ(rc, 1);
+  const LONG user[4] = {10, 20, 30, 40};
+  ASSERT_EQ(PpMgn_SetMargin(printer_, u"SOFTWARE\\ombr\\C3500\\", kA4, user), PPMGN_OK);
+  for (BOOL userFirst : {FALSE, TRUE}) EXPECT_EQ(margins(userFirst), (W{30, 40, 10, 20})) << userFirst;
+  startup_SetBuild(STARTUP_BUILD_2000);
+  EXPECT_EQ(margins(FALSE), (W{3, 4, 1, 2}));
+  EXPECT_EQ(margins(TRUE), (W{30, 40, 10, 20}));
+
+  // Without device data the NT 4.0 build knows nothing and keeps the presets.
+  startup_SetBuild(STARTUP_BUILD_NT4);
+  WORD m[4] = {};
+  EXPECT_EQ(__getAppMarginByPaperID(nullptr, kA4, TRUE, m), -1);
+  EXPECT_EQ((W{m[0], m[1], m[2], m[3]}), (W{46, 46, 46, 46}));
 }
 
 }  // namespace

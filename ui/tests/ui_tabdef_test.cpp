@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "page_data_fixture.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ class PageListTest : public uitest::SheetTest {
     PROPSHEETPAGEW* psp = ui_PropSheetInit(list, &ui_, n, &pages);
     std::vector<DWORD> out;
     for (DWORD i = 0; psp && i < pages; ++i) {
-      EXPECT_EQ(psp[i].dwSize, (DWORD)PLAT_PROPSHEETPAGEW_SIZE);
+      // The NT 4.0 build's system knows only the first page version.
+      EXPECT_EQ(psp[i].dwSize, startup_GetBuild() == STARTUP_BUILD_NT4 ? 40u : 48u);
       EXPECT_TRUE(psp[i].dwFlags & PSP_HASHELP);
       EXPECT_NE(psp[i].pfnDlgProc, nullptr);
       out.push_back((DWORD)(UINT_PTR)psp[i].pszTemplate);
@@ -71,6 +73,14 @@ TEST_F(PageListTest, TheDocumentSheetOfAColourModel) {
   DWORD n = 0;
   EXPECT_EQ(local_GetAddTabInfo(UI_DLG_AFTER_LAST, &ui_, &n, UI_SHEET_DOCUMENT), nullptr);
   EXPECT_EQ(uiTabDef_AllocWndInfoTbl(3, &ui_, &n), nullptr);
+}
+
+TEST_F(PageListTest, TheNT4BuildMakesTheSamePagesInTheirFirstVersion) {
+  useColour();
+  startup_SetBuild(STARTUP_BUILD_NT4);
+  EXPECT_EQ(pageTemplates(UI_SHEET_DOCUMENT), (std::vector<DWORD>{520, 521, 505, 524, 504}));
+  EXPECT_EQ(pageTemplates(UI_SHEET_PRINTER), (std::vector<DWORD>{501, 503}));
+  startup_SetBuild(STARTUP_BUILD_2000);
 }
 
 TEST_F(PageListTest, AMonochromeModelShowsItsOwnGraphicsPage) {

@@ -321,6 +321,13 @@ TEST_F(DevCaps, DirectoryServiceFlagsUnderTheirOwnKey) {
   EXPECT_EQ(v, 0);
   // Writing needs the right to administer the printer.
   EXPECT_FALSE(DevCap_SetDeviceCapability(printer_, b_.pd.data()));
+  // The NT 4.0 build publishes nothing.
+  ASSERT_TRUE(set(0x140e, nullptr, b_.pd.data(), 1));
+  startup_SetBuild(STARTUP_BUILD_NT4);
+  EXPECT_TRUE(DevCap_SetDeviceCapability(admin_, b_.pd.data()));
+  startup_SetBuild(STARTUP_BUILD_2000);
+  ASSERT_TRUE(read(u"DsDriver", u"printStaplingSupported", &v));
+  EXPECT_EQ(v, 0);
 }
 
 TEST_F(DevCaps, DriverEntryMergesTheApplicationsDevmode) {

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "printerdata/printerdata.h"
+#include "startup/startup.h"
 #include "userstore/userstore.h"
 
 namespace {
@@ -102,6 +104,42 @@ TEST_F(MarginStore, NewUserKeyIsSeededOnceFromTheMachineKey) {
   EXPECT_EQ(out, (M{21, 22, 23, 24}));
   ASSERT_EQ(PpMgn_DeleteRegData(h_, 1, base_), PPMGN_OK);
   EXPECT_EQ(PpMgn_GetMargin(h_, base_, 9, out.data()), PPMGN_NOT_FOUND);  // never seeded again
+}
+
+TEST_F(MarginStore, NT4BuildHasOnlyTheUsersMarginsAndTheBuiltInOnes) {
+  // An administrator's set stored by the 2000 build is there but unseen.
+  PpMgnDefaultSetting* set = PpMgn_DefaultSetting_Init(h_);
+  M admin = {1, 2, 3, 4}, user = {5, 6, 7, 8}, out{};
+  ASSERT_EQ(PpMgn_DefaultSetting_SetMargin(h_, set, 9, admin.data()), PPMGN_OK);
+  ASSERT_EQ(PpMgn_DefaultSetting_Save(h_, set), PPMGN_OK);
+  struct Build {
+    Build() { startup_SetBuild(STARTUP_BUILD_NT4); }
+    ~Build() { startup_SetBuild(STARTUP_BUILD_2000); }
+  };
+  auto nt4 = std::make_unique<Build>();
+  EXPECT_EQ(PpMgn_DefaultSetting_Save(h_, set), PPMGN_WRITE_REFUSED);
+  PpMgn_DefaultSetting_End(set);
+  set = PpMgn_DefaultSetting_Init(h_);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->dwCount, 0u);
+  PpMgn_DefaultSetting_End(set);
+
+  // Without user margins the built-in ones, whatever userFirst says; the
+  // user's margins win even when the caller asks for the administrator's.
+  ASSERT_EQ(PpMgn_GetUiMargin_Priority(h_, 9, out.data(), base_, nullptr, 0, 1), PPMGN_OK);
+  EXPECT_EQ(out, (M{46, 46, 46, 46}));
+  ASSERT_EQ(PpMgn_SetMargin(h_, base_, 9, user.data()), PPMGN_OK);
+  ASSERT_EQ(PpMgn_GetUiMargin_Priority(h_, 9, out.data(), base_, nullptr, 0, 1), PPMGN_OK);
+  EXPECT_EQ(out, (M{5, 6, 8, 7}));
+
+  // Deleting "the administrator's" empties the user's key and leaves the
+  // printer data alone.
+  ASSERT_EQ(PpMgn_DeleteRegData(h_, 0, base_), PPMGN_OK);
+  EXPECT_EQ(PpMgn_GetMargin(h_, base_, 9, out.data()), PPMGN_NOT_FOUND);
+  nt4.reset();
+  set = PpMgn_DefaultSetting_Init(h_);
+  EXPECT_EQ(set->dwCount, 1u);
+  PpMgn_DefaultSetting_End(set);
 }
 
 TEST_F(MarginStore, WriteCheckNeedsAnAdministrator) {

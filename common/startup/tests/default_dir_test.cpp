@@ -97,7 +97,7 @@ TEST_F(DefaultDirTest, RootsWithoutTheSharedDocuments) {
   plat_SetFolderPathFails(FALSE);
   // The NT 4.0 build: the drive of the Windows directory.
   startup_SetBuild(STARTUP_BUILD_NT4);
-  EXPECT_EQ(get(QMLIB_DIR_BASE), u"C:" + tail);
+  EXPECT_EQ(get(QMLIB_DIR_BASE), u"C:" + tail + u"\\" + text(IDS_DEFAULT_FOLDER_NT4));
 }
 
 TEST_F(DefaultDirTest, MissingFolderStringOrResourceFileRefuses) {
@@ -173,6 +173,15 @@ TEST_F(DefaultDirTest, TheNt4RootIsTheDriveOfTheWindowsDirectory) {
   WCHAR buf[MAX_PATH];
   ASSERT_TRUE(qmLib_GetDefaultDirectory(QMLIB_DIR_BASE, buf, MAX_PATH));
   EXPECT_EQ(std::u16string(buf).substr(0, 3), u"D:\\");
+  resource_finishToUse();
+  // Two levels where the 2000 build has one; a missing second level refuses.
+  resourceFileFrom("strings:\n  9374: \"Base\"\n  9375: \"Two\"\n  9378: \"Fav\"\n");
+  resource_startToUse(dll_, nullptr);
+  EXPECT_EQ(get(QMLIB_DIR_FAVORITES), u"D:\\Base\\Two\\Fav");
+  resource_finishToUse();
+  resourceFileFrom("strings:\n  9374: \"Base\"\n  9378: \"Fav\"\n");
+  resource_startToUse(dll_, nullptr);
+  EXPECT_EQ(get(QMLIB_DIR_FAVORITES), u"<refused>");
   plat_SetWindowsDirectory(nullptr);
 }
 
