@@ -545,6 +545,13 @@ HWND plat_SheetPage(HWND sheet, int index) {
   return s ? pageWindow(*s, index) : nullptr;
 }
 
+DWORD plat_SheetPageStructSize(HWND sheet, int index) {
+  auto s = sheetOf(sheet);
+  if (!s || index < 0 || index >= (int)s->pages.size()) return 0;
+  auto rec = findPage(s->pages[index]);
+  return rec ? rec->psp.dwSize : 0;
+}
+
 int plat_SheetCurrentPage(HWND sheet) {
   auto s = sheetOf(sheet);
   return s ? s->current : -1;

@@ -103,6 +103,8 @@ PLATCXX BOOL plat_SheetSelectPage(HWND sheet, int index);
 // The page window of a sheet (null when not made yet), the shown index.
 PLATCXX HWND plat_SheetPage(HWND sheet, int index);
 PLATCXX int plat_SheetCurrentPage(HWND sheet);
+// The size field the page's creator wrote (40 or 48), 0 for no such page.
+PLATCXX DWORD plat_SheetPageStructSize(HWND sheet, int index);
 
 // ---- readers -----------------------------------------------------------------
 struct PlatListLine {
