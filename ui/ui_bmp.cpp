@@ -27,7 +27,12 @@ bool among(const INT (&list)[N], INT id) {
   return false;
 }
 
+// The NT 4.0 build has neither visual styles nor right-to-left layouts:
+// no background snapshots and no mirroring there.
+bool nt4Build() { return startup_GetBuild() == STARTUP_BUILD_NT4; }
+
 bool isXpOrLater() {
+  if (nt4Build()) return false;
   OSVERSIONINFOW v{};
   v.dwOSVersionInfoSize = sizeof v;
   if (!GetVersionExW(&v)) return false;
@@ -385,7 +390,7 @@ INT drawOnDC(HINSTANCE resource, HWND control, HDC dc, const RECT* rect, DispLis
   INT status = BMP_OK;
   if (clear && !bmp_ClearWindow(resource, control, target, rect, background)) status = BMP_FAILED;
   INT mirror = 0;
-  if (status == BMP_OK && (GetLayout(dc) & LAYOUT_RTL))
+  if (status == BMP_OK && !nt4Build() && (GetLayout(dc) & LAYOUT_RTL))
     mirror = rect->left < rect->right ? rect->right - rect->left : rect->left - rect->right;
   for (DispList* e = list; status == BMP_OK && e->hBmp; ++e)
     if (!bmp_DrawParts(resource, target, e, palette, offScreen, mirror)) status = BMP_FAILED;

@@ -1,5 +1,6 @@
 // Module entry of the Windows NT 4.0 printer-interface DLL.
 #include "devcaps/devcaps.h"
+#include "docevent.h"
 #include "plat/win.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
@@ -33,4 +34,5 @@ DRVEXPORT BOOL WINAPI DllInitialize(HMODULE module, ULONG reason, LPVOID reserve
     (const void*)&DrvDocumentProperties,     (const void*)&DrvAdvancedDocumentProperties,
     (const void*)&DrvConvertDevMode,         (const void*)&PrinterProperties,
     (const void*)&DrvPrinterEvent,           (const void*)&DevQueryPrintEx,
+    (const void*)&DrvDocumentEvent,
 };

@@ -42,8 +42,8 @@
 // as the application allows the job to be spooled as EMF (setting 1333 on
 // unless --set says otherwise), builds the job-control header itself and
 // hands it to the graphics DLL.
-// A printer-interface DLL without document events (ombrui4 has none yet)
-// leaves the job-control header to the graphics DLL, draws no stamps,
+// A printer-interface DLL without document events (both ombrui and
+// ombrui4 have them) leaves the job-control header to the graphics DLL, draws no stamps,
 // watermarks or header texts, and cannot hand fax recipients to the job:
 // the summary says so, and --fax-to is refused on such a path.
 // Exit status: 0 printed, 1 the job failed (the reason on standard error),
@@ -382,7 +382,8 @@ Settings documentSettings(const Options& o, HANDLE printer) {
 }
 
 // The non-device data given by --set become the user's, which the
-// printer-interface DLL takes at the start of the document.
+// printer-interface DLL takes at the start of the document; the NT 4.0
+// driver keeps no user's copy and takes the printer's.
 void storeNonDevice(const Options& o, const Settings& st) {
   if (!st.nonDevice) return;
   const std::u16string name = wide(o.model->printer);
@@ -391,8 +392,9 @@ void storeNonDevice(const Options& o, const Settings& st) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW((LPWSTR)name.c_str(), &printer, &all))
     throw Failed("the printer cannot be opened to change");
-  const BOOL saved = nonDev_SaveNonDevDat(printer, nullptr, NONDEV_PLACE_USER, nullptr, 0,
-                                          st.whole.data() + YNLDEVMODE_NONDEV_OFFSET);
+  const INT place = o.driver->version == 2 ? NONDEV_PLACE_PRINTER : NONDEV_PLACE_USER;
+  const BOOL saved =
+      nonDev_SaveNonDevDat(printer, nullptr, place, nullptr, 0, st.whole.data() + YNLDEVMODE_NONDEV_OFFSET);
   ClosePrinter(printer);
   if (!saved) throw Failed("the non-device settings cannot be stored for the user");
 }

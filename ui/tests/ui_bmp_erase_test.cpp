@@ -11,6 +11,7 @@
 #include "plat/prsht.h"
 #include "plat/script.h"
 #include "settings/ddm_layout.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -78,6 +79,22 @@ TEST_F(PictureTest, NoSnapshotsBeforeWindowsXp) {
   EXPECT_EQ(bmp_SaveInitBmp(GetDlgItem(dlg, 1105), 1, 0), 0);
   ASSERT_NE(uiData_GetBmpBgInfo(GetDlgItem(dlg, 1105)), nullptr);
   EXPECT_EQ(uiData_GetBmpBgInfo(GetDlgItem(dlg, 1105))->dwValue1, 1u);
+}
+
+// The NT 4.0 build keeps no snapshots on any system: a repaint request goes
+// to the control itself, without erasing.
+TEST_F(PictureTest, TheNT4BuildKeepsNoSnapshots) {
+  useColour();
+  HWND dlg = pictureDialog({{1105, {0, 0, 80, 60}}});
+  plat_SetVersion(5, 1, 2600, 2);
+  startup_SetBuild(STARTUP_BUILD_NT4);
+  EXPECT_EQ(bmp_SaveInitBmp(GetDlgItem(dlg, 1105), 1, 0), 0);
+  EXPECT_EQ(uiData_GetBmpBgInfo(GetDlgItem(dlg, 1105)), nullptr);
+  const int before = invalidated(GetDlgItem(dlg, 1105)), page = invalidated(dlg);
+  EXPECT_EQ(bmp_SendWmPaintMsg(dlg, 1105), 0);
+  EXPECT_EQ(invalidated(GetDlgItem(dlg, 1105)), before + 1);
+  EXPECT_EQ(invalidated(dlg), page);
+  startup_SetBuild(STARTUP_BUILD_2000);
 }
 
 // A damaged DEVMODE holding a margin side outside 0 to 8 (the settings

@@ -1,0 +1,188 @@
+// ombrui4 as the NT 4.0 spooler and applications reach it, on the monochrome
+// fax model: loaded by name from an NT 4.0 printer's driver directory, its
+// document and printer sheets shown headless with the first versions of the
+// sheet structures, a setting changed and OK returning it, a picture of
+// every page; the document write-back by the header's fMode.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "machine_fixture.h"
+#include "picture.h"
+#include "plat/control.h"
+#include "plat/prsht.h"
+#include "plat/script.h"
+#include "plat/win.h"
+#include "plat/winddiui.h"
+#include "printerdata/printerdata.h"
+#include "settings/ddm_access.h"
+#include "userstore/userstore.h"
+
+namespace {
+
+typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+typedef BOOL(WINAPI* PrinterPropertiesFn)(HWND, HANDLE);
+
+constexpr DWORD kAppSize = 1580;
+constexpr WORD kFaxFile = 374, kFaxStore = 439;
+
+class Ombrui4Fax : public ombrtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    // The fax model's device data come as a pair: the model's file and its
+    // companion, both copied into the driver directory.
+    const std::string share = ombrtest::buildDir() + "/share/";
+    const std::string data = share + "ombrm28.ddd", companion = share + "ombrm28x.ddd",
+                      forms = share + "ombrfax.frm";
+    const char* copies[] = {data.c_str(), companion.c_str(), forms.c_str(), nullptr};
+    DEVMODEW dm{};
+    dm.dmSpecVersion = 0x400;
+    dm.dmSize = sizeof dm;
+    PlatPrinterSetup s{};
+    s.name = "M28";
+    s.driverVersion = 2;
+    s.dataFile = "ombrm28.ddd";
+    s.copyFiles = copies;
+    s.devmode = &dm;
+    s.devmodeSize = sizeof dm;
+    s.installDeliverables = TRUE;
+    const std::string build = ombrtest::buildDir();
+    s.buildDir = build.c_str();
+    ASSERT_TRUE(plat_InstallPrinter(&s));
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name(), &printer_, &all));
+    // The spooler-side DLL is registered, so no warning interrupts.
+    ASSERT_TRUE(SetSPLUMName(printer_));
+    std::string dir = plat_DriverDirectory(2);
+    module_ = LoadLibraryW((std::u16string(dir.begin(), dir.end()) + u"ombrui4.dll").c_str());
+    ASSERT_NE(module_, nullptr) << GetLastError();
+    ddm_AccessUseLinked(TRUE);
+    plat_ClearMessageBoxes();
+    plat_ClearModalReports();
+  }
+  void TearDown() override {
+    plat_SetModalHandler(nullptr);
+    if (module_) FreeLibrary(module_);
+    if (printer_) ClosePrinter(printer_);
+    ddm_AccessUseLinked(FALSE);
+    MachineTest::TearDown();
+  }
+  template <typename F>
+  F fn(const char* entry) {
+    auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, entry)));
+    EXPECT_NE(f, nullptr) << entry;
+    return f;
+  }
+  static LPWSTR name() { return (LPWSTR)u"M28"; }
+  LONG documentProperties(DEVMODEW* out, DEVMODEW* in, DWORD mode) {
+    return fn<DocumentPropertiesFn>("DrvDocumentProperties")(nullptr, printer_, name(), out, in, mode);
+  }
+  static DEVMODEW* dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
+  static DWORD_PTR setting(std::vector<BYTE>& b, WORD id) {
+    WORD t = 0;
+    DWORD size = 0;
+    DWORD_PTR v = 0;
+    EXPECT_EQ(ddm_GetValueSized(id, b.data(), kAppSize, nullptr, &t, &size, &v), 0) << id;
+    return v;
+  }
+  // Every page of the sheet shown, pictured and checked for the first
+  // structure version; `act` then runs on the sheet before OK.
+  void walk(const PlatModal& m, const std::string& prefix, std::vector<std::string>* written) {
+    const std::string pictures = root_ + "/pictures";
+    std::filesystem::create_directories(pictures);
+    for (int i = 0; plat_SheetSelectPage(m.window, i); ++i) {
+      EXPECT_EQ(plat_SheetPageStructSize(m.window, i), 40u) << prefix << i;
+      const std::string path = pictures + "/" + prefix + std::to_string(i) + ".png";
+      EXPECT_TRUE(plat_WriteWindowPicture(m.window, path.c_str()));
+      written->push_back(path);
+    }
+  }
+
+  HANDLE printer_ = nullptr;
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(Ombrui4Fax, TheCallWithoutDialogsWorksForTheFaxModel) {
+  std::vector<BYTE> out(kAppSize);
+  ASSERT_EQ(documentProperties(dm(out), nullptr, DM_COPY), IDOK);
+  EXPECT_EQ(dm(out)->dmDriverExtra, 1360);
+  EXPECT_EQ(std::u16string(dm(out)->dmDeviceName), u"M28");
+  EXPECT_TRUE(plat_MessageBoxLog().empty());
+}
+
+// An application's document sheet: every page in its first version, the
+// orientation changed, OK hands it back; the direct-fax data go to a
+// temporary file (setting 439 is 1) and the user's record is stored once.
+TEST_F(Ombrui4Fax, TheDocumentSheetReturnsTheChangedSettingAndKeepsTheFaxDataInAFile) {
+  std::vector<std::string> written;
+  plat_SetModalHandler([&](const PlatModal& m) {
+    if (m.kind != PLAT_MODAL_SHEET) return;
+    walk(m, "document", &written);
+    // The orientation radios of the first page: landscape.
+    ASSERT_TRUE(plat_SheetSelectPage(m.window, 0));
+    HWND page = plat_SheetPage(m.window, 0);
+    bool clicked = false;
+    for (HWND c = GetWindow(page, GW_CHILD); c && !clicked; c = GetWindow(c, GW_HWNDNEXT)) {
+      WCHAR text[64] = {};
+      GetWindowTextW(c, text, 64);
+      if (std::u16string(text).find(u"Landscape") != std::u16string::npos) clicked = plat_Click(c);
+    }
+    EXPECT_TRUE(clicked) << plat_DumpWindow(page);
+    plat_Click(GetDlgItem(m.window, IDOK));
+  });
+  std::vector<BYTE> out(kAppSize);
+  ASSERT_EQ(documentProperties(dm(out), nullptr, DM_PROMPT | DM_COPY), IDOK);
+  EXPECT_TRUE(plat_ModalReports().empty());
+  ASSERT_GE(written.size(), 3u);
+  for (const std::string& path : written) {
+    ombrtest::Picture p;
+    ASSERT_TRUE(ombrtest::readPng(path, p)) << path;
+    EXPECT_GT(p.width, 200);
+  }
+  EXPECT_EQ(dm(out)->dmOrientation, 2);
+  EXPECT_EQ(setting(out, kFaxStore), 1u);
+  auto* file = reinterpret_cast<LPCWSTR>(setting(out, kFaxFile));
+  ASSERT_TRUE(file && file[0]);
+  EXPECT_NE(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES);
+  BYTE record[2048];
+  DWORD size = 0;
+  EXPECT_EQ(
+      ReadCurrentUserValue(printer_, nullptr, u"UserSettingInfo", record, sizeof record, &size, nullptr), 1);
+  // No printer's copy in the NT 4.0 build.
+  LPVOID stored = nullptr;
+  EXPECT_FALSE(qmGetPrinterDataFromRegistry(printer_, &size, PD_KIND_USERSETTINGINFO, 0, &stored, FALSE));
+  if (stored) GlobalFree(stored);
+}
+
+// The user's default settings (DM_USER_DEFAULT): no file, setting 439 is 0.
+TEST_F(Ombrui4Fax, TheUsersDefaultSettingsKeepTheFaxDataWithThePrinter) {
+  plat_SetModalHandler([&](const PlatModal& m) {
+    if (m.kind == PLAT_MODAL_SHEET) plat_Click(GetDlgItem(m.window, IDOK));
+  });
+  std::vector<BYTE> out(kAppSize);
+  ASSERT_EQ(documentProperties(dm(out), nullptr, DM_PROMPT | DM_COPY | DM_USER_DEFAULT), IDOK);
+  EXPECT_EQ(setting(out, kFaxStore), 0u);
+  auto* file = reinterpret_cast<LPCWSTR>(setting(out, kFaxFile));
+  EXPECT_TRUE(!file || !file[0]);
+  BYTE record[2048];
+  DWORD size = 0;
+  EXPECT_EQ(
+      ReadCurrentUserValue(printer_, nullptr, u"UserSettingInfo", record, sizeof record, &size, nullptr), 1);
+}
+
+TEST_F(Ombrui4Fax, ThePrinterSheetShowsEveryPageInItsFirstVersion) {
+  std::vector<std::string> written;
+  plat_SetModalHandler([&](const PlatModal& m) {
+    if (m.kind != PLAT_MODAL_SHEET) return;
+    walk(m, "printer", &written);
+    plat_Click(GetDlgItem(m.window, IDOK));
+  });
+  EXPECT_TRUE(fn<PrinterPropertiesFn>("PrinterProperties")(nullptr, printer_));
+  EXPECT_GE(written.size(), 1u);
+  EXPECT_TRUE(plat_ModalReports().empty());
+}
+
+}  // namespace
