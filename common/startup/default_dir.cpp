@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr size_t kWork = MAX_PATH + 1;  // working buffer, terminator included
+constexpr size_t kWork = MAX_PATH + 1;     // working buffer, terminator included
+constexpr UINT kIdsSecondLevelNT4 = 9375;  // the NT 4.0 build's folder below the base
 
 // The root the folders hang from, without a final backslash.
 void defaultRoot(WCHAR (&work)[kWork]) {
@@ -71,7 +72,7 @@ BOOL qmLib_GetDefaultDirectory(int kind, LPWSTR dest, DWORD capacityChars) {
   defaultRoot(work);
   if (!join(work, IDS_DEFAULT_FOLDER)) return FALSE;
   // Below a drive root the NT 4.0 build keeps its folders one level deeper.
-  if (startup::state().build == STARTUP_BUILD_NT4 && !join(work, IDS_DEFAULT_FOLDER_NT4)) return FALSE;
+  if (startup::state().build == STARTUP_BUILD_NT4 && !join(work, kIdsSecondLevelNT4)) return FALSE;
   if (kind != QMLIB_DIR_BASE && !join(work, kSub[kind])) return FALSE;
   size_t len = startup::wlen(work);
   if (len >= capacityChars) return FALSE;

@@ -29,7 +29,6 @@
 
 // Strings of the resource file naming the default folders.
 #define IDS_DEFAULT_FOLDER 9374
-#define IDS_DEFAULT_FOLDER_NT4 9375  // the NT 4.0 build's second level
 #define IDS_FORM_FOLDER 9377
 #define IDS_FAVORITE_FOLDER 9378
 #define IDS_ACCOUNTING_FOLDER 9379

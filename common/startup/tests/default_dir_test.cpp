@@ -97,7 +97,7 @@ TEST_F(DefaultDirTest, RootsWithoutTheSharedDocuments) {
   plat_SetFolderPathFails(FALSE);
   // The NT 4.0 build: the drive of the Windows directory.
   startup_SetBuild(STARTUP_BUILD_NT4);
-  EXPECT_EQ(get(QMLIB_DIR_BASE), u"C:" + tail + u"\\" + text(IDS_DEFAULT_FOLDER_NT4));
+  EXPECT_EQ(get(QMLIB_DIR_BASE), u"C:" + tail + u"\\" + text(9375));
 }
 
 TEST_F(DefaultDirTest, MissingFolderStringOrResourceFileRefuses) {
