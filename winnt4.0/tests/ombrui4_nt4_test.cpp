@@ -38,16 +38,22 @@ class Ombrui4Fax : public ombrtest::MachineTest {
     const std::string data = share + "ombrm28.ddd", companion = share + "ombrm28x.ddd",
                       forms = share + "ombrfax.frm";
     const char* copies[] = {data.c_str(), companion.c_str(), forms.c_str(), nullptr};
+    // The spooler's DEVMODE of a new NT 4.0 printer: the public part only.
     DEVMODEW dm{};
     dm.dmSpecVersion = 0x400;
     dm.dmSize = sizeof dm;
+    dm.dmFields = 0x1 | 0x2 | 0x10 | 0x100;  // orientation, paper size, scale, copies
+    dm.dmOrientation = 1;
+    dm.dmPaperSize = 9;
+    dm.dmScale = 100;
+    dm.dmCopies = 1;
     PlatPrinterSetup s{};
     s.name = "M28";
+    s.devmode = &dm;
+    s.devmodeSize = sizeof dm;
     s.driverVersion = 2;
     s.dataFile = "ombrm28.ddd";
     s.copyFiles = copies;
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
     s.installDeliverables = TRUE;
     const std::string build = ombrtest::buildDir();
     s.buildDir = build.c_str();
@@ -88,11 +94,19 @@ class Ombrui4Fax : public ombrtest::MachineTest {
     EXPECT_EQ(ddm_GetValueSized(id, b.data(), kAppSize, nullptr, &t, &size, &v), 0) << id;
     return v;
   }
+  // The fax model's zoom edit on the Paper page comes up as 0, below its
+  // range, which keeps the user on that page and refuses OK; the user types
+  // a valid zoom first.
+  static void validZoom(HWND sheet) {
+    ASSERT_TRUE(plat_SheetSelectPage(sheet, 0));
+    EXPECT_TRUE(plat_Type(GetDlgItem(plat_SheetPage(sheet, 0), 1010), u"100", TRUE));
+  }
   // Every page of the sheet shown, pictured and checked for the first
-  // structure version; `act` then runs on the sheet before OK.
+  // structure version.
   void walk(const PlatModal& m, const std::string& prefix, std::vector<std::string>* written) {
     const std::string pictures = root_ + "/pictures";
     std::filesystem::create_directories(pictures);
+    if (prefix == "document") validZoom(m.window);
     for (int i = 0; plat_SheetSelectPage(m.window, i); ++i) {
       EXPECT_EQ(plat_SheetPageStructSize(m.window, i), 40u) << prefix << i;
       const std::string path = pictures + "/" + prefix + std::to_string(i) + ".png";
@@ -121,16 +135,10 @@ TEST_F(Ombrui4Fax, TheDocumentSheetReturnsTheChangedSettingAndKeepsTheFaxDataInA
   plat_SetModalHandler([&](const PlatModal& m) {
     if (m.kind != PLAT_MODAL_SHEET) return;
     walk(m, "document", &written);
-    // The orientation radios of the first page: landscape.
+    // The orientation list of the Paper page: landscape.
     ASSERT_TRUE(plat_SheetSelectPage(m.window, 0));
     HWND page = plat_SheetPage(m.window, 0);
-    bool clicked = false;
-    for (HWND c = GetWindow(page, GW_CHILD); c && !clicked; c = GetWindow(c, GW_HWNDNEXT)) {
-      WCHAR text[64] = {};
-      GetWindowTextW(c, text, 64);
-      if (std::u16string(text).find(u"Landscape") != std::u16string::npos) clicked = plat_Click(c);
-    }
-    EXPECT_TRUE(clicked) << plat_DumpWindow(page);
+    EXPECT_TRUE(plat_SelectLine(GetDlgItem(page, 1009), 1, 0)) << plat_DumpWindow(page);
     plat_Click(GetDlgItem(m.window, IDOK));
   });
   std::vector<BYTE> out(kAppSize);
@@ -160,7 +168,9 @@ TEST_F(Ombrui4Fax, TheDocumentSheetReturnsTheChangedSettingAndKeepsTheFaxDataInA
 // The user's default settings (DM_USER_DEFAULT): no file, setting 439 is 0.
 TEST_F(Ombrui4Fax, TheUsersDefaultSettingsKeepTheFaxDataWithThePrinter) {
   plat_SetModalHandler([&](const PlatModal& m) {
-    if (m.kind == PLAT_MODAL_SHEET) plat_Click(GetDlgItem(m.window, IDOK));
+    if (m.kind != PLAT_MODAL_SHEET) return;
+    validZoom(m.window);
+    plat_Click(GetDlgItem(m.window, IDOK));
   });
   std::vector<BYTE> out(kAppSize);
   ASSERT_EQ(documentProperties(dm(out), nullptr, DM_PROMPT | DM_COPY | DM_USER_DEFAULT), IDOK);
