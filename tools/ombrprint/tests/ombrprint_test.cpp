@@ -159,13 +159,18 @@ TEST_F(Ombrprint, TheNt4DriversPrintThroughTheControlStreamAndTheSpoolerSideDll)
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(pagesOf(r.job).size(), 2u) << pxl::listing(r.job);
   EXPECT_EQ(r.job.tags().front(), 0x41);  // BeginSession first: no control command is left in the job
-  // ombrui4 has no document events yet: the summary says what that leaves
-  // out, and a fax, whose recipients only those events hand over, is refused.
-  EXPECT_NE(o.out.find("Events:   none: ombrui4.dll has no document events"), std::string::npos) << o.out;
-  o = run("--driver nt4 --model m28 --fax-to 123 -o fax.prn");
-  EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("--fax-to: the recipients reach the job through"), std::string::npos) << o.err;
-  EXPECT_FALSE(fs::exists(dir_ + "/fax.prn"));
+  // ombrui4's document events hand the job its settings, so the summary
+  // names nothing left out, and a fax carries its recipient in the job's
+  // header.
+  EXPECT_EQ(o.out.find("Events:"), std::string::npos) << o.out;
+  o = run("--driver nt4 --model m28 --fax-to 0311555 -o fax.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  pxl::Result fax = decode(dir_ + "/fax.prn");
+  ASSERT_TRUE(fax.ok);
+  size_t fanu = 0;
+  for (const auto& line : fax.job.lines)
+    fanu += line.beforeOperator == 0 && line.text.rfind("@FANU=", 0) == 0;
+  EXPECT_EQ(fanu, 1u);
   o = run("--pages 1 -o 2000.prn");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.find("Events:"), std::string::npos) << o.out;
