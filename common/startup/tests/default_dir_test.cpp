@@ -97,7 +97,8 @@ TEST_F(DefaultDirTest, RootsWithoutTheSharedDocuments) {
   plat_SetFolderPathFails(FALSE);
   // The NT 4.0 build: the drive of the Windows directory.
   startup_SetBuild(STARTUP_BUILD_NT4);
-  EXPECT_EQ(get(QMLIB_DIR_BASE), u"C:" + tail + u"\\" + text(9375));
+  // Its second level is only in its own resource file.
+  EXPECT_EQ(get(QMLIB_DIR_BASE), u"<refused>");
 }
 
 TEST_F(DefaultDirTest, MissingFolderStringOrResourceFileRefuses) {
@@ -167,14 +168,9 @@ TEST_F(DefaultDirTest, TheNt4RootIsTheDriveOfTheWindowsDirectory) {
   plat_SetWindowsDirectory(nullptr);
   DWORD room = 5;
   EXPECT_EQ(local_GetRootDirectory(nullptr, &room), 0);
-  // The default folders hang from it.
-  resource_startToUse(dll_, nullptr);
+  // The default folders hang from it, two levels where the 2000 build has
+  // one; a missing second level refuses.
   plat_SetWindowsDirectory(u"D:\\WINNT");
-  WCHAR buf[MAX_PATH];
-  ASSERT_TRUE(qmLib_GetDefaultDirectory(QMLIB_DIR_BASE, buf, MAX_PATH));
-  EXPECT_EQ(std::u16string(buf).substr(0, 3), u"D:\\");
-  resource_finishToUse();
-  // Two levels where the 2000 build has one; a missing second level refuses.
   resourceFileFrom("strings:\n  9374: \"Base\"\n  9375: \"Two\"\n  9378: \"Fav\"\n");
   resource_startToUse(dll_, nullptr);
   EXPECT_EQ(get(QMLIB_DIR_FAVORITES), u"D:\\Base\\Two\\Fav");
