@@ -22,6 +22,8 @@
 namespace {
 
 constexpr INT kPathBytes = 259;
+// The export path travels in setting 375, which holds 128 characters.
+constexpr INT kExportPathChars = 128;
 // The default-folder item of the device data that names the favourites folder.
 constexpr WORD kFavoriteDir = UI_BTN_FAVORITE_DIR;
 

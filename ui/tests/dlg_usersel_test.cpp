@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "picture.h"
 #include "plat/controls.h"
 #include "plat/file.h"
+#include "plat/script.h"
 #include "ui_usersel.h"
 #include "usersel_file.h"
 
