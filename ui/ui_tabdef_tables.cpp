@@ -1,10 +1,13 @@
 #include <cstring>
 
 #include "dlg_cover.h"
+#include "dlg_fontsubst.h"
 #include "dlg_printtype.h"
 #include "dlg_small.h"
 #include "dlg_usersel.h"
+#include "page_detail.h"
 #include "page_graphics.h"
+#include "page_option.h"
 #include "page_output.h"
 #include "page_paper.h"
 #include "ui_about.h"
@@ -40,14 +43,14 @@ const INT kDimOut28[] = {1652, 1659, 1665, 1680, 1675, 1685, -3};
 ControlInfo gInfo0{UiIdTblPaper, UI_PAPER_ROWS, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo1{UiIdTblOutput, UI_OUTPUT_ROWS, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo2{UiIdTblGraphicsColor, UI_GRAPHICS_COLOR_ROWS, 9999, nullptr, kDimOut2, 0};
-ControlInfo gInfo3{nullptr, 0, 3080, nullptr, kDimOut3, 0};
+ControlInfo gInfo3{UiIdTblFont, 6, 3080, nullptr, kDimOut3, 0};
 ControlInfo gInfo4{UiIdTblFax, 12, 9999, nullptr, kDimOut4, 0};
 ControlInfo gInfo5{nullptr, 0, 9999, nullptr, nullptr, 0};
-ControlInfo gInfo6{nullptr, 0, 9999, nullptr, kDimOut6, 0};
+ControlInfo gInfo6{UiIdTblOption, 13, 9999, nullptr, kDimOut6, 0};
 ControlInfo gInfo8{UiIdTblVersion, 3, 9999, UiHelpIdsVersion, nullptr, 0};
 ControlInfo gInfo10{UiIdTblOhpSheet, 6, 1550, nullptr, nullptr, 0};
 ControlInfo gInfo11{UiIdTblColor, UI_COLOR_ROWS, 8888, nullptr, kDimOut11, 0};
-ControlInfo gInfo13{nullptr, 0, 9999, nullptr, kDimOut13, 0};
+ControlInfo gInfo13{UiIdTblDetail, 14, 9999, nullptr, kDimOut13, 0};
 ControlInfo gInfo14{UiIdTblMargin, 16, 1630, nullptr, kDimOut14, 0};
 ControlInfo gInfo15{nullptr, 0, 1430, nullptr, kDimOut15, 0};
 ControlInfo gInfo16{UiIdTblPosterBookle, UI_POSTER_BOOKLET_ROWS, 1730, nullptr, kDimOut16, 0};
@@ -57,7 +60,7 @@ ControlInfo gInfo19{nullptr, 0, 7250, nullptr, uiDimOutEditStamp, 0};
 ControlInfo gInfo20{UiIdTblMixStaple, 14, 1990, nullptr, kDimOut20, 0};
 ControlInfo gInfo21{UiIdTblCoverSheet, 6, 91030, nullptr, nullptr, 0};
 ControlInfo gInfo22{UiIdTblSecurityPrint, UI_SECURITY_ROWS, 90080, nullptr, nullptr, 0};
-ControlInfo gInfo23{nullptr, 0, 4150, nullptr, nullptr, 0};
+ControlInfo gInfo23{UiIdTblFntSbst, 5, 4150, nullptr, nullptr, 0};
 ControlInfo gInfo24{nullptr, 0, 4270, nullptr, kDimOut24, 0};
 ControlInfo gInfo25{nullptr, 0, 9260, nullptr, kDimOut25, 0};
 ControlInfo gInfo26{UiIdTblClrBlnc, UI_CLRBLNC_ROWS, 8888, nullptr, nullptr, 0};
@@ -212,9 +215,6 @@ INT_PTR CALLBACK uiDlgStampNew(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgStampEdit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 19, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgFontSubst(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 23, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgUserDefine(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 24, UI_WND_CHILDDLG);

@@ -156,6 +156,8 @@ TEST_F(PageListTest, EveryTemplateOpensWithItsProcedure) {
       // The Graphics page's colour balance button and guarantee note carry
       // the numbers of Cancel and OK.
       if (c.templ == 505 && id != 1341) continue;
+      // The TrueType substitution dialog has buttons of its own (1307-1309).
+      if (c.templ == 513) continue;
       EXPECT_EQ(GetDlgItem(dlg, id) != nullptr, c.child) << c.templ << " " << id;
     }
     DestroyWindow(dlg);
