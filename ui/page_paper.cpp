@@ -479,7 +479,13 @@ INT uiPrintTypeBtn(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, con
   const INT result = callType(msg, message, wParam, lParam, row, rows[0].lpParam);
   HWND dialog = uiGetDlgHWnd(msg);
   const bool changed = message == UI_MSG_UPDATE && uiSearchChangedId(msg, kPrintType);
-  if ((changed || (isSetActive(message, lParam) && needSecurePrintPopup(msg))) &&
+  // Only an activation by the sheet asks: the page shows its settings again
+  // the same way after a child dialog closed (the notification then comes
+  // from the page itself), and asking then would reopen a cancelled dialog
+  // without end.
+  const bool activated =
+      isSetActive(message, lParam) && reinterpret_cast<const NMHDR*>(lParam)->hwndFrom != dialog;
+  if ((changed || (activated && needSecurePrintPopup(msg))) &&
       uiCom_CheckCapability(uiGetUiData(dialog), kCapPrintTypePopup) && row)
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(row->iResId, BN_CLICKED),
                  (LPARAM)GetDlgItem(dialog, row->iResId));

@@ -492,3 +492,43 @@ TEST(SmallDialogs, MessagesOutsideTheEnginesTableAreNotHandled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaperPageTest, AnEnforcedSecurePrintWithoutUserIdOpensItsDialogAtActivation) {
+  open();
+  ui_.dwCaps[0] |= 0x10000000;
+  HWND p = page(520, uiDlgPaper);
+  setWork(p, kPrintType, 1);
+  // Not enforced: activation asks nothing.
+  notify(p, PSN_SETACTIVE);
+  EXPECT_EQ(openedDialog(), -1);
+  // The administrator enforces secure printing in the driver folder's
+  // pre-configuration file.
+  LPWSTR path = cdddGetFileName(printer_);
+  ASSERT_TRUE(path);
+  std::u16string dir(path);
+  GlobalFree(path);
+  dir.resize(dir.rfind(u'\\') + 1);
+  HANDLE cfg =
+      CreateFileW((dir + u"ombrc35.cfg").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(cfg, INVALID_HANDLE_VALUE);
+  const char text[] = "[default]\r\nJobType.enforced=secure_print\r\n";
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(cfg, text, sizeof text - 1, &written, nullptr));
+  CloseHandle(cfg);
+  MsgInfo m = msgOf(p);
+  EXPECT_EQ(needSecurePrintPopup(&m), 1);
+  notify(p, PSN_KILLACTIVE);
+  notify(p, PSN_SETACTIVE);
+  EXPECT_EQ(openedDialog(), 533);
+  // With a user ID nothing opens; sample print asks as secure print does.
+  setWork(p, kPrintType, 2);
+  EXPECT_EQ(needSecurePrintPopup(&m), 1);
+  ui_.dwCaps[0] = 0;
+  notify(p, PSN_KILLACTIVE);
+  notify(p, PSN_SETACTIVE);
+  EXPECT_EQ(openedDialog(), -1);  // without the capability bit
+}
+
+}  // namespace
