@@ -580,8 +580,16 @@ INT local_uiPapUserSelCombInitDialog(MsgInfo* msg, const ControlTbl*) {
     if (!local_InitBaseSel(msg, list)) return 0;
   }
   area->dwModified = 0;
-  cdmSelectInfo* info = uiTabGetSelInfoTblPtr(msg, kDeviceFavourites);
-  area->iUserIcon = info ? cdmGetSelectItemNum(info) : 0;
+  // The device data's favourite list: its item count numbers the icon of
+  // the user's own favourites.
+  WORD method = 0, err = 0;
+  DWORD items = 0;
+  void* option = nullptr;
+  area->iUserIcon = 0;
+  if (cdddGetSelectItemInfo(uiData->hCddd, kDeviceFavourites, &method, &items, nullptr, &option, &err)) {
+    area->iUserIcon = (INT)items;
+    cdddSelectItemInfoFree(option);
+  }
   return local_InitFavoriteSelInfo(msg, list);
 }
 

@@ -274,6 +274,7 @@ TEST_F(PaperPageTest, FavouritesComboCancelledDropDownKeepsTheFavourite) {
   EXPECT_EQ(work(p, kNup), 2u);
   auto* area = static_cast<UserSelWorkArea*>(ui_.pUserSelWorkArea);
   EXPECT_EQ(std::u16string(area->szComment), u"Saves paper");
+  EXPECT_EQ(area->iUserIcon, 3);  // the items of the device data's list
   EXPECT_EQ(area->dwModified, 0u);
 }
 
