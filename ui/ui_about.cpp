@@ -6,6 +6,7 @@
 #include "ctl_button.h"
 #include "ctl_simple.h"
 #include "ddd/ddd.h"
+#include "startup/startup.h"
 #include "ui_bmp.h"
 #include "ui_engine.h"
 
@@ -192,7 +193,10 @@ INT local_setVersionString(HWND dialog, LPWSTR lines[ABOUT_VERSION_LINES]) {
     GlobalFree(item);
   }
   WCHAR note[256] = {};
-  if (LoadStringW(resource, IDS_ABOUT_BUILD_NOTE, note, 256) > 0) lines[n] = dupText(note);
+  // The NT 4.0 build's resource file has its own second line.
+  const UINT noteId =
+      startup_GetBuild() == STARTUP_BUILD_NT4 ? IDS_ABOUT_BUILD_NOTE_NT4 : IDS_ABOUT_BUILD_NOTE;
+  if (LoadStringW(resource, noteId, note, 256) > 0) lines[n] = dupText(note);
   ++n;
   lines[n++] = dupText(u"");
   lines[n] = deviceString(dialog, ABOUT_ITEM_VERSION2);

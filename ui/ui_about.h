@@ -24,6 +24,7 @@
 
 #define IDD_ABOUT 510
 #define IDS_ABOUT_BUILD_NOTE 444
+#define IDS_ABOUT_BUILD_NOTE_NT4 384  // the NT 4.0 build's second version line
 #define IDS_ABOUT_VERSION 490
 #define IDS_ABOUT_TITLE 491
 #define IDS_ABOUT_CHARSET 1790

@@ -12,6 +12,7 @@
 #include "picture_fixture.h"
 #include "plat/control.h"
 #include "plat/prsht.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -130,6 +131,18 @@ TEST_F(AboutTest, LineFeedSplitsItem35AndMissingItem34MovesLinesUp) {
   EXPECT_EQ(lines[2], u"Device data 1.0");
   EXPECT_EQ(lines[3], u"Second line");
   EXPECT_EQ(lines[4], u"(none)");
+}
+
+// The NT 4.0 build reads its second line from string 384, which only its
+// own resource file carries: with the 2000/XP file the line stays empty.
+TEST_F(AboutTest, TheNT4BuildTakesItsOwnSecondLine) {
+  open({{kVersion, "version: \"C3500:2.4.17\""}});
+  EXPECT_EQ(versionLines()[1], u"All rights reserved.");
+  startup_SetBuild(STARTUP_BUILD_NT4);
+  const std::vector<std::u16string> lines = versionLines();
+  startup_SetBuild(STARTUP_BUILD_2000);
+  EXPECT_EQ(lines[1], u"(none)");
+  EXPECT_EQ(lines[2], u"");
 }
 
 TEST_F(AboutTest, FontsFollowTheResourceStrings) {
