@@ -369,3 +369,46 @@ TEST_F(AddFavourite, PictureOfTheAddDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditFavourites, ExportThenImportThroughTheFileButtons) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\cfg", nullptr));
+  std::vector<BYTE> other(rec_.dm(), rec_.dm() + USERSEL_DEVMODE_SIZE);
+  LPCWSTR secret = u"7319";
+  ASSERT_EQ(ddm_SetValue(436, other.data(), nullptr, 6, 10, &secret), 0);
+  WORD duplex = 2;
+  ASSERT_EQ(CoreDDM_SetValue(other.data(), nullptr, 16, 2, &duplex), 0);
+  DWORD user = 1;
+  ASSERT_EQ(SaveCurrentUserUserSel(full_, 4, other.data(), u"Other", u"two\r\nlines", &user), 1);
+  select(2);
+  const std::u16string path = u"C:\\cfg\\Other.fav";
+  plat_PushFileAnswer(path);
+  EXPECT_EQ(press(7, 1716), 1);
+  EXPECT_EQ(plat_CommonDialogLog().back().title, u"Export Favourite");
+  std::ifstream in(plat_HostPath(path.c_str()), std::ios::binary);
+  std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(body.find("[16]"), std::string::npos);
+  EXPECT_EQ(body.find("7319"), std::string::npos);
+  EXPECT_EQ(body.find("[436]"), std::string::npos);
+
+  plat_ClearMessageBoxes();
+  plat_PushFileAnswer(path);
+  EXPECT_EQ(press(6, 1715), 1);
+  using L = std::vector<std::u16string>;
+  EXPECT_EQ(lines(), (L{u"Standard", u"Mine", u"Other", u"Other"}));
+  // The same name as another line: 4717, and the new line is selected.
+  ASSERT_EQ(plat_MessageBoxLog().size(), 1u);
+  EXPECT_NE(plat_MessageBoxLog()[0].text.find(u"already exists"), std::u16string::npos);
+  EXPECT_EQ(SendDlgItemMessageW(dlg_, UI_UED_LIST, LB_GETCURSEL, 0, 0), 3);
+  UedAllListStruct* item = nullptr;
+  ASSERT_EQ(local_getUedAllList(dlg_, nullptr, &item, 3), 1);
+  EXPECT_EQ(item->wSlot, 2);
+  EXPECT_EQ(std::u16string(item->pComment), u"");  // the comment the dialog shows
+  std::vector<BYTE> stored(USERSEL_DEVMODE_SIZE);
+  ASSERT_EQ(LoadCurrentUserUserSel(full_, rec_.dm(), nullptr, 2, stored.data(), nullptr, nullptr, nullptr),
+            1);
+  EXPECT_EQ(value(stored.data(), nullptr, 16), 2u);
+}
+
+}  // namespace
