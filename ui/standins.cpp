@@ -6,6 +6,5 @@
 #include "ui_ctltbl.h"
 #include "ui_standins.h"
 
-// ---- Stamp page -------------------------------------------------------------------
-// Nothing reconciled yet: the stamp of the settings is kept as it is.
-INT uiStampCheck(HWND) { return 1; }
+// Paints nothing: the preview control keeps its own background.
+INT uiStampPreview(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }

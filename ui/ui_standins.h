@@ -8,6 +8,10 @@
 // where it changes nothing) is built: dlg_cover.h.
 #include "dlg_cover.h"
 
-// The stamp held in the settings reconciled with the registered stamps (the
-// Stamp page's check): 1 consistent, 0 failure.
-INT uiStampCheck(HWND dialog);
+// The Stamp page's check of the settings' stamp is built: page_stamp.h.
+#include "page_stamp.h"
+
+// The stamp preview of the Stamp page and its editors (controls 1451, 1453,
+// 1470): paints the stamp of the settings.
+INT uiStampPreview(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                   LPVOID param);

@@ -10,6 +10,7 @@
 #include "page_option.h"
 #include "page_output.h"
 #include "page_paper.h"
+#include "page_stamp.h"
 #include "ui_about.h"
 #include "ui_com.h"
 #include "ui_engine.h"
@@ -54,9 +55,9 @@ ControlInfo gInfo13{UiIdTblDetail, 14, 9999, nullptr, kDimOut13, 0};
 ControlInfo gInfo14{UiIdTblMargin, 16, 1630, nullptr, kDimOut14, 0};
 ControlInfo gInfo15{nullptr, 0, 1430, nullptr, kDimOut15, 0};
 ControlInfo gInfo16{UiIdTblPosterBookle, UI_POSTER_BOOKLET_ROWS, 1730, nullptr, kDimOut16, 0};
-ControlInfo gInfo17{nullptr, 0, 9999, nullptr, kDimOut17, 0};
-ControlInfo gInfo18{nullptr, 0, 7250, nullptr, uiDimOutEditStamp, 0};
-ControlInfo gInfo19{nullptr, 0, 7250, nullptr, uiDimOutEditStamp, 0};
+ControlInfo gInfo17{UiIdTblStamp, UI_STAMP_ROWS, 9999, nullptr, kDimOut17, 0};
+ControlInfo gInfo18{UiIdTblEditStamp, UI_EDITSTAMP_ROWS, 7250, nullptr, uiDimOutEditStamp, 0};
+ControlInfo gInfo19{UiIdTblEditStamp, UI_EDITSTAMP_ROWS, 7250, nullptr, uiDimOutEditStamp, 0};
 ControlInfo gInfo20{UiIdTblMixStaple, 14, 1990, nullptr, kDimOut20, 0};
 ControlInfo gInfo21{UiIdTblCoverSheet, 6, 91030, nullptr, nullptr, 0};
 ControlInfo gInfo22{UiIdTblSecurityPrint, UI_SECURITY_ROWS, 90080, nullptr, nullptr, 0};
@@ -77,8 +78,8 @@ ControlInfo gInfo36{UiIdTblPapAPS, 1, 97030, nullptr, nullptr, 0};
 ControlInfo gInfo37{UiIdTblSamplePrint, UI_SAMPLE_ROWS, 90150, nullptr, nullptr, 0};
 ControlInfo gInfo38{UiIdTblDelayPrint, UI_DELAY_ROWS, 90160, nullptr, nullptr, 0};
 ControlInfo gInfo39{UiIdTblQuendlePrint, UI_QUENDLE_ROWS, 90170, nullptr, nullptr, 0};
-ControlInfo gInfo40{nullptr, 0, 17120, nullptr, uiDimOutEditStamp, 0};
-ControlInfo gInfo41{nullptr, 0, 17120, nullptr, uiDimOutEditStamp, 0};
+ControlInfo gInfo40{UiIdTblEditBitmap, UI_EDITBITMAP_ROWS, 17120, nullptr, uiDimOutEditStamp, 0};
+ControlInfo gInfo41{UiIdTblEditBitmap, UI_EDITBITMAP_ROWS, 17120, nullptr, uiDimOutEditStamp, 0};
 ControlInfo gInfo42{nullptr, 0, 21120, nullptr, nullptr, 0};
 ControlInfo gInfo43{nullptr, 0, 21120, nullptr, nullptr, 0};
 ControlInfo gInfoMono{UiIdTblGrpMono, UI_GRAPHICS_MONO_ROWS, 9999, nullptr, kDimOutMono, 0};
@@ -207,15 +208,6 @@ INT_PTR CALLBACK uiDlgOption(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 INT_PTR CALLBACK uiDlgDetail(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 13, UI_WND_ROOT);
 }
-INT_PTR CALLBACK uiDlgStamp(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 17, UI_WND_ROOT);
-}
-INT_PTR CALLBACK uiDlgStampNew(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 18, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgStampEdit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 19, UI_WND_CHILDDLG);
-}
 INT_PTR CALLBACK uiDlgUserDefine(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 24, UI_WND_CHILDDLG);
 }
@@ -236,12 +228,6 @@ INT_PTR CALLBACK uiDlgCoverInsert(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgFoldPaper(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 33, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgBitmapNew(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 40, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgBitmapEdit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 41, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgAccountMode(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 42, UI_WND_CHILDDLG);
