@@ -8,6 +8,7 @@
 #include "ctl_lbcb.h"
 #include "ctl_simple.h"
 #include "formreentry.h"
+#include "plat/commdlg.h"
 #include "plat/controls.h"
 #include "plat/prsht.h"
 #include "settings/ddm_access.h"
@@ -197,6 +198,50 @@ const ButtonParam kBtnFormDir{UI_BTN_OPENFILE, &BtnOpenFileTblFormDir, 0, 0};
 const INT kFormModeIds[] = {1365, 1366, 1367};
 const RadioTbl kFormModeGroup{3, kFormModeIds};
 
+#define DSP(name, ...) const DspInfo name[] = {__VA_ARGS__};
+DSP(kDspName, {kName, 3})
+DSP(kDspTextEdit, {kText, 3})
+DSP(kDspFace, {305, 3})
+DSP(kDspSize, {306, 3})
+DSP(kDspBold, {307, 3})
+DSP(kDspItalic, {308, 3})
+DSP(kDspRepeat, {kRepeat, 3})
+DSP(kDspTransparent, {kTransparent, 3})
+DSP(kDspColourCode, {kColourCode, 3})
+DSP(kDspColour, {kColour, 3})
+DSP(kDspFrame, {kFrame, 3})
+DSP(kDspAngle, {311, 3})
+DSP(kDspPosition, {kPosition, 3})
+DSP(kDspPath, {kPath, 3})
+DSP(kDspScale, {kScale, 3})
+#undef DSP
+
+constexpr DWORD kCheckAll = UI_EDITCHK_KILLACTIVE | UI_EDITCHK_KILLFOCUS | UI_EDITCHK_OK;
+EditStr kLengthRule{nullptr, nullptr, nullptr, nullptr, 425, 0};
+EditStr kPathRule{nullptr, nullptr, nullptr, nullptr, 9262, 0};
+EditInfo kNameEditInfo{UI_EDIT_TEXT | UI_EDIT_STRCHECK, 32, &kLengthRule, nullptr, kCheckAll};
+EditInfo* kNameEditTbl[] = {&kNameEditInfo};
+EditInfo kTextEditInfo{UI_EDIT_TEXT | UI_EDIT_STRCHECK, 64, &kLengthRule, nullptr, kCheckAll};
+EditInfo* kTextEditTbl[] = {&kTextEditInfo};
+EditInfo kPathEditInfo{UI_EDIT_TEXT | UI_EDIT_STRCHECK, 260, &kPathRule, nullptr, kCheckAll};
+EditInfo* kPathEditTbl[] = {&kPathEditInfo};
+EditNum kConverted{0, 1};
+EditInfo kAngleEditInfo{UI_EDIT_NUMERIC | UI_EDIT_SIGNED, 3, nullptr, &kConverted, kCheckAll};
+EditInfo* kAngleEditTbl[] = {&kAngleEditInfo};
+EditInfo kScaleEditInfo{UI_EDIT_NUMERIC | UI_EDIT_UNSIGNED, 5, nullptr, &kConverted, kCheckAll};
+EditInfo* kScaleEditTbl[] = {&kScaleEditInfo};
+EditInfo kSizeEditInfo{UI_EDIT_NUMERIC | UI_EDIT_STRCHECK, 3, nullptr, nullptr, kCheckAll};
+const LbCbParam kSizeCombo = {UI_LBCB_MODE_NORMAL, 0, 0, UI_LBCB_EDIT, &kSizeEditInfo, {nullptr}};
+const LbCbParam kColourCombo = {UI_LBCB_MODE_NORMAL, 0, 0, UI_LBCB_COLOR, nullptr, {nullptr}};
+const SldTbl kAngleSlider{15, 45, 1};
+const SldTbl kScaleSlider{10, 100, 1};
+const SpinTbl kConvertedSpin{1, 0};
+const INT kFrameIds[] = {1398, 1373, 1392};
+const RadioTbl kFrameGroup{3, kFrameIds};
+const INT kPositionIds[] = {1437, 1438, 1439, 1440, 1441, 1442, 1443, 1444, 1445};
+const RadioTbl kPositionGroup{9, kPositionIds};
+const ButtonParam kBtnOK{UI_BTN_OK, nullptr, 0, 0};
+
 #define ROW(id, dsp, type, fn, param, title, accel, sub) \
   { id, (DWORD)(dsp ? sizeof dsp / sizeof(DspInfo) : 0), dsp, type, fn, (LPVOID)(param), title, accel, sub }
 #define NODSP static_cast<const DspInfo*>(nullptr)
@@ -243,6 +288,63 @@ const ControlTbl UiIdTblStamp[UI_STAMP_ROWS] = {
     ROW(1091, NODSP, UI_CTL_BUTTON, uiStpDsp_HeaderBtn, &kBtnHeader, N, N, &kKeepEnabled),
 };
 
+const ControlTbl UiIdTblEditStamp[UI_EDITSTAMP_ROWS] = {
+    ROW(N, NODSP, 0, uiStampDisplayInit, nullptr, N, N, nullptr),
+    ROW(kNameEdit, kDspName, UI_CTL_EDIT, nullptr, kNameEditTbl, 1370, 9032, nullptr),
+    ROW(1388, kDspTextEdit, UI_CTL_EDIT, uiStampString, kTextEditTbl, 1389, 9033, nullptr),
+    ROW(1371, kDspFace, UI_CTL_COMBOBOX, uiStampFontName, &LbCbNormal, 1393, N, nullptr),
+    ROW(1390, kDspSize, UI_CTL_COMBOBOX, nullptr, &kSizeCombo, 1394, 9034, nullptr),
+    ROW(1435, kDspBold, UI_CTL_CHECKBOX, nullptr, nullptr, N, N, nullptr),
+    ROW(1436, kDspItalic, UI_CTL_CHECKBOX, nullptr, nullptr, N, N, nullptr),
+    ROW(1405, kDspRepeat, UI_CTL_CHECKBOX, nullptr, nullptr, 1405, 9035, nullptr),
+    ROW(1368, kDspTransparent, UI_CTL_CHECKBOX, nullptr, nullptr, 1368, 9036, nullptr),
+    ROW(1372, kDspColourCode, UI_CTL_COMBOBOX, uiStampSetColor, &kColourCombo, 1447, 9037, nullptr),
+    ROW(1424, kDspColour, UI_CTL_BUTTON, uiStampSetFreeColor, &kBtnNone, N, N, nullptr),
+    ROW(1398, kDspFrame, UI_CTL_RADIO, nullptr, &kFrameGroup, N, N, nullptr),
+    ROW(1373, kDspFrame, UI_CTL_RADIO, nullptr, &kFrameGroup, N, N, nullptr),
+    ROW(1392, kDspFrame, UI_CTL_RADIO, nullptr, &kFrameGroup, N, N, nullptr),
+    ROW(1383, kDspAngle, UI_CTL_SLIDER, nullptr, &kAngleSlider, N, N, nullptr),
+    ROW(1399, kDspAngle, UI_CTL_SPIN, nullptr, &kConvertedSpin, N, N, nullptr),
+    ROW(1397, kDspAngle, UI_CTL_EDIT, nullptr, kAngleEditTbl, N, N, nullptr),
+    ROW(1437, kDspPosition, UI_CTL_RADIO, uiDspStampPosButton, &kPositionGroup, N, N, nullptr),
+    ROW(1438, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1439, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1440, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1441, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1442, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1443, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1444, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1445, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1408, NODSP, UI_CTL_BUTTON, uiStampOK, &kBtnOK, N, N, &kKeepEnabled),
+    ROW(kDefaultBtn, NODSP, UI_CTL_BUTTON, uiStampDefaultSet, &kBtnNone, N, N, nullptr),
+    ROW(1453, NODSP, 0, uiStampPreview, nullptr, N, N, &kKeepEnabled),
+};
+
+const ControlTbl UiIdTblEditBitmap[UI_EDITBITMAP_ROWS] = {
+    ROW(N, NODSP, 0, uiStampDisplayInit, nullptr, N, N, nullptr),
+    ROW(1470, NODSP, 0, uiStampPreview, nullptr, N, N, &kKeepEnabled),
+    ROW(kBitmapNameEdit, kDspName, UI_CTL_EDIT, nullptr, kNameEditTbl, 1471, 9032, nullptr),
+    ROW(kPathEdit, kDspPath, UI_CTL_EDIT, uiBitmapString, kPathEditTbl, N, N, nullptr),
+    ROW(1475, NODSP, UI_CTL_BUTTON, uiBitmapOpenFile, &kBtnNone, N, N, nullptr),
+    ROW(1405, kDspRepeat, UI_CTL_CHECKBOX, nullptr, nullptr, 1405, 9035, nullptr),
+    ROW(1368, kDspTransparent, UI_CTL_CHECKBOX, nullptr, nullptr, 1368, 9036, nullptr),
+    ROW(1478, kDspScale, UI_CTL_SLIDER, nullptr, &kScaleSlider, N, N, nullptr),
+    ROW(1485, kDspScale, UI_CTL_SPIN, nullptr, &kConvertedSpin, N, N, nullptr),
+    ROW(1484, kDspScale, UI_CTL_EDIT, nullptr, kScaleEditTbl, N, N, nullptr),
+    ROW(1437, kDspPosition, UI_CTL_RADIO, uiDspStampPosButton, &kPositionGroup, N, N, nullptr),
+    ROW(1438, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1439, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1440, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1441, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1442, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1443, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1444, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1445, kDspPosition, UI_CTL_RADIO, nullptr, &kPositionGroup, N, N, nullptr),
+    ROW(1486, NODSP, UI_CTL_BUTTON, uiStampOK, &kBtnOK, N, N, &kKeepEnabled),
+    ROW(kBitmapDefaultBtn, NODSP, UI_CTL_BUTTON, uiStampDefaultSet, &kBtnNone, N, N, nullptr),
+    ROW(N, NODSP, 0, uiBitmapDisplayInit, nullptr, N, N, nullptr),
+};
+
 #undef ROW
 #undef NODSP
 
@@ -277,7 +379,9 @@ INT uiStampEntryToDevmode(const StampInfo* record, HWND dialog, INT kind, CdddHa
                           LPVOID pd) {
   if (!dm) return -1;
   HANDLE printer = printerOf(dialog, &cddd);
-  LPCWSTR name = record && record->szName[0] ? record->szName : nullptr;
+  // Clearing takes the default stamp whatever the name: the name may already
+  // be gone from the store (a deleted stamp, one that could not be registered).
+  LPCWSTR name = kind != UI_STAMP_CLEAR && record && record->szName[0] ? record->szName : nullptr;
   StampInfo s{};
   if (qmStamp_GetStampInfo(printer, name, &s, kind == UI_STAMP_BUILTIN, cddd) != QMSTAMP_OK) return -3;
   if (kind == UI_STAMP_CLEAR) {
@@ -672,6 +776,184 @@ INT uiStampOK(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const Co
   if (message != UI_MSG_CHECK || !dialog || !msg->pDevmode)
     return callType(msg, message, wParam, lParam, row, param);
   return uiStampOKRegister(msg, dialog, msg->iDlgNo);
+}
+
+namespace {
+
+// Empties a new bitmap stamp: the name of string 1791, no path and no text,
+// centred.
+void uiBitmapInitData(MsgInfo* msg, HWND dialog) {
+  if (msg->iDlgNo != QMSTAMP_DLG_BITMAP_NEW) return;
+  const std::u16string name = loadString(1791).substr(0, QMSTAMP_NAME_CCH - 1);
+  SetDlgItemTextW(dialog, kBitmapNameEdit, name.c_str());
+  setText(kName, msg->pDevmode, msg->pPrinterData, name.c_str(), QMSTAMP_NAME_CCH * sizeof(WCHAR));
+  SetDlgItemTextW(dialog, kPathEdit, u"");
+  setText(kPath, msg->pDevmode, msg->pPrinterData, u"", QMSTAMP_FILE_CCH * sizeof(WCHAR));
+  setText(kText, msg->pDevmode, msg->pPrinterData, u"", QMSTAMP_TEXT_CCH * sizeof(WCHAR));
+  setNumber(kPosition, msg->pDevmode, msg->pPrinterData, 0x0202);
+}
+
+void uiStampInitData(MsgInfo* msg, HWND dialog) {
+  UiData* ui = uiGetUiData(dialog);
+  const INT dlgNo = msg->iDlgNo;
+  if (dlgNo == QMSTAMP_DLG_TEXT_NEW || dlgNo == QMSTAMP_DLG_BITMAP_NEW) {
+    const std::u16string title = loadString(dlgNo == QMSTAMP_DLG_TEXT_NEW ? 423 : 9376);
+    if (!title.empty()) SetWindowTextW(dialog, title.c_str());
+    uiStampEntryToDevmode(nullptr, dialog, UI_STAMP_BUILTIN, msg->hCddd, msg->pDevmode, msg->pPrinterData);
+    if (dlgNo == QMSTAMP_DLG_BITMAP_NEW)
+      setText(kText, msg->pDevmode, msg->pPrinterData, u"", QMSTAMP_TEXT_CCH * sizeof(WCHAR));
+    WCHAR name[QMSTAMP_NAME_CCH] = {};
+    if (ui && getText(kName, msg->pDevmode, msg->pPrinterData, name, QMSTAMP_NAME_CCH)) {
+      if (ui->pStampName) GlobalFree(ui->pStampName);
+      ui->pStampName = (LPWSTR)GlobalAlloc(GPTR, sizeof name);
+      if (ui->pStampName) std::memcpy(ui->pStampName, name, sizeof name);
+    }
+  }
+  // A face that is not offered is replaced by the resolved (or first) font.
+  WORD* ids = nullptr;
+  DWORD count = 0;
+  if (uiDspCom_SetFontNameInfo(msg, &ids, &count, msg->pDevmode, msg->pPrinterData, UI_FONTINFO_STAMP) && ids)
+    GlobalFree(ids);
+}
+
+void deleteDisplayFonts(HWND dialog) {
+  UiData* ui = uiGetUiData(dialog);
+  if (!ui) return;
+  for (HFONT& font : ui->hDispFont) {
+    if (font) DeleteObject(font);
+    font = nullptr;
+  }
+}
+
+}  // namespace
+
+INT uiStampDisplayInit(MsgInfo* msg, UINT message, WPARAM, LPARAM lParam, const ControlTbl*, LPVOID) {
+  HWND dialog = uiGetDlgHWnd(msg);
+  if (!dialog || !msg->pDevmode) return 0;
+  if (message == WM_INITDIALOG) {
+    uiStampInitData(msg, dialog);
+    uiBitmapInitData(msg, dialog);
+  } else if (isNotify(message, lParam, (UINT)PSN_SETACTIVE)) {
+    if (!isBitmapEditor(msg->iDlgNo)) uiDspCom_uiDispFontSize(dialog, 1435, 1436);
+  } else if (isNotify(message, lParam, (UINT)PSN_KILLACTIVE) || isNotify(message, lParam, (UINT)PSN_APPLY) ||
+             isNotify(message, lParam, (UINT)PSN_RESET)) {
+    deleteDisplayFonts(dialog);
+  }
+  return 0;
+}
+
+INT uiBitmapDisplayInit(MsgInfo* msg, UINT message, WPARAM, LPARAM, const ControlTbl*, LPVOID) {
+  HWND dialog = uiGetDlgHWnd(msg);
+  if (message == WM_INITDIALOG && dialog && msg->pDevmode) uiBitmapInitData(msg, dialog);
+  return 0;
+}
+
+INT uiStampFontName(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                    LPVOID param) {
+  if (message == UI_MSG_UPDATE && !isChanged(msg, 305)) return 0;
+  const INT result = callType(msg, message, wParam, lParam, row, param);
+  if (message != WM_COMMAND || !msg || msg->dwCtrRet != 1 || !msg->pDevmode) return result;
+  WORD* ids = nullptr;
+  DWORD count = 0;
+  if (uiDspCom_SetFontNameInfo(msg, &ids, &count, msg->pDevmode, msg->pPrinterData, UI_FONTINFO_STAMP) &&
+      ids) {
+    uiAddChangedId(msg, ids, (INT)count);
+    GlobalFree(ids);
+  }
+  return result;
+}
+
+INT uiStampSetFreeColor(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                        LPVOID param) {
+  HWND dialog = uiGetDlgHWnd(msg);
+  if (message != WM_COMMAND || !dialog || !msg->pDevmode)
+    return callType(msg, message, wParam, lParam, row, param);
+  DWORD free = 0;
+  getNumber(kFreeColour, msg->pDevmode, msg->pPrinterData, &free);
+  COLORREF custom[16];
+  for (COLORREF& c : custom) c = RGB(255, 255, 255);
+  CHOOSECOLORW cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = dialog;
+  cc.rgbResult = free;
+  cc.lpCustColors = custom;
+  cc.Flags = CC_FULLOPEN | CC_RGBINIT;
+  if (!ChooseColorW(&cc)) return 0;
+  if (setNumber(kFreeColour, msg->pDevmode, msg->pPrinterData, cc.rgbResult) &&
+      setNumber(kColour, msg->pDevmode, msg->pPrinterData, cc.rgbResult)) {
+    const WORD changed[] = {kColour};
+    uiAddChangedId(msg, changed, 1);
+    msg->dwUpdate = 1;
+  }
+  return 0;
+}
+
+INT uiDspStampPosButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                        LPVOID param) {
+  const INT result = callType(msg, message, wParam, lParam, row, param);
+  HWND dialog = uiGetDlgHWnd(msg);
+  WORD action = 0;
+  if (!dialog || !row || !isDisplay(message, lParam) || !uiGetEnable(msg) ||
+      !uiCheckFuncConst(dialog, row, &action))
+    return result;
+  for (INT id : {1385, 1367, 1386, 1387, 1365}) {
+    HWND control = GetDlgItem(dialog, id);
+    if (control) uiUpdateDisplayByConstAction(control, action);
+  }
+  return result;
+}
+
+INT uiBitmapOpenFile(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                     LPVOID param) {
+  const INT result = callType(msg, message, wParam, lParam, row, param);
+  HWND dialog = uiGetDlgHWnd(msg);
+  if (message != WM_COMMAND || LOWORD(wParam) != 1475 || !dialog) return result;
+  std::u16string filter = loadString(421);
+  if (filter.empty()) filter = u"Bitmap File (*.Bmp)";
+  filter += u'\0';
+  filter += u"*.bmp";
+  filter += u'\0';
+  filter += u'\0';
+  WCHAR file[QMSTAMP_FILE_CCH] = {};
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = PLAT_OPENFILENAMEW_SIZE;
+  ofn.hwndOwner = dialog;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = QMSTAMP_FILE_CCH;
+  ofn.lpstrInitialDir = u"C:";
+  ofn.lpstrDefExt = u".bmp";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | UI_OFN_NONETWORKBUTTON;
+  if (!GetOpenFileNameW(&ofn)) return result;
+  if (!msg->pDevmode ||
+      !setText(kPath, msg->pDevmode, msg->pPrinterData, file, QMSTAMP_FILE_CCH * sizeof(WCHAR))) {
+    MessageBoxW(dialog, u"Error", u"Message", MB_OK);
+    return result;
+  }
+  SetDlgItemTextW(dialog, kPathEdit, file);
+  return result;
+}
+
+INT uiBitmapString(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                   LPVOID param) {
+  if (message == UI_MSG_UPDATE && !isChanged(msg, kPath)) return 0;
+  HWND dialog = uiGetDlgHWnd(msg);
+  const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
+  if (killFocus && dialog) {
+    HWND preview = GetDlgItem(dialog, 1470);
+    if (preview) {
+      InvalidateRect(preview, nullptr, TRUE);
+      UpdateWindow(preview);
+    }
+  }
+  const INT result = callType(msg, message, wParam, lParam, row, param);
+  if (!killFocus || !dialog || msg->dwCtrRet != 1 || focusWentTo(lParam, dialog, kBitmapDefaultBtn))
+    return result;
+  WCHAR path[QMSTAMP_FILE_CCH] = {};
+  if (getText(kPath, msg->pDevmode, msg->pPrinterData, path, QMSTAMP_FILE_CCH))
+    SetDlgItemTextW(dialog, kPathEdit, path);
+  return result;
 }
 
 // ---- font list -----------------------------------------------------------------------------

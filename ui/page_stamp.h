@@ -24,7 +24,11 @@
 #include "ui_records.h"
 
 #define UI_STAMP_ROWS 18
+#define UI_EDITSTAMP_ROWS 29
+#define UI_EDITBITMAP_ROWS 22
 extern const ControlTbl UiIdTblStamp[UI_STAMP_ROWS];
+extern const ControlTbl UiIdTblEditStamp[UI_EDITSTAMP_ROWS];
+extern const ControlTbl UiIdTblEditBitmap[UI_EDITBITMAP_ROWS];
 
 // The form folder of the form-creation button.
 extern const BtnOpenFileTbl BtnOpenFileTblFormDir;
@@ -80,6 +84,13 @@ INT uiDspBtnFormReEnt(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID)
 INT uiStpDsp_HeaderBtn(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
 INT uiStampString(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
 INT uiStampSetColor(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiStampDisplayInit(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiBitmapDisplayInit(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiStampFontName(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiStampSetFreeColor(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiDspStampPosButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiBitmapOpenFile(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
+INT uiBitmapString(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
 INT uiStampDefaultSet(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
 INT uiStampOK(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
 

@@ -158,6 +158,9 @@ TEST_F(PageListTest, EveryTemplateOpensWithItsProcedure) {
       if (c.templ == 505 && id != 1341) continue;
       // The TrueType substitution dialog has buttons of its own (1307-1309).
       if (c.templ == 513) continue;
+      // The Stamp page's header button carries the number of Cancel; the
+      // stamp editors have OK buttons of their own (1408, 1486).
+      if ((c.templ == 524 && id == 1091) || ((c.templ == 525 || c.templ == 526) && id == 1092)) continue;
       EXPECT_EQ(GetDlgItem(dlg, id) != nullptr, c.child) << c.templ << " " << id;
     }
     DestroyWindow(dlg);
