@@ -5,6 +5,3 @@
 #include "formreentry.h"
 #include "ui_ctltbl.h"
 #include "ui_standins.h"
-
-// Paints nothing: the preview control keeps its own background.
-INT uiStampPreview(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID) { return 0; }

@@ -11,7 +11,5 @@
 // The Stamp page's check of the settings' stamp is built: page_stamp.h.
 #include "page_stamp.h"
 
-// The stamp preview of the Stamp page and its editors (controls 1451, 1453,
-// 1470): paints the stamp of the settings.
-INT uiStampPreview(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
-                   LPVOID param);
+// The stamp preview is built: ui_stamppv.h.
+#include "ui_stamppv.h"
