@@ -144,7 +144,7 @@ INT_PTR CALLBACK childProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 INT_PTR CALLBACK frameProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-// The colour model with a range for the copies (1..999), a scale of its own
+// The colour model with a scale of its own
 // (25..400; the DEVMODE's scale is kept apart from the page), the help texts of
 // the pages-per-sheet choices behind their names, and pages per sheet,
 // 2-sided printing and the colour mode offered as lists.
@@ -153,8 +153,6 @@ const dddqtest::Edits kModel = {
     {"\noptions:\n",
      "\noptions:\n  - setting: scale\n    name: Scale\n    method: 4\n    type: i32\n    default: \"25\"\n"
      "    items:\n      - {name: \"25\", value: 25}\n      - {name: \"400\", value: 400}\n"},
-    {"default: 1\n    items:\n      - \\{name: \"1\", value: 1\\}",
-     "default: \"1\"\n    items:\n      - {name: \"1\", value: 1}\n      - {name: \"999\", value: 999}"},
     {"- \\{name: \"2\", value: 2\\}", "- {name: \"2\\rTwo pages on each sheet\", value: 2}"},
     {"- \\{name: \"4\", value: 4\\}", "- {name: \"4\\rFour pages on each sheet\", value: 4}"},
     {"name: Pages per sheet\n", "name: Pages per sheet\n    method: 2\n"},

@@ -14,8 +14,9 @@ namespace {
 
 TEST_F(Ombrprint, TheDocumentSheetShowsItsPagesAndReportsTheScriptsChanges) {
   const std::string s = script("ui.txt",
-                               "# landscape, two pages per sheet\n"
+                               "# three copies, landscape, two pages per sheet\n"
                                "page paper\n"
+                               "type 1011 3\n"
                                "select 1009 1\n"
                                "page Output\n"
                                "select 1351 1   # pages per sheet: 2\n");
@@ -23,6 +24,7 @@ TEST_F(Ombrprint, TheDocumentSheetShowsItsPagesAndReportsTheScriptsChanges) {
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("Pages:    Paper, Output, Graphics, Stamp, Details"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("Closed:   OK"), std::string::npos);
+  EXPECT_NE(o.out.find("          12: 1 -> 3\n"), std::string::npos) << o.out;   // copies
   EXPECT_NE(o.out.find("          7: 1 -> 2\n"), std::string::npos) << o.out;    // orientation
   EXPECT_NE(o.out.find("          295: 1 -> 2\n"), std::string::npos) << o.out;  // pages per sheet
   const char* pages[] = {"01-paper", "02-output", "03-graphics", "04-stamp", "05-details"};
