@@ -130,6 +130,8 @@ struct UiData {
   // subclassing and the one installed.
   WNDPROC pfnStampPrevProc;
   WNDPROC pfnStampDrawProc;
+  // The user-defined papers dialog's slots while it is open.
+  struct UsrDfnInfo* pUsrDfnInfo;
 };
 
 struct UiRuntimeLists {

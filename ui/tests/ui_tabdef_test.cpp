@@ -161,6 +161,11 @@ TEST_F(PageListTest, EveryTemplateOpensWithItsProcedure) {
       // The Stamp page's header button carries the number of Cancel; the
       // stamp editors have OK buttons of their own (1408, 1486).
       if ((c.templ == 524 && id == 1091) || ((c.templ == 525 || c.templ == 526) && id == 1092)) continue;
+      // The user papers dialog has OK and Cancel of its own (1306, 1305).
+      if (c.templ == 514 && id != 1341) {
+        EXPECT_NE(GetDlgItem(dlg, id == 1092 ? 1306 : 1305), nullptr);
+        continue;
+      }
       EXPECT_EQ(GetDlgItem(dlg, id) != nullptr, c.child) << c.templ << " " << id;
     }
     DestroyWindow(dlg);
