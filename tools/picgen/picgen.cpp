@@ -31,6 +31,10 @@
 //   2700-2751 mixed-size originals.
 // - Icons 358-372 and 996-1000 margin sides, 801-808 booklet margins; 1011
 //   portrait and 1012 landscape paper of the tray lists (14 x 14).
+// - Icons of the margin sheet: 876, 879-884 and 900 the full-scale margin
+//   sides (a portrait or landscape sheet with one side marked); 875, 885-898
+//   and 1001-1005 the print positions (the image on the sheet seen from the
+//   front or the side, upright or turned).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -353,6 +357,37 @@ Canvas marginIcon(int n) {
   return c;
 }
 
+// A full-scale margin side: the sheet upright or lying with side `side`
+// (0 left, 1 top, 2 right, 3 bottom) marked.
+Canvas marginSideIcon(int n, bool landscape, int side) {
+  Canvas c(32, 32, kMagenta);
+  const int x = landscape ? 2 : 6, y = landscape ? 6 : 2, w = landscape ? 28 : 20, h = landscape ? 20 : 28;
+  c.sheet(x, y, w, h, kWhite, kDark);
+  const Rgb t = tint(n);
+  if (side == 0) c.fill(x + 1, y + 1, 3, h - 2, t);
+  if (side == 1) c.fill(x + 1, y + 1, w - 2, 3, t);
+  if (side == 2) c.fill(x + w - 4, y + 1, 3, h - 2, t);
+  if (side == 3) c.fill(x + 1, y + h - 4, w - 2, 3, t);
+  return c;
+}
+
+// A print position: the image block on the sheet at position `pos`
+// (0 centre, 1-4 the corners), seen from the front (a full sheet) or the
+// side (a narrow sheet), turned when `turned`.
+Canvas printPositionIcon(int n, int pos, bool side, bool turned) {
+  Canvas c(32, 32, kMagenta);
+  const int w = side ? 10 : 20, h = 28, x = (32 - w) / 2, y = 2;
+  c.sheet(x, y, w, h, kWhite, kDark);
+  const int bw = side ? 4 : 8, bh = turned ? 6 : 10;
+  int bx = x + (w - bw) / 2, by = y + (h - bh) / 2;
+  if (pos == 1 || pos == 3) bx = x + 2;
+  if (pos == 2 || pos == 4) bx = x + w - bw - 2;
+  if (pos == 1 || pos == 2) by = y + 2;
+  if (pos == 3 || pos == 4) by = y + h - bh - 2;
+  c.fill(bx, by, bw, bh, tint(n));
+  return c;
+}
+
 // A tray list's orientation icon: a small upright or lying sheet.
 Canvas orientationIcon(bool landscape) {
   Canvas c(14, 14, kMagenta);
@@ -531,6 +566,19 @@ Catalogue build() {
   for (int n = 801; n <= 808; ++n) k.icons.emplace(n, marginIcon(n));
   k.icons.emplace(1011, orientationIcon(false));
   k.icons.emplace(1012, orientationIcon(true));
+  // Margin sides {portrait, landscape} for left, top, right, bottom.
+  const int sides[4][2] = {{876, 900}, {882, 881}, {884, 883}, {880, 879}};
+  for (int side = 0; side < 4; ++side)
+    for (int land = 0; land < 2; ++land)
+      k.icons.emplace(sides[side][land], marginSideIcon(sides[side][land], land, side));
+  // Print positions 0-4: front {upright, turned}, side {upright, turned}.
+  const int front[5][2] = {{893, 1003}, {875, 1001}, {896, 1004}, {890, 1002}, {887, 1005}};
+  const int sideView[5][2] = {{891, 892}, {897, 898}, {894, 895}, {888, 889}, {885, 886}};
+  for (int pos = 0; pos < 5; ++pos)
+    for (int t = 0; t < 2; ++t) {
+      k.icons.emplace(front[pos][t], printPositionIcon(front[pos][t], pos, false, t));
+      k.icons.emplace(sideView[pos][t], printPositionIcon(sideView[pos][t], pos, true, t));
+    }
   return k;
 }
 
