@@ -150,29 +150,6 @@ bool isKillFocus(UINT message, WPARAM wParam, INT resId) {
   return message == WM_COMMAND && LOWORD(wParam) == (WORD)resId && HIWORD(wParam) == EN_KILLFOCUS;
 }
 
-INT callType(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
-  UiCtlFunc type = uiGetCommonFuncPtr(msg);
-  return type ? type(msg, message, wParam, lParam, row, param) : 0;
-}
-
-bool readValue(const MsgInfo* msg, WORD id, DWORD_PTR* value) {
-  WORD type = 0;
-  DWORD size = 0;
-  DWORD_PTR v = 0;
-  if (!msg || !msg->pDevmode || ddm_GetValue(id, msg->pDevmode, msg->pPrinterData, &type, &size, &v) != 0)
-    return false;
-  *value = v;
-  return true;
-}
-bool writeValue(const MsgInfo* msg, WORD id, DWORD value) {
-  WORD type = 0;
-  DWORD size = 0;
-  DWORD_PTR old = 0;
-  if (!msg || !msg->pDevmode || ddm_GetValue(id, msg->pDevmode, msg->pPrinterData, &type, &size, &old) != 0)
-    return false;
-  return ddm_SetValue(id, msg->pDevmode, msg->pPrinterData, type, size, &value) == 0;
-}
-
 // Capability word of the dialog's model; `none` answers a missing UI data.
 bool capability(HWND dialog, DWORD mask, bool none) {
   const UiData* ui = uiGetUiData(dialog);
@@ -192,12 +169,12 @@ INT runEdit(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const Cont
   HWND dialog = uiGetDlgHWnd(msg);
   PrintTypeEdit edit{};
   if (!row || !uiPrintType_MakeEdit(dialog, row->iResId, &edit))
-    return callType(msg, message, wParam, lParam, row, row ? row->lpParam : nullptr);
+    return uiCallCommonFunc(msg, message, wParam, lParam, row, row ? row->lpParam : nullptr);
   if (isDisplay(message, lParam)) {
     SendDlgItemMessageW(dialog, row->iResId, EM_LIMITTEXT, edit.info.dwMaxChars, 0);
     if (row->dwDspInfoNum > 1) uiTabSetDspPos(dialog, row, edit.settingPos);
   }
-  return callType(msg, message, wParam, lParam, row, edit.table);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, edit.table);
 }
 
 std::u16string editText(HWND dialog, INT resId, INT chars) {
@@ -292,7 +269,7 @@ INT local_UserIDNULLErrCANCEL(MsgInfo* msg) {
     uiMsgWindow(dialog, (INT)IDS_CAPTION, nullptr, MB_OK | MB_ICONWARNING, UIMSG_USE_TEXT, text);
   if (entry) GlobalFree(entry);
   if (text) GlobalFree(text);
-  return writeValue(msg, kPrintType, 0) ? 1 : 0;
+  return uiMsg_WriteValue(msg, kPrintType, 0) ? 1 : 0;
 }
 
 INT local_DspUserIDNULLErrMsgOK(MsgInfo* msg) {
@@ -301,7 +278,7 @@ INT local_DspUserIDNULLErrMsgOK(MsgInfo* msg) {
   const INT n = LoadStringW(uiGetDlgHInst(dialog), IDS_NO_USER_ID, none.data(), 64);
   none.resize(n > 0 ? (size_t)n : 0);
   DWORD_PTR current = 0;
-  readValue(msg, kPrintType, &current);
+  uiMsg_ReadValue(msg, kPrintType, &current);
   const std::u16string idName = nameOf(msg, kUserId, nullptr);
   const std::u16string typeName = nameOf(msg, kPrintType, nullptr);
   const std::u16string currentName = nameOf(msg, kPrintType, &current);
@@ -320,7 +297,7 @@ INT uiSecDsp_UserNameEditBox(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM l
   if (isNotify(message, lParam, (UINT)PSN_RESET)) {
     DWORD_PTR type = 0;
     bool enforced = false;
-    if (readValue(msg, kPrintType, &type) && (type == 1 || type == 2)) {
+    if (uiMsg_ReadValue(msg, kPrintType, &type) && (type == 1 || type == 2)) {
       CdddHandle* cddd = uiGetFileInfo(msg);
       WORD flags = 0;
       enforced = cddd && cddd->pPreConfig &&
@@ -390,7 +367,7 @@ INT local_KBoxNumValidation(MsgInfo* msg, const ControlTbl* row) {
 
 INT uiQuendleBoxNumDsp_Proc(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                             LPVOID param) {
-  if (!row) return callType(msg, message, wParam, lParam, row, param);
+  if (!row) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (isNotify(message, lParam, (UINT)PSN_RESET) && local_IsEditStringNULL(uiGetDlgHWnd(msg), row->iResId, 3))
     local_UserIDNULLErrCANCEL(msg);
   const bool validate = isKillFocus(message, wParam, row->iResId) || message == UI_MSG_CHECK;
@@ -398,7 +375,7 @@ INT uiQuendleBoxNumDsp_Proc(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lP
   // box and focus change may run the check again meanwhile.
   const INT passed = validate ? local_KBoxNumValidation(msg, row) : 1;
   if (validate) gBoxNumberPassed = passed;
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   return passed ? result : 1;
 }
 
@@ -428,7 +405,7 @@ INT local_DelayTimePadding(MsgInfo* msg) {
     // The edit being typed in keeps the user's text until it is left.
     if (uiMsgInf_GetMessage(msg) == UI_MSG_UPDATE && GetFocus() == GetDlgItem(dialog, edit)) continue;
     DWORD_PTR value = 0;
-    if (!readValue(msg, id, &value)) {
+    if (!uiMsg_ReadValue(msg, id, &value)) {
       done = 0;
       continue;
     }
@@ -442,7 +419,7 @@ INT local_DelayTimePadding(MsgInfo* msg) {
 
 INT uiDlyDsp_TimeEditBox(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                          LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (row && (isDisplay(message, lParam) || isKillFocus(message, wParam, row->iResId)))
     local_DelayTimePadding(msg);
   return result;
@@ -450,7 +427,7 @@ INT uiDlyDsp_TimeEditBox(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lPara
 
 INT uiDlyDsp_TimeSpin(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                       LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (message == WM_VSCROLL) local_DelayTimePadding(msg);
   return result;
 }

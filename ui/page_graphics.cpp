@@ -293,28 +293,6 @@ bool isDisplay(UINT message, LPARAM lParam) {
   return message == UI_MSG_UPDATE || isNotify(message, lParam, (UINT)PSN_SETACTIVE);
 }
 
-INT callType(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
-  UiCtlFunc type = uiGetCommonFuncPtr(msg);
-  return type ? type(msg, message, wParam, lParam, row, param) : 0;
-}
-
-bool readValue(const MsgInfo* msg, WORD id, DWORD_PTR* value) {
-  WORD type = 0;
-  DWORD size = 0;
-  DWORD_PTR v = 0;
-  if (!msg || !msg->pDevmode || ddm_GetValue(id, msg->pDevmode, msg->pPrinterData, &type, &size, &v) != 0)
-    return false;
-  *value = v;
-  return true;
-}
-bool writeValue(const MsgInfo* msg, WORD id, DWORD value) {
-  WORD type = 0;
-  DWORD size = 0;
-  DWORD_PTR old = 0;
-  if (!msg || !msg->pDevmode || ddm_GetValue(id, msg->pDevmode, msg->pPrinterData, &type, &size, &old) != 0)
-    return false;
-  return ddm_SetValue(id, msg->pDevmode, msg->pPrinterData, type, size, &value) == 0;
-}
 bool writeText(const MsgInfo* msg, WORD id, LPCWSTR text) {
   return msg && msg->pDevmode &&
          ddm_SetValue(id, msg->pDevmode, msg->pPrinterData, DDMT_STRING, kProfilePathChars * sizeof(WCHAR),
@@ -322,7 +300,7 @@ bool writeText(const MsgInfo* msg, WORD id, LPCWSTR text) {
 }
 std::u16string readText(const MsgInfo* msg, WORD id, bool* ok) {
   DWORD_PTR v = 0;
-  *ok = readValue(msg, id, &v);
+  *ok = uiMsg_ReadValue(msg, id, &v);
   return *ok && v ? std::u16string(reinterpret_cast<LPCWSTR>(v)) : std::u16string();
 }
 
@@ -372,22 +350,22 @@ INT uiGrpParamListCng(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, 
                       LPVOID param) {
   if (isDisplay(message, lParam) && row) {
     DWORD_PTR mode = 0;
-    if (readValue(msg, kIcmMode, &mode)) {
+    if (uiMsg_ReadValue(msg, kIcmMode, &mode)) {
       // Entries: the empty one, the intent, the 0x186 choice.
       const INT pos = mode == 2 ? 2 : mode == 3 ? 1 : 0;
       uiTabSetDspPos(uiGetDlgHWnd(msg), row, pos);
     }
   }
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 
 INT uiGrpHelpText(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                   LPVOID param) {
-  if (!row) return callType(msg, message, wParam, lParam, row, param);
+  if (!row) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   INT modePos = 0;
   DWORD_PTR mode = 0;
-  if (!uiSerchDispInfoNum(row, kIcmMode, &modePos) || !readValue(msg, kIcmMode, &mode))
-    return callType(msg, message, wParam, lParam, row, param);
+  if (!uiSerchDispInfoNum(row, kIcmMode, &modePos) || !uiMsg_ReadValue(msg, kIcmMode, &mode))
+    return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   INT pos = -1;
   if (mode == 1 || mode == 4)
     pos = 0;
@@ -396,20 +374,21 @@ INT uiGrpHelpText(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
   else if (mode == 3)
     pos = 1;
   if (pos < 0) return 0;
-  if (!uiTabSetDspPos(uiGetDlgHWnd(msg), row, pos)) return callType(msg, message, wParam, lParam, row, param);
+  if (!uiTabSetDspPos(uiGetDlgHWnd(msg), row, pos))
+    return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   const ControlTbl* helpRow = &UiIdTblGraphicsHelpText[pos];
-  return callType(msg, message, wParam, lParam, helpRow, helpRow->lpParam);
+  return uiCallCommonFunc(msg, message, wParam, lParam, helpRow, helpRow->lpParam);
 }
 
 // ---- Guarantee note and Default -------------------------------------------------------------
 
 INT uiDspGrpGuaranteeHelp(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                           LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (!isDisplay(message, lParam) || !row) return result;
   DWORD_PTR option = 0, mode = 0, depth = 0;
-  if (!readValue(msg, kGuaranteeOption, &option) || !readValue(msg, kColourMode, &mode) ||
-      !readValue(msg, kDepth, &depth))
+  if (!uiMsg_ReadValue(msg, kGuaranteeOption, &option) || !uiMsg_ReadValue(msg, kColourMode, &mode) ||
+      !uiMsg_ReadValue(msg, kDepth, &depth))
     return result;
   const bool show = option == 0 && mode == 3 && depth == kDepthGuarantee;
   ShowWindow(GetDlgItem(uiGetDlgHWnd(msg), row->iResId), show ? SW_SHOW : SW_HIDE);
@@ -418,10 +397,10 @@ INT uiDspGrpGuaranteeHelp(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lPar
 
 INT uiDspGrp_Default(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                      LPVOID param) {
-  if (message != WM_COMMAND) return callType(msg, message, wParam, lParam, row, param);
+  if (message != WM_COMMAND) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   DWORD_PTR before = 0;
-  if (!readValue(msg, kDepth, &before)) return 1;
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  if (!uiMsg_ReadValue(msg, kDepth, &before)) return 1;
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (uiMsgInf_GetCtrRet(msg) != 1) return result;
   uiCom_SetPrtQltyByDpthAndRsltn(msg, kDepth);
   HWND dialog = uiGetDlgHWnd(msg);
@@ -437,7 +416,7 @@ INT uiDspGrp_Default(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, c
   DWORD_PTR now = 0, def = 0;
   WORD type = 0;
   DWORD size = 0;
-  if (!readValue(msg, kDepth, &now)) return 1;
+  if (!uiMsg_ReadValue(msg, kDepth, &now)) return 1;
   if (cdmGetDefaultData(cddd, kDepth, &def, &type, &size) == 1) {
     if (now == def) cdmSetDefaultData(cddd, msg->pDevmode, kFollowDepth, msg->pPrinterData);
     cdmDmIdDefaultDataFree(kDepth, def, type);
@@ -451,18 +430,19 @@ INT uiHVC_ChangeDspInfoPos(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lPa
                            LPVOID param) {
   if (isDisplay(message, lParam) && row && row->dwDspInfoNum > 0) {
     DWORD_PTR perObject = 0, object = 0;
-    if (!readValue(msg, kPerObject, &perObject) || !readValue(msg, kObjectType, &object)) return 1;
+    if (!uiMsg_ReadValue(msg, kPerObject, &perObject) || !uiMsg_ReadValue(msg, kObjectType, &object))
+      return 1;
     if (object < row->dwDspInfoNum)
       uiTabSetDspPos(uiGetDlgHWnd(msg), row, perObject ? (INT)object : (INT)row->dwDspInfoNum - 1);
   }
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 
 INT uiDspClb_ChangeDspInfoPos(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                               LPVOID param) {
   if (isDisplay(message, lParam) && row) {
     DWORD_PTR on = 0, colour = 0;
-    if (!readValue(msg, kBalanceOn, &on) || !readValue(msg, kTonerColour, &colour)) return 1;
+    if (!uiMsg_ReadValue(msg, kBalanceOn, &on) || !uiMsg_ReadValue(msg, kTonerColour, &colour)) return 1;
     if (colour < row->dwDspInfoNum) {
       HWND dialog = uiGetDlgHWnd(msg);
       uiTabSetDspPos(dialog, row, (INT)colour);
@@ -471,7 +451,7 @@ INT uiDspClb_ChangeDspInfoPos(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM 
         uiTabSetFuncConstAction(dialog, row->pDspInfo[colour].wDdmId, action);
     }
   }
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 
 INT uiClb_RangeCount(INT level, DWORD value) {
@@ -537,7 +517,7 @@ INT uiDspClb_Bitmap(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, co
   DWORD_PTR on = 0, colour = 0;
   HWND check = GetDlgItem(dialog, kBalanceCheck);
   if (check && IsWindowEnabled(check)) {
-    if (!readValue(msg, kBalanceOn, &on) || !readValue(msg, kTonerColour, &colour)) return 1;
+    if (!uiMsg_ReadValue(msg, kBalanceOn, &on) || !uiMsg_ReadValue(msg, kTonerColour, &colour)) return 1;
   }
   const bool coloured = on != 0 && enabled && colour < 4;
 
@@ -557,7 +537,7 @@ INT uiDspClb_Bitmap(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, co
     INT filled = 0;
     if (coloured) {
       DWORD_PTR value = 0;
-      if (!readValue(msg, wIDtable[level + 3 * colour], &value)) {
+      if (!uiMsg_ReadValue(msg, wIDtable[level + 3 * colour], &value)) {
         result = 1;
         break;
       }
@@ -621,14 +601,14 @@ void changed(MsgInfo* msg, std::initializer_list<WORD> ids) {
 
 INT uiDspPro_CheckFileNameMonitor(MsgInfo* msg, LPCWSTR path, WORD, WORD) {
   if (!msg || !path || !local_CheckICCProfile(uiGetDlgHWnd(msg), path)) return 0;
-  if (!writeValue(msg, kMonitorOn, 1) || !writeText(msg, kMonitorPath, path)) return 0;
+  if (!uiMsg_WriteValue(msg, kMonitorOn, 1) || !writeText(msg, kMonitorPath, path)) return 0;
   changed(msg, {kMonitorOn, kMonitorPath});
   return 1;
 }
 
 INT uiDspPro_CheckFileNameImage(MsgInfo* msg, LPCWSTR path, WORD, WORD) {
   if (!msg || !path || !local_CheckICCProfile(uiGetDlgHWnd(msg), path)) return 0;
-  if (!writeValue(msg, kImageOn, 1) || !writeValue(msg, kImageDefault, 0) ||
+  if (!uiMsg_WriteValue(msg, kImageOn, 1) || !uiMsg_WriteValue(msg, kImageDefault, 0) ||
       !writeText(msg, kImagePath, path))
     return 0;
   changed(msg, {kImageOn, kImageDefault, kImagePath});
@@ -668,11 +648,11 @@ INT uiDspPro_MonitorCombo(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lPar
   DWORD_PTR on = 0;
   bool ok = false;
   const std::u16string path = readText(msg, kMonitorPath, &ok);
-  if (!ok || !readValue(msg, kMonitorOn, &on)) return 1;
+  if (!ok || !uiMsg_ReadValue(msg, kMonitorOn, &on)) return 1;
   setFileItem(dialog, row->iResId, 1, path);
   if (init) {
     if (path.empty() || !local_CheckICCProfile(dialog, path.c_str())) {
-      if (!writeText(msg, kMonitorPath, u"") || !writeValue(msg, kMonitorOn, 0)) return 1;
+      if (!writeText(msg, kMonitorPath, u"") || !uiMsg_WriteValue(msg, kMonitorOn, 0)) return 1;
       if (combo(dialog, row->iResId, CB_GETCOUNT) > 1) combo(dialog, row->iResId, CB_DELETESTRING, 1);
       combo(dialog, row->iResId, CB_SETCURSEL, 0);
     } else if (on) {
@@ -683,7 +663,7 @@ INT uiDspPro_MonitorCombo(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lPar
     combo(dialog, row->iResId, CB_SETCURSEL, 1);
   LRESULT sel = combo(dialog, row->iResId, CB_GETCURSEL);
   if (sel < 0) sel = 0;
-  if (!writeValue(msg, kMonitorOn, sel != 0 ? 1 : 0)) return 1;
+  if (!uiMsg_WriteValue(msg, kMonitorOn, sel != 0 ? 1 : 0)) return 1;
   combo(dialog, row->iResId, CB_SETCURSEL, (WPARAM)sel);
   if (display && !showFirstSetting(msg, row)) return 1;
   return 0;
@@ -699,7 +679,7 @@ INT uiDspPro_ImageCombo(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam
       message == WM_COMMAND && LOWORD(wParam) == (WORD)row->iResId && HIWORD(wParam) == CBN_SELCHANGE;
   if (!init && !display && !own) return 0;
   DWORD_PTR on = 0, byDefault = 0;
-  if (!readValue(msg, kImageOn, &on) || !readValue(msg, kImageDefault, &byDefault)) return 1;
+  if (!uiMsg_ReadValue(msg, kImageOn, &on) || !uiMsg_ReadValue(msg, kImageDefault, &byDefault)) return 1;
   if (init) {
     combo(dialog, row->iResId, CB_RESETCONTENT);
     const std::u16string def = loadString(dialog, IDS_DEFAULT_PROFILE, 256);
@@ -726,7 +706,8 @@ INT uiDspPro_ImageCombo(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam
   LRESULT sel = combo(dialog, row->iResId, CB_GETCURSEL);
   if (sel < 0) sel = 0;
   const DWORD useImage = sel == 1 ? 0 : 1, useDefault = sel == 0 ? 1 : 0;
-  if (!writeValue(msg, kImageOn, useImage) || !writeValue(msg, kImageDefault, useDefault)) return 1;
+  if (!uiMsg_WriteValue(msg, kImageOn, useImage) || !uiMsg_WriteValue(msg, kImageDefault, useDefault))
+    return 1;
   if (display && !showFirstSetting(msg, row)) return 1;
   return 0;
 }
@@ -738,7 +719,7 @@ INT uiDspPro_Text(MsgInfo* msg, UINT message, WPARAM, LPARAM lParam, const Contr
 
 INT uiDspPro_Default(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                      LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (message != WM_COMMAND) return result;
   HWND dialog = uiGetDlgHWnd(msg);
   combo(dialog, kMonitorCombo, CB_SETCURSEL, 0);

@@ -322,21 +322,6 @@ bool isActivation(UINT message, LPARAM lParam) {
                                       reinterpret_cast<const NMHDR*>(lParam)->code == (UINT)PSN_SETACTIVE);
 }
 
-INT callType(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
-  UiCtlFunc type = uiGetCommonFuncPtr(msg);
-  return type ? type(msg, message, wParam, lParam, row, param) : 0;
-}
-
-bool readValue(const MsgInfo* msg, WORD id, DWORD_PTR* value) {
-  WORD t = 0;
-  DWORD size = 0;
-  DWORD_PTR v = 0;
-  if (!msg || !msg->pDevmode || ddm_GetValue(id, msg->pDevmode, msg->pPrinterData, &t, &size, &v) != 0)
-    return false;
-  *value = v;
-  return true;
-}
-
 DWORD_PTR itemValue(const cdmSelectInfo* info, INT index) {
   const auto* p = static_cast<const DWORD_PTR*>(cdmGetSelectItemDevData(info, index));
   return p ? *p : (DWORD_PTR)-1;
@@ -350,26 +335,26 @@ INT uiOutMixStaple(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, con
     DWORD_PTR value = 0;
     bool open = false;
     if (uiSearchChangedId(msg, kStaple))
-      open = readValue(msg, kStaple, &value) && (value == 9 || value == 10);
+      open = uiMsg_ReadValue(msg, kStaple, &value) && (value == 9 || value == 10);
     else if (uiSearchChangedId(msg, kPunch))
-      open = readValue(msg, kPunch, &value) && value == 5;
+      open = uiMsg_ReadValue(msg, kPunch, &value) && value == 5;
     if (open) {
       HWND dialog = uiGetDlgHWnd(msg);
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(row->iResId, BN_CLICKED),
                    (LPARAM)GetDlgItem(dialog, row->iResId));
     }
   }
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 
 INT uiOutCoverSheet(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                     LPVOID param) {
   DWORD_PTR type = 0;
-  if (!readValue(msg, kPrintType, &type)) return 0;
-  if (type == kFax) return callType(msg, message, wParam, lParam, row, param);
+  if (!uiMsg_ReadValue(msg, kPrintType, &type)) return 0;
+  if (type == kFax) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   const ControlTbl* own =
       &UiIdTblCoverSheetBtn[uiCom_CheckCapability(uiGetUiData(uiGetDlgHWnd(msg)), kCapCoverInsert) ? 1 : 0];
-  return callType(msg, message, wParam, lParam, own, own->lpParam);
+  return uiCallCommonFunc(msg, message, wParam, lParam, own, own->lpParam);
 }
 
 INT local_CheckAndSolvePaperSourceCnst(MsgInfo* msg, const ControlTbl*, WORD settingId, INT comboId,
@@ -388,7 +373,7 @@ INT local_CheckAndSolvePaperSourceCnst(MsgInfo* msg, const ControlTbl*, WORD set
   WORD action = 0;
   if (uiTabGetItemConstAction(dialog, settingId, pos, &action, nullptr) && action != 0) return 0;
   DWORD_PTR current = 0;
-  if (!readValue(msg, settingId, &current) || (WORD)current == wanted) return 0;
+  if (!uiMsg_ReadValue(msg, settingId, &current) || (WORD)current == wanted) return 0;
   LPCWSTR item = cdmGetSelectItemName(info, pos);
   LPCWSTR function = info->name ? info->name : u"";
   LPWSTR text = nullptr;
@@ -422,10 +407,10 @@ INT offerThenOpen(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
                   LPVOID param, WORD wanted, UINT stringId) {
   if (message == WM_COMMAND) {
     DWORD_PTR type = 0;
-    if (readValue(msg, kPrintType, &type) && type != kFax)
+    if (uiMsg_ReadValue(msg, kPrintType, &type) && type != kFax)
       local_CheckAndSolvePaperSourceCnst(msg, row, kSource, kSourceCombo, wanted, stringId);
   }
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 }  // namespace
 
@@ -442,7 +427,7 @@ INT uiOutPreferenceOfPapertype(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM
 INT uiPap_NupOrient(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                     LPVOID param) {
   if (message == UI_MSG_UPDATE) uiLbCbConstUpDate(msg, row);
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 
 INT local_GetVisiblePaperEnum(MsgInfo* msg, DWORD** papers, DWORD* count) {
@@ -486,7 +471,7 @@ INT uiMixPaperSize(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, con
       GlobalFree(papers);
     }
   }
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 
 INT uiMixStapleHelpString(WORD paper, WORD orientation, WORD mixedOrientation, WORD rotation,
@@ -520,12 +505,13 @@ INT uiMixStapleHelpString(WORD paper, WORD orientation, WORD mixedOrientation, W
 
 INT uiMixStapleHelp(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                     LPVOID param) {
-  if (!isActivation(message, lParam) || !row) return callType(msg, message, wParam, lParam, row, param);
+  if (!isActivation(message, lParam) || !row)
+    return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   HWND dialog = uiGetDlgHWnd(msg);
   DWORD_PTR paper = 0, orientation = 0, mixed = 0, rotation = 0;
   INT string = 0;
-  if (readValue(msg, kPaper, &paper) && readValue(msg, kOrientation, &orientation) &&
-      readValue(msg, kMixedOrient, &mixed) && readValue(msg, kRotation, &rotation))
+  if (uiMsg_ReadValue(msg, kPaper, &paper) && uiMsg_ReadValue(msg, kOrientation, &orientation) &&
+      uiMsg_ReadValue(msg, kMixedOrient, &mixed) && uiMsg_ReadValue(msg, kRotation, &rotation))
     string = uiMixStapleHelpString((WORD)paper, (WORD)orientation, (WORD)mixed, (WORD)rotation,
                                    uiCom_CheckCapability(uiGetUiData(dialog), kCapMixHelp2) ? TRUE : FALSE);
   StaticTextParam own{};
@@ -534,18 +520,19 @@ INT uiMixStapleHelp(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, co
     SetDlgItemTextW(dialog, row->iResId, u"");
     return 0;
   }
-  return callType(msg, message, wParam, lParam, row, &own);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, &own);
 }
 
 INT uiDspCovHelp(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                  LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (!isActivation(message, lParam)) return result;
   HWND dialog = uiGetDlgHWnd(msg);
   CdddHandle* cddd = uiGetFileInfo(msg);
   DWORD_PTR type = 0, tray = 0, paperType = 0, duplex = 0;
-  if (!cddd || !cddd->pPrimary || !readValue(msg, kCoverType, &type) || !readValue(msg, kCoverTray, &tray) ||
-      !readValue(msg, kCoverPaperType, &paperType) || !readValue(msg, kDuplex, &duplex))
+  if (!cddd || !cddd->pPrimary || !uiMsg_ReadValue(msg, kCoverType, &type) ||
+      !uiMsg_ReadValue(msg, kCoverTray, &tray) || !uiMsg_ReadValue(msg, kCoverPaperType, &paperType) ||
+      !uiMsg_ReadValue(msg, kDuplex, &duplex))
     return result;
   void* record = nullptr;
   if (ddd_GetDataByIDX(TRUE, cddd->pPrimary, cddd->pCompanion, DDD_CAT_PAPERTYPE, (WORD)paperType, 0,
@@ -566,7 +553,7 @@ INT uiPosterBookletShowChange(MsgInfo* msg, UINT message, WPARAM, LPARAM lParam,
       message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == (UINT)PSN_SETACTIVE;
   if (!update && !active) return 0;
   DWORD_PTR layout = 0;
-  if (!readValue(msg, kLayout, &layout)) return 0;
+  if (!uiMsg_ReadValue(msg, kLayout, &layout)) return 0;
   const DWORD mask = layout == 1 ? 1 : layout == 2 ? 2 : 0;
   static const struct {
     INT id;
@@ -593,7 +580,7 @@ INT uiPosterBookletFinishing(MsgInfo* msg, UINT message, WPARAM, LPARAM, const C
   const WORD* changed = uiGetChangedID(msg);
   if (!changed || (changed[0] != kFinishing && changed[0] != kLayout && changed[0] != kPosterDiv)) return 0;
   DWORD_PTR finishing = 0, layout = 0;
-  if (!readValue(msg, kFinishing, &finishing) || !readValue(msg, kLayout, &layout)) return 0;
+  if (!uiMsg_ReadValue(msg, kFinishing, &finishing) || !uiMsg_ReadValue(msg, kLayout, &layout)) return 0;
   HWND radio = GetDlgItem(uiGetDlgHWnd(msg), 1517);
   if (!radio) return 0;
   ShowWindow(radio, layout == 2 ? SW_SHOW : SW_HIDE);

@@ -189,11 +189,6 @@ bool isNotify(UINT message, LPARAM lParam, UINT code) {
 }
 bool isSetActive(UINT message, LPARAM lParam) { return isNotify(message, lParam, (UINT)PSN_SETACTIVE); }
 
-INT callType(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
-  UiCtlFunc type = uiGetCommonFuncPtr(msg);
-  return type ? type(msg, message, wParam, lParam, row, param) : 0;
-}
-
 bool readValue(LPVOID devmode, LPVOID printerData, WORD id, DWORD_PTR* value, WORD* type = nullptr) {
   WORD t = 0;
   DWORD size = 0;
@@ -271,7 +266,7 @@ INT uiPaperOutput(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
     }
     if (!uiGetNowDmData(dialog, row)) return 0;
   }
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 
 // ---- Copies -------------------------------------------------------------------------------
@@ -287,12 +282,12 @@ INT uiDspEditCopies(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, co
   // The row's parameter is shared by every sheet of the process: the limit
   // goes into a copy made for this message.
   auto* table = static_cast<EditInfo**>(param);
-  if (!table || !table[0]) return callType(msg, message, wParam, lParam, row, param);
+  if (!table || !table[0]) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   EditInfo copy = *table[0];
   EditInfo* copyTable[] = {&copy};
   LONG minimum = 0, maximum = 0;
   if (uiGetMinMax(msg, row, &minimum, &maximum) && maximum > 0) copy.dwMaxChars = uiCopiesLimitChars(maximum);
-  return callType(msg, message, wParam, lParam, row, copyTable);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, copyTable);
 }
 
 // ---- Zoom ---------------------------------------------------------------------------------
@@ -431,7 +426,7 @@ INT uiEditZoom(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const C
 }
 
 INT uiZoomTxt(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (!isSetActive(message, lParam) || !row || !row->pDspInfo) return result;
   HWND dialog = uiGetDlgHWnd(msg);
   const WORD id = row->pDspInfo[0].wDdmId;
@@ -473,10 +468,10 @@ INT uiPrintTypeBtn(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, con
   if (message == WM_COMMAND) {
     DWORD_PTR type = 0;
     if (readValue(msg, kPrintType, &type) && type < 5)
-      return callType(msg, message, wParam, lParam, &rows[type], rows[type].lpParam);
-    return callType(msg, message, wParam, lParam, row, rows[0].lpParam);
+      return uiCallCommonFunc(msg, message, wParam, lParam, &rows[type], rows[type].lpParam);
+    return uiCallCommonFunc(msg, message, wParam, lParam, row, rows[0].lpParam);
   }
-  const INT result = callType(msg, message, wParam, lParam, row, rows[0].lpParam);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, rows[0].lpParam);
   HWND dialog = uiGetDlgHWnd(msg);
   const bool changed = message == UI_MSG_UPDATE && uiSearchChangedId(msg, kPrintType);
   // Only an activation by the sheet asks: the page shows its settings again
@@ -888,7 +883,7 @@ INT uiPapUserSelComb(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, c
 
 INT uiPapUadButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                    LPVOID param) {
-  if (message != WM_COMMAND) return callType(msg, message, wParam, lParam, row, param);
+  if (message != WM_COMMAND) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   UserSelWorkArea* area = workArea(msg);
   if (!uiGetUiData(uiGetDlgHWnd(msg)) || !area) return 0;
   DWORD_PTR selection = 0;
@@ -902,12 +897,12 @@ INT uiPapUadButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, con
     std::memcpy(area->szName, entry->szName, n * sizeof(WCHAR));
   }
   setComment(area, entry->pComment);
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 
 INT uiPapUedButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                    LPVOID param) {
-  if (message != WM_COMMAND) return callType(msg, message, wParam, lParam, row, param);
+  if (message != WM_COMMAND) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   UserSelWorkArea* area = workArea(msg);
   HWND dialog = uiGetDlgHWnd(msg);
   if (!area) return 0;
@@ -916,7 +911,7 @@ INT uiPapUedButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, con
   area->pDevmode = GlobalAlloc(GPTR, USERSEL_DEVMODE_SIZE);
   if (!area->pDevmode) return 0;
   area->iListPos = area->dwModified ? 0 : pos;
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   GlobalFree(area->pDevmode);
   area->pDevmode = nullptr;
   return result;

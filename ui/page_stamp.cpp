@@ -103,11 +103,6 @@ INT showMsg(HWND owner, UINT id, UINT flags, LPCWSTR name = nullptr) {
   return answer;
 }
 
-INT callType(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
-  UiCtlFunc type = uiGetCommonFuncPtr(msg);
-  return type ? type(msg, message, wParam, lParam, row, param) : 0;
-}
-
 bool isNotify(UINT message, LPARAM lParam, UINT code) {
   return message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == code;
 }
@@ -487,7 +482,7 @@ INT uiStampIsVerticalFont(LPCWSTR face) { return face && face[0] == u'@' ? 1 : 0
 INT uiStamplist(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                 LPVOID param) {
   HWND dialog = uiGetDlgHWnd(msg);
-  if (!msg || !dialog || !msg->pDevmode) return callType(msg, message, wParam, lParam, row, param);
+  if (!msg || !dialog || !msg->pDevmode) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   StampInfo s{};
   reloadByName(msg, dialog, &s);
   setButtons(msg, dialog, s);
@@ -501,7 +496,7 @@ INT uiStamplist(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const 
     }
     return 0;
   }
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if ((message == WM_COMMAND || message == WM_VKEYTOITEM) && msg->dwCtrRet == 1) {
     reloadByName(msg, dialog, &s);
     setButtons(msg, dialog, s);
@@ -516,9 +511,9 @@ INT newEdit(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const Cont
             bool skipCheck) {
   HWND dialog = uiGetDlgHWnd(msg);
   UiData* ui = dialog ? uiGetUiData(dialog) : nullptr;
-  if (message != WM_COMMAND || !ui) return callType(msg, message, wParam, lParam, row, param);
+  if (message != WM_COMMAND || !ui) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (skipCheck) uiData_SetSkipNULLCheck(ui, 1);
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (ui->pStampName) {
     GlobalFree(ui->pStampName);
     ui->pStampName = nullptr;
@@ -543,7 +538,7 @@ INT uiStampDelete(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
                   LPVOID param) {
   HWND dialog = uiGetDlgHWnd(msg);
   if (message != WM_COMMAND || !dialog || !msg->pDevmode)
-    return callType(msg, message, wParam, lParam, row, param);
+    return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   CdddHandle* cddd = msg->hCddd;
   HANDLE printer = printerOf(dialog, &cddd);
   WCHAR name[QMSTAMP_NAME_CCH] = {};
@@ -578,7 +573,7 @@ void local_FormUnvisible(MsgInfo* msg, HWND dialog) {
 INT uiStpDsp_CommonFormUnvisible(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam,
                                  const ControlTbl* row, LPVOID param) {
   HWND dialog = uiGetDlgHWnd(msg);
-  if (!dialog || !msg->pDevmode) return callType(msg, message, wParam, lParam, row, param);
+  if (!dialog || !msg->pDevmode) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   HWND edit = GetDlgItem(dialog, kFormDirEditCtl);
   if (row && row->iResId == kFormDirEditCtl && edit && IsWindowEnabled(edit) &&
       isNotify(message, lParam, (UINT)PSN_KILLACTIVE)) {
@@ -590,14 +585,14 @@ INT uiStpDsp_CommonFormUnvisible(MsgInfo* msg, UINT message, WPARAM wParam, LPAR
       return 1;
     }
   }
-  const INT result = row && row->dwCtlType ? callType(msg, message, wParam, lParam, row, param) : 0;
+  const INT result = row && row->dwCtlType ? uiCallCommonFunc(msg, message, wParam, lParam, row, param) : 0;
   if (isDisplay(message, lParam)) local_FormUnvisible(msg, dialog);
   return result;
 }
 
 INT uiDspBtnFormReEnt(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                       LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   HWND dialog = uiGetDlgHWnd(msg);
   if (message != WM_COMMAND || !dialog || !msg->pDevmode) return result;
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -635,7 +630,7 @@ INT uiStpDsp_HeaderBtn(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam,
                        LPVOID param) {
   HWND dialog = uiGetDlgHWnd(msg);
   if (message == WM_COMMAND && dialog) uiData_SetSkipNULLCheck(uiGetUiData(dialog), 1);
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 
 // ---- the editors' handlers ----------------------------------------------------------------
@@ -660,7 +655,7 @@ bool focusWentTo(LPARAM lParam, HWND dialog, INT id) {
 INT uiStampString(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                   LPVOID param) {
   if (message == UI_MSG_UPDATE && !isChanged(msg, kText)) return 0;
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   HWND dialog = uiGetDlgHWnd(msg);
   UiData* ui = dialog ? uiGetUiData(dialog) : nullptr;
   if (message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS || msg->dwCtrRet != 1 || !ui ||
@@ -682,7 +677,7 @@ INT uiStampString(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
 
 INT uiStampSetColor(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                     LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (message != WM_COMMAND || !msg || msg->dwCtrRet != 1) return result;
   DWORD choice = 0, colour = 0;
   if (!getNumber(kColourCode, msg->pDevmode, msg->pPrinterData, &choice)) return result;
@@ -702,7 +697,7 @@ INT uiStampDefaultSet(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, 
                       LPVOID param) {
   HWND dialog = uiGetDlgHWnd(msg);
   if (message != WM_COMMAND || !dialog || !msg->pDevmode)
-    return callType(msg, message, wParam, lParam, row, param);
+    return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (row) SetFocus(GetDlgItem(dialog, row->iResId));
   const bool bitmap = isBitmapEditor(msg->iDlgNo);
   StampInfo keep{};
@@ -774,7 +769,7 @@ INT uiStampOKRegister(MsgInfo* msg, HWND dialog, INT dlgNo) {
 INT uiStampOK(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
   HWND dialog = uiGetDlgHWnd(msg);
   if (message != UI_MSG_CHECK || !dialog || !msg->pDevmode)
-    return callType(msg, message, wParam, lParam, row, param);
+    return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   return uiStampOKRegister(msg, dialog, msg->iDlgNo);
 }
 
@@ -851,7 +846,7 @@ INT uiBitmapDisplayInit(MsgInfo* msg, UINT message, WPARAM, LPARAM, const Contro
 INT uiStampFontName(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                     LPVOID param) {
   if (message == UI_MSG_UPDATE && !isChanged(msg, 305)) return 0;
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (message != WM_COMMAND || !msg || msg->dwCtrRet != 1 || !msg->pDevmode) return result;
   WORD* ids = nullptr;
   DWORD count = 0;
@@ -867,7 +862,7 @@ INT uiStampSetFreeColor(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam
                         LPVOID param) {
   HWND dialog = uiGetDlgHWnd(msg);
   if (message != WM_COMMAND || !dialog || !msg->pDevmode)
-    return callType(msg, message, wParam, lParam, row, param);
+    return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   DWORD free = 0;
   getNumber(kFreeColour, msg->pDevmode, msg->pPrinterData, &free);
   COLORREF custom[16];
@@ -890,7 +885,7 @@ INT uiStampSetFreeColor(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam
 
 INT uiDspStampPosButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                         LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   HWND dialog = uiGetDlgHWnd(msg);
   WORD action = 0;
   if (!dialog || !row || !isDisplay(message, lParam) || !uiGetEnable(msg) ||
@@ -905,7 +900,7 @@ INT uiDspStampPosButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam
 
 INT uiBitmapOpenFile(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                      LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   HWND dialog = uiGetDlgHWnd(msg);
   if (message != WM_COMMAND || LOWORD(wParam) != 1475 || !dialog) return result;
   std::u16string filter = loadString(421);
@@ -947,7 +942,7 @@ INT uiBitmapString(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, con
       UpdateWindow(preview);
     }
   }
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (!killFocus || !dialog || msg->dwCtrRet != 1 || focusWentTo(lParam, dialog, kBitmapDefaultBtn))
     return result;
   WCHAR path[QMSTAMP_FILE_CCH] = {};

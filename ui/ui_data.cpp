@@ -4,6 +4,7 @@
 
 #include "devmode/devmode.h"
 #include "selitem/selitem.h"
+#include "settings/ddm_access.h"
 #include "settings/ddm_layout.h"
 #include "startup/startup.h"
 
@@ -600,6 +601,31 @@ INT uiSetUpDateMsgInfo(MsgInfo* msg, DWORD flag, WORD* list, const ControlTbl* r
 
 const ControlTbl* uiGetUpDateIdTblPtr(const MsgInfo* msg) { return msg ? msg->pUpdateRow : nullptr; }
 UiCtlFunc uiGetCommonFuncPtr(const MsgInfo* msg) { return msg ? msg->pfnCommon : nullptr; }
+
+INT uiCallCommonFunc(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                     LPVOID param) {
+  UiCtlFunc type = uiGetCommonFuncPtr(msg);
+  return type ? type(msg, message, wParam, lParam, row, param) : 0;
+}
+
+bool uiMsg_ReadValue(const MsgInfo* msg, WORD id, DWORD_PTR* value) {
+  WORD type = 0;
+  DWORD size = 0;
+  DWORD_PTR v = 0;
+  if (!msg || !msg->pDevmode || ddm_GetValue(id, msg->pDevmode, msg->pPrinterData, &type, &size, &v) != 0)
+    return false;
+  *value = v;
+  return true;
+}
+
+bool uiMsg_WriteValue(const MsgInfo* msg, WORD id, DWORD value) {
+  WORD type = 0;
+  DWORD size = 0;
+  DWORD_PTR old = 0;
+  if (!msg || !msg->pDevmode || ddm_GetValue(id, msg->pDevmode, msg->pPrinterData, &type, &size, &old) != 0)
+    return false;
+  return ddm_SetValue(id, msg->pDevmode, msg->pPrinterData, type, size, &value) == 0;
+}
 DWORD uiGetDialogButtonKind(const MsgInfo* msg) { return msg ? msg->dwButtonKind : 0; }
 
 INT uiSetDialogButtonKind(MsgInfo* msg, DWORD kind) {

@@ -421,6 +421,16 @@ INT uiSearchChangedId(const MsgInfo* msg, WORD settingId);
 INT uiSetUpDateMsgInfo(MsgInfo* msg, DWORD flag, WORD* list, const ControlTbl* row);
 const ControlTbl* uiGetUpDateIdTblPtr(const MsgInfo* msg);
 UiCtlFunc uiGetCommonFuncPtr(const MsgInfo* msg);
+// Hands the message on to the row's own control type (a custom handler's
+// usual last step); 0 when the message has none.
+INT uiCallCommonFunc(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                     LPVOID param);
+// A setting of the message's working settings, read as stored; false when
+// there are none or the setting cannot be read.
+bool uiMsg_ReadValue(const MsgInfo* msg, WORD id, DWORD_PTR* value);
+// Writes a number into a setting of the working settings under its stored
+// type; false when there are none or the store refuses it.
+bool uiMsg_WriteValue(const MsgInfo* msg, WORD id, DWORD value);
 DWORD uiGetDialogButtonKind(const MsgInfo* msg);
 INT uiSetDialogButtonKind(MsgInfo* msg, DWORD kind);
 CdddHandle* uiGetFileInfo(const MsgInfo* msg);

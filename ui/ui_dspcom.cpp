@@ -144,11 +144,6 @@ bool isActivation(UINT message, LPARAM lParam) {
                                       reinterpret_cast<const NMHDR*>(lParam)->code == (UINT)PSN_SETACTIVE);
 }
 
-INT callType(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
-  UiCtlFunc type = uiGetCommonFuncPtr(msg);
-  return type ? type(msg, message, wParam, lParam, row, param) : 0;
-}
-
 // A limit of the item's value type, converted between stored and shown form.
 LONG shownLimit(WORD settingId, WORD type, LONG stored) {
   switch (type) {
@@ -239,7 +234,7 @@ INT uiMMInchLimitTxtCtr(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam
       GlobalFree(range);
     }
   }
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 
 INT uiMmInchUpdateUnitTxt(HWND dialog, INT unit, const INT* resIds) {
@@ -258,7 +253,7 @@ INT uiMmInchUnitTxtCtr(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam,
     const INT ids[] = {row->iResId, 0};
     uiMmInchUpdateUnitTxt(dialog, uiData_GetDspUnit(uiData), ids);
   }
-  return callType(msg, message, wParam, lParam, row, param);
+  return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
 }
 
 INT local_SetUnitRadio(HWND dialog, INT unit, INT firstResId, INT lastResId) {
@@ -268,7 +263,7 @@ INT local_SetUnitRadio(HWND dialog, INT unit, INT firstResId, INT lastResId) {
 
 INT uiMmInchUnitRadioCtr(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                          LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   HWND dialog = uiGetDlgHWnd(msg);
   UiData* uiData = uiGetUiData(dialog);
   const auto* radio = static_cast<const RadioTbl*>(param);
@@ -302,7 +297,7 @@ INT uiSelectinfoReMake(HWND dialog, INT dlgNo, WORD settingId) {
 }
 
 INT uiEWSBtn(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
-  const INT result = callType(msg, message, wParam, lParam, row, param);
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   if (message != WM_COMMAND) return result;
   return uiDvqDsp_DispEWSWindow(msg) ? 0 : 1;
 }
