@@ -291,6 +291,21 @@ bool isNotify(UINT message, LPARAM lParam, INT code) {
   return message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == (UINT)code;
 }
 
+// A name or comment edit kept within its byte limit: the limit is set when
+// the page shows, and a change that goes past it (double-byte characters
+// count twice) is undone. True when the message was one of these two.
+bool keepWithinBytes(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, INT id, INT limit, INT chars) {
+  HWND edit = GetDlgItem(dialog, id);
+  if (isNotify(message, lParam, PSN_SETACTIVE)) {
+    SendMessageW(edit, EM_LIMITTEXT, (WPARAM)limit, 0);
+    return true;
+  }
+  if (!isCommand(message, wParam, id, EN_CHANGE)) return false;
+  if (uiCom_GetStringLength(itemText(dialog, id, chars).c_str()) > limit) SendMessageW(edit, EM_UNDO, 0, 0);
+  SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+  return true;
+}
+
 }  // namespace
 
 const ControlTbl UiIdTblUad[UI_UAD_ROWS] = {
@@ -378,16 +393,7 @@ INT uiUadCommentEdit(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, c
     SetWindowTextW(edit, area->szComment);
     return 0;
   }
-  if (isNotify(message, lParam, PSN_SETACTIVE)) {
-    SendMessageW(edit, EM_LIMITTEXT, kCommentBytes, 0);
-    return 0;
-  }
-  if (isCommand(message, wParam, kCommentEdit, EN_CHANGE)) {
-    if (uiCom_GetStringLength(itemText(dialog, kCommentEdit, 1024).c_str()) > kCommentBytes)
-      SendMessageW(edit, EM_UNDO, 0, 0);
-    SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
-    return 0;
-  }
+  if (keepWithinBytes(dialog, message, wParam, lParam, kCommentEdit, kCommentBytes, 1024)) return 0;
   const bool kill = isCommand(message, wParam, kCommentEdit, EN_KILLFOCUS);
   if ((!kill && message != UI_MSG_CHECK) || focusOnCancel(dialog)) return 0;
   std::u16string text = itemText(dialog, kCommentEdit, 1024);
@@ -678,16 +684,7 @@ INT uiUedNameEdit(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
   HWND dialog = msg ? msg->hWnd : nullptr;
   if (!dialog) return 0;
   HWND edit = GetDlgItem(dialog, UI_UED_NAME_EDIT);
-  if (isNotify(message, lParam, PSN_SETACTIVE)) {
-    SendMessageW(edit, EM_LIMITTEXT, kNameBytes, 0);
-    return 0;
-  }
-  if (isCommand(message, wParam, UI_UED_NAME_EDIT, EN_CHANGE)) {
-    if (uiCom_GetStringLength(itemText(dialog, UI_UED_NAME_EDIT, 255).c_str()) > kNameBytes)
-      SendMessageW(edit, EM_UNDO, 0, 0);
-    SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
-    return 0;
-  }
+  if (keepWithinBytes(dialog, message, wParam, lParam, UI_UED_NAME_EDIT, kNameBytes, 255)) return 0;
   const bool kill = isCommand(message, wParam, UI_UED_NAME_EDIT, EN_KILLFOCUS);
   if ((!kill && message != UI_MSG_CHECK) || focusOnCancel(dialog)) return 0;
   const INT line = selected(dialog);
@@ -722,16 +719,7 @@ INT uiUedCommentEdit(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, c
   HWND dialog = msg ? msg->hWnd : nullptr;
   if (!dialog) return 0;
   HWND edit = GetDlgItem(dialog, UI_UED_COMMENT_EDIT);
-  if (isNotify(message, lParam, PSN_SETACTIVE)) {
-    SendMessageW(edit, EM_LIMITTEXT, kCommentBytes, 0);
-    return 0;
-  }
-  if (isCommand(message, wParam, UI_UED_COMMENT_EDIT, EN_CHANGE)) {
-    if (uiCom_GetStringLength(itemText(dialog, UI_UED_COMMENT_EDIT, 1024).c_str()) > kCommentBytes)
-      SendMessageW(edit, EM_UNDO, 0, 0);
-    SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
-    return 0;
-  }
+  if (keepWithinBytes(dialog, message, wParam, lParam, UI_UED_COMMENT_EDIT, kCommentBytes, 1024)) return 0;
   const bool kill = isCommand(message, wParam, UI_UED_COMMENT_EDIT, EN_KILLFOCUS);
   if ((!kill && message != UI_MSG_CHECK) || focusOnCancel(dialog)) return 0;
   UedAllListStruct* item = nullptr;
