@@ -9,7 +9,6 @@
 #include "selitem/selitem.h"
 #include "settings/ddm_access.h"
 #include "ui_ctltbl.h"
-#include "ui_standins.h"
 #include "ui_update.h"
 
 const LbCbParam LbCbNormal = {UI_LBCB_MODE_NORMAL, 0, 0, 0, nullptr, {nullptr}};

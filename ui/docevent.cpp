@@ -26,7 +26,6 @@
 #include "settings/setting_ids.h"
 #include "startup/startup.h"
 #include "tallisk.h"
-#include "ui_standins.h"
 #include "upgrade/printer_block.h"
 #include "upgrade/upgrade.h"
 #include "util/ordered_sprintf.h"

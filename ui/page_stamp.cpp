@@ -18,7 +18,7 @@
 #include "ui_data.h"
 #include "ui_dspcom.h"
 #include "ui_engine.h"
-#include "ui_standins.h"
+#include "ui_stamppv.h"
 #include "ui_tabdef.h"
 #include "ui_text.h"
 #include "ui_update.h"
