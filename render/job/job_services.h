@@ -5,6 +5,7 @@
 // place of the PDEV and answers 0 for success and -1 for failure unless
 // noted.
 #pragma once
+#include "compress32.h"
 #include "image_geom.h"
 #include "image_module.h"
 #include "job/job_state.h"
@@ -19,7 +20,7 @@ INT ColorConv_CreateParam(ColorConvParam** param, LPVOID devmode, HMODULE resour
 INT ColorConv_DisposeParam(ColorConvParam** param);
 INT ColorJudge_InitColorJudgeInfo(ColorJudgeInfo** info);
 INT ColorJudge_DisposeColorJudgeInfo(ColorJudgeInfo** info);
-void Compress_FreeCompress32(void* handle);
+// Compress_FreeCompress32 is compress32.h's.
 // Device-font alias set used by the font substitution scoring.
 INT common_set_Fontset(INT set);
 

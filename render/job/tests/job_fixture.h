@@ -20,9 +20,6 @@
 #include "settings/testsupport/settings_records.h"
 #include "xl_writer.h"
 
-std::vector<std::string>& jobStandins_Log();
-void jobStandins_FailNext(const char* name);
-
 namespace jobtest {
 
 using Preset = std::vector<std::pair<WORD, DWORD>>;
@@ -108,12 +105,10 @@ class JobTest : public dddqtest::ModelTest {
     plat_SetVersion(5, 1, 2600, 2);
     ddd_ = openColour();
     registerDocumentLibrary();
-    jobStandins_Log().clear();
   }
   void TearDown() override {
     for (size_t i = 0; i < papers_.size(); ++i) ddd_Free(&papers_[i], kinds_[i]);
     papers_.clear();
-    jobStandins_Log().clear();
     ModelTest::TearDown();
   }
 
