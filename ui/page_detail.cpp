@@ -24,7 +24,7 @@ namespace {
 
 constexpr WORD kDmScale = 0xB, kEmptyEntry = 0x9029, kHiddenEntry = 0x73E, kColourDepth = 0x1BB;
 constexpr INT kValueCombo = 3303, kValueTitle = 3304, kZoomTitle = 3305, kMonitorNote = 3302,
-              kValueNote = 3309, kReportCheck = 3292, kVersionButton = 3312;
+              kValueNote = 3309, kReportCheck = 3292, kVersionButton = 3312, kZoomUpDown = 1760;
 constexpr UINT kMsgMail = 739, kMsgMailIs = 742, kMsgMailEnd = 740, kMsgRange = 700, kCaption = 265,
                kNoPosition = 392;
 constexpr WORD kHidden = 6, kDisabled = 1, kFree = 0;
@@ -70,19 +70,38 @@ void applyToControl(HWND dialog, INT id, WORD action) {
 
 // ---- Configuration list and value combo ---------------------------------------------
 
+namespace {
+
+// What the zoom controls show for the line selected in list `row`: hidden
+// unless it is the zoom switch; then disabled while the switch is off or
+// the user may not change settings.
+WORD zoomActionOfList(MsgInfo* msg, const ControlTbl* row) {
+  if (!row || uiTab_GetNowFuncID(msg->hWnd, row) != DTL_APP_ZOOM_ON) return kHidden;
+  DWORD on = 0;
+  readNumber(msg, DTL_APP_ZOOM_ON, &on);
+  return on && msg->dwPermission ? kFree : kDisabled;
+}
+
+// The zoom edit and its spin follow dmScale's function-level action; a
+// model without a record for dmScale has none, and the list's choice is
+// applied to them directly.
+void applyZoomAction(MsgInfo* msg, WORD listAction) {
+  WORD action = listAction;
+  uiTabGetFuncConstAction(msg->hWnd, kDmScale, &action, nullptr);
+  uiUpdateDisplayByConstActionForEdit(msg->hWnd, DTL_ZOOM_EDIT, action);
+  applyToControl(msg->hWnd, kZoomUpDown, action);
+}
+
+}  // namespace
+
 INT local_DspChangeByConfigListSelectFunc(MsgInfo* msg, const ControlTbl* row) {
   if (!msg || !row) return 0;
   const WORD selected = uiTab_GetNowFuncID(msg->hWnd, row);
-  WORD action = kHidden;
-  if (selected == DTL_APP_ZOOM_ON) {
-    DWORD on = 0;
-    readNumber(msg, DTL_APP_ZOOM_ON, &on);
-    action = on ? kFree : kDisabled;
-    if (!msg->dwPermission) action = kDisabled;
-  }
+  const WORD action = zoomActionOfList(msg, row);
   uiTabSetFuncConstAction(msg->hWnd, kDmScale, action);
   applyToControl(msg->hWnd, kZoomTitle, action);
   applyToControl(msg->hWnd, DTL_ZOOM_FOCUS, action);
+  applyZoomAction(msg, action);
   if (HWND note = GetDlgItem(msg->hWnd, kMonitorNote))
     ShowWindow(note, selected == DTL_DOC_MONITOR ? SW_SHOW : SW_HIDE);
   if (HWND note = GetDlgItem(msg->hWnd, kValueNote))
@@ -221,7 +240,13 @@ INT uiDspDtl_AppZoomEdit(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lPara
   if (notifyCode(message, lParam) == (UINT)PSN_KILLACTIVE && edit && GetFocus() == edit &&
       !local_IsChangeedAppZoomEdit(msg, row) && uiGetMinMax(msg, row, &minimum, &maximum) &&
       readNumber(msg, kDmScale, &stored) && ((LONG)stored < minimum || (LONG)stored > maximum)) {
+    // The page is refused already: the edit's own focus-loss check must not
+    // answer the move with a second refusal that takes the focus back.
+    auto* kept = static_cast<EditKeepData*>(uiTabGetCtlKeepDataX(0, msg->hWnd, row->iResId, msg->hWnd));
+    const DWORD busy = kept ? kept->dwBusy : 0;
+    if (kept) kept->dwBusy = 1;
     SetFocus(GetDlgItem(msg->hWnd, DTL_ZOOM_FOCUS));
+    if (kept) kept->dwBusy = busy;
     return 1;
   }
   if (message == WM_COMMAND && LOWORD(wParam) == DTL_ZOOM_EDIT && HIWORD(wParam) == EN_KILLFOCUS) {
@@ -245,10 +270,9 @@ INT uiDspDtl_AppZoomEdit(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lPara
   }
   INT result = chain(msg, message, wParam, lParam, row, param);
   if (isShow(message, lParam)) {
-    // The list's choice decides whether the zoom can be typed.
-    WORD action = 0;
-    if (uiTabGetFuncConstAction(msg->hWnd, kDmScale, &action, nullptr))
-      uiUpdateDisplayByConstActionForEdit(msg->hWnd, DTL_ZOOM_EDIT, action);
+    // The list's choice decides whether the zoom can be typed, whichever
+    // row is shown first.
+    applyZoomAction(msg, zoomActionOfList(msg, uiSameIdTbl(msg->hWnd, 13, DTL_CONFIG_LIST)));
   }
   return result;
 }
@@ -309,7 +333,8 @@ const DspInfo kFontName[] = {{0x180, 3}};
 const DspInfo kFontSize[] = {{0x181, 3}};
 const INT kFontRadioIds[] = {1035, 1036, 1037};
 const RadioTbl kFontRadios{3, kFontRadioIds};
-EditNum gSizeNum{1, 1};
+// Tenths of a point, shown with one decimal place; no unit conversion.
+EditNum gSizeNum{1, 0};
 EditInfo gSizeEdit{UI_EDIT_NUMERIC | UI_EDIT_UNSIGNED | UI_EDIT_DECIMAL, 4, nullptr, &gSizeNum,
                    UI_EDITCHK_KILLACTIVE | UI_EDITCHK_KILLFOCUS | UI_EDITCHK_OK};
 const LbCbParam kSizeCombo{UI_LBCB_MODE_NORMAL, 0, 0, UI_LBCB_EDIT, &gSizeEdit, {nullptr}};
