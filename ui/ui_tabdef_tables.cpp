@@ -2,6 +2,7 @@
 
 #include "dlg_cover.h"
 #include "dlg_fontsubst.h"
+#include "dlg_header.h"
 #include "dlg_margin.h"
 #include "dlg_printtype.h"
 #include "dlg_small.h"
@@ -65,7 +66,7 @@ ControlInfo gInfo21{UiIdTblCoverSheet, 6, 91030, nullptr, nullptr, 0};
 ControlInfo gInfo22{UiIdTblSecurityPrint, UI_SECURITY_ROWS, 90080, nullptr, nullptr, 0};
 ControlInfo gInfo23{UiIdTblFntSbst, 5, 4150, nullptr, nullptr, 0};
 ControlInfo gInfo24{UiIdTblUsrDfnPpr, UI_USRDFN_ROWS, 4270, nullptr, kDimOut24, 0};
-ControlInfo gInfo25{nullptr, 0, 9260, nullptr, kDimOut25, 0};
+ControlInfo gInfo25{UiIdTblHeaderPrint, UI_HEADER_ROWS, 9260, nullptr, kDimOut25, 0};
 ControlInfo gInfo26{UiIdTblClrBlnc, UI_CLRBLNC_ROWS, 8888, nullptr, nullptr, 0};
 ControlInfo gInfo27{UiIdTblProfile, UI_PROFILE_ROWS, 8888, nullptr, kDimOut27, 0};
 ControlInfo gInfo28{nullptr, 0, 9060, nullptr, kDimOut28, 0};
@@ -209,9 +210,6 @@ INT_PTR CALLBACK uiDlgOption(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgDetail(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 13, UI_WND_ROOT);
-}
-INT_PTR CALLBACK uiDlgHeaderPrint(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 25, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgFullScalePrinting(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 28, UI_WND_CHILDTAB);
