@@ -214,29 +214,33 @@ INT uiOptBtnGetInfoByDVQ(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lPara
       !info)
     return result;
   if (info->pAddress) storeItem(msg, *info->pAddress);
+  // The large-capacity option decides whether a tray-module count is taken,
+  // whichever list brings the count.
   DWORD_PTR largeOption = 0;
-  bool sawLarge = false;
+  for (WORD i = 0; i < info->wFirstNum; ++i)
+    if (info->pFirst[i].wDdmId == OPT_LARGE_OPTION) largeOption = info->pFirst[i].value;
+  auto takeTrayModules = [&](DvqItemInfo& item) {
+    if (item.wDdmId != OPT_TRAY_MODULES) return true;
+    if (largeOption == 0) return false;
+    item.value = trayModuleCount(msg, item.value);
+    return true;
+  };
   for (WORD i = 0; i < info->wFirstNum; ++i) {
-    DvqItemInfo& item = info->pFirst[i];
-    if (!item.wDdmId) continue;
-    if (item.wDdmId == OPT_LARGE_OPTION) {
-      largeOption = item.value;
-      sawLarge = true;
-    }
+    DvqItemInfo item = info->pFirst[i];
+    if (!item.wDdmId || !takeTrayModules(item)) continue;
     DmData dm{item.wDdmId, item.wType, item.dwSize, 0};
     uiTabDmDataRenewalData(msg, &dm);
     WORD* changed = nullptr;
     if (uiSetRightData(msg, nullptr, &dm, nullptr, &item.value, &changed) == 1 && changed)
       GlobalFree(changed);
   }
-  for (WORD i = 0; i < info->wSecondNum; ++i) storeItem(msg, info->pSecond[i]);
+  for (WORD i = 0; i < info->wSecondNum; ++i) {
+    DvqItemInfo item = info->pSecond[i];
+    if (takeTrayModules(item)) storeItem(msg, item);
+  }
   for (WORD i = 0; i < info->wTrayNum; ++i) {
     DvqItemInfo item = info->pTray[i];
-    if (item.wDdmId == OPT_TRAY_MODULES) {
-      if (!sawLarge || largeOption == 0) continue;
-      item.value = trayModuleCount(msg, item.value);
-    }
-    storeItem(msg, item);
+    if (takeTrayModules(item)) storeItem(msg, item);
   }
   if (info->pAddress && info->pAddress->wType == 6 && info->pAddress->value)
     SetDlgItemTextW(dialog, OPT_ADDRESS_EDIT, reinterpret_cast<LPCWSTR>(info->pAddress->value));
