@@ -248,7 +248,8 @@ INT uiDspHdr_HeaderListCustomDisp(MsgInfo* msg, const ControlTbl* row, const LbC
     INT item = -1;
     WORD action = 0;
     // An item the model does not offer has no line.
-    if (!uiLbCbGetPosComData(msg, row, pos, &data, &info, &item, &action) || action == 1 || action == 6)
+    if (!uiLbCbGetPosComData(msg, row, pos, &data, &info, &item, &action) || !info || action == 1 ||
+        action == 6)
       continue;
     std::u16string line;
     if (LPCWSTR name = uiGetPosFuncName(dialog, row, pos)) line = name;

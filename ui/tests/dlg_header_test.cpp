@@ -109,7 +109,7 @@ class HeaderDialog : public uitest::SheetTest {
     ASSERT_NE(row, nullptr);
     gPageRows[0] = *row;
     list_ = {&gPage, uiWndInfoByDlgNo[UI_DLG_HEADER]};
-    useColourModel(headerModel(), list_.data(), (DWORD)list_.size());
+    useColourModel(model(), list_.data(), (DWORD)list_.size());
     uiData_SetAllConstCheckDone(&ui_, 1);
     ui_.wSheetKind = UI_SHEETWORD_DOCUMENT;
     // The installed fonts the Stamp page offers.
@@ -133,6 +133,7 @@ class HeaderDialog : public uitest::SheetTest {
     plat_SetAdministrator(FALSE);
     SheetTest::TearDown();
   }
+  virtual dddqtest::Edits model() { return headerModel(); }
   // The test page (the Stamp page's template) under a frame whose top-level
   // window belongs to `opener` (null: an ordinary window of the test).
   HWND openPage(HWND top = nullptr) {
@@ -441,6 +442,64 @@ TEST_F(HeaderDialog, WithoutPermissionOnlyTheDialogButtonsStayEnabled) {
     for (int id : {IDC_HDR_LIST, 1396, 1609, 1610, 1611, 1612, 1613}) EXPECT_FALSE(enabled(d, id)) << id;
     for (int id : {1092, 1091, 1341}) EXPECT_TRUE(enabled(d, id)) << id;
     EXPECT_TRUE(plat_WriteWindowPicture(d, png.c_str()));
+    ASSERT_TRUE(plat_Click(GetDlgItem(d, 1091)));
+  });
+  notify(page_, PSN_RESET);
+}
+
+// The page number hidden and the time's position fixed by rules of the
+// model; and a model that describes no item at all.
+class HeaderDialogHiddenItem : public HeaderDialog {
+ protected:
+  dddqtest::Edits model() override {
+    dddqtest::Edits edits = headerModel();
+    edits.push_back(
+        {"\nconstraints:\n",
+         "\nconstraints:\n  - key: no_page_number\n    item: {setting: hdr_page}\n    action: 6\n"
+         "    message: \"No page numbers.\"\n    conditions: [{setting: opt_hard_disk, value: 1}]\n"
+         "  - key: fixed_time_position\n    item: {setting: hdr_time_pos}\n    action: 1\n"
+         "    message: \"The time stays in place.\"\n"
+         "    conditions: [{setting: opt_hard_disk, value: 1}]\n"});
+    return edits;
+  }
+};
+class HeaderDialogNoItems : public HeaderDialog {
+ protected:
+  dddqtest::Edits model() override { return {}; }
+};
+
+TEST_F(HeaderDialogHiddenItem, AHiddenItemHasNoLineAndTheControlsFollowTheLines) {
+  openPage();
+  withDialog([&](HWND d) {
+    HWND list = GetDlgItem(d, IDC_HDR_LIST);
+    const std::vector<std::u16string> shown = lines(list);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[3], u"Date\tOff\t");
+    // The fourth line is the date: its check stores the date's flag.
+    ASSERT_TRUE(plat_SelectLine(list, 3, 0));
+    ASSERT_TRUE(plat_Click(GetDlgItem(d, IDC_HDR_PRINT)));
+    EXPECT_EQ(lines(list)[3], u"Date\tOn\tBottom right");
+    // The time's position is fixed: its radios and the group's texts are
+    // disabled while the time is shown, and enabled again for the date.
+    const int positionControls[] = {1603, 1608, 1609, 1610, 1611, 1612, 1613};
+    ASSERT_TRUE(plat_SelectLine(list, 4, 0));
+    for (int id : positionControls) EXPECT_FALSE(enabled(d, id)) << id;
+    EXPECT_TRUE(enabled(d, IDC_HDR_PRINT));
+    ASSERT_TRUE(plat_SelectLine(list, 3, 0));
+    for (int id : positionControls) EXPECT_TRUE(enabled(d, id)) << id;
+    ASSERT_TRUE(plat_Click(GetDlgItem(d, 1092)));
+  });
+  EXPECT_EQ(work(0x514), 1u);
+  EXPECT_EQ(work(0x513), 0u);
+  notify(page_, PSN_RESET);
+}
+
+TEST_F(HeaderDialogNoItems, AModelWithoutHeaderItemsShowsTheNothingLine) {
+  openPage();
+  WCHAR nothing[128] = {};
+  ASSERT_GT(LoadStringW(resource_get_hInstance(), IDS_LBCB_NOTHING, nothing, 128), 0);
+  withDialog([&](HWND d) {
+    EXPECT_EQ(lines(GetDlgItem(d, IDC_HDR_LIST)), std::vector<std::u16string>{nothing});
     ASSERT_TRUE(plat_Click(GetDlgItem(d, 1091)));
   });
   notify(page_, PSN_RESET);
