@@ -64,6 +64,14 @@ LPWSTR storedForm(const EditInfo* info, LPCWSTR text) {
   return uiEncodeOrDecodeData(1, text, &encoded) ? encoded : nullptr;
 }
 
+// Asks for a display update with the settings a store changed. A text edit
+// with the unit flag stores twice for one keystroke (the change, then the
+// whole check): the list of the first store gives way to the later one.
+void requestUpdate(MsgInfo* msg, WORD* changed, const ControlTbl* row) {
+  if (msg->pChangedId && msg->pChangedId != changed) GlobalFree(msg->pChangedId);
+  uiSetUpDateMsgInfo(msg, 1, changed, row);
+}
+
 void replaceText(LPWSTR* slot, LPWSTR text) {
   if (*slot) GlobalFree(*slot);
   *slot = text;
@@ -443,7 +451,7 @@ namespace {
 INT refuse(MsgInfo* msg, const ControlTbl* row, EditInfo* info, HWND edit) {
   SetFocus(edit);
   uiEditSetNowDataToControl(msg, row, info);
-  uiSetUpDateMsgInfo(msg, 1, nullptr, row);
+  requestUpdate(msg, nullptr, row);
   return 2;
 }
 }  // namespace
@@ -509,7 +517,7 @@ INT uiEditKillChange(MsgInfo* msg, UINT, const ControlTbl* row, EditInfo* info, 
       uiSetRightData(msg, nullptr, dm, nullptr, stored ? (LPVOID)&stored : (LPVOID)&number, &changed);
   if (stored) GlobalFree(stored);
   if (result == 1) {
-    uiSetUpDateMsgInfo(msg, 1, changed, row);
+    requestUpdate(msg, changed, row);
   } else {
     uiEditSetNowDataToControl(msg, row, info);
     if (result == 2) SetFocus(edit);
@@ -573,7 +581,7 @@ INT uiEditEnChange(MsgInfo* msg, const ControlTbl* row, EditInfo* info) {
   const INT result = uiSetRightData(msg, nullptr, dm, nullptr, &stored, &changed);
   GlobalFree(stored);
   if (result == 1) {
-    uiSetUpDateMsgInfo(msg, 1, changed, row);
+    requestUpdate(msg, changed, row);
     replaceText(&kept->pShown, copyText(typed.c_str()));
   }
   if ((info->dwFlags & UI_EDIT_MMINCH) && GetFocus() == edit && !gKillFromChange) {

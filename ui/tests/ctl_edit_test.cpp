@@ -101,6 +101,8 @@ class EditTest : public uitest::ControlPageTest {
     ControlPageTest::SetUp();
     usePage(kModel, kRows, sizeof kRows / sizeof kRows[0]);
     gSize.dwFlags = UI_EDIT_NUMERIC | UI_EDIT_UNSIGNED | UI_EDIT_DECIMAL | UI_EDIT_SNAP5;
+    gPassInfo.dwFlags = UI_EDIT_TEXT | UI_EDIT_EMPTYOK | UI_EDIT_PASSWORD;
+    gUserInfo.dwFlags = UI_EDIT_TEXT | UI_EDIT_EMPTYOK;
     gCancelResult = -1;
   }
   HWND show() {
@@ -318,6 +320,27 @@ TEST_F(EditTest, AnOverlongTextIsRolledBackWhileTyped) {
   ASSERT_TRUE(plat_Type(user_, digits + u"8", TRUE));  // the item holds 24 bytes
   EXPECT_EQ(text(user_), digits);
   EXPECT_EQ(workText(page_, kUser), digits);
+  notify(page_, PSN_RESET);
+}
+
+// A text edit with the unit flag runs the whole check after every stored
+// keystroke: each keystroke asks for one display update, and the lists of
+// changed settings of both stores are released (the fixture counts the
+// blocks left behind), also when the check refuses the text.
+TEST_F(EditTest, ATextEditWithTheUnitFlagChecksEveryKeystrokeWithoutLeaking) {
+  gPassInfo.dwFlags |= UI_EDIT_MMINCH;
+  rec_.setText(kUser, u"5");
+  show();
+  typeAndLeave(pass_, u"pw12", other_);
+  EXPECT_EQ(workText(page_, kPass), encoded(u"pw12"));
+  EXPECT_EQ(text(pass_), u"pw12");
+  // The user id refuses letters: with the flag each refused keystroke
+  // brings the last accepted text back.
+  gUserInfo.dwFlags |= UI_EDIT_MMINCH;
+  plat_PushMessageBoxAnswer(IDOK);
+  ASSERT_TRUE(plat_Type(user_, u"12a", TRUE));
+  EXPECT_EQ(boxes(), 1u);
+  EXPECT_EQ(workText(page_, kUser), u"12");
   notify(page_, PSN_RESET);
 }
 
