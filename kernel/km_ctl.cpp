@@ -187,6 +187,9 @@ INT pdl_ctrl_changeSpool_forFormRegister(PDEV* pdev) {
   return rc(xl_ic_changeSpool_forFormRegister(w(pdev)));
 }
 INT pdl_ctrl_stopSpool_forFormRegister(PDEV* pdev) { return rc(xl_ic_stopSpool_forFormRegister(w(pdev))); }
+INT pdl_ctrl_spool_write(PDEV* pdev, DWORD count, const void* bytes) {
+  return rc(xl_ic_spool_write(w(pdev), bytes, count));
+}
 INT pdl_ctrl_SetSheetPaper(PDEV*, LPVOID) { return 0; }
 INT pdl_ctrl_GetAddressInfo(PDEV*, LPVOID) { return 0; }
 

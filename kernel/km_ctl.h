@@ -40,6 +40,9 @@ INT pdl_ctrl_openPrinter(PDEV* pdev);
 INT pdl_ctrl_closePrinter(PDEV* pdev, BOOL success);
 INT pdl_ctrl_changeSpool_forFormRegister(PDEV* pdev);
 INT pdl_ctrl_stopSpool_forFormRegister(PDEV* pdev);
+// Bytes the printer takes as they stand (the fax send sheet's commands):
+// command 159, cut into pieces of at most 16384 bytes.
+INT pdl_ctrl_spool_write(PDEV* pdev, DWORD count, const void* bytes);
 // No fax cover-sheet paper or address list in kernel mode: 0, nothing touched.
 INT pdl_ctrl_SetSheetPaper(PDEV* pdev, LPVOID paper);
 INT pdl_ctrl_GetAddressInfo(PDEV* pdev, LPVOID buffer);

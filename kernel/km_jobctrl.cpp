@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "job/crop_marks.h"
+#include "job/fax_ctrl.h"
 #include "job/job_services.h"
 #include "job/job_settings.h"
 #include "job/job_startend.h"
@@ -24,7 +26,6 @@ namespace {
 constexpr WORD kSettingFormRegister = 339;
 constexpr WORD kSettingFormName = 340;
 constexpr DWORD kFuncFormOverlay = 0x1010902;
-constexpr WORD kFaxAddressRecordSize = 2166;
 constexpr WORD kStoreKeep = PAGESTORE_IN_USE | PAGESTORE_STORING;
 
 bool formRegistration(JobState* job) {
@@ -193,6 +194,14 @@ INT jobOutput_output_aStoredPage_withOtherPageColor(JobState* job, WORD page, DW
   }
   return pdl_ctrl_output_aStoredPage_withOtherPageColor(pdev, page, (INT)flags, placement ? m : nullptr,
                                                         (WORD)otherPage, (INT)jobColorMode, binOverride);
+}
+
+// Raw bytes cross the control stream in command 159; the spooler side writes
+// them as they stand.
+INT jobOutput_spool_write(JobState* job, DWORD count, const void* bytes) {
+  PDEV* pdev = pdevOf(job);
+  if (!pdev || !(job->pageCtrl.state & PAGECTRL_DOC_INFO_SET)) return -1;
+  return pdl_ctrl_spool_write(pdev, count, bytes);
 }
 
 // The spooler side resets its own graphics state after stored pages.
@@ -377,25 +386,48 @@ INT faxctrl_GetAddressInfo(JobState* job, WORD, BYTE* record) {
   return pdev ? pdl_ctrl_GetAddressInfo(pdev, record) : -1;
 }
 
-INT _faxCtrl_setFaxInfo(JobState* job, DWORD, const BYTE*) { return job ? 0 : -1; }
-INT _faxctrl_DeleteAddressFile(JobState* job) { return job ? 0 : -1; }
-
-INT _faxctrl_setFirstPaper(JobState* job) {
+// The job's fax settings as in user mode; the address block is not kept.
+INT _faxCtrl_setFaxInfo(JobState* job, DWORD, const BYTE*) {
   if (!job) return -1;
-  job->faxCtrl.firstPaper = job->layoutInfo.outputPaper;
-  return 0;
+  return job->faxCtrl.faxDevice ? _faxctrl_initJobStart(job) : 0;
 }
+
+// No send-sheet paper in kernel mode: the paper stays as the caller had it.
+INT faxctrl_GetSheetPaperInfo(JobState* job, PaperInfo* paper) {
+  PDEV* pdev = pdevOf(job);
+  return pdev ? pdl_ctrl_SetSheetPaper(pdev, paper) : -1;
+}
+
+// The default form file, read as an engine module (the kernel opens no
+// files) and copied into the page in the user-mode build's pieces.
+INT jobOutput_SendsheetDefault(JobState* job, const BYTE*) {
+  std::u16string path;
+  if (!faxctrl_GetDefaultFormPath(job, &path)) return -1;
+  HANDLE module = EngLoadModule((LPWSTR)path.c_str());
+  if (!module) return -1;
+  ULONG size = 0;
+  const BYTE* bytes = (const BYTE*)EngMapModule(module, &size);
+  INT r = bytes ? 0 : -1;
+  for (ULONG done = 0; r == 0 && done < size;) {
+    const ULONG n = size - done < FAX_FORM_PIECE_BYTES ? size - done : FAX_FORM_PIECE_BYTES;
+    r = jobOutput_spool_write(job, n, bytes + done);
+    done += n;
+  }
+  EngFreeModule(module);
+  return r ? -1 : 0;
+}
+INT _faxctrl_DeleteAddressFile(JobState* job) { return job ? 0 : -1; }
 
 INT _faxctrl_RepeatSendJob(JobState* job) {
   if (!job) return -1;
   FaxCtrlInfo& fax = job->faxCtrl;
-  auto record = std::make_unique<BYTE[]>(kFaxAddressRecordSize);
+  auto record = std::make_unique<BYTE[]>(FAX_ADDRESS_RECORD_SIZE);
   INT result = 0;
   for (WORD i = 0; i < fax.addressCount; ++i) {
     INT r = jobOutput_openPrinter(job);
     if (i > 0) r |= jobOutput_openPrinter(job);
     // Every pass is a whole session: every recipient gets the document.
-    std::memset(record.get(), 0, kFaxAddressRecordSize);
+    std::memset(record.get(), 0, FAX_ADDRESS_RECORD_SIZE);
     if (r == 0) r |= faxctrl_GetAddressInfo(job, i, record.get());
     if (r == 0) r |= _sendJobHeader(job, i);
     if (r == 0 && fax.sendSheetOn) r |= _faxctrl_SendSheetPage(job, record.get());

@@ -173,8 +173,9 @@ constexpr Handler kHandlers[] = {
     Parse_ctrl_SetJCLHeaders,                // 156
     Parse_ctrl_changeSpool_forFormRegister,  // 157
     Parse_ctrl_stopSpool_forFormRegister,    // 158
+    Parse_ctrl_spool_write,                  // 159
 };
-static_assert(sizeof kHandlers / sizeof kHandlers[0] == 31);
+static_assert(sizeof kHandlers / sizeof kHandlers[0] == 32);
 
 }  // namespace
 
@@ -183,7 +184,7 @@ void ParseREDIVEDAComm(SplJob* ctx, XLOperator* rec) {
   XLData* value = SearchAttributeData(rec->list, XLIC_ATTRIBUTE);
   if (!value || value->tag != 0xC0 || value->payloadLength != 1) return;
   const uint8_t code = value->payload[0];
-  if (code < XLIC_ENABLE || code > XLIC_STOPSPOOL_FORMREGISTER) return;
+  if (code < XLIC_ENABLE || code > XLIC_SPOOLWRITE) return;
   kHandlers[code - XLIC_ENABLE](ctx, rec);
 }
 
@@ -420,6 +421,13 @@ INT Parse_ctrl_changeSpool_forFormRegister(SplJob* ctx, XLOperator*) {
 
 INT Parse_ctrl_stopSpool_forFormRegister(SplJob* ctx, XLOperator*) {
   return jobOutput_stopSpool_forFormRegister(ctx);
+}
+
+INT Parse_ctrl_spool_write(SplJob* ctx, XLOperator* rec) {
+  uint64_t size = 0;
+  const uint8_t* p = payloadOf(rec, 1, XLIC_SPOOLWRITE_MAX, &size);
+  if (!p || !ctx->job.xlWriter) return 0;
+  return xl_spool_write(ctx->job.xlWriter, p, (uint32_t)size) == 0 ? 0 : -1;
 }
 
 INT spl_timeMark(SplJob* ctx, BYTE code) {

@@ -3,11 +3,15 @@
 // never reaches the printer (the graphics-state cache drops it).
 //
 // `ParseREDIVEDAComm` finds the value of attribute 255 (the 0xF8 form); a
-// single ubyte names the handler of that code (128..158); any other value or
+// single ubyte names the handler of that code (128..159); any other value or
 // code is ignored. A handler with a payload takes the group's last token,
 // which must be embedded data of the command's size (150: at least 5396
 // bytes, the first 5396 used; 152: at most 520; 130 and 156: any), else the
 // command is ignored and the stream goes on.
+//
+// 159 carries bytes the printer takes as they stand (a fax device's
+// send-sheet commands): 1 to 16384 of them are written unchanged through the
+// job output's PCL XL writer, in their place among the operators.
 //
 // Outside input is checked before use:
 // - 130's name gets room for its NUL whatever the payload holds (at most 259
@@ -44,6 +48,7 @@ void ParseREDIVEDAComm(SplJob* ctx, XLOperator* rec);
 // The handlers (job context, operator record) -> status; 0 for an ignored
 // command.
 INT Parse_ctrl_enable(SplJob* ctx, XLOperator* rec);
+INT Parse_ctrl_spool_write(SplJob* ctx, XLOperator* rec);
 INT Parse_ctrl_disable(SplJob* ctx, XLOperator* rec);
 INT Parse_ctrl_open(SplJob* ctx, XLOperator* rec);
 INT Parse_ctrl_close(SplJob* ctx, XLOperator* rec);

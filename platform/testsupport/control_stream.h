@@ -26,7 +26,7 @@ namespace ctlstream {
 struct Item {
   size_t offset = 0;
   bool command = false;
-  int code = 0;                  // command: 128..158
+  int code = 0;                  // command: 128..159
   std::vector<uint8_t> payload;  // command: its payload, possibly empty
   uint8_t op = 0;                // operator group: the operator tag
   std::vector<uint16_t> attributes;

@@ -106,4 +106,20 @@ std::vector<std::string> strings(const std::vector<Command>& sheet) {
   return out;
 }
 
+std::vector<std::vector<uint8_t>> pageTags(const pxl::Job& job) {
+  std::vector<std::vector<uint8_t>> out;
+  bool in = false;
+  for (const pxl::Operator& op : job.ops) {
+    if (op.tag == 0x43) {
+      out.emplace_back();
+      in = true;
+    } else if (op.tag == 0x44) {
+      in = false;
+    } else if (in) {
+      out.back().push_back(op.tag);
+    }
+  }
+  return out;
+}
+
 }  // namespace faxsheet

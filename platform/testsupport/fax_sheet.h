@@ -50,4 +50,7 @@ Job decode(std::vector<uint8_t> bytes);
 // The texts of the string commands.
 std::vector<std::string> strings(const std::vector<Command>& sheet);
 
+// The operator tags of each page of a job, between BeginPage and EndPage.
+std::vector<std::vector<uint8_t>> pageTags(const pxl::Job& job);
+
 }  // namespace faxsheet

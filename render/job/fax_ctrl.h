@@ -35,6 +35,16 @@
 // The fax address file of setting 375 is deleted at the document end only
 // when its name has the form the address-file writer gives it: "FAX*.TMP"
 // directly in the temporary folder; any other path is left alone.
+//
+// Both graphics DLLs print the send sheet with the same code (fax_sheet.cpp):
+// the tables, the command bytes and the send-sheet page with its steps. What
+// each build does at a step is its own: the sheet's paper
+// (`faxctrl_GetSheetPaperInfo`), the default form file
+// (`jobOutput_SendsheetDefault`), the page start, end and matrix and the raw
+// bytes (`jobOutput_spool_write`). The kernel-mode build has no address list
+// and no sheet paper of its own (both stay empty, so the sheet shows no
+// recipient), reads the default form as an engine module and hands the raw
+// bytes to the spooler side in the control stream (kernel/km_jobctrl.h).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -44,6 +54,8 @@
 
 inline constexpr DWORD FAX_ADDRESS_RECORD_SIZE = 2166;
 inline constexpr int FAX_SHEET_MAX_ENTRIES = 40;
+// The default form is copied into the page in pieces of at most this size.
+inline constexpr DWORD FAX_FORM_PIECE_BYTES = 16384;
 
 // The address record filled by GetFaxAddressInfo, 2166 bytes: the 742-byte
 // entry of the list, then the header's two texts.
@@ -111,8 +123,19 @@ INT faxctrl_GetLineKitInfo(LPVOID devmode, LPVOID printerData, FaxLineKitInfo* i
 // list or the entry cannot be read.
 BOOL GetFaxAddressInfo(const BYTE* addressInfo, WORD index, FaxAddressRecord* record);
 
+// The fax settings of the job into FaxCtrlInfo: send sheet only (setting
+// 381), send sheet on (376) and its form (377: user form 2, default form 1),
+// the address count (380), one job per address (379 = 0 with two or more
+// addresses and a send sheet that is not the whole job) and delayed sending
+// (1800).
+INT _faxctrl_initJobStart(JobState* job);
+
 // The send-sheet paper (A4 of the device data); -1 when it cannot be read.
 INT faxctrl_GetSheetPaperInfo(JobState* job, PaperInfo* paper);
+
+// The path of the default form file: the driver directory and the file
+// name of printer-information item 31, which must be a bare file name.
+BOOL faxctrl_GetDefaultFormPath(JobState* job, std::u16string* path);
 
 // The send-sheet parts, written raw into the page.
 INT jobOutput_SendsheetUserForm(JobState* job, const BYTE* record);

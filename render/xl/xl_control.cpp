@@ -130,3 +130,14 @@ int xl_ic_changeSpool_forFormRegister(XlWriter* w) {
 int xl_ic_stopSpool_forFormRegister(XlWriter* w) {
   return xl_ic_command(w, XLIC_STOPSPOOL_FORMREGISTER, nullptr, 0);
 }
+
+int xl_ic_spool_write(XlWriter* w, const void* bytes, uint32_t count) {
+  if (count && !bytes) return -1;
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = count - done < XLIC_SPOOLWRITE_MAX ? count - done : XLIC_SPOOLWRITE_MAX;
+    if (xl_ic_command(w, XLIC_SPOOLWRITE, p + done, n)) return -1;
+    done += n;
+  }
+  return 0;
+}

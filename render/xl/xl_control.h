@@ -4,7 +4,7 @@
 // them out.
 //
 // A private command is one operator group:
-//   C0 code        ubyte data value, the command code (128..158)
+//   C0 code        ubyte data value, the command code (128..159)
 //   F8 FF          attribute identifier 255
 //   FF             the private operator
 //   FB n           a payload below 256 bytes: one length byte, or
@@ -55,6 +55,9 @@ enum : uint8_t {
   XLIC_SETJCLHEADERS = 156,
   XLIC_CHANGESPOOL_FORMREGISTER = 157,
   XLIC_STOPSPOOL_FORMREGISTER = 158,
+  // Bytes the printer takes as they stand (a fax device's send-sheet
+  // commands inside a page): the spooler side writes the payload unchanged.
+  XLIC_SPOOLWRITE = 159,
 };
 inline constexpr uint8_t XLIC_ATTRIBUTE = 0xFF;  // the attribute the code belongs to
 inline constexpr uint8_t XLIC_OPERATOR = 0xFF;
@@ -78,7 +81,8 @@ enum : int32_t {
 };
 
 // Sizes of the record payloads.
-inline constexpr uint32_t XLIC_DEVMODE_SIZE = 5396;  // the DEVMODE inside command 150
+inline constexpr uint32_t XLIC_SPOOLWRITE_MAX = 16384;  // bytes of one command 159
+inline constexpr uint32_t XLIC_DEVMODE_SIZE = 5396;     // the DEVMODE inside command 150
 inline constexpr uint32_t XLIC_DEVMODE_PAYLOAD = 8192;
 inline constexpr uint32_t XLIC_PRINTERDATA_SIZE = 4492;
 inline constexpr uint32_t XLIC_JOBINFO_SIZE = 1324;
@@ -189,3 +193,6 @@ int xl_ic_setpagectrl(XlWriter* w, const void* pageCtrl);
 int xl_ic_setjclheaders(XlWriter* w, uint32_t size, const void* block);
 int xl_ic_changeSpool_forFormRegister(XlWriter* w);
 int xl_ic_stopSpool_forFormRegister(XlWriter* w);
+// Raw bytes: one command 159 per XLIC_SPOOLWRITE_MAX bytes; 0 bytes write
+// nothing.
+int xl_ic_spool_write(XlWriter* w, const void* bytes, uint32_t count);

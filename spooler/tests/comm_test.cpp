@@ -148,12 +148,43 @@ TEST_F(Commands, CodesThatAreNotASingleUbyteAreIgnored) {
   open();
   forget();
   spltest::Stream s;
-  // uint16 code, code 127 and 159, attribute in the two-byte form, no code.
+  // uint16 code, code 127 and 160, attribute in the two-byte form, no code.
   s.bytes = {0xC1, 0x80, 0x00, 0xF8, 0xFF, 0xFF, 0xC0, 127,  0xF8, 0xFF, 0xFF, 0xC0,
-             159,  0xF8, 0xFF, 0xFF, 0xC0, 131,  0xF9, 0xFF, 0x00, 0xFF, 0xFF};
+             160,  0xF8, 0xFF, 0xFF, 0xC0, 131,  0xF9, 0xFF, 0x00, 0xFF, 0xFF};
   ASSERT_TRUE(feed(s));
   EXPECT_EQ(jobOutput_isOpened(ctx_.get()), 1);
   EXPECT_TRUE(printed().empty());
+}
+
+// Raw bytes (command 159) reach the printer as they stand, in their place
+// among the operators; a command without bytes or with more than 16384 is
+// ignored.
+TEST_F(Commands, RawBytesAreWrittenAsTheyStandInTheirPlace) {
+  open();
+  forget();
+  const Bytes raw = {0x41, 0x52, 0x41, 0x4B, 0x02, 0x00, 0xFF};
+  spltest::Stream s;
+  xl_comment(s.w(), "before");
+  xl_ic_spool_write(s.w(), raw.data(), (uint32_t)raw.size());
+  xl_comment(s.w(), "after");
+  ASSERT_TRUE(feed(s));
+  const Bytes out = printed();
+  auto comment = [](const char* text) {
+    spltest::Stream c;
+    xl_comment(c.w(), text);
+    return c.take().bytes;
+  };
+  EXPECT_EQ(out, spltest::cat(spltest::cat(comment("before"), raw), comment("after")));
+  forget();
+  for (size_t size : {0u, 16385u}) {
+    SCOPED_TRACE(size);
+    Bytes big(size, 0x41);
+    ASSERT_TRUE(command(XLIC_SPOOLWRITE, big));
+    EXPECT_TRUE(printed().empty());
+  }
+  Bytes most(16384, 0x41);
+  ASSERT_TRUE(command(XLIC_SPOOLWRITE, most));
+  EXPECT_EQ(printed(), most);
 }
 
 TEST_F(Commands, PayloadsOf255And256BytesParseAlike) {

@@ -114,6 +114,39 @@ TEST(ControlStream, PayloadLengthsSwitchAt256) {
   EXPECT_EQ(b.size(), 10u + 256);
 }
 
+// Raw bytes go as they stand, one command per 16384 bytes; none, nothing.
+TEST(ControlStream, RawBytesAreCutIntoCommandsOf16384Bytes) {
+  Capture k;
+  EXPECT_EQ(xl_ic_spool_write(&k.w, "\x41\x52", 2), 0);
+  EXPECT_EQ(k.take(), cat(head(159), Bytes{0xFB, 2, 0x41, 0x52}));
+  EXPECT_EQ(xl_ic_spool_write(&k.w, nullptr, 0), 0);
+  EXPECT_TRUE(k.take().empty());
+  EXPECT_EQ(xl_ic_spool_write(&k.w, nullptr, 1), -1);
+  Bytes raw(16384 * 2 + 3);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = (uint8_t)(i * 7);
+  EXPECT_EQ(xl_ic_spool_write(&k.w, raw.data(), (uint32_t)raw.size()), 0);
+  const Bytes b = k.take();
+  Bytes joined;
+  size_t at = 0;
+  for (uint32_t size : {16384u, 16384u, 3u}) {
+    ASSERT_LE(at + 5, b.size());
+    EXPECT_EQ(Bytes(b.begin() + at, b.begin() + at + 5), head(159));
+    at += 5;
+    if (size < 256) {
+      EXPECT_EQ(Bytes(b.begin() + at, b.begin() + at + 2), (Bytes{0xFB, (uint8_t)size}));
+      at += 2;
+    } else {
+      EXPECT_EQ(Bytes(b.begin() + at, b.begin() + at + 5), (Bytes{0xFA, 0x00, 0x40, 0x00, 0x00}));
+      at += 5;
+    }
+    ASSERT_LE(at + size, b.size());
+    joined.insert(joined.end(), b.begin() + at, b.begin() + at + size);
+    at += size;
+  }
+  EXPECT_EQ(at, b.size());
+  EXPECT_EQ(joined, raw);
+}
+
 TEST(ControlStream, NamesAreUtf16WithTheirNulAndCutTo259Characters) {
   Capture k;
   EXPECT_EQ(xl_ic_open(&k.w, u"Ab\u00e9"), 0);
