@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ctl_button.h"
 #include "ctl_edit.h"
@@ -14,10 +16,12 @@
 #include "settings/ddm_access.h"
 #include "settings/ddm_layout.h"
 #include "startup/startup.h"
+#include "ui_build.h"
 #include "ui_ctltbl.h"
 #include "ui_data.h"
 #include "ui_dspcom.h"
 #include "ui_engine.h"
+#include "ui_font.h"
 #include "ui_stamppv.h"
 #include "ui_tabdef.h"
 #include "ui_text.h"
@@ -138,6 +142,19 @@ void setButtons(MsgInfo* msg, HWND dialog, const StampInfo& s) {
     showCtl(dialog, kEditStampBtn, false, true);
     if (s.szBitmapFile[0]) showCtl(dialog, kPreview, true, true);
   }
+}
+
+// The row's type handler stored a new value (and asked for the display to
+// follow it).
+bool storedChange(const MsgInfo* msg) { return uiGetUpDateFlag(msg) == 1; }
+
+// Shows what the controls changed before the handler goes on.
+void runPendingUpdate(MsgInfo* msg) {
+  if (!uiGetUpDateFlag(msg)) return;
+  msg->dwUpdate = 0;
+  uiUpdateDisplay(msg, msg->pChangedId);
+  if (msg->pChangedId) GlobalFree(msg->pChangedId);
+  msg->pChangedId = nullptr;
 }
 
 // Reloads the stamp of the settings' name (kind 1, or 0 without a name).
@@ -497,7 +514,7 @@ INT uiStamplist(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const 
     return 0;
   }
   const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
-  if ((message == WM_COMMAND || message == WM_VKEYTOITEM) && msg->dwCtrRet == 1) {
+  if ((message == WM_COMMAND || message == WM_VKEYTOITEM) && storedChange(msg)) {
     reloadByName(msg, dialog, &s);
     setButtons(msg, dialog, s);
     uiAddStampChangedId(msg);
@@ -645,9 +662,29 @@ bool openedName(HWND dialog, WCHAR* out) {
   return table && getText(kName, table->cancel.pDevmode, table->cancel.pPrinterData, out, QMSTAMP_NAME_CCH);
 }
 
+// Whether an edit stored a change while it had the focus (as it is typed,
+// or when it lost the focus): its setting after the edit's handler ran at
+// EN_KILLFOCUS differs from what it held at EN_SETFOCUS. The editors are
+// modal, one at a time.
+std::u16string gTextAtFocus, gPathAtFocus;
+
+bool typedWhileFocused(MsgInfo* msg, UINT message, WPARAM wParam, WORD id, std::u16string& atFocus) {
+  if (message != WM_COMMAND || !msg || !msg->pDevmode) return false;
+  const WORD code = HIWORD(wParam);
+  if (code != EN_SETFOCUS && code != EN_KILLFOCUS) return false;
+  WCHAR now[QMSTAMP_FILE_CCH] = {};
+  if (!getText(id, msg->pDevmode, msg->pPrinterData, now, QMSTAMP_FILE_CCH)) return false;
+  if (code == EN_SETFOCUS) {
+    atFocus = now;
+    return false;
+  }
+  return atFocus != now;
+}
+
 bool focusWentTo(LPARAM lParam, HWND dialog, INT id) {
   (void)lParam;
-  return GetFocus() == GetDlgItem(dialog, id);
+  HWND target = GetDlgItem(dialog, id);
+  return target && GetFocus() == target;
 }
 
 }  // namespace
@@ -656,11 +693,10 @@ INT uiStampString(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
                   LPVOID param) {
   if (message == UI_MSG_UPDATE && !isChanged(msg, kText)) return 0;
   const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
+  const bool changed = typedWhileFocused(msg, message, wParam, kText, gTextAtFocus);
   HWND dialog = uiGetDlgHWnd(msg);
   UiData* ui = dialog ? uiGetUiData(dialog) : nullptr;
-  if (message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS || msg->dwCtrRet != 1 || !ui ||
-      !ui->pStampName || focusWentTo(lParam, dialog, kDefaultBtn))
-    return result;
+  if (!changed || !ui || !ui->pStampName || focusWentTo(lParam, dialog, kDefaultBtn)) return result;
   WCHAR name[QMSTAMP_NAME_CCH] = {}, text[QMSTAMP_TEXT_CCH] = {};
   if (!getText(kName, msg->pDevmode, msg->pPrinterData, name, QMSTAMP_NAME_CCH) ||
       lstrcmpW(name, ui->pStampName) != 0 ||
@@ -678,7 +714,7 @@ INT uiStampString(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
 INT uiStampSetColor(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                     LPVOID param) {
   const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
-  if (message != WM_COMMAND || !msg || msg->dwCtrRet != 1) return result;
+  if (message != WM_COMMAND || !storedChange(msg)) return result;
   DWORD choice = 0, colour = 0;
   if (!getNumber(kColourCode, msg->pDevmode, msg->pPrinterData, &choice)) return result;
   if (choice == 8) {
@@ -768,7 +804,9 @@ INT uiStampOKRegister(MsgInfo* msg, HWND dialog, INT dlgNo) {
 
 INT uiStampOK(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
   HWND dialog = uiGetDlgHWnd(msg);
-  if (message != UI_MSG_CHECK || !dialog || !msg->pDevmode)
+  // The rows are also checked before the colour dialog opens: only the OK
+  // button's check registers the stamp.
+  if (message != UI_MSG_CHECK || !dialog || !msg->pDevmode || uiGetDialogButtonKind(msg) != UI_BTN_OK)
     return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   return uiStampOKRegister(msg, dialog, msg->iDlgNo);
 }
@@ -847,7 +885,7 @@ INT uiStampFontName(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, co
                     LPVOID param) {
   if (message == UI_MSG_UPDATE && !isChanged(msg, 305)) return 0;
   const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
-  if (message != WM_COMMAND || !msg || msg->dwCtrRet != 1 || !msg->pDevmode) return result;
+  if (message != WM_COMMAND || !storedChange(msg) || !msg->pDevmode) return result;
   WORD* ids = nullptr;
   DWORD count = 0;
   if (uiDspCom_SetFontNameInfo(msg, &ids, &count, msg->pDevmode, msg->pPrinterData, UI_FONTINFO_STAMP) &&
@@ -863,6 +901,14 @@ INT uiStampSetFreeColor(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam
   HWND dialog = uiGetDlgHWnd(msg);
   if (message != WM_COMMAND || !dialog || !msg->pDevmode)
     return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
+  // The colour dialog opens on values every row of the editor accepts, and
+  // on the display they give.
+  const ControlTbl* rows = nullptr;
+  DWORD count = 0;
+  const bool refused = uiGetControlTblPtrAndNum(dialog, msg->iDlgNo, &rows, &count) &&
+                       uiAllControl(msg, UI_MSG_CHECK, 0, 0, rows, count, 0) != 0;
+  runPendingUpdate(msg);
+  if (refused) return 0;
   DWORD free = 0;
   getNumber(kFreeColour, msg->pDevmode, msg->pPrinterData, &free);
   COLORREF custom[16];
@@ -911,7 +957,7 @@ INT uiBitmapOpenFile(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, c
   filter += u'\0';
   WCHAR file[QMSTAMP_FILE_CCH] = {};
   OPENFILENAMEW ofn{};
-  ofn.lStructSize = PLAT_OPENFILENAMEW_SIZE;
+  ofn.lStructSize = uiOpenFileNameSize();
   ofn.hwndOwner = dialog;
   ofn.lpstrFilter = filter.c_str();
   ofn.nFilterIndex = 1;
@@ -943,8 +989,8 @@ INT uiBitmapString(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, con
     }
   }
   const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
-  if (!killFocus || !dialog || msg->dwCtrRet != 1 || focusWentTo(lParam, dialog, kBitmapDefaultBtn))
-    return result;
+  const bool changed = typedWhileFocused(msg, message, wParam, kPath, gPathAtFocus);
+  if (!changed || !dialog || focusWentTo(lParam, dialog, kBitmapDefaultBtn)) return result;
   WCHAR path[QMSTAMP_FILE_CCH] = {};
   if (getText(kPath, msg->pDevmode, msg->pPrinterData, path, QMSTAMP_FILE_CCH))
     SetDlgItemTextW(dialog, kPathEdit, path);
@@ -953,8 +999,85 @@ INT uiBitmapString(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, con
 
 // ---- font list -----------------------------------------------------------------------------
 
-INT uiStampMakeLogfontlist(MsgInfo*) { return 1; }
-INT uiStampDeleteLogfontlist(MsgInfo*) { return 1; }
+namespace {
+
+constexpr WORD kFontFaces[] = {305, 358};  // the stamp's and the header's face
+
+bool sameFace(LPCWSTR a, LPCWSTR b) { return std::u16string_view(a) == std::u16string_view(b); }
+
+}  // namespace
+
+INT uiStampMakeLogfontlist(MsgInfo* msg) {
+  HWND dialog = uiGetDlgHWnd(msg);
+  UiData* ui = dialog ? uiGetUiData(dialog) : nullptr;
+  if (!ui) return 0;
+  // A page shown again without having been left keeps one list only.
+  if (ui->pLogFont) uiStampDeleteLogfontlist(msg);
+  CdddHandle* cddd = msg->hCddd ? msg->hCddd : ui->hCddd;
+  StampFontInfo* info = uiCom_GetStampFontInfo(cddd);
+  if (!info) return 0;
+  auto* fonts =
+      (LOGFONTW*)GlobalAlloc(GPTR, sizeof(LOGFONTW) * (info->wTrueTypeNum ? info->wTrueTypeNum : 1));
+  if (!fonts) {
+    uiCom_FreeStampFontInfo(info);
+    return 0;
+  }
+  // Vertical fonts draw every character turned on its side: never offered.
+  std::vector<LPCWSTR> names;
+  DWORD count = 0;
+  for (StampFontNode* node = info->pFirst; node && count < info->wTrueTypeNum; node = node->pNext) {
+    if (uiStampIsVerticalFont(node->lf.lfFaceName)) continue;
+    fonts[count] = node->lf;
+    fonts[count].lfFaceName[LF_FACESIZE - 1] = 0;
+    names.push_back(fonts[count++].lfFaceName);
+  }
+  for (WORD i = 0; i < info->wDeviceNum; ++i) {
+    LPCWSTR name = info->pDeviceName[i];
+    if (!name[0] || uiStampIsVerticalFont(name)) continue;
+    bool listed = false;
+    for (LPCWSTR n : names) listed = listed || sameFace(n, name);
+    if (!listed) names.push_back(name);
+  }
+  HINSTANCE resource = uiGetDlgHInst(dialog);
+  bool ok = true;
+  size_t made = 0;
+  for (WORD id : kFontFaces) {
+    if (uiTabSelInfoMakeTbl(dialog, resource, cddd, id, (INT)names.size(), names.data(), nullptr) != 0) {
+      ok = false;
+      break;
+    }
+    ++made;
+  }
+  // The choices hold copies of the names.
+  uiCom_FreeStampFontInfo(info);
+  if (!ok) {
+    for (size_t i = 0; i < made; ++i) uiTabFreeSelInfoByAppointDdmId(dialog, kFontFaces[i]);
+    GlobalFree(fonts);
+    ui->pLogFont = nullptr;
+    ui->dwLogFontNum = 0;
+    return 0;
+  }
+  ui->pLogFont = fonts;
+  ui->dwLogFontNum = count;
+  return 1;
+}
+
+INT uiStampDeleteLogfontlist(MsgInfo* msg) {
+  HWND dialog = uiGetDlgHWnd(msg);
+  UiData* ui = dialog ? uiGetUiData(dialog) : nullptr;
+  if (!ui) return 0;
+  // Only a list this page made holds a share of the face choices.
+  if (!ui->pLogFont) return 1;
+  LParamTbl* table = uiTabGetUiLParamTblPtr(dialog);
+  for (WORD id : kFontFaces) {
+    uiTabFreeSelInfoByAppointDdmId(dialog, id);
+    if (table && table->pRuntime) uiTabFreeConstInfoByAppointDdmId(id, table->pRuntime->pTabConstInfo);
+  }
+  GlobalFree(ui->pLogFont);
+  ui->pLogFont = nullptr;
+  ui->dwLogFontNum = 0;
+  return 1;
+}
 
 // ---- dialog procedures -----------------------------------------------------------------------
 

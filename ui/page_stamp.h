@@ -16,7 +16,14 @@
 //   character;
 // - the form folder, when it can be edited, must end in a part of 1 to 8
 //   characters that is not blanks only, or the page is not left;
-// - the installed-font list of the stamp never offers a vertical ("@") font.
+// - the installed-font list of the stamp never offers a vertical ("@") font;
+//   it is built when the page is shown (the LOGFONTs in the UiData, the
+//   choices of the stamp's and the header's face, 305 and 358) and freed
+//   when the page is left;
+// - a text or path edit "stored a change" when its setting differs after the
+//   edit lost the focus from what it held when it got it (text edits store
+//   as they are typed); a list or combo box when its handler asked for a
+//   display update.
 #pragma once
 #include "ctl_button.h"
 #include "plat/win.h"

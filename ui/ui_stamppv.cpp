@@ -24,6 +24,10 @@ constexpr WORD kResolution = 20, kOrientation = 7, kStampName = 297, kStampText 
 constexpr COLORREF kPaletteRelative = 0x02000000;
 constexpr int kPaletteEntries = 16;
 
+// The NT 4.0 build measures the text itself and keeps no background
+// snapshots (its system has no visual styles to draw under the control).
+bool nt4Build() { return startup_GetBuild() == STARTUP_BUILD_NT4; }
+
 bool isPreview(INT id) { return id == STAMP_PV_PAGE || id == STAMP_PV_TEXT || id == STAMP_PV_BITMAP; }
 
 // A number setting widened to 32 bits (16-bit values by their type's sign);
@@ -170,7 +174,10 @@ bool drawTextStamp(HWND dialog, HDC memory, LPVOID devmode, LPVOID printerData, 
     SetTextColor(memory, colour);
     SetBkMode(memory, TRANSPARENT);
     FLOAT tw = 0, th = 0;
-    GetTextBBoxSize(memory, stampText, lf.lfItalic, &tw, &th);
+    if (nt4Build())
+      uiStamp_GetTextBBox(memory, stampText, lf.lfItalic, &tw, &th);
+    else
+      GetTextBBoxSize(memory, stampText, lf.lfItalic, &tw, &th);
     WmlSize box{tw, th};
     WmlPoint start{0.0f, 0.0f};
     const INT penWidth = (INT)lp.lopnWidth.x;
@@ -318,7 +325,7 @@ LRESULT CALLBACK uiStampDraw(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return passOn();
     }
     case WM_ERASEBKGND:
-      if (id == STAMP_PV_PAGE && ui) {
+      if (id == STAMP_PV_PAGE && ui && !nt4Build()) {
         uiData_DeleteSelectBmpBgInfo(ui, id);
         return bmp_SaveInitBmp(window, 0, 0) == BMP_OK ? 1 : 0;
       }
@@ -445,6 +452,20 @@ INT uiStamp_GetLogFontAndLogPen(HWND dialog, LPVOID devmode, LPVOID printerData,
   LONG penWidth = toLong(pixels * 0.06);
   if (penWidth < 2) penWidth = 1;
   *pen = LOGPEN{PS_SOLID, POINT{penWidth, 0}, colour};
+  return 1;
+}
+
+INT uiStamp_GetTextBBox(HDC dc, LPCWSTR text, INT italic, FLOAT* width, FLOAT* height) {
+  if (!dc || !text) return 0;
+  RECT r{0, 0, 0, 0};
+  // An empty text measures as a line of the font: its frame is still drawn.
+  DrawTextW(dc, text, -1, &r, DT_CALCRECT | DT_NOCLIP);
+  FLOAT w = (FLOAT)(r.right - r.left);
+  const FLOAT h = (FLOAT)(r.bottom - r.top);
+  // An italic text leans out to the right by its height times tan 15 degrees.
+  if (italic) w += h * 0.2679492f;
+  if (width) *width = w;
+  if (height) *height = h;
   return 1;
 }
 

@@ -28,6 +28,9 @@
 // lower than one preview pixel is not drawn. A file that cannot be read
 // shows the empty paper.
 //
+// The NT 4.0 build keeps no snapshot of the page's background under 1451:
+// erasing the control is left to its own procedure.
+//
 // Every paint draws into a memory bitmap that is copied to the control once;
 // a failing step leaves the control's previous picture.
 #pragma once
@@ -70,6 +73,11 @@ INT uiStamp_DrawPaper(HINSTANCE resource, HWND window, HDC dc, const RECT* rect,
 // 1; 0 for a setting of the wrong type; -1 for a resolution below 1.
 INT uiStamp_GetLogFontAndLogPen(HWND dialog, LPVOID devmode, LPVOID printerData, COLORREF colour,
                                 LOGFONTW* font, LOGPEN* pen);
+// The size of a stamp text in the selected font: its DT_CALCRECT box, an
+// italic text widened by its height times tan 15 degrees. 1, or 0 for a
+// null DC or text. (The NT 4.0 build's measure; the 2000/XP build
+// shares the document-event stamp's, which keeps the same rule.)
+INT uiStamp_GetTextBBox(HDC dc, LPCWSTR text, INT italic, FLOAT* width, FLOAT* height);
 // The frame box around the text: 1, or 0 for a frame type other than 1, 2.
 INT uiStamp_GetFrameBBox(INT frameType, FLOAT textWidth, FLOAT textHeight, INT penWidth, WmlSize* frame);
 // The frame of copy `index` moved by the paper origin: the four corners

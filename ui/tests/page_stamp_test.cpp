@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "page_data_fixture.h"
+#include "plat/commdlg.h"
 #include "plat/control.h"
 #include "plat/controls.h"
+#include "plat/script.h"
+#include "selitem/selitem.h"
 #include "settings/ddm_access.h"
 #include "stamp/stamp.h"
+#include "startup/startup.h"
 #include "ui_data.h"
 
 namespace {
@@ -63,13 +67,31 @@ TEST(StampRules, BlankPathsAndVerticalFonts) {
   EXPECT_EQ(uiStampIsVerticalFont(u"Gothic"), 0);
 }
 
+// A text-stamp editor's rows for the handlers that run over the whole
+// dialog: one row that refuses the check when told, the editor's OK and its
+// free-colour and bitmap buttons.
+int gRefuse = 0, gChecks = 0;
+INT checkedRow(MsgInfo*, UINT message, WPARAM, LPARAM, const ControlTbl*, LPVOID) {
+  if (message != UI_MSG_CHECK) return 0;
+  ++gChecks;
+  return gRefuse;
+}
+#define ROW(id, handler) \
+  { id, 0, nullptr, UI_CTL_DUMMY, handler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr }
+const ControlTbl kEditorRows[] = {ROW(1369, checkedRow), ROW(1408, uiStampOK), ROW(1424, uiStampSetFreeColor),
+                                  ROW(1475, uiBitmapOpenFile), ROW(1388, uiStampString)};
+#undef ROW
+ControlInfo gEditorInfo{kEditorRows, 5, 0, nullptr, nullptr, 0};
+WndInfo gEditor{QMSTAMP_DLG_TEXT_NEW, &gEditorInfo, nullptr};
+WndInfo* const gEditorList[] = {&gEditor};
+
 class StampPage : public uitest::SheetTest {
  protected:
   void SetUp() override {
     SheetTest::SetUp();
     // The printer's identifier for the user's stamp key is made on first use.
     plat_SetAdministrator(TRUE);
-    useColourModel();
+    useColourModel({}, gEditorList, 1);
     // The identifier is kept in the printer's data: a handle that may write it.
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &admin_, &all));
@@ -81,6 +103,11 @@ class StampPage : public uitest::SheetTest {
   }
   void TearDown() override {
     plat_ClearMessageBoxes();
+    plat_ClearDesktopLogs();
+    startup_SetBuild(STARTUP_BUILD_2000);
+    gRefuse = gChecks = 0;
+    if (ui_.pStampName) GlobalFree(ui_.pStampName);
+    ui_.pStampName = nullptr;
     if (msg_.pChangedId) GlobalFree(msg_.pChangedId);
     if (admin_) ClosePrinter(admin_);
     SheetTest::TearDown();
@@ -102,6 +129,13 @@ class StampPage : public uitest::SheetTest {
   void setString(WORD id, const std::u16string& text, DWORD bytes) {
     LPCWSTR p = text.c_str();
     ASSERT_EQ(ddm_SetValue(id, dm(), pd(), 6, bytes, &p), 0);
+  }
+  void setNumber(WORD id, DWORD v) {
+    WORD type = 0;
+    DWORD size = 0;
+    DWORD_PTR old = 0;
+    ASSERT_EQ(ddm_GetValue(id, dm(), pd(), &type, &size, &old), 0);
+    ASSERT_EQ(ddm_SetValue(id, dm(), pd(), type, size, &v), 0);
   }
   StampInfo settings() {
     StampInfo s{};
@@ -276,6 +310,143 @@ TEST_F(StampPage, DeleteRemovesUserStampsOnly) {
   EXPECT_NE(boxes()[0].find(u"Temporary"), std::u16string::npos);
   EXPECT_FALSE(stored(u"Temporary"));
   EXPECT_EQ(str(settings().szName), u"");
+}
+
+TEST_F(StampPage, FreeColourOpensOnlyOnValuesEveryRowAccepts) {
+  MsgInfo m = msgOf(dlg_, QMSTAMP_DLG_TEXT_NEW);
+  settingsStamp(u"Unsaved", u"NEW");
+  setNumber(1855, RGB(1, 2, 3));
+  auto click = [&] {
+    return uiStampSetFreeColor(&m, WM_COMMAND, MAKEWPARAM(1424, BN_CLICKED), 0, &kEditorRows[2], nullptr);
+  };
+  // A row refuses its value: no colour dialog, nothing changes.
+  gRefuse = 1;
+  plat_PushColorAnswer(RGB(200, 100, 50));
+  EXPECT_EQ(click(), 0);
+  EXPECT_EQ(gChecks, 1);
+  EXPECT_TRUE(plat_CommonDialogLog().empty());
+  EXPECT_EQ(value(dm(), pd(), 1855), (DWORD)RGB(1, 2, 3));
+
+  // Accepted: the dialog opens on the free colour and its answer becomes
+  // both the free colour and the stamp's colour. The check is not the OK
+  // button's: the stamp is not registered by it.
+  gRefuse = 0;
+  EXPECT_EQ(click(), 0);
+  auto calls = plat_CommonDialogLog();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, PLAT_MODAL_COLOR);
+  EXPECT_EQ(calls[0].colour, (COLORREF)RGB(1, 2, 3));
+  EXPECT_EQ(calls[0].flags, (DWORD)(CC_FULLOPEN | CC_RGBINIT));
+  EXPECT_EQ(value(dm(), pd(), 1855), (DWORD)RGB(200, 100, 50));
+  EXPECT_EQ(value(dm(), pd(), 301), (DWORD)RGB(200, 100, 50));
+  EXPECT_EQ(m.dwUpdate, 1u);
+  EXPECT_FALSE(stored(u"Unsaved"));
+
+  // Cancelled: the colours stay.
+  plat_PushColorCancel();
+  EXPECT_EQ(click(), 0);
+  EXPECT_EQ(value(dm(), pd(), 301), (DWORD)RGB(200, 100, 50));
+  if (m.pChangedId) GlobalFree(m.pChangedId);
+}
+
+TEST_F(StampPage, TheBitmapFileDialogHasTheStructureSizeOfTheBuild) {
+  MsgInfo m = msgOf(dlg_, QMSTAMP_DLG_BITMAP_NEW);
+  const struct {
+    StartupBuild build;
+    DWORD size;
+  } cases[] = {{STARTUP_BUILD_2000, 88}, {STARTUP_BUILD_NT4, 76}};
+  for (const auto& c : cases) {
+    startup_SetBuild(c.build);
+    plat_ClearDesktopLogs();
+    plat_PushFileAnswer(u"C:\\pictures\\logo.bmp");
+    uiBitmapOpenFile(&m, WM_COMMAND, MAKEWPARAM(1475, BN_CLICKED), 0, &kEditorRows[3], nullptr);
+    auto calls = plat_CommonDialogLog();
+    ASSERT_EQ(calls.size(), 1u) << c.build;
+    EXPECT_EQ(calls[0].structSize, c.size);
+    EXPECT_EQ(calls[0].filter, text(421) + u"|*.bmp|");
+    EXPECT_EQ(calls[0].initialDir, u"C:");
+    EXPECT_EQ(calls[0].defaultExt, u".bmp");
+    EXPECT_EQ(calls[0].flags,
+              (DWORD)(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | UI_OFN_NONETWORKBUTTON));
+    EXPECT_EQ(str(settings().szBitmapFile), u"C:\\pictures\\logo.bmp");
+    setString(1857, u"", 522);
+  }
+}
+
+TEST_F(StampPage, TheFontListOffersNoVerticalFontAndEachNameOnce) {
+  // Installed: two TrueType families, a vertical one, a raster one, and one
+  // of the model's device fonts (CS Courier, CS Triumvirate) under its name.
+  const PlatFontFamily families[] = {{"Arial", PLAT_FONT_TRUETYPE, "DejaVu Sans", 0},
+                                     {"@Arial", PLAT_FONT_TRUETYPE, "DejaVu Sans", 0},
+                                     {"System", PLAT_FONT_RASTER, "DejaVu Sans", 0},
+                                     {"CS Triumvirate", PLAT_FONT_TRUETYPE, "DejaVu Sans", 0},
+                                     {"Times New Roman", PLAT_FONT_TRUETYPE, "DejaVu Serif", 0}};
+  ASSERT_TRUE(plat_SetFontFamilies(families, 5));
+  auto choices = [&](WORD id) {
+    std::vector<std::u16string> out;
+    cdmSelectInfo* info = uiTabGetSelInfoTblPtr(&msg_, id);
+    for (INT i = 0; info && i < cdmGetSelectItemNum(info); ++i)
+      out.push_back(str(cdmGetSelectItemData(info, i)->text));
+    return out;
+  };
+  ASSERT_EQ(uiStampMakeLogfontlist(&msg_), 1);
+  std::vector<std::u16string> installed;
+  for (DWORD i = 0; i < ui_.dwLogFontNum; ++i) installed.push_back(str(ui_.pLogFont[i].lfFaceName));
+  EXPECT_EQ(installed, (std::vector<std::u16string>{u"Arial", u"CS Triumvirate", u"Times New Roman"}));
+  const std::vector<std::u16string> offered{u"Arial", u"CS Triumvirate", u"Times New Roman", u"CS Courier"};
+  EXPECT_EQ(choices(305), offered);
+  EXPECT_EQ(choices(358), offered);
+  // Activated again without leaving: one list still, freed at once.
+  ASSERT_EQ(uiStampMakeLogfontlist(&msg_), 1);
+  EXPECT_EQ(uiTabGetUiSelInfoTblPtr(dlg_, 305)->dwUsers, 1u);
+  EXPECT_EQ(uiStampDeleteLogfontlist(&msg_), 1);
+  EXPECT_EQ(ui_.pLogFont, nullptr);
+  EXPECT_EQ(ui_.dwLogFontNum, 0u);
+  EXPECT_TRUE(choices(305).empty());
+  EXPECT_TRUE(choices(358).empty());
+  // Leaving a page that made no list frees nothing of others.
+  const LPCWSTR other[] = {u"Other"};
+  ASSERT_EQ(uiTabSelInfoMakeTbl(dlg_, resource_get_hInstance(), h_, 305, 1, other, nullptr), 0);
+  EXPECT_EQ(uiStampDeleteLogfontlist(&msg_), 1);
+  EXPECT_EQ(choices(305), (std::vector<std::u16string>{u"Other"}));
+  plat_SetFontFamilies(nullptr, 0);
+}
+
+TEST_F(StampPage, ANewStampTakesItsTextAsNameUntilTheNameIsTyped) {
+  MsgInfo m = msgOf(dlg_, QMSTAMP_DLG_TEXT_NEW);
+  // The name the new-stamp editor opened with.
+  settingsStamp(u"Stamp", u"STAMP");
+  ui_.pStampName = (LPWSTR)GlobalAlloc(GPTR, QMSTAMP_NAME_CCH * sizeof(WCHAR));
+  std::memcpy(ui_.pStampName, u"Stamp", 12);
+  auto focus = [&](WORD code) {
+    uiStampString(&m, WM_COMMAND, MAKEWPARAM(1388, code), 0, &kEditorRows[4], nullptr);
+  };
+  struct Case {
+    const char16_t* typedName;  // typed into the name before, or null
+    const char16_t* text;       // the text when the edit is left
+    const char16_t* name;       // the name then
+  } cases[] = {
+      {nullptr, u"SECRET", u"SECRET"},
+      {nullptr, u"STAMP", u"Stamp"},  // the text left as it was: no new name
+      {u"Mine", u"SECRET", u"Mine"},
+  };
+  for (const Case& c : cases) {
+    setString(297, c.typedName ? c.typedName : u"Stamp", 66);
+    setString(299, u"STAMP", 130);
+    focus(EN_SETFOCUS);
+    setString(299, c.text, 130);
+    focus(EN_KILLFOCUS);
+    EXPECT_EQ(str(settings().szName), c.name) << (const char*)nullptr;
+  }
+  // An Edit dialog keeps no opening name: the name never follows the text.
+  GlobalFree(ui_.pStampName);
+  ui_.pStampName = nullptr;
+  setString(297, u"Stamp", 66);
+  focus(EN_SETFOCUS);
+  setString(299, u"OTHER", 130);
+  focus(EN_KILLFOCUS);
+  EXPECT_EQ(str(settings().szName), u"Stamp");
+  if (m.pChangedId) GlobalFree(m.pChangedId);
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "docstamp.h"
 #include "picture.h"
 #include "picture_fixture.h"
 #include "plat/control.h"
 #include "plat/prsht.h"
+#include "startup/startup.h"
 #include "ui_dib.h"
 
 namespace {
@@ -75,6 +77,7 @@ class StampPreviewTest : public PictureTest {
   }
   void TearDown() override {
     bColorMode = FALSE;
+    startup_SetBuild(STARTUP_BUILD_2000);
     PictureTest::TearDown();
   }
   void setText(WORD id, const char16_t* text) { set(dlg_, id, (DWORD_PTR)text); }
@@ -254,6 +257,70 @@ TEST_F(StampPreviewTest, GreyBitmapStampIsReadGrey) {
   const uint32_t grey = (255 * 85 / 256) * 0x010101u;
   EXPECT_GT(count(1470, false, grey), 50);
   EXPECT_EQ(count(1470, false, 0x0000FF), 0);
+}
+
+TEST_F(StampPreviewTest, TheNT4BuildMeasuresTheTextAlikeAndKeepsNoPageBackground) {
+  // An italic framed stamp, where the text's lean widens the frame.
+  set(dlg_, 308, 1);
+  draw("stamp-text-italic-2000");
+  const ombrtest::Picture windows2000 = png_;
+  startup_SetBuild(STARTUP_BUILD_NT4);
+  draw("stamp-text-italic-nt4");
+  EXPECT_GT(count(1451, true, kRed), 20);
+  for (INT id : {1451, 1453}) {
+    const Place& p = place(id);
+    int differing = 0;
+    for (LONG y = p.r.top; y < p.r.top + p.r.bottom; ++y)
+      for (LONG x = p.r.left; x < p.r.left + p.r.right; ++x)
+        differing += png_.at(x, y) != windows2000.at(x, y);
+    EXPECT_EQ(differing, 0) << id;
+  }
+
+  // Erasing the page's preview: the 2000/XP build drops the control's saved
+  // background (and takes a new one); the NT 4.0 build leaves both alone.
+  HWND control = GetDlgItem(dlg_, 1451);
+  UiData* ui = uiGetUiData(dlg_);
+  ASSERT_TRUE(control && ui);
+  for (StartupBuild build : {STARTUP_BUILD_2000, STARTUP_BUILD_NT4}) {
+    startup_SetBuild(build);
+    uiData_DeleteSelectBmpBgInfo(ui, 1451);
+    ASSERT_EQ(uiData_SetBmpBgInfo(control, CreateBitmap(1, 1, 1, 32, nullptr), nullptr, 7, 0), 1);
+    HDC dc = GetDC(control);
+    SendMessageW(control, WM_ERASEBKGND, (WPARAM)dc, 0);
+    ReleaseDC(control, dc);
+    const BmpBgInfo* kept = uiData_GetBmpBgInfo(control);
+    EXPECT_EQ(kept && kept->dwValue1 == 7, build == STARTUP_BUILD_NT4) << build;
+  }
+}
+
+TEST_F(StampPreviewTest, TheTextBoxLeansOutForItalics) {
+  HDC dc = GetDC(dlg_);
+  LOGFONTW lf{};
+  lf.lfHeight = -40;
+  std::u16string face = u"Arial";
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT box{0, 0, 0, 0};
+  DrawTextW(dc, u"PROOF", -1, &box, DT_CALCRECT | DT_NOCLIP);
+  ASSERT_GT(box.right, 0);
+  ASSERT_GT(box.bottom, 0);
+  FLOAT w = 0, h = 0;
+  ASSERT_EQ(uiStamp_GetTextBBox(dc, u"PROOF", 0, &w, &h), 1);
+  EXPECT_EQ(w, (FLOAT)box.right);
+  EXPECT_EQ(h, (FLOAT)box.bottom);
+  ASSERT_EQ(uiStamp_GetTextBBox(dc, u"PROOF", 1, &w, &h), 1);
+  EXPECT_FLOAT_EQ(w, (FLOAT)box.right + (FLOAT)box.bottom * 0.2679492f);
+  // The document-event stamp measures the same way.
+  FLOAT w2 = 0, h2 = 0;
+  GetTextBBoxSize(dc, u"PROOF", 1, &w2, &h2);
+  EXPECT_EQ(w2, w);
+  EXPECT_EQ(h2, h);
+  EXPECT_EQ(uiStamp_GetTextBBox(nullptr, u"PROOF", 0, &w, &h), 0);
+  EXPECT_EQ(uiStamp_GetTextBBox(dc, nullptr, 0, &w, &h), 0);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(dlg_, dc);
 }
 
 }  // namespace
