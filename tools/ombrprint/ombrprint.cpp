@@ -30,6 +30,11 @@
 //                       dump of each written to --pictures DIR, the actions
 //                       of --ui-script FILE (ui_script.h) run, the settings
 //                       that changed printed
+//     --devmode FILE    the application's DEVMODE (as --devmode-out writes
+//                       it) instead of the model's defaults; --set applies
+//                       on top of it
+//     --devmode-out FILE  with --properties document: the DEVMODE the sheet
+//                       returns on OK, to print with through --devmode
 //     --root DIR        keep the machine root in DIR between runs; the
 //                       printer is installed at its first use only
 //     --build DIR       the build folder holding lib/, bin/ and share/
@@ -57,6 +62,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -121,11 +127,12 @@ struct Failed : std::runtime_error {
 const char kUsage[] =
     "usage: ombrprint [--model c35|m28] [--driver 2000|nt4] [--set ID=VALUE]...\n"
     "                 [--fax-to NUMBER]...\n"
-    "                 [--pages N] [--stamp-bitmap FILE] [-o FILE] [--root DIR]\n"
+    "                 [--pages N] [--stamp-bitmap FILE] [--devmode FILE] [-o FILE] [--root DIR]\n"
     "                 [--build DIR] [SCRIPT.yaml]\n"
     "       ombrprint [--model c35|m28] [--set ID=VALUE]... --form-reentry FILE [-o FILE] ...\n"
     "       ombrprint [--model c35|m28] [--driver 2000|nt4] [--set ID=VALUE]...\n"
     "                 --properties document|printer [--pictures DIR] [--ui-script FILE]\n"
+    "                 [--devmode FILE] [--devmode-out FILE]\n"
     "Prints the built-in test document (or the drawing script) through the\n"
     "application device context of a sample printer and writes the spooled job\n"
     "to FILE (default out/job.prn); --driver nt4 prints through the NT 4.0\n"
@@ -137,7 +144,8 @@ const char kUsage[] =
     "--properties opens the document or printer property sheet headless, visits\n"
     "every page (a PNG and a text dump of each into DIR), runs the UI script's\n"
     "actions (lines: page NAME, type ID TEXT, select ID LINE, click ID, ok,\n"
-    "cancel), closes the sheet with OK and prints the settings that changed.\n";
+    "cancel), closes the sheet with OK and prints the settings that changed;\n"
+    "--devmode-out keeps the DEVMODE it returns, which --devmode prints with.\n";
 
 struct Model {
   const char* key;
@@ -181,6 +189,8 @@ struct Options {
   std::string properties;  // "document" or "printer": show that sheet instead of printing
   std::string pictures;
   std::string uiScript;
+  std::string devmodeIn;
+  std::string devmodeOut;
 };
 
 Options parse(int argc, char** argv) {
@@ -239,6 +249,10 @@ Options parse(int argc, char** argv) {
       o.uiScript = value(i);
     } else if (a == "-o") {
       o.output = value(i);
+    } else if (a == "--devmode") {
+      o.devmodeIn = value(i);
+    } else if (a == "--devmode-out") {
+      o.devmodeOut = value(i);
     } else if (a == "--root") {
       o.root = value(i);
     } else if (a == "--build") {
@@ -253,8 +267,10 @@ Options parse(int argc, char** argv) {
   }
   if (!o.properties.empty() && (!o.script.empty() || !o.faxTo.empty() || !o.formReentry.empty()))
     throw Usage("--properties prints nothing: no script, --fax-to or --form-reentry with it");
-  if (o.properties.empty() && (!o.pictures.empty() || !o.uiScript.empty()))
-    throw Usage("--pictures and --ui-script go with --properties");
+  if (o.properties.empty() && (!o.pictures.empty() || !o.uiScript.empty() || !o.devmodeOut.empty()))
+    throw Usage("--pictures, --ui-script and --devmode-out go with --properties");
+  if (!o.devmodeOut.empty() && o.properties != "document")
+    throw Usage("--devmode-out: only the document sheet returns a DEVMODE");
   if (!o.formReentry.empty() && (!o.script.empty() || !o.faxTo.empty() || !o.stampBitmap.empty()))
     throw Usage("--form-reentry prints nothing: no script, --fax-to or --stamp-bitmap with it");
   return o;
@@ -302,6 +318,24 @@ struct Settings {
   }
 };
 
+// An application's DEVMODE kept in a file (--devmode-out) over the
+// device part of the defaults: the public part and the driver's, as an
+// application hands them back. The file must be one whole DEVMODE of this
+// driver.
+void applicationDevmode(const std::string& path, std::vector<BYTE>& whole) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Usage("--devmode " + path + ": cannot be read");
+  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < YNLDEVMODE_DEVICE_SIZE || bytes.size() > YNLDEVMODE_DEVICE_SIZE + 16)
+    throw Usage("--devmode " + path + ": not a DEVMODE of this driver (" + std::to_string(bytes.size()) +
+                " bytes)");
+  DEVMODEW header{};
+  std::memcpy(&header, bytes.data(), sizeof header < bytes.size() ? sizeof header : bytes.size());
+  if ((DWORD)header.dmSize + header.dmDriverExtra != YNLDEVMODE_DEVICE_SIZE)
+    throw Usage("--devmode " + path + ": its sizes do not describe a DEVMODE of this driver");
+  std::copy_n(bytes.begin(), YNLDEVMODE_DEVICE_SIZE, whole.begin());
+}
+
 Settings documentSettings(const Options& o, HANDLE printer) {
   CdddHandle* h = cddd_Open(printer);
   if (!h) throw Failed("the printer's device data cannot be opened");
@@ -312,6 +346,7 @@ Settings documentSettings(const Options& o, HANDLE printer) {
   const INT made = cdm_SetDefaultDevmode(h, whole.data(), pd.data(), (LPCWSTR)name.c_str());
   cddd_Close(h);
   if (made != 1) throw Failed("the model's default settings cannot be made");
+  if (!o.devmodeIn.empty()) applicationDevmode(o.devmodeIn, whole);
   // The defaults leave the scale (setting 11) at 0, which the graphics DLL
   // takes literally (0 logical pixels per inch); an application's DEVMODE
   // says 100 %.
@@ -850,11 +885,18 @@ int showSheet(const Options& o, const Settings& st, std::vector<UiAction> action
     std::fprintf(stderr, "ombrprint: %s:%d: %s\n", o.uiScript.c_str(), r.scriptLine, r.scriptError.c_str());
     return 2;
   }
+  for (const std::string& m : r.messages) std::printf("Message:  %s\n", m.c_str());
   std::printf("Closed:   %s\n", r.answer == IDOK ? "OK" : "Cancel");
   if (!run.printerSheet && r.answer == IDOK) {
     const std::vector<std::string> changed = changedSettings(before, run.devmode);
     std::printf("Changed:  %s\n", changed.empty() ? "nothing" : "");
     for (const std::string& c : changed) std::printf("          %s\n", c.c_str());
+    if (!o.devmodeOut.empty()) {
+      std::ofstream out(o.devmodeOut, std::ios::binary);
+      out.write((const char*)run.devmode.data(), (std::streamsize)run.devmode.size());
+      if (!out) throw Failed(o.devmodeOut + ": cannot be written");
+      std::printf("DEVMODE:  %zu bytes in %s\n", run.devmode.size(), o.devmodeOut.c_str());
+    }
   }
   if (r.leftOpen) throw Failed("the script left a dialog open; it was closed with Cancel");
   return 0;

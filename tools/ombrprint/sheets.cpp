@@ -69,7 +69,9 @@ class Runner {
         close(m.window, IDCANCEL);
         return;
       }
-      if (!IsWindow(m.window)) return;  // the action closed it
+      // The action closed it: an ended dialog hides at once and goes when
+      // its wait returns.
+      if (!IsWindow(m.window) || !IsWindowVisible(m.window)) return;
     }
     if (m.depth > 1) {
       result_.leftOpen = true;
@@ -192,6 +194,17 @@ SheetResult runSheet(SheetRun& run) {
              reinterpret_cast<DEVMODEW*>(in.data()), DM_PROMPT | DM_COPY | DM_MODIFY);
   }
   plat_SetModalHandler(nullptr);
+  for (const PlatMessageBox& b : plat_MessageBoxLog()) {
+    std::string text = narrow(b.text);
+    for (char& c : text)
+      if (c == '\n') c = ' ';
+    const char* answer = b.answer == IDOK       ? "OK"
+                         : b.answer == IDCANCEL ? "Cancel"
+                         : b.answer == IDYES    ? "Yes"
+                         : b.answer == IDNO     ? "No"
+                                                : "other";
+    result.messages.push_back(text + " -> " + answer);
+  }
   for (const PlatModalReport& r : plat_ModalReports())
     if (r.what.find("left open") != std::string::npos) result.leftOpen = true;
   ClosePrinter(printer);

@@ -27,7 +27,8 @@ struct SheetResult {
   std::vector<std::string> files;  // pictures and dumps written
   int scriptLine = 0;              // the action that could not run (0: none)
   std::string scriptError;
-  bool leftOpen = false;  // a dialog was left open by the script
+  bool leftOpen = false;              // a dialog was left open by the script
+  std::vector<std::string> messages;  // the message boxes shown, each "TEXT -> ANSWER"
 };
 
 SheetResult runSheet(SheetRun& run);

@@ -3,6 +3,8 @@
 // faults named by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "ombrprint_fixture.h"
@@ -37,6 +39,63 @@ TEST_F(Ombrprint, TheDocumentSheetShowsItsPagesAndReportsTheScriptsChanges) {
   }
   // The dump shows the choices as the pages held them when first drawn.
   EXPECT_EQ(slurp(dir_ + "/sheets/02-output.txt").rfind("0 #32770 \"Output\" template=521", 0), 0u);
+}
+
+// The Texts of a decoded job, page by page.
+std::vector<std::vector<std::string>> pageTexts(const pxl::Job& job) {
+  std::vector<std::vector<std::string>> pages;
+  for (const auto& op : job.ops) {
+    if (op.name == "BeginPage") pages.emplace_back();
+    if (op.name != "Text" || pages.empty()) continue;
+    for (const auto& a : op.attributes)
+      if (a.name == "TextData") pages.back().push_back(a.value.text());
+  }
+  return pages;
+}
+
+TEST_F(Ombrprint, AStampMadeOnTheStampPageIsPrintedWithTheSheetsDevmode) {
+  // A new text stamp named after its text, then a look at the bitmap
+  // editor, left with Cancel; the sheet closes with OK.
+  const std::string s = script("ui.txt",
+                               "page Stamp\n"
+                               "click 1358        # New...\n"
+                               "type 1388 SECRET\n"
+                               "click 1408        # the editor's OK\n"
+                               "click 1357        # New Bitmap...\n"
+                               "click 1091        # its Cancel\n");
+  Outcome o = run("--root machine --properties document --pictures sheets --ui-script '" + s +
+                  "' --devmode-out stamp.dm");
+  ASSERT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_NE(o.out.find("Closed:   OK"), std::string::npos) << o.out;
+  // The stamp is chosen: named, with the text typed.
+  EXPECT_NE(o.out.find("          297: \"\" -> \""), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("          297: \"\" -> \"\""), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("          299: \"\" -> \"SECRET\"\n"), std::string::npos) << o.out;
+  // The page and both editors were drawn; the text editor offers the
+  // installed fonts but no vertical one.
+  for (const char* p : {"04-stamp", "dialog-525-new-stamp", "dialog-526-new-bitmap-stamp"}) {
+    ombrtest::Picture picture;
+    EXPECT_TRUE(ombrtest::readPng(dir_ + "/sheets/" + p + ".png", picture)) << p;
+  }
+  const std::string editor = slurp(dir_ + "/sheets/dialog-525-new-stamp.txt");
+  EXPECT_NE(editor.find("\"Arial\""), std::string::npos) << editor;
+  EXPECT_EQ(editor.find("@Arial"), std::string::npos) << editor;
+
+  // The DEVMODE the sheet returned prints the stamp on every page.
+  o = run("--root machine --devmode stamp.dm --pages 2 -o job.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const pxl::Result r = decode(dir_ + "/job.prn");
+  ASSERT_TRUE(r.ok);
+  const auto pages = pageTexts(r.job);
+  ASSERT_EQ(pages.size(), 2u);
+  for (const auto& texts : pages)
+    EXPECT_GE(std::count(texts.begin(), texts.end(), "SECRET"), 1) << texts.size();
+
+  // A file that is no DEVMODE of the driver is refused.
+  std::ofstream(dir_ + "/short.dm") << "not a devmode";
+  o = run("--root machine --devmode short.dm -o bad.prn");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("not a DEVMODE of this driver"), std::string::npos) << o.err;
 }
 
 TEST_F(Ombrprint, ThePrinterSheetOpensWithItsPages) {
