@@ -14,6 +14,7 @@
 #include "ui_cnst_ia.h"
 #include "ui_data.h"
 #include "ui_engine.h"
+#include "ui_favtree.h"
 #include "ui_text.h"
 #include "ui_update.h"
 #include "ui_usersel.h"
@@ -512,8 +513,11 @@ void showSelected(HWND dialog) {
   UedAllListStruct* item = nullptr;
   const INT line = selected(dialog);
   if (line >= 0 && local_getUedAllList(dialog, nullptr, &item, line) && item) {
+    uiDispFavoriteTree(nullptr, dialog, nullptr, nullptr, item->wSlot, UI_UED_TREE);
     SetDlgItemTextW(dialog, UI_UED_NAME_EDIT, item->szName);
     SetDlgItemTextW(dialog, UI_UED_COMMENT_EDIT, item->pComment ? item->pComment : u"");
+  } else {
+    SendDlgItemMessageW(dialog, UI_UED_TREE, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
   }
   local_setStateUed(dialog, line);
 }
