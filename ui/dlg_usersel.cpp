@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "cddd/cddd.h"
 #include "favorite/favorite.h"
 #include "plat/commdlg.h"
 #include "plat/controls.h"
 #include "plat/prsht.h"
 #include "plat/resource.h"
+#include "selitem/selitem.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
+#include "ui_build.h"
 #include "ui_cnst_ia.h"
 #include "ui_data.h"
 #include "ui_engine.h"
@@ -19,6 +22,7 @@
 #include "ui_update.h"
 #include "ui_usersel.h"
 #include "usersel_file.h"
+#include "util/uicom.h"
 
 namespace {
 
@@ -27,6 +31,8 @@ constexpr INT kPathBytes = 259;
 constexpr INT kExportPathChars = 128;
 // The default-folder item of the device data that names the favourites folder.
 constexpr WORD kFavoriteDir = UI_BTN_FAVORITE_DIR;
+// The device data's favourite list, whose items carry the favourites' icons.
+constexpr WORD kFavoriteList = 0x9018;
 
 void copyText(LPWSTR out, INT capacity, LPCWSTR text) {
   INT i = 0;
@@ -188,6 +194,58 @@ void local_UedExportFileName(LPCWSTR name, LPWSTR out, INT capacity) {
     if (!drop) out[n++] = *p;
   }
   out[n] = 0;
+}
+
+WORD local_FavoriteIconItem(const UserSelWorkArea* area, DWORD flag, WORD slot) {
+  if (flag == 1) return area && area->iUserIcon > 0 ? (WORD)area->iUserIcon : 0;
+  return slot >= 1 && slot <= USERSEL_MAX_SLOTS ? (WORD)(slot + 1) : 0;
+}
+
+INT local_DrawFavoriteLine(HDC dc, const RECT& line, UINT itemState, LPCWSTR text, HINSTANCE resource,
+                           CdddHandle* cddd, WORD iconItem, INT textDrop) {
+  if (!dc || !text) return 0;
+  const bool selected = (itemState & ODS_SELECTED) != 0;
+  const bool disabled = (itemState & ODS_DISABLED) != 0;
+  const COLORREF oldText = SetTextColor(dc, GetSysColor(disabled   ? COLOR_GRAYTEXT
+                                                        : selected ? COLOR_HIGHLIGHTTEXT
+                                                                   : COLOR_WINDOWTEXT));
+  const COLORREF oldBack = SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  const INT length = (INT)std::char_traits<char16_t>::length(text);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text, length, &extent);
+  const INT y = line.top + ((line.bottom - line.top) - extent.cy) / 2 + textDrop;
+  ExtTextOutW(dc, line.left + 20, y, ETO_CLIPPED | ETO_OPAQUE, &line, text, (UINT)length, nullptr);
+  // An item without a picture, or one the icon cannot be made of, leaves
+  // the line without icon.
+  DddGUIData* gui = nullptr;
+  WORD err = 0;
+  if (iconItem && cddd && cdddGetSelectItemData(cddd, kFavoriteList, iconItem, &gui, &err) && gui) {
+    DddIconRawData* raw = nullptr;
+    HICON icon = nullptr;
+    HPALETTE palette = nullptr;
+    if (cdddGetSelectItemForDataTbl(gui, nullptr, nullptr, nullptr, &raw) && raw &&
+        cdmCreateSelectItemIcon(resource, raw, &icon, &palette)) {
+      DrawIconEx(dc, line.left, line.top, icon, 0, 0, 0, nullptr, DI_NORMAL);
+      DestroyIcon(icon);
+      if (palette) DeleteObject(palette);
+    }
+    cdddSelectItemDataFree(gui);
+  }
+  SetTextColor(dc, oldText);
+  SetBkColor(dc, oldBack);
+  return 1;
+}
+
+INT local_CreateFavoriteDir(CdddHandle* cddd) {
+  DWORD_PTR value = 0;
+  WORD type = 0, err = 0;
+  if (!cddd || !cdddGetDefaultDataInfo(cddd, kFavoriteDir, &value, &type, &err)) return 0;
+  cdddGetDefaultDataFree(value, type);
+  WCHAR folder[MAX_PATH + 1] = {};
+  if (!qmLib_GetDefaultDirectory(QMLIB_DIR_FAVORITES, folder, MAX_PATH + 1)) return 0;
+  uiCom_CreateDirectory(folder);
+  const DWORD attributes = GetFileAttributesW(folder);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }
 
 INT uiDspUed_CheckFile(MsgInfo* msg, LPCWSTR path, WORD, WORD) {
@@ -460,7 +518,9 @@ INT uiUadOKButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
       !SaveCurrentUserUserSel(uiData->hPrinter, slot, msg->pDevmode, area->szName, area->szComment, &flag))
     return 0;
   if (numberOf(msg, kMarginsKept) == 1) {
-    SaveCurrentUserUserSelPpMgn(uiData->hPrinter, uiData->hCddd, (BYTE)numberOf(msg, kUserFirst), slot,
+    // The NT 4.0 build has no setting 463: the user's margins come first.
+    const DWORD userFirst = uiBuildIsNT4() ? 1 : numberOf(msg, kUserFirst);
+    SaveCurrentUserUserSelPpMgn(uiData->hPrinter, uiData->hCddd, (BYTE)userFirst, slot,
                                 (WORD)numberOf(msg, kOrientation));
   } else {
     DeleteCurrentUserUserSelPpMgn(uiData->hPrinter, slot);
@@ -614,9 +674,24 @@ INT uiUedAllList(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const
     showSelected(dialog);
     return 0;
   }
+  if (message == WM_DRAWITEM)
+    return local_UedAllListOwnerDraw(dialog, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
   if (isNotify(message, lParam, PSN_SETACTIVE) || isCommand(message, wParam, UI_UED_LIST, LBN_SELCHANGE))
     showSelected(dialog);
   return 0;
+}
+
+INT local_UedAllListOwnerDraw(HWND dialog, DRAWITEMSTRUCT* draw) {
+  UserSelWorkArea* area = areaOf(dialog);
+  UiData* uiData = uiGetUiData(dialog);
+  if (!area || !uiData || !draw || (INT)draw->itemID < 0 ||
+      !(draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
+    return 0;
+  WCHAR text[34] = {};
+  UedAllListStruct* item = nullptr;
+  if (!local_getUedAllList(dialog, text, &item, (INT)draw->itemID) || !item) return 0;
+  return local_DrawFavoriteLine(draw->hDC, draw->rcItem, draw->itemState, text, uiGetDlgHInst(dialog),
+                                uiData->hCddd, local_FavoriteIconItem(area, item->dwFlag, item->wSlot), 0);
 }
 
 INT uiUedUpButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM, const ControlTbl*, LPVOID) {
@@ -783,6 +858,7 @@ INT uiUedWriteFileButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lPara
   LPCWSTR p = proposed;
   ddm_SetValue(UI_UED_FILE_ID, msg->pDevmode, msg->pPrinterData, DDMT_STRING,
                (DWORD)(std::u16string(proposed).size() + 1) * 2, &p);
+  local_CreateFavoriteDir(uiData->hCddd);
   INT result = uiButtonOpenFileDialog(msg, UI_BTN_SAVEFILE, &BtnOpenFileTblUedWrite);
   if (result == 1) {
     WORD type = 0;

@@ -14,6 +14,9 @@
 #include "ctl_button.h"
 #include "plat/win.h"
 #include "ui_records.h"
+#include "ui_usersel.h"
+
+struct CdddHandle;
 
 #define UI_UED_LIST 1707
 #define UI_UED_NAME_EDIT 1705
@@ -62,6 +65,27 @@ INT local_getUedAllList(HWND dialog, LPWSTR text, UedAllListStruct** item, INT l
 // The file name proposed for an export: the name without \ / : , ; * ? " < > |.
 void local_UedExportFileName(LPCWSTR name, LPWSTR out, INT capacity);
 
+// The item of the device data's favourite list (0x9018) whose icon marks a
+// favourite in the Paper page's combo and the Edit dialog's list. The list's
+// first item stands for the settings in use and no built-in favourite is
+// made of it: the built-in favourite of slot n comes from item n + 1 and
+// shows its icon, a user's favourite shows the work area's user icon item
+// (the first item). 0: no icon.
+WORD local_FavoriteIconItem(const UserSelWorkArea* area, DWORD flag, WORD slot);
+// Draws a line of a favourites list or combo: highlight colours when
+// selected, grey text when disabled, the text at x = 20 centred vertically
+// (moved down by `textDrop` pixels), clipped and opaque over the line, and
+// the icon of favourite-list item `iconItem` at the line's top-left corner.
+// The device context's colours come back afterwards. 1, or 0 for a missing
+// context or text.
+INT local_DrawFavoriteLine(HDC dc, const RECT& line, UINT itemState, LPCWSTR text, HINSTANCE resource,
+                           CdddHandle* cddd, WORD iconItem, INT textDrop);
+// Makes the favourites folder with every folder above it when the device
+// data has a default for the favourites folder (item 36886): the default
+// folder of the favourites, which in the NT 4.0 build lies one level deeper.
+// 1 when the folder exists afterwards, 0 otherwise (also without default).
+INT local_CreateFavoriteDir(CdddHandle* cddd);
+
 // The import button's file check: imports the file into a free slot and
 // appends its line. 1 imported, 0 refused (message 4716 shown).
 INT uiDspUed_CheckFile(MsgInfo* msg, LPCWSTR path, WORD nameOffset, WORD extOffset);
@@ -109,6 +133,8 @@ INT uiUedCancelButton(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID)
 INT local_setStateUed(HWND dialog, INT line);
 // Moves the selected line by `step` (-1 up, 1 down) with its item; 1 / 0.
 INT local_uiListPositionChange(HWND dialog, INT step);
+// Draws a line of the list (WM_DRAWITEM): its name and the favourite's icon.
+INT local_UedAllListOwnerDraw(HWND dialog, DRAWITEMSTRUCT* draw);
 // 1 when the name edit holds a valid name no other line has.
 INT local_CheckFavoriteNameString(HWND dialog);
 // The Edit dialog's procedure and its WM_INITDIALOG step: the settings tree

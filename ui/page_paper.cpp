@@ -10,6 +10,7 @@
 #include "ddd/ddd.h"
 #include "dddquery/ddd_query.h"
 #include "defaults/cdm_values.h"
+#include "dlg_usersel.h"
 #include "favorite/favorite.h"
 #include "margins/ppmgn.h"
 #include "page_output.h"
@@ -20,6 +21,7 @@
 #include "selitem/selitem.h"
 #include "settings/ddm_access.h"
 #include "ui_bmp.h"
+#include "ui_build.h"
 #include "ui_ctltbl.h"
 #include "ui_docprop.h"
 #include "ui_dspcom.h"
@@ -414,6 +416,13 @@ INT uiEditZoom(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const C
   HWND focus = GetFocus();
   const INT focusId = focus ? GetDlgCtrlID(focus) : UI_ID_NONE;
   if (isSetActive(message, lParam) || message == UI_MSG_UPDATE) {
+    if (!uiGetNowSelInfo(dialog, row)) {
+      // A model that offers no zoom: the edit would stay empty and refuse
+      // every leave of the page, so the zoom can neither be given nor typed.
+      EnableWindow(GetDlgItem(dialog, row->iResId), FALSE);
+      EnableWindow(GetDlgItem(dialog, kZoomCheck), FALSE);
+      return 0;
+    }
     if (uiEditZoomSetScale(msg, message, row) != 1) return 0;
   } else if ((isNotify(message, lParam, (UINT)PSN_KILLACTIVE) && focus &&
               focus == GetDlgItem(dialog, row->iResId)) ||
@@ -575,14 +584,15 @@ INT local_uiPapUserSelCombInitDialog(MsgInfo* msg, const ControlTbl*) {
     if (!local_InitBaseSel(msg, list)) return 0;
   }
   area->dwModified = 0;
-  // The device data's favourite list: its item count numbers the icon of
-  // the user's own favourites.
+  // The device data's favourite list: its first item, which stands for the
+  // settings in use and makes no built-in favourite, gives the icon of the
+  // user's own favourites.
   WORD method = 0, err = 0;
   DWORD items = 0;
   void* option = nullptr;
   area->iUserIcon = 0;
   if (cdddGetSelectItemInfo(uiData->hCddd, kDeviceFavourites, &method, &items, nullptr, &option, &err)) {
-    area->iUserIcon = (INT)items;
+    area->iUserIcon = items > 0 ? 1 : 0;
     cdddSelectItemInfoFree(option);
   }
   return local_InitFavoriteSelInfo(msg, list);
@@ -711,7 +721,9 @@ INT copyFavouriteMargins(MsgInfo* msg, UiData* uiData, WORD slot) {
     if (ok && PpMgn_DefaultSetting_Save(uiData->hPrinter, set) != PPMGN_OK) ok = 0;
     PpMgn_DefaultSetting_End(set);
   }
-  if (ok) writeValue(msg, kUserFirst, shell ? 0 : 1);
+  // The NT 4.0 build has no setting 463: the user's margins always come
+  // first there.
+  if (ok && !uiBuildIsNT4()) writeValue(msg, kUserFirst, shell ? 0 : 1);
   return ok;
 }
 
@@ -791,22 +803,18 @@ INT local_uiPapUserSelComSelChange(MsgInfo* msg, const ControlTbl* row) {
 
 INT local_uiUserSelCombOwnerDraw(MsgInfo* msg, const ControlTbl* row, DRAWITEMSTRUCT* draw) {
   UserSelWorkArea* area = workArea(msg);
-  if (!area || !row || !draw || (INT)draw->itemID < 0 || !(draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
+  HWND dialog = uiGetDlgHWnd(msg);
+  UiData* uiData = uiGetUiData(dialog);
+  if (!area || !uiData || !row || !draw || (INT)draw->itemID < 0 ||
+      !(draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
     return 0;
   auto* entry = reinterpret_cast<UserSelInfo*>(draw->itemData);
   if (!entry) entry = entryAt(area, (INT)draw->itemID);
   if (!entry) return 0;
-  HDC dc = draw->hDC;
-  const bool selected = (draw->itemState & ODS_SELECTED) != 0;
-  const bool disabled = (draw->itemState & ODS_DISABLED) != 0;
-  const COLORREF oldText = SetTextColor(dc, GetSysColor(disabled   ? COLOR_GRAYTEXT
-                                                        : selected ? COLOR_HIGHLIGHTTEXT
-                                                                   : COLOR_WINDOWTEXT));
-  const COLORREF oldBack = SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   std::u16string text;
   if ((draw->itemState & ODS_COMBOBOXEDIT) && area->dwModified) {
     WCHAR prefix[256] = {};
-    LoadStringW(uiGetDlgHInst(uiGetDlgHWnd(msg)), IDS_FAV_MODIFIED, prefix, 256);
+    LoadStringW(uiGetDlgHInst(dialog), IDS_FAV_MODIFIED, prefix, 256);
     text = prefix;
   }
   text += entry->szName;
@@ -818,14 +826,8 @@ INT local_uiUserSelCombOwnerDraw(MsgInfo* msg, const ControlTbl* row, DRAWITEMST
     bytes += b;
   }
   text.resize(keep);
-  SIZE extent{};
-  GetTextExtentPoint32W(dc, text.c_str(), (INT)text.size(), &extent);
-  const RECT& r = draw->rcItem;
-  const INT y = r.top + ((r.bottom - r.top) - extent.cy) / 2 + 1;
-  ExtTextOutW(dc, r.left + 20, y, ETO_CLIPPED | ETO_OPAQUE, &r, text.c_str(), (UINT)text.size(), nullptr);
-  SetTextColor(dc, oldText);
-  SetBkColor(dc, oldBack);
-  return 1;
+  return local_DrawFavoriteLine(draw->hDC, draw->rcItem, draw->itemState, text.c_str(), uiGetDlgHInst(dialog),
+                                uiData->hCddd, local_FavoriteIconItem(area, entry->dwFlag, entry->wSlot), 1);
 }
 
 INT uiPapUserSelComb(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,

@@ -214,11 +214,36 @@ TEST_F(AddFavourite, TheTwentyEighthFavouriteIsTheLast) {
 
 namespace {
 
+// The model's favourite list with an icon on each item: green for the
+// list's first item (the user's favourites), blue and grey for the model's.
+const dddqtest::Edits kIconList = {
+    {"\noptions:\n",
+     "\noptions:\n"
+     "  - setting: 0x9018\n    name: Favourites\n    type: u16\n    items:\n"
+     "      - {name: Standard, value: 0, icon: fav_mine}\n"
+     "      - {name: Two-sided, value: 1, ref: {category: 21, id: 1}, icon: fav_duplex}\n"
+     "      - {name: Draft, value: 2, ref: {category: 21, id: 2}, icon: fav_draft}\n"},
+    {"\nicons:\n",
+     "\nicons:\n"
+     "  - {key: fav_mine, bitmap: {width: 14, height: 14, color: [0, 160, 0], frame: [0, 0, 0]}}\n"
+     "  - {key: fav_duplex, bitmap: {width: 14, height: 14, color: [0, 0, 200], frame: [0, 0, 0]}}\n"
+     "  - {key: fav_draft, bitmap: {width: 14, height: 14, color: [120, 120, 120], frame: [0, 0, 0]}}\n"},
+};
+constexpr uint32_t kMineColour = 0x00A000, kDuplexColour = 0x0000C8, kDraftColour = 0x787878;
+
+// The Edit dialog's template with a procedure that draws the list's lines
+// as the dialog's rows do.
+INT_PTR CALLBACK drawingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DRAWITEM && wParam == UI_UED_LIST)
+    return local_UedAllListOwnerDraw(dialog, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+  return uitest::plainProc(dialog, message, wParam, lParam);
+}
+
 class EditFavourites : public uitest::SheetTest {
  protected:
   void SetUp() override {
     SheetTest::SetUp();
-    useColourModel();
+    useColourModel(kIconList);
     plat_ClearMessageBoxes();
     PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &full_, &access));
@@ -243,7 +268,7 @@ class EditFavourites : public uitest::SheetTest {
     }
     WORD list[28] = {1, 3, 4, 0};
     ASSERT_EQ(SaveCurrentUserUserInfo(full_, list), 1);
-    dlg_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(930), nullptr, uitest::plainProc, 0);
+    dlg_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(930), nullptr, drawingProc, 0);
     ASSERT_NE(dlg_, nullptr);
     SettingData s{rec_.dm(), rec_.pd()};
     LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
@@ -341,6 +366,15 @@ TEST_F(EditFavourites, ABuiltInFavouriteCannotBeDeleted) {
 
 namespace {
 
+// True when a pixel of the colour lies in the rows [top, bottom) of the
+// picture, left of x = 20 (where a favourite's icon is drawn).
+bool iconIn(const ombrtest::Picture& picture, uint32_t colour, int top, int bottom) {
+  for (int y = std::max(top, 0); y < std::min(bottom, picture.height); ++y)
+    for (int x = 0; x < std::min(20, picture.width); ++x)
+      if (picture.at(x, y) == colour) return true;
+  return false;
+}
+
 std::string pictureFolder() {
   std::string dir = ombrtest::buildDir() + "/test-pictures/favourites";
   std::filesystem::create_directories(dir);
@@ -354,6 +388,34 @@ TEST_F(EditFavourites, PictureOfTheEditDialog) {
   ombrtest::Picture picture;
   ASSERT_TRUE(ombrtest::readPng(path, picture));
   EXPECT_GT(picture.width, 300);
+}
+
+TEST_F(EditFavourites, EachLineShowsItsFavouritesIcon) {
+  // The Paper page names the user's icon item when it starts.
+  area_->iUserIcon = 1;
+  select(1);
+  HWND list = GetDlgItem(dlg_, UI_UED_LIST);
+  ShowWindow(dlg_, SW_SHOW);
+  ASSERT_TRUE(plat_Paint(list));
+  const std::string path = pictureFolder() + "/edit-list-930.png";
+  ASSERT_TRUE(plat_WriteWindowPicture(list, path.c_str()));
+  ombrtest::Picture picture;
+  ASSERT_TRUE(ombrtest::readPng(path, picture));
+  RECT outer{}, inner{};
+  GetWindowRect(list, &outer);
+  GetClientRect(list, &inner);
+  const int border = ((outer.bottom - outer.top) - (inner.bottom - inner.top)) / 2;
+  const int height = (int)SendMessageW(list, LB_GETITEMHEIGHT, 0, 0);
+  ASSERT_GT(height, 0);
+  // Built-in "Standard" of slot 1 shows the icon of the item it came from;
+  // the user's "Mine" and "Other" show the user's icon.
+  const uint32_t expected[] = {kDuplexColour, kMineColour, kMineColour};
+  const uint32_t all[] = {kMineColour, kDuplexColour, kDraftColour};
+  for (int line = 0; line < 3; ++line) {
+    const int top = border + line * height, bottom = top + height;
+    for (uint32_t colour : all)
+      EXPECT_EQ(iconIn(picture, colour, top, bottom), colour == expected[line]) << line << " " << colour;
+  }
 }
 
 TEST_F(AddFavourite, PictureOfTheAddDialog) {
@@ -409,6 +471,79 @@ TEST_F(EditFavourites, ExportThenImportThroughTheFileButtons) {
   ASSERT_EQ(LoadCurrentUserUserSel(full_, rec_.dm(), nullptr, 2, stored.data(), nullptr, nullptr, nullptr),
             1);
   EXPECT_EQ(value(stored.data(), nullptr, 16), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The favourites folder of a model that names one (a default for item
+// 36886), in both builds.
+class FavouriteFolder : public uitest::SheetTest {
+ protected:
+  void use(bool withFolder) {
+    dddqtest::Edits edits;
+    if (withFolder)
+      edits.push_back({"\noptions:\n",
+                       "\noptions:\n"
+                       "  - setting: 0x9016\n    name: Favourites folder\n    type: str\n"
+                       "    default: Shared\n    items:\n"
+                       "      - {name: Shared, value: \"favourites\"}\n"});
+    useColourModel(edits);
+  }
+  static bool isFolder(const std::u16string& path) {
+    const DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  static std::u16string folder() {
+    WCHAR path[MAX_PATH + 1] = {};
+    EXPECT_TRUE(qmLib_GetDefaultDirectory(QMLIB_DIR_FAVORITES, path, MAX_PATH + 1));
+    return path;
+  }
+};
+
+TEST_F(FavouriteFolder, AModelWithoutTheFolderItemMakesNoFolder) {
+  use(false);
+  EXPECT_EQ(local_CreateFavoriteDir(h_), 0);
+  EXPECT_FALSE(isFolder(folder()));
+  EXPECT_EQ(local_CreateFavoriteDir(nullptr), 0);
+}
+
+TEST_F(FavouriteFolder, TheFolderIsMadeWithTheFoldersAboveIt) {
+  use(true);
+  const std::u16string path = folder();
+  ASSERT_FALSE(isFolder(path));
+  EXPECT_EQ(local_CreateFavoriteDir(h_), 1);
+  EXPECT_TRUE(isFolder(path));
+  // Made already: still there.
+  EXPECT_EQ(local_CreateFavoriteDir(h_), 1);
+}
+
+TEST_F(FavouriteFolder, TheNt4BuildMakesItsExtraLevel) {
+  use(true);
+  // The NT 4.0 DLL with its own resource file.
+  LPWSTR data = cdddGetFileName(printer_);
+  ASSERT_TRUE(data);
+  std::u16string dir(data);
+  GlobalFree(data);
+  dir.resize(dir.rfind(u'\\') + 1);
+  HMODULE nt4 = LoadLibraryExW((dir + u"ombrui4.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(nt4, nullptr);
+  resource_finishToUse();
+  resetStartup();
+  startup_SetBuild(STARTUP_BUILD_NT4);
+  resource_startToUse(nt4, nullptr);
+  const std::u16string path = folder();
+  WCHAR level[64] = {};
+  ASSERT_GT(LoadStringW(resource_get_hInstance(), 9375, level, 64), 0);
+  EXPECT_NE(path.find(u"\\" + std::u16string(level) + u"\\"), std::u16string::npos);
+  EXPECT_EQ(local_CreateFavoriteDir(h_), 1);
+  EXPECT_TRUE(isFolder(path));
+  resource_finishToUse();
+  resetStartup();
+  startup_SetBuild(STARTUP_BUILD_2000);
+  FreeLibrary(nt4);
+  resource_startToUse(dll_, nullptr);
 }
 
 }  // namespace

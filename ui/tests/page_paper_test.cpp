@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ddd/ddd.h"
 #include "dlg_small.h"
+#include "favorite/favorite.h"
+#include "margins/ppmgn.h"
 #include "page_data_fixture.h"
 #include "page_output.h"
+#include "picture.h"
 #include "plat/control.h"
 #include "plat/controls.h"
 #include "plat/prsht.h"
@@ -52,21 +57,37 @@ const char* kFavouriteList =
     "    name: Favourites\n"
     "    type: u16\n"
     "    items:\n"
-    "      - {name: Standard, value: 0}\n"
-    "      - {name: \"2-sided, 2 pages per sheet\\rSaves paper\", value: 1, ref: {category: 21, id: 1}}\n"
-    "      - {name: Black and white draft, value: 2, ref: {category: 21, id: 2}}\n";
+    "      - {name: Standard, value: 0, icon: fav_mine}\n"
+    "      - {name: \"2-sided, 2 pages per sheet\\rSaves paper\", value: 1, ref: {category: 21, id: 1}, "
+    "icon: "
+    "fav_duplex}\n"
+    "      - {name: Black and white draft, value: 2, ref: {category: 21, id: 2}, icon: fav_draft}\n";
+// The list's icons: green for the user's favourites, blue and grey for the
+// model's two.
+const char* kFavouriteIcons =
+    "\nicons:\n"
+    "  - {key: fav_mine, bitmap: {width: 14, height: 14, color: [0, 160, 0], frame: [0, 0, 0]}}\n"
+    "  - {key: fav_duplex, bitmap: {width: 14, height: 14, color: [0, 0, 200], frame: [0, 0, 0]}}\n"
+    "  - {key: fav_draft, bitmap: {width: 14, height: 14, color: [120, 120, 120], frame: [0, 0, 0]}}\n";
+constexpr uint32_t kMineColour = 0x00A000, kDuplexColour = 0x0000C8, kDraftColour = 0x787878;
 
 class PaperPageTest : public uitest::SheetTest {
  protected:
-  void open(dddqtest::Edits edits = {}) {
+  void open(dddqtest::Edits edits = {}, bool mono = false) {
     edits.push_back({"\noptions:\n", kFavouriteList});
-    useColourModel(edits, kList, sizeof kList / sizeof kList[0]);
+    // The monochrome model has no icons of its own.
+    edits.push_back({mono ? "\nimages:\n" : "\nicons:\n",
+                     mono ? std::string(kFavouriteIcons) + "images:\n" : std::string(kFavouriteIcons)});
+    if (mono)
+      useModel(edits, kList, sizeof kList / sizeof kList[0]);
+    else
+      useColourModel(edits, kList, sizeof kList / sizeof kList[0]);
     ui_.wSheetKind = UI_SHEETKIND_DOCUMENT;
     // The user's store of the printer (favourites) needs its identity.
     BYTE id[16] = {};
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE admin = nullptr;
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &admin, &all));
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)(mono ? u"M28" : u"C35"), &admin, &all));
     EXPECT_EQ(EnsurePRNID(admin, id), 1);
     ClosePrinter(admin);
     ASSERT_EQ(uiUedAllocUserSelWorkArea(&ui_), 1);
@@ -238,6 +259,26 @@ TEST_F(PaperPageTest, OutputPaperA3SetsZoom141AndAGivenZoomStays) {
   EXPECT_EQ(work(p, kZoom), 100u);
 }
 
+TEST_F(PaperPageTest, AModelWithoutZoomLeavesTheZoomAloneAndThePageGoes) {
+  // The monochrome model offers no zoom: the edit is not offered, and
+  // neither leaving the page nor OK is refused on its account.
+  open({}, true);
+  HWND p = activePaper();
+  auto leaveRefused = [&] { return notify(p, PSN_KILLACTIVE) != 0; };
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, 1010)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, 1184)));
+  EXPECT_FALSE(leaveRefused());
+  MsgInfo m = msgOf(p);
+  EXPECT_EQ(uiAllControl(&m, UI_MSG_CHECK, 0, 0, UiIdTblPaper, UI_PAPER_ROWS, 0), 0);
+  // Shown again after another setting changed: still not offered.
+  notify(p, PSN_SETACTIVE);
+  HWND paper = GetDlgItem(p, 1006);
+  ASSERT_TRUE(plat_SelectLine(paper, lineOf(paper, u"A5"), PLAT_DROPDOWN_KEEP));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, 1010)));
+  EXPECT_FALSE(leaveRefused());
+  EXPECT_TRUE(plat_MessageBoxLog().empty());
+}
+
 TEST_F(PaperPageTest, CopiesLimitIsTheMaximumsDigitsAndStaysPerDialog) {
   open();
   HWND p = activePaper();
@@ -274,8 +315,85 @@ TEST_F(PaperPageTest, FavouritesComboCancelledDropDownKeepsTheFavourite) {
   EXPECT_EQ(work(p, kNup), 2u);
   auto* area = static_cast<UserSelWorkArea*>(ui_.pUserSelWorkArea);
   EXPECT_EQ(std::u16string(area->szComment), u"Saves paper");
-  EXPECT_EQ(area->iUserIcon, 3);  // the items of the device data's list
+  // The list's first item, which makes no favourite, marks the user's own.
+  EXPECT_EQ(area->iUserIcon, 1);
   EXPECT_EQ(area->dwModified, 0u);
+}
+
+// True when a pixel of the colour lies in the rows [top, bottom) of the
+// picture, left of x = 20 (where a favourite's icon is drawn).
+bool iconIn(const ombrtest::Picture& picture, uint32_t colour, int top, int bottom) {
+  for (int y = std::max(top, 0); y < std::min(bottom, picture.height); ++y)
+    for (int x = 0; x < std::min(20, picture.width); ++x)
+      if (picture.at(x, y) == colour) return true;
+  return false;
+}
+
+TEST_F(PaperPageTest, TheFavouritesComboShowsTheFavouritesIcon) {
+  open();
+  HWND p = activePaper();
+  HWND combo = GetDlgItem(p, 1013);
+  const std::string dir = ombrtest::buildDir() + "/test-pictures/favourites";
+  std::filesystem::create_directories(dir);
+  // The selected built-in favourite shows the icon of the item it was made
+  // from; the other one too once chosen.
+  struct Case {
+    int line;
+    uint32_t shown, notShown;
+  } cases[] = {{0, kDuplexColour, kDraftColour}, {1, kDraftColour, kDuplexColour}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(plat_SelectLine(combo, c.line, PLAT_DROPDOWN_KEEP));
+    const std::string path = dir + "/paper-combo-" + std::to_string(c.line) + ".png";
+    ASSERT_TRUE(plat_WriteWindowPicture(combo, path.c_str()));
+    ombrtest::Picture picture;
+    ASSERT_TRUE(ombrtest::readPng(path, picture));
+    EXPECT_TRUE(iconIn(picture, c.shown, 0, picture.height)) << c.line;
+    EXPECT_FALSE(iconIn(picture, c.notShown, 0, picture.height)) << c.line;
+  }
+}
+
+TEST_F(PaperPageTest, AppliedFavouritesMarginsBecomeTheUsersMargins) {
+  open();
+  HWND p = activePaper();
+  HWND combo = GetDlgItem(p, 1013);
+  LPWSTR base = nullptr;
+  ASSERT_EQ(ddd_GetRegistry(h_->pPrimary, 0, &base), DDD_SUCCESS);
+  constexpr WORD kUserFirst = 0x1CF, kPortrait = 1;
+  // The draft favourite (slot 2) keeps A4 margins of its own and says the
+  // administrator's margins come first.
+  std::vector<BYTE> draft(USERSEL_DEVMODE_SIZE);
+  ASSERT_EQ(
+      LoadCurrentUserUserSel(printer_, rec_.dm(), rec_.pd(), 2, draft.data(), nullptr, nullptr, nullptr), 1);
+  DWORD zero = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  DWORD_PTR old = 0;
+  ASSERT_EQ(ddm_GetValue(kUserFirst, draft.data(), nullptr, &type, &size, &old), 0);
+  ASSERT_EQ(ddm_SetValue(kUserFirst, draft.data(), nullptr, type, size, &zero), 0);
+  ASSERT_EQ(SaveCurrentUserUserSel(printer_, 2, draft.data(), nullptr, nullptr, nullptr), 1);
+  struct Case {
+    StartupBuild build;
+    LONG margin[4];
+    DWORD userFirst;  // setting 463 afterwards
+  } cases[] = {
+      {STARTUP_BUILD_2000, {50, 60, 70, 80}, 1},
+      // The NT 4.0 build neither reads nor writes 463.
+      {STARTUP_BUILD_NT4, {90, 100, 110, 120}, 0},
+  };
+  for (const Case& c : cases) {
+    startup_SetBuild(c.build);
+    ASSERT_EQ(SaveCurrentUserUserSelPpMgnbyPaperID(printer_, 2, kPortrait, u"9", c.margin), 1);
+    ASSERT_EQ(SaveCurrentUserUserSelPpMgnNum(printer_, 2, 1), 1);
+    ASSERT_TRUE(plat_SelectLine(combo, 0, PLAT_DROPDOWN_KEEP));
+    ASSERT_TRUE(plat_SelectLine(combo, 1, PLAT_DROPDOWN_KEEP));
+    ASSERT_EQ(work(p, 0x7), kPortrait);
+    LONG got[4] = {};
+    ASSERT_EQ(PpMgn_GetUiMargin(printer_, 9, got, base, kPortrait), PPMGN_OK);
+    EXPECT_EQ(std::vector<LONG>(got, got + 4), std::vector<LONG>(c.margin, c.margin + 4)) << c.build;
+    EXPECT_EQ(work(p, kUserFirst), c.userFirst) << c.build;
+  }
+  startup_SetBuild(STARTUP_BUILD_2000);
+  GlobalFree(base);
 }
 
 TEST_F(PaperPageTest, AFavouriteIndexBeyondTheListSelectsSlotOne) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,9 +45,20 @@ class OmbruiPaperPages : public ombrtest::MachineTest {
     yaml.insert(
         at + anchor.size(),
         "  - setting: 0x9018\n    name: Favourites\n    type: u16\n    items:\n"
-        "      - {name: Standard, value: 0}\n"
-        "      - {name: \"2-sided, 2 pages per sheet\\rSaves paper\", value: 1, ref: {category: 21, id: 1}}\n"
-        "      - {name: Black and white draft, value: 2, ref: {category: 21, id: 2}}\n");
+        "      - {name: Standard, value: 0, icon: fav_mine}\n"
+        "      - {name: \"2-sided, 2 pages per sheet\\rSaves paper\", value: 1, ref: {category: 21, id: 1}, "
+        "icon: fav_duplex}\n"
+        "      - {name: Black and white draft, value: 2, ref: {category: 21, id: 2}, icon: fav_draft}\n");
+    // The list's icons: green for the user's favourites, blue and grey for
+    // the model's own.
+    const std::string icons = "\nicons:\n";
+    const size_t iconsAt = yaml.find(icons);
+    EXPECT_NE(iconsAt, std::string::npos);
+    yaml.insert(
+        iconsAt + icons.size(),
+        "  - {key: fav_mine, bitmap: {width: 14, height: 14, color: [0, 160, 0], frame: [0, 0, 0]}}\n"
+        "  - {key: fav_duplex, bitmap: {width: 14, height: 14, color: [0, 0, 200], frame: [0, 0, 0]}}\n"
+        "  - {key: fav_draft, bitmap: {width: 14, height: 14, color: [120, 120, 120], frame: [0, 0, 0]}}\n");
     const std::string dir = root_ + "/model";
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/ombrc35.yaml") << yaml;
@@ -108,6 +120,36 @@ class OmbruiPaperPages : public ombrtest::MachineTest {
     }
     return -1;
   }
+  static std::vector<std::u16string> comboLines(HWND combo) {
+    std::vector<std::u16string> out;
+    const int n = (int)SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < n; ++i) {
+      WCHAR buf[300] = {};
+      SendMessageW(combo, CB_GETLBTEXT, i, (LPARAM)buf);
+      out.emplace_back(buf);
+    }
+    return out;
+  }
+  // Opens the document sheet, runs `onPaper` on its Paper page and `onDialog`
+  // on every dialog opened meanwhile, and closes the sheet with OK.
+  void runSheet(const std::function<void(HWND)>& onPaper,
+                const std::function<void(const PlatModal&)>& onDialog) {
+    plat_SetModalHandler([&](const PlatModal& m) {
+      if (m.kind != PLAT_MODAL_SHEET) {
+        onDialog(m);
+        return;
+      }
+      ASSERT_TRUE(plat_SheetSelectPage(m.window, 0));
+      onPaper(plat_SheetPage(m.window, 0));
+      plat_Click(GetDlgItem(m.window, IDOK));
+    });
+    std::vector<BYTE> out(kAppSize, 0);
+    EXPECT_EQ(fn<DocumentPropertiesFn>("DrvDocumentProperties")(nullptr, printer_, (LPWSTR)u"C35",
+                                                                reinterpret_cast<DEVMODEW*>(out.data()),
+                                                                nullptr, DM_PROMPT | DM_COPY),
+              IDOK);
+    plat_SetModalHandler(nullptr);
+  }
   HANDLE printer_ = nullptr;
   HMODULE module_ = nullptr;
 };
@@ -166,6 +208,81 @@ TEST_F(OmbruiPaperPages, AFavouriteAndTheOutputPaperComeBackInTheDevmode) {
     EXPECT_GT(p.width, 200);
     EXPECT_GT(p.height, 200);
   }
+}
+
+TEST_F(OmbruiPaperPages, DraftA3IsAddedRenamedMovedAndDeletedThroughTheFavouritesDialogs) {
+  ASSERT_TRUE(fn<PrinterEventFn>("DrvPrinterEvent")((LPWSTR)u"C35", PRINTER_EVENT_INITIALIZE, 0, 0));
+  const std::string pictures = ombrtest::buildDir() + "/test-pictures/favourites";
+  std::filesystem::create_directories(pictures);
+  using Lines = std::vector<std::u16string>;
+  const std::u16string twoSided = u"2-sided, 2 pages per sheet", draft = u"Black and white draft";
+  Lines afterAdd, afterEdit, listInEdit;
+  // 1. Add "Draft A3", then rename it and move it down in the Edit dialog.
+  runSheet(
+      [&](HWND paper) {
+        HWND combo = GetDlgItem(paper, 1013);
+        EXPECT_EQ(comboLines(combo), (Lines{twoSided, draft}));
+        ASSERT_TRUE(plat_Click(GetDlgItem(paper, 1355)));
+        afterAdd = comboLines(combo);
+        ASSERT_TRUE(plat_Click(GetDlgItem(paper, 1356)));
+        afterEdit = comboLines(combo);
+        EXPECT_TRUE(plat_WriteWindowPicture(paper, (pictures + "/paper-after-edit.png").c_str()));
+      },
+      [&](const PlatModal& m) {
+        if (m.templateId == 929) {
+          ASSERT_TRUE(plat_Type(GetDlgItem(m.window, 1698), u"Draft A3", TRUE));
+          ASSERT_TRUE(plat_Type(GetDlgItem(m.window, 1700), u"A3 drafts", TRUE));
+          EXPECT_TRUE(plat_WriteWindowPicture(m.window, (pictures + "/add-929-e2e.png").c_str()));
+          ASSERT_TRUE(plat_Click(GetDlgItem(m.window, 1092)));
+        } else if (m.templateId == 930) {
+          HWND list = GetDlgItem(m.window, 1707);
+          EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+          ASSERT_TRUE(plat_Type(GetDlgItem(m.window, 1705), u"Draft A3 wide", TRUE));
+          ASSERT_TRUE(plat_Click(GetDlgItem(m.window, 1709)));  // Down: the rename first
+          EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+          PlatControlState state;
+          ASSERT_TRUE(plat_GetControlState(list, &state));
+          for (const auto& line : state.lines) listInEdit.push_back(line.text);
+          ASSERT_TRUE(plat_Paint(list));
+          EXPECT_TRUE(plat_WriteWindowPicture(m.window, (pictures + "/edit-930-e2e.png").c_str()));
+          ASSERT_TRUE(plat_Click(GetDlgItem(m.window, 1092)));
+        }
+      });
+  EXPECT_EQ(afterAdd, (Lines{u"Draft A3", twoSided, draft}));
+  EXPECT_EQ(listInEdit, (Lines{twoSided, u"Draft A3 wide", draft}));
+  EXPECT_EQ(afterEdit, (Lines{twoSided, u"Draft A3 wide", draft}));
+
+  // 2. A new sheet reads them back from the store; the favourite is deleted.
+  Lines stored, afterDelete;
+  plat_ClearMessageBoxes();
+  runSheet(
+      [&](HWND paper) {
+        HWND combo = GetDlgItem(paper, 1013);
+        stored = comboLines(combo);
+        ASSERT_TRUE(plat_Click(GetDlgItem(paper, 1356)));
+        afterDelete = comboLines(combo);
+      },
+      [&](const PlatModal& m) {
+        if (m.templateId != 930) return;
+        HWND list = GetDlgItem(m.window, 1707);
+        ASSERT_TRUE(plat_SelectLine(list, 1, PLAT_DROPDOWN_KEEP));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(m.window, 1708)));
+        plat_PushMessageBoxAnswer(IDOK);
+        ASSERT_TRUE(plat_Click(GetDlgItem(m.window, 1708)));
+        ASSERT_TRUE(plat_Click(GetDlgItem(m.window, 1092)));
+      });
+  EXPECT_EQ(stored, (Lines{twoSided, u"Draft A3 wide", draft}));
+  EXPECT_EQ(afterDelete, (Lines{twoSided, draft}));
+  bool asked = false;
+  for (const auto& box : plat_MessageBoxLog())
+    asked = asked || box.text.find(u"Delete") != std::u16string::npos;
+  EXPECT_TRUE(asked);
+
+  // 3. The deletion was stored.
+  Lines last;
+  runSheet([&](HWND paper) { last = comboLines(GetDlgItem(paper, 1013)); }, [](const PlatModal&) {});
+  EXPECT_EQ(last, (Lines{twoSided, draft}));
+  EXPECT_TRUE(plat_ModalReports().empty());
 }
 
 }  // namespace
