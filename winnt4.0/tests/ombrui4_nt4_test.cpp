@@ -94,12 +94,11 @@ class Ombrui4Fax : public ombrtest::MachineTest {
     EXPECT_EQ(ddm_GetValueSized(id, b.data(), kAppSize, nullptr, &t, &size, &v), 0) << id;
     return v;
   }
-  // The fax model's zoom edit on the Paper page comes up as 0, below its
-  // range, which keeps the user on that page and refuses OK; the user types
-  // a valid zoom first.
+  // The fax model offers no zoom: the Paper page's zoom edit is not offered,
+  // so it keeps the user neither on that page nor from OK.
   static void validZoom(HWND sheet) {
     ASSERT_TRUE(plat_SheetSelectPage(sheet, 0));
-    EXPECT_TRUE(plat_Type(GetDlgItem(plat_SheetPage(sheet, 0), 1010), u"100", TRUE));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(plat_SheetPage(sheet, 0), 1010)));
   }
   // Every page of the sheet shown, pictured and checked for the first
   // structure version.
