@@ -123,6 +123,18 @@ options:
     method: 1
     default: "Off"
     items: [{name: "Off", value: 0}, {name: "On", value: 1}]
+  - setting: 0x137
+    name: Stamp angle
+    type: s32
+    method: 4
+    default: "0"
+    items: [{name: "0", value: 0}, {name: "3600", value: 3600}, {name: "0", value: 0}]
+  - setting: 0x17
+    name: Colour matching
+    type: u32
+    method: 2
+    default: Pictures
+    items: [{name: Pictures, value: 2}, {name: Graphics, value: 1}]
   - setting: 0x1409
     name: User ID
     type: str
@@ -331,6 +343,55 @@ TEST_F(FavouriteTree, ChangedSettingsAreMarkedAndTenthsShowWhole) {
       << narrow(lines);
   EXPECT_EQ(under(lines, u"    *Page composition : Booklet"), (Lines{u"      *Booklet gutter : 123"}))
       << narrow(lines);
+}
+
+TEST_F(FavouriteTree, NumbersKeptInTenthsShowWhole) {
+  FavTreeContext ctx{&ui_, dlg_, tree_, h_, fav_.data(), pd_, uiGetDlgHInst(dlg_), 0};
+  const struct {
+    INT heading;
+    WORD id, type;
+    DWORD stored;
+    std::u16string line;
+  } cases[] = {
+      {0, 0x10C, DDMT_WORD, 150, u"*Binding width : 15"},
+      {0, 0x10D, DDMT_WORD, 9, u"*Binding offset : 0"},
+      {0, 0x137, DDMT_INT, 455, u"*Stamp angle : 45"},
+      {0, 0x144, DDMT_WORD, 1234, u"*Booklet gutter : 123"},
+      {0, 0x72A, DDMT_WORD, 150, u"*Insert positions : 150"},  // shown as stored
+      {0, 0x10C, DDMT_WORD, 0, u"Binding width : 0"},
+      {5134, 0x10B, DDMT_WORD, 1, u"*Margin : On"},  // the heading names the line
+  };
+  for (const auto& c : cases) {
+    const UserDevmodeRow row{c.heading, c.id, nullptr};
+    WCHAR out[FAVTREE_LINE_CCH] = {};
+    EXPECT_EQ(local_CreateSubDispString(&ctx, &row, c.id, c.type, c.stored, out), FAVTREE_INSERT) << c.id;
+    EXPECT_EQ(std::u16string(out), c.line);
+  }
+  // A setting the device data does not name makes no line.
+  const UserDevmodeRow unnamed{0, 0x14F, nullptr};
+  WCHAR out[FAVTREE_LINE_CCH] = {};
+  EXPECT_EQ(local_CreateSubDispString(&ctx, &unnamed, 0x14F, DDMT_WORD, 1, out), 0);
+  // The colour-matching intent shows only where the system offers image
+  // colour management.
+  const Lines graphics = under(show(), u"Graphics");
+  EXPECT_EQ(has(graphics, u"  Colour matching : Pictures"), local_subDispICMIntent() == 1)
+      << narrow(graphics);
+}
+
+TEST_F(FavouriteTree, DisplayNamesStopAtTheirFirstLineFeed) {
+  const struct {
+    LPCWSTR name;
+    INT result;
+    std::u16string shown;
+  } cases[] = {{u"Scale\nof the page", 1, u"Scale"}, {u"!Hidden", 0, u""}, {u"", 1, u""}, {nullptr, 0, u""}};
+  for (const auto& c : cases) {
+    WCHAR out[8] = {u'x'};
+    EXPECT_EQ(local_RemakeDspFncName(c.name, out, 8), c.result);
+    EXPECT_EQ(std::u16string(out), c.shown);
+  }
+  WCHAR small[4];
+  EXPECT_EQ(local_RemakeDspFncName(u"Colour", small, 4), 1);
+  EXPECT_EQ(std::u16string(small), u"Col");
 }
 
 TEST_F(FavouriteTree, TheStampGroupFollowsTheShownStamp) {
