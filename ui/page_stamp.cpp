@@ -148,6 +148,14 @@ void setButtons(MsgInfo* msg, HWND dialog, const StampInfo& s) {
 // follow it).
 bool storedChange(const MsgInfo* msg) { return uiGetUpDateFlag(msg) == 1; }
 
+// Asks for the display of the changed settings once the handler returns,
+// as a change of `row` (lists and combo boxes refill only for a row's change).
+void requestUpdate(MsgInfo* msg, const ControlTbl* row) {
+  if (!msg) return;
+  msg->dwUpdate = 1;
+  if (!msg->pUpdateRow) msg->pUpdateRow = row;
+}
+
 // Shows what the controls changed before the handler goes on.
 void runPendingUpdate(MsgInfo* msg) {
   if (!uiGetUpDateFlag(msg)) return;
@@ -417,12 +425,16 @@ INT uiAddStampChangedId(MsgInfo* msg) {
   return msg ? uiAddChangedId(msg, UiStampChangedId, UI_STAMP_CHANGED_COUNT) : 0;
 }
 
-INT uiStampNameTblUpDate(HWND dialog, MsgInfo* msg, const ControlTbl*) {
+INT uiStampNameTblUpDate(HWND dialog, MsgInfo* msg, const ControlTbl* row) {
   if (!dialog) return 0;
   const INT made = uiSelectinfoReMake(dialog, 17, kList);
   if (msg) {
+    // Shown as another row's change, so that the list refills its lines.
+    const ControlTbl* origin = msg->pUpdateRow;
+    msg->pUpdateRow = row;
     WORD changed[] = {kName, kList, 0};
     uiUpdateDisplay(msg, changed);
+    msg->pUpdateRow = origin;
   }
   return made;
 }
@@ -571,6 +583,7 @@ INT uiStampDelete(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
   showCtl(dialog, kPreview, true, true);
   uiStampNameTblUpDate(dialog, msg, row);
   uiAddStampChangedId(msg);
+  requestUpdate(msg, row);
   SetFocus(GetDlgItem(dialog, kListCtl));
   return 0;
 }
@@ -707,6 +720,7 @@ INT uiStampString(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
   if (setText(kName, msg->pDevmode, msg->pPrinterData, newName, QMSTAMP_NAME_CCH * sizeof(WCHAR))) {
     const WORD changed[] = {kName};
     uiAddChangedId(msg, changed, 1);
+    requestUpdate(msg, row);
   }
   return result;
 }
@@ -748,7 +762,7 @@ INT uiStampDefaultSet(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, 
     setText(kPath, msg->pDevmode, msg->pPrinterData, keep.szBitmapFile, QMSTAMP_FILE_CCH * sizeof(WCHAR));
   }
   uiAddStampChangedId(msg);
-  msg->dwUpdate = 1;
+  requestUpdate(msg, row);
   return 0;
 }
 
@@ -924,7 +938,7 @@ INT uiStampSetFreeColor(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam
       setNumber(kColour, msg->pDevmode, msg->pPrinterData, cc.rgbResult)) {
     const WORD changed[] = {kColour};
     uiAddChangedId(msg, changed, 1);
-    msg->dwUpdate = 1;
+    requestUpdate(msg, row);
   }
   return 0;
 }
