@@ -144,7 +144,7 @@ const char kUsage[] =
     "--properties opens the document or printer property sheet headless, visits\n"
     "every page (a PNG and a text dump of each into DIR), runs the UI script's\n"
     "actions (lines: page NAME, type ID TEXT, select ID LINE, click ID, ok,\n"
-    "cancel), closes the sheet with OK and prints the settings that changed;\n"
+    "cancel, picture NAME), closes the sheet with OK and prints the settings that changed;\n"
     "--devmode-out keeps the DEVMODE it returns, which --devmode prints with.\n";
 
 struct Model {

@@ -128,6 +128,10 @@ class Runner {
       return true;
     }
     HWND where = sheet ? plat_SheetPage(window, plat_SheetCurrentPage(window)) : window;
+    if (a.kind == UiAction::Picture) {
+      draw(window, where ? where : window, a.name);
+      return true;
+    }
     HWND control = where ? GetDlgItem(where, (int)a.number) : nullptr;
     if (!control && sheet) control = GetDlgItem(window, (int)a.number);  // the frame's buttons
     if (!control) return fail(a, "no control " + std::to_string(a.number) + " here"), false;

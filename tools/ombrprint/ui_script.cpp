@@ -68,6 +68,11 @@ std::vector<UiAction> parseUiScript(const std::string& text) {
     } else if (verb == "click") {
       a.kind = UiAction::Click;
       a.number = control(rest);
+    } else if (verb == "picture") {
+      if (rest.empty() || rest.size() > 64)
+        throw UiScriptError(line, "picture needs a name of 1 to 64 characters");
+      a.kind = UiAction::Picture;
+      a.name = rest;
     } else if (verb == "ok" || verb == "cancel") {
       if (!rest.empty()) throw UiScriptError(line, verb + " takes nothing more");
       a.kind = verb == "ok" ? UiAction::Ok : UiAction::Cancel;

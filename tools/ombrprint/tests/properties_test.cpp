@@ -61,23 +61,37 @@ TEST_F(Ombrprint, AStampMadeOnTheStampPageIsPrintedWithTheSheetsDevmode) {
                                "click 1358        # New...\n"
                                "type 1388 SECRET\n"
                                "click 1408        # the editor's OK\n"
+                               "picture 04-stamp-chosen\n"
                                "click 1357        # New Bitmap...\n"
                                "click 1091        # its Cancel\n");
-  Outcome o = run("--root machine --properties document --pictures sheets --ui-script '" + s +
+  // The pictures are kept with the other tests' pictures.
+  const std::string pictures = ombrtest::buildDir() + "/test-pictures/stamp-sheet";
+  fs::remove_all(pictures);
+  Outcome o = run("--root machine --properties document --pictures '" + pictures + "' --ui-script '" + s +
                   "' --devmode-out stamp.dm");
   ASSERT_EQ(o.status, 0) << o.out << o.err;
   EXPECT_NE(o.out.find("Closed:   OK"), std::string::npos) << o.out;
-  // The stamp is chosen: named, with the text typed.
-  EXPECT_NE(o.out.find("          297: \"\" -> \""), std::string::npos) << o.out;
-  EXPECT_EQ(o.out.find("          297: \"\" -> \"\""), std::string::npos) << o.out;
+  // The stamp is chosen with the text typed. (The sample model offers no
+  // typed name or text while typing: the name stays the new stamp's.)
+  EXPECT_NE(o.out.find("          297: \"\" -> \"Stamp\"\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("          299: \"\" -> \"SECRET\"\n"), std::string::npos) << o.out;
   // The page and both editors were drawn; the text editor offers the
   // installed fonts but no vertical one.
-  for (const char* p : {"04-stamp", "dialog-525-new-stamp", "dialog-526-new-bitmap-stamp"}) {
+  for (const char* p :
+       {"04-stamp", "04-stamp-chosen", "dialog-525-new-stamp", "dialog-526-new-bitmap-stamp"}) {
     ombrtest::Picture picture;
-    EXPECT_TRUE(ombrtest::readPng(dir_ + "/sheets/" + p + ".png", picture)) << p;
+    EXPECT_TRUE(ombrtest::readPng(pictures + "/" + p + ".png", picture)) << p;
   }
-  const std::string editor = slurp(dir_ + "/sheets/dialog-525-new-stamp.txt");
+  // Back on the page the new stamp is in the list, chosen and editable,
+  // and its preview shows it.
+  const std::string page = slurp(pictures + "/04-stamp-chosen.txt");
+  EXPECT_NE(
+      page.find("  1361 LISTBOX \"\" sel=7 lines=[None|Confidential|Draft|Urgent|Copy|Sample|Do Not Copy|"
+                "Stamp]\n"),
+      std::string::npos)
+      << page;
+  EXPECT_NE(page.find("  1359 BUTTON \"&Edit...\"\n"), std::string::npos) << page;
+  const std::string editor = slurp(pictures + "/dialog-525-new-stamp.txt");
   EXPECT_NE(editor.find("\"Arial\""), std::string::npos) << editor;
   EXPECT_EQ(editor.find("@Arial"), std::string::npos) << editor;
 
@@ -119,6 +133,7 @@ TEST_F(Ombrprint, UiScriptFaultsNameTheirLine) {
       // The mixed-size stapling dialog is opened and left open: closed with
       // Cancel, and the run fails rather than hanging.
       {"click 1003\n", 1, "left a dialog open"},
+      {"picture\n", 2, ":1: picture needs a name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
