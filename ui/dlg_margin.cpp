@@ -3,6 +3,7 @@
 #include "ctl_lbcb.h"
 #include "ctl_simple.h"
 #include "plat/prsht.h"
+#include "selitem/selitem.h"
 #include "settings/ddm_access.h"
 #include "ui_dspcom.h"
 #include "ui_engine.h"
@@ -96,24 +97,27 @@ INT_PTR CALLBACK uiDlgPrintPosition(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 INT uiPrintPositionShowChange(MsgInfo* msg, UINT message, WPARAM, LPARAM lParam, const ControlTbl*, LPVOID) {
-  if (!msg) return 1;
+  if (!msg) return 0;
   const bool activate =
       message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == (UINT)PSN_SETACTIVE;
-  if (!(message == UI_MSG_UPDATE ? changed(msg, kAdjust) : activate)) return 1;
+  if (!(message == UI_MSG_UPDATE ? changed(msg, kAdjust) : activate)) return 0;
   DWORD adjust = 0;
-  if (!readValue(msg, kAdjust, &adjust)) return 1;
+  if (!readValue(msg, kAdjust, &adjust)) return 0;
   for (INT id : kShiftControls) {
     HWND control = GetDlgItem(msg->hWnd, id);
     if (!control) continue;
     EnableWindow(control, adjust == 1);
     ShowWindow(control, adjust == 1 ? SW_SHOW : SW_HIDE);
   }
-  return 1;
+  return 0;
 }
 
 INT uiPrp_GetPrpIconID(MsgInfo* msg, WORD, INT resId, INT* iconId) {
   DWORD position = 0, rotation = 0;
-  if (!iconId || !readValue(msg, kPosition, &position) || position >= kPositionCount) return 1;
+  // Only the positions the device offers have pictures.
+  const INT offered = cdmGetSelectItemNum(uiTabGetSelInfoTblPtr(msg, kPosition));
+  const DWORD count = offered < kPositionCount ? (DWORD)(offered > 0 ? offered : 0) : kPositionCount;
+  if (!iconId || !readValue(msg, kPosition, &position) || position >= count) return 1;
   readValue(msg, kRotation, &rotation);
   if (resId == 1645)
     *iconId = kFrontIcons[position][rotation == 2 || rotation == 3 ? 1 : 0];

@@ -132,6 +132,8 @@ struct UiData {
   WNDPROC pfnStampDrawProc;
   // The user-defined papers dialog's slots while it is open.
   struct UsrDfnInfo* pUsrDfnInfo;
+  // The full-scale printing page's margins while the page lives.
+  struct ImageableAreaInfo* pImageableAreaInfo;
 };
 
 struct UiRuntimeLists {

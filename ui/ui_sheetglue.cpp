@@ -1,5 +1,6 @@
 #include "ui_sheetglue.h"
 
+#include "dlg_fullscale.h"
 #include "ui_bmp.h"
 #include "ui_usersel.h"
 
@@ -16,6 +17,7 @@ void destroyUiLParam(LParamTbl* table) {
     bmp_FreeLccSource(uiData);
     uiFreeToolTip(uiData);
     uiData_FreeRootTabTitle(uiData);
+    local_FreeImageableAreaInfo(uiData);
     GlobalFree(uiData);
   }
   uiLParamDeleteLParamTbl(&table);

@@ -2,6 +2,7 @@
 
 #include "dlg_cover.h"
 #include "dlg_fontsubst.h"
+#include "dlg_fullscale.h"
 #include "dlg_header.h"
 #include "dlg_margin.h"
 #include "dlg_printtype.h"
@@ -69,7 +70,7 @@ ControlInfo gInfo24{UiIdTblUsrDfnPpr, UI_USRDFN_ROWS, 4270, nullptr, kDimOut24, 
 ControlInfo gInfo25{UiIdTblHeaderPrint, UI_HEADER_ROWS, 9260, nullptr, kDimOut25, 0};
 ControlInfo gInfo26{UiIdTblClrBlnc, UI_CLRBLNC_ROWS, 8888, nullptr, nullptr, 0};
 ControlInfo gInfo27{UiIdTblProfile, UI_PROFILE_ROWS, 8888, nullptr, kDimOut27, 0};
-ControlInfo gInfo28{nullptr, 0, 9060, nullptr, kDimOut28, 0};
+ControlInfo gInfo28{UiIdTblFullScalePrinting, UI_FULLSCALE_ROWS, 9060, nullptr, kDimOut28, 0};
 ControlInfo gInfo29{UiIdTblPrintPosition, UI_PRINTPOS_ROWS, 8040, nullptr, nullptr, 0};
 ControlInfo gInfo30{UiIdTblUad, UI_UAD_ROWS, 92030, nullptr, nullptr, 0};
 ControlInfo gInfo31{UiIdTblUed, UI_UED_ROWS, 93100, nullptr, nullptr, 0};
@@ -210,9 +211,6 @@ INT_PTR CALLBACK uiDlgOption(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgDetail(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 13, UI_WND_ROOT);
-}
-INT_PTR CALLBACK uiDlgFullScalePrinting(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 28, UI_WND_CHILDTAB);
 }
 INT_PTR CALLBACK uiDlgUserAdd(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 30, UI_WND_CHILDDLG);

@@ -7,12 +7,14 @@
 
 #include <filesystem>
 
+#include "margin_model.h"
 #include "page_data_fixture.h"
 #include "plat/controls.h"
 #include "plat/prsht.h"
 #include "plat/script.h"
 #include "ui_engine.h"
 #include "ui_tabdef.h"
+#include "ui_update.h"
 
 namespace {
 
@@ -24,17 +26,30 @@ class PrintPositionPage : public uitest::SheetTest {
   void SetUp() override {
     SheetTest::SetUp();
     list_[0] = uiWndInfoByDlgNo[29];
-    useColourModel({}, list_, 1);
+    useColourModel(uitest::marginModelEdits(positions()), list_, 1);
   }
+  void TearDown() override {
+    for (HWND dlg : dialogs_) {
+      MsgInfo m = msgOf(dlg, 29);
+      uiTabFreeAllDataTbl(&m, UiIdTblPrintPosition, UI_PRINTPOS_ROWS);
+    }
+    SheetTest::TearDown();
+  }
+  // The positions the model offers.
+  virtual int positions() const { return 5; }
   // The page's template with the sheet's table; messages go to the handlers.
   HWND page() {
     HWND dlg =
         CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(2770), nullptr, uitest::plainProc, 0);
     EXPECT_NE(dlg, nullptr);
     SettingData s{rec_.dm(), rec_.pd()};
-    SetWindowLongPtrW(dlg, DWLP_USER, (LONG_PTR)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr));
+    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
+    SetWindowLongPtrW(dlg, DWLP_USER, (LONG_PTR)table);
     ShowWindow(dlg, SW_SHOW);
     dialogs_.push_back(dlg);
+    // The runtime tables, as the page's start builds them.
+    MsgInfo m = msgOf(dlg, 29);
+    EXPECT_EQ(uiTabMakeAllDataTbl(dlg, &m, table, UiIdTblPrintPosition, UI_PRINTPOS_ROWS), 1);
     return dlg;
   }
   // A setting of the page's working settings.
@@ -57,7 +72,7 @@ TEST_F(PrintPositionPage, ShiftControlsFollowTheAdjustSetting) {
     set(kAdjust, adjust);
     MsgInfo m = msgOf(p, 29);
     EXPECT_EQ(uiPrintPositionShowChange(&m, WM_NOTIFY, 0, (LPARAM)&active, &UiIdTblPrintPosition[0], nullptr),
-              1);
+              0);
     for (int id : kShiftControls) {
       EXPECT_EQ(IsWindowVisible(GetDlgItem(p, id)) != 0, adjust == 1) << id << " " << adjust;
       EXPECT_EQ(IsWindowEnabled(GetDlgItem(p, id)) != 0, adjust == 1) << id << " " << adjust;
@@ -113,6 +128,22 @@ TEST_F(PrintPositionPage, PicturesFollowPositionAndRotation) {
     if (row.pfnFunc == uiPrintPositionShowChange || row.pfnFunc == uiPrp_PrintPositionIcon)
       row.pfnFunc(&m, WM_NOTIFY, 0, (LPARAM)&active, &row, row.lpParam);
   EXPECT_TRUE(plat_WriteWindowPicture(p, (dir + "/print_position.png").c_str()));
+}
+
+// A device with three positions has pictures for those only.
+class ThreePositionPage : public PrintPositionPage {
+ protected:
+  int positions() const override { return 3; }
+};
+
+TEST_F(ThreePositionPage, OnlyOfferedPositionsHavePictures) {
+  HWND p = page();
+  for (DWORD position : {0u, 1u, 2u, 3u, 4u}) {
+    set(kPosition, position);
+    MsgInfo m = msgOf(p, 29);
+    INT icon = 0;
+    EXPECT_EQ(uiPrp_GetPrpIconID(&m, kPosition, 1645, &icon), position < 3 ? 0 : 1) << position;
+  }
 }
 
 }  // namespace

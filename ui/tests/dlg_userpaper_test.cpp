@@ -6,20 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "page_data_fixture.h"
+#include "page_paper.h"
 #include "picture.h"
 #include "plat/controls.h"
+#include "plat/prsht.h"
 #include "plat/script.h"
 #include "plat/spooler.h"
 #include "settings/ddm_layout.h"
 #include "ui_engine.h"
 #include "ui_tabdef.h"
+#include "ui_update.h"
+#include "ui_usersel.h"
 #include "upgrade/printer_block.h"
 #include "upgrade/upgrade.h"
+#include "userstore/userstore.h"
 #include "util/qmlib.h"
 
 namespace {
@@ -77,7 +83,8 @@ class UserPaperDialog : public uitest::SheetTest {
     SheetTest::SetUp();
     plat_SetAdministrator(TRUE);
     list_[0] = uiWndInfoByDlgNo[24];
-    useColourModel({}, list_, 1);
+    list_[1] = uiWndInfoByDlgNo[0];  // the Paper page, which lists the papers
+    useColourModel({}, list_, 2);
     // As the printer's installation does: the user papers' forms at A4.
     ASSERT_TRUE(AddPrinterForms(printer_, h_));
     plat_ClearMessageBoxes();
@@ -142,7 +149,7 @@ class UserPaperDialog : public uitest::SheetTest {
     return true;
   }
 
-  WndInfo* list_[1] = {};
+  WndInfo* list_[2] = {};
   LParamTbl* table_ = nullptr;
   std::vector<BYTE> buf_;
 };
@@ -302,6 +309,64 @@ TEST_F(UserPaperDialog, EscapeFreesTheList) {
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(ui_.pUsrDfnInfo, nullptr);
+}
+
+// The name given in the dialog is what the document sheet's paper list
+// shows for the slot, with the slot's size in millimetres.
+TEST_F(UserPaperDialog, TheDocumentSheetsPaperListShowsTheNewName) {
+  run([&](HWND d) {
+    type(d, IDC_USRDFN_WIDTH, u"210.5");
+    type(d, IDC_USRDFN_NAME, u"Memo");
+    ASSERT_TRUE(plat_Click(GetDlgItem(d, IDC_USRDFN_OK)));
+  });
+  std::vector<BYTE> block = stored();
+  memcpy(rec_.pd(), block.data(), PD_BLOCK_SIZE);
+  // The Paper page of a document sheet on the stored printer data.
+  ui_.wSheetKind = UI_SHEETKIND_DOCUMENT;
+  BYTE id[16] = {};
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE admin = nullptr;
+  ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &admin, &all));
+  EXPECT_EQ(EnsurePRNID(admin, id), 1);
+  ClosePrinter(admin);
+  ASSERT_EQ(uiUedAllocUserSelWorkArea(&ui_), 1);
+  SettingData s{rec_.dm(), rec_.pd()};
+  PROPSHEETPAGEW sheetPage{};
+  sheetPage.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
+  HWND frame = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr,
+                                  uitest::plainProc, 0);
+  HWND p = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(520), frame, uiDlgPaper,
+                              (LPARAM)&sheetPage);
+  ASSERT_TRUE(p);
+  ShowWindow(frame, SW_SHOW);
+  ShowWindow(p, SW_SHOW);
+  PSHNOTIFY active{{frame, 0, (UINT)PSN_SETACTIVE}, 0};
+  SendMessageW(p, WM_NOTIFY, 0, (LPARAM)&active);
+  std::vector<std::u16string> lines;
+  HWND combo = GetDlgItem(p, 1006);
+  const int n = (int)SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (int i = 0; i < n; ++i) {
+    WCHAR buf[300] = {};
+    SendMessageW(combo, CB_GETLBTEXT, i, (LPARAM)buf);
+    lines.push_back(buf);
+  }
+  WCHAR sizeFormat[64] = {}, size[64] = {};
+  LoadStringW(resource_get_hInstance(), 703, sizeFormat, 64);
+  wsprintfW(size, sizeFormat, 210, 297);
+  const std::u16string memo = std::u16string(u"Memo ") + size;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), memo), lines.end())
+      << std::string(memo.begin(), memo.end()) << " among " << lines.size() << " lines";
+  // The second slot keeps its default name.
+  const std::u16string second = slotName(1) + u" " + size;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), second), lines.end());
+  PSHNOTIFY reset{{frame, 0, (UINT)PSN_RESET}, 0};
+  SendMessageW(p, WM_NOTIFY, 0, (LPARAM)&reset);
+  LParamTbl* t = uiTabGetUiLParamTblPtr(p);
+  DestroyWindow(p);
+  DestroyWindow(frame);
+  uiLParamDeleteLParamTbl(&t);
+  uiFreeToolTip(&ui_);
+  uiUedFreeUserSelWorkArea(&ui_);
 }
 
 }  // namespace
