@@ -214,21 +214,8 @@ TEST_F(AddFavourite, TheTwentyEighthFavouriteIsTheLast) {
 
 namespace {
 
-// The model's favourite list with an icon on each item: green for the
-// list's first item (the user's favourites), blue and grey for the model's.
-const dddqtest::Edits kIconList = {
-    {"\noptions:\n",
-     "\noptions:\n"
-     "  - setting: 0x9018\n    name: Favourites\n    type: u16\n    items:\n"
-     "      - {name: Standard, value: 0, icon: fav_mine}\n"
-     "      - {name: Two-sided, value: 1, ref: {category: 21, id: 1}, icon: fav_duplex}\n"
-     "      - {name: Draft, value: 2, ref: {category: 21, id: 2}, icon: fav_draft}\n"},
-    {"\nicons:\n",
-     "\nicons:\n"
-     "  - {key: fav_mine, bitmap: {width: 14, height: 14, color: [0, 160, 0], frame: [0, 0, 0]}}\n"
-     "  - {key: fav_duplex, bitmap: {width: 14, height: 14, color: [0, 0, 200], frame: [0, 0, 0]}}\n"
-     "  - {key: fav_draft, bitmap: {width: 14, height: 14, color: [120, 120, 120], frame: [0, 0, 0]}}\n"},
-};
+// The colour model's favourite icons: green for the list's first item (the
+// user's favourites), blue and grey for the model's two.
 constexpr uint32_t kMineColour = 0x00A000, kDuplexColour = 0x0000C8, kDraftColour = 0x787878;
 
 // The Edit dialog's template with a procedure that draws the list's lines
@@ -243,7 +230,7 @@ class EditFavourites : public uitest::SheetTest {
  protected:
   void SetUp() override {
     SheetTest::SetUp();
-    useColourModel(kIconList);
+    useColourModel();
     plat_ClearMessageBoxes();
     PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &full_, &access));

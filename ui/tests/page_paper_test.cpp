@@ -49,35 +49,12 @@ INT recordRow(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl* row, LPVOID) {
   return 0;
 }
 
-// The model's favourite list: its first choice stands for the settings in
-// use, the others name the model's favourite records.
-const char* kFavouriteList =
-    "\noptions:\n"
-    "  - setting: 0x9018\n"
-    "    name: Favourites\n"
-    "    type: u16\n"
-    "    items:\n"
-    "      - {name: Standard, value: 0, icon: fav_mine}\n"
-    "      - {name: \"2-sided, 2 pages per sheet\\rSaves paper\", value: 1, ref: {category: 21, id: 1}, "
-    "icon: "
-    "fav_duplex}\n"
-    "      - {name: Black and white draft, value: 2, ref: {category: 21, id: 2}, icon: fav_draft}\n";
-// The list's icons: green for the user's favourites, blue and grey for the
-// model's two.
-const char* kFavouriteIcons =
-    "\nicons:\n"
-    "  - {key: fav_mine, bitmap: {width: 14, height: 14, color: [0, 160, 0], frame: [0, 0, 0]}}\n"
-    "  - {key: fav_duplex, bitmap: {width: 14, height: 14, color: [0, 0, 200], frame: [0, 0, 0]}}\n"
-    "  - {key: fav_draft, bitmap: {width: 14, height: 14, color: [120, 120, 120], frame: [0, 0, 0]}}\n";
-constexpr uint32_t kMineColour = 0x00A000, kDuplexColour = 0x0000C8, kDraftColour = 0x787878;
+// The icons of the colour model's two favourites: blue and grey.
+constexpr uint32_t kDuplexColour = 0x0000C8, kDraftColour = 0x787878;
 
 class PaperPageTest : public uitest::SheetTest {
  protected:
   void open(dddqtest::Edits edits = {}, bool mono = false) {
-    edits.push_back({"\noptions:\n", kFavouriteList});
-    // The monochrome model has no icons of its own.
-    edits.push_back({mono ? "\nimages:\n" : "\nicons:\n",
-                     mono ? std::string(kFavouriteIcons) + "images:\n" : std::string(kFavouriteIcons)});
     if (mono)
       useModel(edits, kList, sizeof kList / sizeof kList[0]);
     else

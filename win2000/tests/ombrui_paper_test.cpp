@@ -1,14 +1,13 @@
 // The Paper and Output pages in the document sheet of the colour model, as
 // an application opens it through ombrui's DrvDocumentProperties: a
 // favourite applied from the favourites combo, the output paper changed, a
-// picture of both pages, OK, and the DEVMODE the application gets back.
+// picture of both pages, OK, and the DEVMODE the application gets back; a
+// favourite added, renamed, moved and deleted through the favourites
+// dialogs, and what later sheets read back of it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,43 +31,9 @@ constexpr WORD kDuplex = 0x10, kNup = 0x127, kOutput = 0x106, kZoom = 0x107;
 
 class OmbruiPaperPages : public ombrtest::MachineTest {
  protected:
-  // The colour model with its favourite list (the first choice stands for
-  // the settings in use, the others name the model's favourite records).
-  std::string modelWithFavouriteList() {
-    std::ifstream in(std::string(OMBR_SOURCE_DIR) + "/models/ombrc35.yaml");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string yaml = text.str();
-    const std::string anchor = "\noptions:\n";
-    const size_t at = yaml.find(anchor);
-    EXPECT_NE(at, std::string::npos);
-    yaml.insert(
-        at + anchor.size(),
-        "  - setting: 0x9018\n    name: Favourites\n    type: u16\n    items:\n"
-        "      - {name: Standard, value: 0, icon: fav_mine}\n"
-        "      - {name: \"2-sided, 2 pages per sheet\\rSaves paper\", value: 1, ref: {category: 21, id: 1}, "
-        "icon: fav_duplex}\n"
-        "      - {name: Black and white draft, value: 2, ref: {category: 21, id: 2}, icon: fav_draft}\n");
-    // The list's icons: green for the user's favourites, blue and grey for
-    // the model's own.
-    const std::string icons = "\nicons:\n";
-    const size_t iconsAt = yaml.find(icons);
-    EXPECT_NE(iconsAt, std::string::npos);
-    yaml.insert(
-        iconsAt + icons.size(),
-        "  - {key: fav_mine, bitmap: {width: 14, height: 14, color: [0, 160, 0], frame: [0, 0, 0]}}\n"
-        "  - {key: fav_duplex, bitmap: {width: 14, height: 14, color: [0, 0, 200], frame: [0, 0, 0]}}\n"
-        "  - {key: fav_draft, bitmap: {width: 14, height: 14, color: [120, 120, 120], frame: [0, 0, 0]}}\n");
-    const std::string dir = root_ + "/model";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/ombrc35.yaml") << yaml;
-    const std::string cmd = ombrtest::buildDir() + "/bin/dddc '" + dir + "/ombrc35.yaml' -o '" + dir + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return dir + "/ombrc35.ddd";
-  }
   void SetUp() override {
     MachineTest::SetUp();
-    const std::string model = modelWithFavouriteList();
+    const std::string model = ombrtest::buildDir() + "/share/ombrc35.ddd";
     const char* copies[] = {model.c_str(), nullptr};
     DEVMODEW dm{};
     dm.dmSpecVersion = 0x401;

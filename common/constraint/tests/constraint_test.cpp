@@ -286,6 +286,9 @@ TEST_F(SampleRules, TheDefaultSettingsOfBothModelsHoldNoConflict) {
         ASSERT_EQ(ddd_GetDataByIndexX(TRUE, h_->pPrimary, h_->pCompanion, category, i, &option), 0);
         const WORD id = ((DddRecordHeader*)option)->wID;
         ddd_Free(&option, DDD_KIND_OWN);
+        // Functions without a value (such as the favourite list 0x9018) hold
+        // no setting to check.
+        if (id >= 0x9000 && id <= 0x9028) continue;
         WORD type = 0;
         DWORD size = 0;
         DWORD_PTR current = 0;  // for a string: its pointer, as a proposed value wants it

@@ -22,22 +22,15 @@ namespace {
 using M = std::array<LONG, 4>;
 using Devmode = std::vector<BYTE>;
 
-// The favourite list: its first choice stands for the settings in use, the
-// others name the model's favourite records.
-const char* kFavouriteList =
-    "\noptions:\n"
-    "  - setting: 0x9018\n"
-    "    name: Favourites\n"
-    "    type: u16\n"
-    "    items:\n"
-    "      - {name: Standard, value: 0}\n"
-    "      - {name: \"2-sided, 2 pages per sheet\\rSaves paper\", value: 1, ref: {category: 21, id: 1}}\n"
-    "      - {name: Black and white draft, value: 2, ref: {category: 21, id: 2}}\n";
+// The colour model's favourite list (its first choice stands for the
+// settings in use, the others name the model's favourite records), and a
+// list of the first choice alone to put in its place.
+const char* kModelList = "  - setting: 0x9018\n(?:    .*\n)*";
 const char* kStandardOnly =
-    "\noptions:\n"
     "  - setting: 0x9018\n"
     "    name: Favourites\n"
     "    type: u16\n"
+    "    default: Standard\n"
     "    items:\n"
     "      - {name: Standard, value: 0}\n";
 
@@ -53,12 +46,12 @@ class Favourites : public ombrtest::MachineTest {
     ddm_AccessUseLinked(FALSE);
     MachineTest::TearDown();
   }
-  // Installs the colour model, with `options` put before its own options
-  // (null: the model as it is).
-  void install(const char* options) {
+  // Installs the colour model with `list` in place of its favourite list
+  // (empty: none; null: the model as it is).
+  void install(const char* list) {
     std::string ddd;
-    if (options) {
-      ddd = ombrtest::compileModelVariant("ombrc35", "\noptions:\n", options, root_);
+    if (list) {
+      ddd = ombrtest::compileModelVariant("ombrc35", kModelList, list, root_);
       ASSERT_FALSE(ddd.empty());
     }
     ASSERT_TRUE(ombrtest::installColourPrinter(&h_, ddd));
@@ -90,7 +83,7 @@ class Favourites : public ombrtest::MachineTest {
 };
 
 TEST_F(Favourites, BaseFavouritesAreMadeFromTheDeviceDataList) {
-  install(kFavouriteList);
+  install(nullptr);
   WORD list[28];
   std::memset(list, 0xEE, sizeof list);
   BYTE index = 9;
@@ -124,8 +117,8 @@ TEST_F(Favourites, BaseFavouritesAreMadeFromTheDeviceDataList) {
 }
 
 TEST_F(Favourites, ListsWithoutFavouritesGiveAnEmptySlotList) {
-  for (const char* options : {kStandardOnly, (const char*)nullptr}) {
-    install(options);
+  for (const char* variant : {kStandardOnly, ""}) {
+    install(variant);
     WORD list[28];
     std::memset(list, 0xEE, sizeof list);
     BYTE index = 9;
@@ -143,7 +136,7 @@ TEST_F(Favourites, ListsWithoutFavouritesGiveAnEmptySlotList) {
 }
 
 TEST_F(Favourites, AFavouriteOfAnotherModel) {
-  install(kFavouriteList);
+  install(nullptr);
   Devmode current = defaults();
   Devmode foreign = current;
   setModel(foreign, u"ombr Other Model");
