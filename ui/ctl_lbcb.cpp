@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ctl_edit.h"
+#include "ctl_simple.h"
 #include "defaults/cdm_values.h"
 #include "plat/gdipic.h"
 #include "selitem/selitem.h"
@@ -120,6 +121,8 @@ INT storeItem(MsgInfo* msg, const ControlTbl* row, INT pos, INT item, bool inver
   }
   WORD* changed = nullptr;
   const INT result = uiSetRightData(msg, nullptr, data, nullptr, const_cast<void*>(value), &changed);
+  // A page's own handler acts on a stored change after the list's.
+  uiMsgInf_SetCtrRet(msg, result > 0 ? (DWORD)result : 0);
   if (result == 1) {
     if (msg->pChangedId) GlobalFree(msg->pChangedId);
     uiSetUpDateMsgInfo(msg, 1, changed, row);
@@ -133,18 +136,6 @@ INT storeItem(MsgInfo* msg, const ControlTbl* row, INT pos, INT item, bool inver
 void requestRedisplay(MsgInfo* msg, const ControlTbl* row) {
   if (msg->pChangedId) GlobalFree(msg->pChangedId);
   uiSetUpDateMsgInfo(msg, 1, nullptr, row);
-}
-
-// The selected item of a position. The display state holds it for on/off
-// and list settings only; for the single-choice lists (the device data's
-// usual kind) it is the item of the current value.
-INT selectedItem(HWND dialog, const ControlTbl* row, INT pos, const DmData* data) {
-  const INT item = uiTabGetDspSelItemPosByAppointTblPos(dialog, row, pos);
-  if (item >= 0 || !data) return item;
-  const cdmSelectInfo* info = uiGetPosSelInfo(dialog, row, pos);
-  const WORD method = cdmGetSelMethod(info);
-  if (!info || method == CDM_SELMETHOD_SPIN || method == CDM_SELMETHOD_INPUT) return -1;
-  return uiSelectSearchSelPos(info, &data->value, data->wType);
 }
 
 // The DspInfo position line `line` stands for: by its name in many mode, the
@@ -203,8 +194,11 @@ INT uiLbCbMessage(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, cons
       if (lParam) reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = UI_LBCB_ITEM_HEIGHT;
       return 1;
     case WM_VKEYTOITEM:
+      // Only a store of this message tells the page's handler "changed".
+      uiMsgInf_SetCtrRet(msg, 0);
       return uiLbCbVkeyToItem(msg, wParam, lParam, row, param, index);
     case WM_COMMAND:
+      uiMsgInf_SetCtrRet(msg, 0);
       uiLbCbCommand(msg, wParam, lParam, row, param, index);
       return 0;
     case UI_MSG_UPDATE: {
@@ -305,7 +299,7 @@ INT uiLbCbNormalDisp(MsgInfo* msg, const ControlTbl* row, const LbCbParam* param
   HWND control = controlOf(msg, row);
   cdmSelectInfo* info = control ? uiGetNowSelInfo(msg->hWnd, row) : nullptr;
   if (!info || !current || !param) return 0;
-  const INT selected = selectedItem(msg->hWnd, row, uiTabGetDspPos(msg->hWnd, row), current);
+  const INT selected = uiCtlGetSelItemPos(msg->hWnd, row, uiTabGetDspPos(msg->hWnd, row), current);
   if (selected < 0 && !editable(param, index)) return 0;
   const WORD id = current->wDdmId;
   const bool pictures = funcAction != 1 && funcAction != 6;
@@ -545,7 +539,7 @@ INT uiLbCbVkeyToItem(MsgInfo* msg, WPARAM wParam, LPARAM, const ControlTbl* row,
   const INT pos = uiTabGetDspPos(msg->hWnd, row);
   cdmSelectInfo* info = uiGetNowSelInfo(msg->hWnd, row);
   const bool toggle = space && onOff;
-  const INT item = toggle ? selectedItem(msg->hWnd, row, pos, uiGetNowDmData(msg->hWnd, row))
+  const INT item = toggle ? uiCtlGetSelItemPos(msg->hWnd, row, pos, uiGetNowDmData(msg->hWnd, row))
                           : uiLbCbDspNameToSelItemPos(info, lineText(control, index, line).c_str(), line);
   if (item < 0) return -2;
   const INT result = storeItem(msg, row, pos, item, toggle);
@@ -759,7 +753,7 @@ INT uiLbCbGetPosComData(MsgInfo* msg, const ControlTbl* row, INT pos, DmData** d
   DmData* value = msg ? uiGetPosDmData(msg, row, pos) : nullptr;
   if (data) *data = value;
   if (info) *info = value ? uiGetPosSelInfo(msg->hWnd, row, pos) : nullptr;
-  if (item) *item = value ? selectedItem(msg->hWnd, row, pos, value) : -1;
+  if (item) *item = value ? uiCtlGetSelItemPos(msg->hWnd, row, pos, value) : -1;
   if (funcAction) {
     *funcAction = 0;
     if (value) uiTabGetFuncConstAction(msg->hWnd, value->wDdmId, funcAction, nullptr);

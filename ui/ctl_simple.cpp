@@ -42,8 +42,16 @@ INT store(MsgInfo* msg, const ControlTbl* row, LPVOID value) {
   if (!dm) return -1;
   WORD* changed = nullptr;
   const INT result = uiSetRightData(msg, nullptr, dm, nullptr, value, &changed);
+  // A page's own handler acts on a stored change after the control's.
+  uiMsgInf_SetCtrRet(msg, result > 0 ? (DWORD)result : 0);
   if (result == 1) uiSetUpDateMsgInfo(msg, 1, changed, row);
   return result;
+}
+
+// User input clears the control return, so that only a store of this message
+// tells the page's handler "changed".
+void clearOnInput(MsgInfo* msg, UINT message) {
+  if (message == WM_COMMAND || message == WM_HSCROLL || message == WM_VSCROLL) uiMsgInf_SetCtrRet(msg, 0);
 }
 
 INT storeNumber(MsgInfo* msg, const ControlTbl* row, LONG value) {
@@ -72,10 +80,24 @@ LONG clampTo(LONG v, LONG lo, LONG hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 }  // namespace
 
+INT uiCtlGetSelItemPos(HWND dialog, const ControlTbl* row, INT pos, const DmData* data) {
+  const INT item = uiTabGetDspSelItemPosByAppointTblPos(dialog, row, pos);
+  if (item >= 0 || pos < 0) return item;
+  const cdmSelectInfo* info = uiGetPosSelInfo(dialog, row, pos);
+  const WORD method = cdmGetSelMethod(info);
+  if (!info || !data || method == CDM_SELMETHOD_SPIN || method == CDM_SELMETHOD_INPUT) return -1;
+  return uiSelectSearchSelPos(info, &data->value, data->wType);
+}
+
+INT uiCtlGetNowSelItemPos(HWND dialog, const ControlTbl* row) {
+  return uiCtlGetSelItemPos(dialog, row, uiTabGetDspPos(dialog, row), uiGetNowDmData(dialog, row));
+}
+
 // ---- Check box ---------------------------------------------------------------------------
 
 INT uiCheckBox(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID) {
   if (!controlOf(msg, row)) return 0;
+  clearOnInput(msg, message);
   if (isShow(message, lParam)) {
     uiCheckBoxDspApply(msg, row);
     return 0;
@@ -90,7 +112,7 @@ INT uiCheckBoxDspApply(MsgInfo* msg, const ControlTbl* row) {
   HWND dialog = uiGetDlgHWnd(msg);
   if (!controlOf(msg, row)) return 0;
   // Item 0 means on; any other item (the tables have two) shows off.
-  const INT pos = uiTabGetDspSelItemPosByShowPos(dialog, row);
+  const INT pos = uiCtlGetNowSelItemPos(dialog, row);
   CheckDlgButton(dialog, row->iResId, pos == 0 ? BST_CHECKED : BST_UNCHECKED);
   uiCheckFuncConst(dialog, row, nullptr);
   return 1;
@@ -111,6 +133,7 @@ INT uiCheckBoxCommand(MsgInfo* msg, const ControlTbl* row) {
 INT uiRadio(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
   const auto* group = static_cast<const RadioTbl*>(param);
   if (!group || !controlOf(msg, row)) return 0;
+  clearOnInput(msg, message);
   if (isShow(message, lParam)) {
     uiRadioDspApply(msg, row, group, 0);
     return 0;
@@ -128,7 +151,7 @@ INT uiResMyPos(const ControlTbl* row, const RadioTbl* group) {
 INT uiRadioDspApply(MsgInfo* msg, const ControlTbl* row, const RadioTbl* group, INT all) {
   HWND dialog = uiGetDlgHWnd(msg);
   if (!group || !group->pResId || !controlOf(msg, row)) return 0;
-  const INT selected = uiTabGetDspSelItemPosByShowPos(dialog, row);
+  const INT selected = uiCtlGetNowSelItemPos(dialog, row);
   if (all) {
     for (DWORD i = 0; i < group->dwNum; ++i)
       CheckDlgButton(dialog, group->pResId[i], (INT)i == selected ? BST_CHECKED : BST_UNCHECKED);
@@ -161,6 +184,7 @@ INT uiRadioCommand(MsgInfo* msg, WPARAM, const ControlTbl* row, const RadioTbl* 
 INT uiScroll(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
   const auto* scroll = static_cast<const ScrollTbl*>(param);
   if (!scroll || !controlOf(msg, row)) return 0;
+  clearOnInput(msg, message);
   if (message == WM_NOTIFY && notifyCode(lParam) == (UINT)PSN_SETACTIVE) {
     uiScrollInit(msg, row);
     uiScrollUpdate(msg, row);
@@ -255,6 +279,7 @@ INT uiScrollVHscroll(MsgInfo* msg, WPARAM wParam, const ControlTbl* row, const S
 INT uiSpin(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
   const auto* spin = static_cast<const SpinTbl*>(param);
   if (!spin || !controlOf(msg, row)) return 0;
+  clearOnInput(msg, message);
   if (message == WM_NOTIFY && notifyCode(lParam) == (UINT)PSN_SETACTIVE) {
     uiSpinInit(msg, row, spin);
     uiSpinUpdate(msg, row, spin);
@@ -392,6 +417,7 @@ INT uiSpinVscroll(MsgInfo* msg, WPARAM wParam, const ControlTbl* row, const Spin
 INT uiSlider(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row, LPVOID param) {
   const auto* slider = static_cast<const SldTbl*>(param);
   if (!slider || !controlOf(msg, row)) return 0;
+  clearOnInput(msg, message);
   if (message == WM_NOTIFY && notifyCode(lParam) == (UINT)PSN_SETACTIVE) {
     uiSliderInit(msg, row, slider);
     uiSliderUpdate(msg, row, slider);
@@ -461,7 +487,7 @@ INT uiStaticTextList(MsgInfo* msg, const ControlTbl* row) {
   HWND control = controlOf(msg, row);
   cdmSelectInfo* info = uiGetNowSelInfo(dialog, row);
   if (!control || !info) return 0;
-  LPCWSTR name = cdmGetSelectItemName(info, uiTabGetDspSelItemPosByShowPos(dialog, row));
+  LPCWSTR name = cdmGetSelectItemName(info, uiCtlGetNowSelItemPos(dialog, row));
   SetWindowTextW(control, name ? name : u"");
   return 1;
 }
@@ -500,8 +526,7 @@ INT uiHelpTextSet(MsgInfo* msg, const ControlTbl* row, const HelpTextParam* para
     uiTabChangedDspInfoTblPosByOtherCtlId(dialog, msg, row, uiGetDlgNo(msg), param->iResId);
   cdmSelectInfo* info = uiGetNowSelInfo(dialog, row);
   if (!info) return 0;
-  const INT pos =
-      cdmGetSelMethod(info) == CDM_SELMETHOD_INPUT ? 0 : uiTabGetDspSelItemPosByShowPos(dialog, row);
+  const INT pos = cdmGetSelMethod(info) == CDM_SELMETHOD_INPUT ? 0 : uiCtlGetNowSelItemPos(dialog, row);
   const std::u16string name = cdmGetSelectItemName(info, pos) ? cdmGetSelectItemName(info, pos) : u"";
   const size_t cr = name.rfind(u'\r');
   std::u16string help = cr == std::u16string::npos ? u"" : name.substr(cr + 1);
@@ -621,7 +646,7 @@ INT uiIconGetIconInfo(HWND dialog, const ControlTbl* row, HICON* icon, HPALETTE*
   if (palette) *palette = nullptr;
   cdmSelectInfo* info = uiGetNowSelInfo(dialog, row);
   if (!info) return 0;
-  const INT pos = uiTabGetDspSelItemPosByShowPos(dialog, row);
+  const INT pos = uiCtlGetNowSelItemPos(dialog, row);
   if (icon) *icon = cdmGetIconHandle(info, pos);
   if (palette) *palette = cdmGetPaletteHandle(info, pos);
   return 1;

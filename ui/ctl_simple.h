@@ -115,6 +115,14 @@ INT uiCtDmy(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl*, LPVOID);
 
 // ---- Helpers (1 done, 0 not, unless said otherwise) ------------------------------------
 
+// The selected item of DspInfo position `pos` of the row, whose value is
+// `data`; -1 when none. The display state keeps it for on/off and list
+// settings; for the single-choice settings (the device data's usual kind) it
+// is the item that holds the current value. Ranges and free input have none.
+INT uiCtlGetSelItemPos(HWND dialog, const ControlTbl* row, INT pos, const DmData* data);
+// The same for the row's current position.
+INT uiCtlGetNowSelItemPos(HWND dialog, const ControlTbl* row);
+
 INT uiCheckBoxDspApply(MsgInfo* msg, const ControlTbl* row);
 INT uiCheckBoxCommand(MsgInfo* msg, const ControlTbl* row);
 

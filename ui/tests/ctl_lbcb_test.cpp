@@ -67,13 +67,36 @@ const LbCbParam kSwitchList = {
 const LbCbParam kColourList = {UI_LBCB_MODE_NORMAL, 0, 0, UI_LBCB_COLOR, nullptr, {nullptr}};
 const ControlTbl kRows2[] = {ROW(kMany, kSwitches, UI_CTL_LISTBOX, &kSwitchList),
                              ROW(kList, kStampColourInfo, UI_CTL_LISTBOX, &kColourList)};
+// Dialog 3: the orientation combo box and the paper list with a page's own
+// handler, which records the control return each message leaves.
+struct Return {
+  UINT message, code;
+  DWORD value;
+};
+std::vector<Return> gReturns;
+INT recordReturn(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                 LPVOID param) {
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
+  if (message == WM_COMMAND || message == WM_VKEYTOITEM)
+    gReturns.push_back(
+        {message, message == WM_COMMAND ? HIWORD(wParam) : LOWORD(wParam), uiMsgInf_GetCtrRet(msg)});
+  return result;
+}
+const ControlTbl kRows3[] = {
+    {kCombo, 1, kOrientationInfo, UI_CTL_COMBOBOX, recordReturn, (LPVOID)&LbCbNormal, UI_ID_NONE, UI_ID_NONE,
+     nullptr},
+    {kList, 1, kPaperInfo, UI_CTL_LISTBOX, recordReturn, (LPVOID)&LbCbNormal, UI_ID_NONE, UI_ID_NONE,
+     nullptr},
+};
 ControlInfo gInfo0{kRows0, 3, 0, nullptr, nullptr, 0};
 ControlInfo gInfo1{kRows1, 3, 0, nullptr, nullptr, 0};
 WndInfo gPage0{0, &gInfo0, nullptr};
 ControlInfo gInfo2{kRows2, 2, 0, nullptr, nullptr, 0};
 WndInfo gPage1{1, &gInfo1, nullptr};
 WndInfo gPage2{2, &gInfo2, nullptr};
-WndInfo* const gList[] = {&gPage0, &gPage1, &gPage2};
+ControlInfo gInfo3{kRows3, 2, 0, nullptr, nullptr, 0};
+WndInfo gPage3{3, &gInfo3, nullptr};
+WndInfo* const gList[] = {&gPage0, &gPage1, &gPage2, &gPage3};
 
 int gDlgNo = 0;
 
@@ -112,7 +135,7 @@ class LbCbTest : public uitest::SheetTest {
   }
   void use(const std::string& extraRules = "", dddqtest::Edits edits = {}) {
     if (!extraRules.empty()) edits.push_back({"\nconstraints:\n", "\n" + rules(extraRules)});
-    useColourModel(edits, gList, 3);
+    useColourModel(edits, gList, 4);
   }
   HINSTANCE res() { return resource_get_hInstance(); }
   HWND page(int dlgNo) {
@@ -365,6 +388,49 @@ TEST_F(LbCbTest, ColourLinesCarryTheColourOfTheirStampColourCode) {
   }
   EXPECT_EQ(colours.selection, 1);
   EXPECT_TRUE(plat_Paint(GetDlgItem(p, kList)));
+  notify(p, PSN_RESET);
+}
+
+// A page's own handler acts on a stored choice: the control return is 1
+// after exactly the message that stored it, 3 after one that stored the
+// value already there, and 0 after any other.
+TEST_F(LbCbTest, APageHandlerSeesWhichMessageStoredAChoice) {
+  use();
+  HWND p = page(3);
+  notify(p, PSN_SETACTIVE);
+  auto stored = [](UINT message, UINT code) {
+    std::vector<DWORD> out;
+    for (const Return& r : gReturns)
+      if (r.message == message && r.code == code) out.push_back(r.value);
+    return out;
+  };
+  auto ones = [] {
+    int n = 0;
+    for (const Return& r : gReturns) n += r.value == 1;
+    return n;
+  };
+
+  gReturns.clear();
+  ASSERT_TRUE(plat_SelectLine(GetDlgItem(p, kCombo), 1, PLAT_DROPDOWN_KEEP));
+  EXPECT_EQ(work(p, kOrientation), 2u);
+  EXPECT_EQ(stored(WM_COMMAND, CBN_DROPDOWN), std::vector<DWORD>{3});  // the shown choice again
+  EXPECT_EQ(stored(WM_COMMAND, CBN_SELENDOK), std::vector<DWORD>{1});
+  EXPECT_EQ(stored(WM_COMMAND, CBN_CLOSEUP), std::vector<DWORD>{0});
+  EXPECT_EQ(ones(), 1);
+  // A cancelled drop-down leaves nothing behind for the handler.
+  gReturns.clear();
+  ASSERT_TRUE(plat_SelectLine(GetDlgItem(p, kCombo), 0, PLAT_DROPDOWN_CANCEL));
+  EXPECT_EQ(work(p, kOrientation), 2u);
+  EXPECT_FALSE(gReturns.empty());
+  EXPECT_EQ(ones(), 0);
+  // A key that stores in the list, then one that goes nowhere.
+  gReturns.clear();
+  ASSERT_TRUE(plat_Key(GetDlgItem(p, kList), VK_HOME));
+  EXPECT_EQ(work(p, kPaper), 8u);
+  EXPECT_EQ(stored(WM_VKEYTOITEM, VK_HOME), std::vector<DWORD>{1});
+  gReturns.clear();
+  ASSERT_TRUE(plat_Key(GetDlgItem(p, kList), VK_UP));
+  EXPECT_EQ(stored(WM_VKEYTOITEM, VK_UP), std::vector<DWORD>{0});
   notify(p, PSN_RESET);
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "control_page_fixture.h"
 #include "ctl_edit.h"
 #include "plat/control.h"
@@ -333,6 +335,68 @@ TEST_F(SimpleTest, AnIconPaintsTheSelectedItemsIconUntilThePageEnds) {
   EXPECT_EQ(param, &kIconParam);
   notify(page_, PSN_APPLY);
   EXPECT_NE((LONG_PTR)uiIconSelectDispProc, GetWindowLongPtrW(icon, GWLP_WNDPROC));
+}
+
+// Pages per sheet as the device data offers it, a single choice: the radios
+// (whose own handler records the control return each click leaves) and the
+// item name show the current value.
+std::vector<DWORD> gRadioReturns;
+INT recordReturn(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                 LPVOID param) {
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
+  if (message == WM_COMMAND) gRadioReturns.push_back(uiMsgInf_GetCtrRet(msg));
+  return result;
+}
+#define CHOICE(id, type, handler, param) \
+  { id, 1, kNupDsp, type, handler, (LPVOID)(param), UI_ID_NONE, UI_ID_NONE, nullptr }
+const ControlTbl kChoiceRows[] = {
+    CHOICE(kRadio1, UI_CTL_RADIO, recordReturn, &kNupGroup),
+    CHOICE(kRadio2, UI_CTL_RADIO, recordReturn, &kNupGroup),
+    CHOICE(kRadio4, UI_CTL_RADIO, recordReturn, &kNupGroup),
+    CHOICE(kName, UI_CTL_STATICTEXT, nullptr, &kNameParam),
+};
+#undef CHOICE
+
+dddqtest::Edits singleChoiceModel() {
+  dddqtest::Edits edits = kModel;
+  std::erase_if(edits, [](const auto& e) { return e.first == "name: Pages per sheet\n"; });
+  EXPECT_EQ(edits.size(), kModel.size() - 1);
+  return edits;
+}
+
+class SingleChoiceTest : public uitest::ControlPageTest {
+ protected:
+  void SetUp() override {
+    ControlPageTest::SetUp();
+    usePage(singleChoiceModel(), kChoiceRows, sizeof kChoiceRows / sizeof kChoiceRows[0]);
+    uiData_SetAllConstCheckDone(&ui_, 1);
+  }
+};
+
+TEST_F(SingleChoiceTest, RadiosAndTheItemNameShowTheCurrentChoiceAndAClickReportsItsStore) {
+  rec_.set(kNup, 2);
+  HWND p = page();
+  add(p, u"BUTTON", kRadio1, BS_AUTORADIOBUTTON | WS_GROUP, u"1");
+  add(p, u"BUTTON", kRadio2, BS_AUTORADIOBUTTON, u"2");
+  add(p, u"BUTTON", kRadio4, BS_AUTORADIOBUTTON, u"4");
+  add(p, u"STATIC", kName);
+  notify(p, PSN_SETACTIVE);
+  EXPECT_EQ(IsDlgButtonChecked(p, kRadio1), (UINT)BST_UNCHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(p, kRadio2), (UINT)BST_CHECKED);
+  EXPECT_EQ(text(GetDlgItem(p, kName)), u"2");
+
+  gRadioReturns.clear();
+  ASSERT_TRUE(plat_Click(GetDlgItem(p, kRadio1)));
+  EXPECT_EQ(work(p, kNup), 1u);
+  EXPECT_EQ(IsDlgButtonChecked(p, kRadio1), (UINT)BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(p, kRadio2), (UINT)BST_UNCHECKED);
+  EXPECT_EQ(text(GetDlgItem(p, kName)), u"1");
+  ASSERT_FALSE(gRadioReturns.empty());
+  EXPECT_EQ(gRadioReturns.back(), 1u);  // stored
+  // The same choice again stores nothing new, and says so.
+  ASSERT_TRUE(plat_Click(GetDlgItem(p, kRadio1)));
+  EXPECT_EQ(gRadioReturns.back(), 3u);
+  notify(p, PSN_RESET);
 }
 
 }  // namespace
