@@ -118,6 +118,30 @@ TEST_F(FavouriteImport, AFileOfAnotherModelIsRefusedWithItsPath) {
   EXPECT_EQ(SendDlgItemMessageW(dlg_, UI_UED_LIST, LB_GETCOUNT, 0, 0), 2);
 }
 
+TEST_F(FavouriteImport, TheMonochromeModelRefusesTheColourModelsFile) {
+  ASSERT_EQ(exportDraft(), 1);
+  install("M28", "ombrm28.ddd", {sample("ombrm28.ddd"), sample("ombrm28x.ddd")});
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE m28 = nullptr;
+  ASSERT_TRUE(OpenPrinterW((LPWSTR)u"M28", &m28, &access));
+  CdddHandle* cddd = open(m28);
+  ASSERT_NE(cddd, nullptr);
+  ombrtest::SettingsRecords rec;
+  ASSERT_EQ(cdm_SetDefaultDevmode(cddd, rec.dm(), rec.pd(), u"M28"), 1);
+  DWORD flag = 0;
+  ASSERT_EQ(SaveCurrentUserUserSel(m28, 1, rec.dm(), u"Standard", u"", &flag), 1);
+  std::vector<BYTE> out(USERSEL_DEVMODE_SIZE);
+  WCHAR name[USERSEL_NAME_CCH] = {}, comment[USERSEL_COMMENT_CCH] = {};
+  EXPECT_EQ(local_CheckUserSelFile(m28, cddd, rec.dm(), kPath, 3, out.data(), name, comment), 0);
+  EXPECT_EQ(LoadCurrentUserUserSel(m28, rec.dm(), nullptr, 3, nullptr, name, nullptr, nullptr), 0);
+  // Its own model's file goes in.
+  ASSERT_EQ(local_saveUserSelFile(m28, cddd, rec.dm(), u"Mono", u"", 1, u"C:\\cfg\\mono.fav"), 1);
+  EXPECT_EQ(local_CheckUserSelFile(m28, cddd, rec.dm(), u"C:\\cfg\\mono.fav", 3, out.data(), name, comment),
+            1);
+  EXPECT_EQ(std::u16string(name), u"Mono");
+  ClosePrinter(m28);
+}
+
 }  // namespace
 
 namespace {
