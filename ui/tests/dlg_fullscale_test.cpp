@@ -249,8 +249,10 @@ TEST_F(FullScalePage, ClickingPaperMarginsOnAndChoosingAPaperShowsItsWorkingMarg
   setSetting(kUserFirst, 1);
   HWND p = page();
   EXPECT_TRUE(readOnly(p, kEdits[0]));
+  EXPECT_EQ(IsDlgButtonChecked(p, kCheck), (UINT)BST_UNCHECKED);
   ASSERT_TRUE(plat_Click(GetDlgItem(p, kCheck)));
   EXPECT_EQ(work(p, kUse), 1u);
+  EXPECT_EQ(IsDlgButtonChecked(p, kCheck), (UINT)BST_CHECKED);
   EXPECT_FALSE(readOnly(p, kEdits[0]));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p, kSpins[0])));
   // A4 has nothing stored: the built-in margins.
