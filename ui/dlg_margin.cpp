@@ -28,7 +28,8 @@ DSP(kDspShiftX, kShiftX)
 DSP(kDspShiftY, kShiftY)
 #undef DSP
 
-EditNum kShiftNum{1, 1};
+// The places follow the display unit; the shifts need no item conversion.
+EditNum kShiftNum{1, 0};
 EditInfo kShiftEdit{UI_EDIT_NUMERIC | UI_EDIT_SIGNED | UI_EDIT_DECIMAL | UI_EDIT_MMINCH, 5, nullptr,
                     &kShiftNum, UI_EDITCHK_KILLACTIVE | UI_EDITCHK_KILLFOCUS | UI_EDITCHK_OK};
 EditInfo* kShiftTbl[] = {&kShiftEdit};

@@ -519,6 +519,15 @@ TEST_F(MarginSheetFromOutput, FullScaleMarginsForA4ReachTheUsersStore) {
   plat_SetModalHandler([&](const PlatModal& m) {
     if (m.kind != PLAT_MODAL_SHEET) return;
     ++sheets;
+    // The print-position page, once visited, lets the sheet go on and close.
+    ASSERT_TRUE(plat_SheetSelectPage(m.window, 1));
+    HWND position = plat_SheetPage(m.window, 1);
+    EXPECT_EQ(plat_DialogTemplate(position), 2770);
+    EXPECT_EQ(text(position, 2774), u"0.0");
+    ASSERT_TRUE(plat_Click(GetDlgItem(position, 2786)));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(position, 2771)));
+    ASSERT_TRUE(plat_Type(GetDlgItem(position, 2774), u"-12.5", TRUE));
+    SetFocus(GetDlgItem(position, 2778));
     ASSERT_TRUE(plat_SheetSelectPage(m.window, 2));
     HWND page = plat_SheetPage(m.window, 2);
     ASSERT_TRUE(page);
@@ -542,6 +551,9 @@ TEST_F(MarginSheetFromOutput, FullScaleMarginsForA4ReachTheUsersStore) {
   // The Output page's settings now ask for the user's margins first.
   EXPECT_EQ(work(p, kUserFirst), 1u);
   EXPECT_EQ(work(p, kUse), 1u);
+  // And the horizontal shift of the print-position page.
+  EXPECT_EQ(work(p, 0x1CB), 1u);
+  EXPECT_EQ((SHORT)work(p, 0x1CC), -125);
 }
 
 }  // namespace
