@@ -6,14 +6,16 @@
 //   document-monitor setting 0x529 is hidden unless the sheet has the
 //   document monitor. Selecting application zoom (0x52C) shows the zoom edit
 //   (1010 on dmScale), enabled only while 0x52C is on and the user has
-//   permission.
+//   permission; the list's choice goes through dmScale's function-level
+//   action, and straight to the edit and its spin on a model without a
+//   record for dmScale.
 // - A job end report (0x141A) needs a mail address (0x141B): leaving the page
 //   with an enabled, empty address is refused with message 739, and so is
 //   opening the font dialog while the report is ticked. Pressing the version
 //   button lets the next check pass once.
 // - A zoom that was not typed anew but lies outside its range keeps the page
-//   (focus on 1185); a typed one outside its range is refused with 700 when
-//   the edit loses the focus.
+//   (focus on 1185, without the focus-loss warning the move would raise);
+//   the same zoom is refused with 700 when the edit itself loses the focus.
 // - After Default the print quality follows the colour depth again.
 #pragma once
 #include "plat/win.h"

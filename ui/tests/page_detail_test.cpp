@@ -36,7 +36,8 @@ const dddqtest::Edits kDetailSettings = {
      "  mail_address:    {id: 0x141B, type: str}\n"
      "  font_handling:   {id: 0x124, type: u16}\n"
      "  tt_bitmap:       {id: 0x537, type: bool}\n"
-     "  edge_smoothing:  {id: 0x534, type: bool}\n"},
+     "  edge_smoothing:  {id: 0x534, type: bool}\n"
+     "  doc_monitor:     {id: 0x529, type: bool}\n"},
     {"    default: 100\n    items:\n      - \\{name: \"100\", value: 100\\}\n",
      "    default: 1\n    items:\n      - {name: \"25\", value: 25}\n      - {name: \"400\", value: 400}\n"},
     {"\noptions:\n",
@@ -52,6 +53,8 @@ const dddqtest::Edits kDetailSettings = {
      "      - {name: Substitute, value: 3}\n"
      "  - setting: edge_smoothing\n    name: Edge smoothing\n    method: 1\n    default: \"Off\"\n    "
      "items:\n"
+     "      - {name: \"Off\", value: 0}\n      - {name: \"On\", value: 1}\n"
+     "  - setting: doc_monitor\n    name: Document monitor\n    method: 1\n    default: \"Off\"\n    items:\n"
      "      - {name: \"Off\", value: 0}\n      - {name: \"On\", value: 1}\n"
      "  - setting: tt_bitmap\n    name: TrueType as bitmap\n    method: 1\n    default: \"Off\"\n    items:\n"
      "      - {name: \"On\", value: 1}\n      - {name: \"Off\", value: 0}\n"}};
@@ -231,6 +234,24 @@ TEST_F(DetailPageTest, TheZoomEditFollowsTheListLineAndTheZoomSwitch) {
   ASSERT_TRUE(plat_Click(GetDlgItem(p, 1090)));
   EXPECT_EQ(work(0x52C), 0u);
   EXPECT_FALSE(state(p, DTL_ZOOM_EDIT).enabled);
+}
+
+// The document monitor's line is offered only with the document monitor;
+// its note shows while the line is chosen.
+TEST_F(DetailPageTest, TheMonitorLineAndItsNoteFollowTheDocumentMonitor) {
+  ui_.dwDocMonitor = 0;
+  page();
+  EXPECT_EQ(configLine(u"Document monitor"), -1);
+  ui_.dwDocMonitor = 1;
+  HWND p = page();
+  const int monitor = configLine(u"Document monitor");
+  ASSERT_GE(monitor, 0);
+  ASSERT_TRUE(plat_SelectLine(GetDlgItem(p, DTL_CONFIG_LIST), monitor, PLAT_DROPDOWN_KEEP));
+  EXPECT_TRUE(state(p, 3302).visible);
+  EXPECT_FALSE(state(p, DTL_ZOOM_EDIT).visible);
+  ASSERT_TRUE(
+      plat_SelectLine(GetDlgItem(p, DTL_CONFIG_LIST), configLine(u"Application zoom"), PLAT_DROPDOWN_KEEP));
+  EXPECT_FALSE(state(p, 3302).visible);
 }
 
 // A zoom outside 25 .. 400 that was not typed anew keeps the user on the
