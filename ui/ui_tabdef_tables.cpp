@@ -11,6 +11,7 @@
 #include "dlg_usersel.h"
 #include "page_detail.h"
 #include "page_graphics.h"
+#include "page_init.h"
 #include "page_option.h"
 #include "page_output.h"
 #include "page_paper.h"
@@ -50,7 +51,7 @@ ControlInfo gInfo1{UiIdTblOutput, UI_OUTPUT_ROWS, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo2{UiIdTblGraphicsColor, UI_GRAPHICS_COLOR_ROWS, 9999, nullptr, kDimOut2, 0};
 ControlInfo gInfo3{UiIdTblFont, 6, 3080, nullptr, kDimOut3, 0};
 ControlInfo gInfo4{UiIdTblFax, 12, 9999, nullptr, kDimOut4, 0};
-ControlInfo gInfo5{nullptr, 0, 9999, nullptr, nullptr, 0};
+ControlInfo gInfo5{UiIdTblInit, UI_INIT_ROWS, 9999, nullptr, nullptr, 0};
 ControlInfo gInfo6{UiIdTblOption, 13, 9999, nullptr, kDimOut6, 0};
 ControlInfo gInfo8{UiIdTblVersion, 3, 9999, UiHelpIdsVersion, nullptr, 0};
 ControlInfo gInfo10{UiIdTblOhpSheet, 6, 1550, nullptr, nullptr, 0};
@@ -84,8 +85,8 @@ ControlInfo gInfo38{UiIdTblDelayPrint, UI_DELAY_ROWS, 90160, nullptr, nullptr, 0
 ControlInfo gInfo39{UiIdTblQuendlePrint, UI_QUENDLE_ROWS, 90170, nullptr, nullptr, 0};
 ControlInfo gInfo40{UiIdTblEditBitmap, UI_EDITBITMAP_ROWS, 17120, nullptr, uiDimOutEditStamp, 0};
 ControlInfo gInfo41{UiIdTblEditBitmap, UI_EDITBITMAP_ROWS, 17120, nullptr, uiDimOutEditStamp, 0};
-ControlInfo gInfo42{nullptr, 0, 21120, nullptr, nullptr, 0};
-ControlInfo gInfo43{nullptr, 0, 21120, nullptr, nullptr, 0};
+ControlInfo gInfo42{UiIdTblAccountMode, UI_ACCOUNT_ROWS, 21120, nullptr, nullptr, 0};
+ControlInfo gInfo43{UiIdTblAccountModeUser, UI_ACCOUNT_USER_ROWS, 21120, nullptr, nullptr, 0};
 ControlInfo gInfoMono{UiIdTblGrpMono, UI_GRAPHICS_MONO_ROWS, 9999, nullptr, kDimOutMono, 0};
 
 // ---- Window infos ---------------------------------------------------------------
@@ -220,10 +221,4 @@ INT_PTR CALLBACK uiDlgCoverInsert(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK uiDlgFoldPaper(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return dispatch(w, m, wp, lp, 33, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgAccountMode(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 42, UI_WND_CHILDDLG);
-}
-INT_PTR CALLBACK uiDlgAccountModeUser(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 43, UI_WND_CHILDDLG);
 }
