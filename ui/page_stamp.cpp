@@ -987,6 +987,11 @@ INT uiBitmapOpenFile(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, c
     return result;
   }
   SetDlgItemTextW(dialog, kPathEdit, file);
+  // The path edit takes the chosen path as its accepted text, and the
+  // preview shows the file.
+  const WORD changed[] = {kPath};
+  uiAddChangedId(msg, changed, 1);
+  requestUpdate(msg, row);
   return result;
 }
 

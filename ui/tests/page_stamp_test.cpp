@@ -369,6 +369,16 @@ TEST_F(StampPage, TheBitmapFileDialogHasTheStructureSizeOfTheBuild) {
     EXPECT_EQ(calls[0].flags,
               (DWORD)(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | UI_OFN_NONETWORKBUTTON));
     EXPECT_EQ(str(settings().szBitmapFile), u"C:\\pictures\\logo.bmp");
+    // The path is shown as a change of the button, so that the path edit
+    // takes it as its accepted text.
+    EXPECT_EQ(m.dwUpdate, 1u);
+    EXPECT_EQ(m.pUpdateRow, &kEditorRows[3]);
+    ASSERT_TRUE(m.pChangedId);
+    EXPECT_EQ(m.pChangedId[0], 1857);
+    GlobalFree(m.pChangedId);
+    m.pChangedId = nullptr;
+    m.pUpdateRow = nullptr;
+    m.dwUpdate = 0;
     setString(1857, u"", 522);
   }
 }
