@@ -17,7 +17,8 @@
 //     --pages N         pages of the built-in test document (default 3)
 //     --stamp-bitmap FILE  the bitmap stamp (a BMP file; setting 1857 names
 //                       its copy in the machine); with --set 297=NAME and no
-//                       stamp text the pages carry it
+//                       stamp text the pages carry it; with --properties
+//                       the file is only copied in, for the bitmap editor
 //     --form-reentry FILE  sends the captured form file again, to register
 //                       the form on the device, instead of printing (the file
 //                       is copied into the machine's form folder first)
@@ -144,7 +145,7 @@ const char kUsage[] =
     "--properties opens the document or printer property sheet headless, visits\n"
     "every page (a PNG and a text dump of each into DIR), runs the UI script's\n"
     "actions (lines: page NAME, type ID TEXT, select ID LINE, click ID, ok,\n"
-    "cancel, picture NAME), closes the sheet with OK and prints the settings that changed;\n"
+    "cancel, picture NAME, file PATH), closes the sheet with OK and prints the settings that changed;\n"
     "--devmode-out keeps the DEVMODE it returns, which --devmode prints with.\n";
 
 struct Model {
@@ -886,6 +887,7 @@ int showSheet(const Options& o, const Settings& st, std::vector<UiAction> action
     return 2;
   }
   for (const std::string& m : r.messages) std::printf("Message:  %s\n", m.c_str());
+  for (const std::string& c : r.commonDialogs) std::printf("Dialog:   %s\n", c.c_str());
   std::printf("Closed:   %s\n", r.answer == IDOK ? "OK" : "Cancel");
   if (!run.printerSheet && r.answer == IDOK) {
     const std::vector<std::string> changed = changedSettings(before, run.devmode);
@@ -973,7 +975,11 @@ int run(int argc, char** argv) {
       throw;
     }
     ClosePrinter(printer);
-    if (!o.properties.empty()) return showSheet(o, st, std::move(actions));
+    if (!o.properties.empty()) {
+      // The bitmap editor may choose the file (the UI script's file action).
+      if (!o.stampBitmap.empty()) copyIn(o.stampBitmap, kStampBitmapPath);
+      return showSheet(o, st, std::move(actions));
+    }
     if (!o.formReentry.empty()) {
       const uintmax_t size = writeJob(o, formReentry(o, st));
       std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);

@@ -128,6 +128,10 @@ class Runner {
       return true;
     }
     HWND where = sheet ? plat_SheetPage(window, plat_SheetCurrentPage(window)) : window;
+    if (a.kind == UiAction::File) {
+      plat_PushFileAnswer(std::u16string(a.text.begin(), a.text.end()));
+      return true;
+    }
     if (a.kind == UiAction::Picture) {
       draw(window, where ? where : window, a.name);
       return true;
@@ -208,6 +212,14 @@ SheetResult runSheet(SheetRun& run) {
                          : b.answer == IDNO     ? "No"
                                                 : "other";
     result.messages.push_back(text + " -> " + answer);
+  }
+  for (const PlatCommonDialogCall& c : plat_CommonDialogLog()) {
+    const char* kind = c.kind == PLAT_MODAL_OPENFILE   ? "open file"
+                       : c.kind == PLAT_MODAL_SAVEFILE ? "save file"
+                                                       : "colour";
+    result.commonDialogs.push_back(std::string(kind) + ", " + std::to_string(c.structSize) +
+                                   "-byte record, " +
+                                   (c.ok ? narrow(c.answer.empty() ? u"chosen" : c.answer) : "cancelled"));
   }
   for (const PlatModalReport& r : plat_ModalReports())
     if (r.what.find("left open") != std::string::npos) result.leftOpen = true;

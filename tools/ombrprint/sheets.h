@@ -29,6 +29,9 @@ struct SheetResult {
   std::string scriptError;
   bool leftOpen = false;              // a dialog was left open by the script
   std::vector<std::string> messages;  // the message boxes shown, each "TEXT -> ANSWER"
+  // The common dialogs opened: "KIND, SIZE-byte record, ANSWER" (open file,
+  // save file, colour; the path chosen, or cancelled).
+  std::vector<std::string> commonDialogs;
 };
 
 SheetResult runSheet(SheetRun& run);

@@ -68,6 +68,11 @@ std::vector<UiAction> parseUiScript(const std::string& text) {
     } else if (verb == "click") {
       a.kind = UiAction::Click;
       a.number = control(rest);
+    } else if (verb == "file") {
+      if (rest.empty() || rest.size() > 259)
+        throw UiScriptError(line, "file needs a path of 1 to 259 characters");
+      a.kind = UiAction::File;
+      a.text = rest;
     } else if (verb == "picture") {
       if (rest.empty() || rest.size() > 64)
         throw UiScriptError(line, "picture needs a name of 1 to 64 characters");

@@ -6,6 +6,8 @@
 //   select ID LINE       choose line LINE (from 0) of list or combo box ID
 //   click ID             click button, check box or radio button ID
 //   ok | cancel          close the innermost dialog or sheet that way
+//   file PATH            the next file dialog chooses PATH (one in the
+//                        machine) instead of being cancelled
 //   picture NAME         draw the sheet (its page shown) or dialog as it is
 //                        now into NAME.png, with a dump NAME.txt (--pictures)
 //
@@ -18,12 +20,12 @@
 #include <vector>
 
 struct UiAction {
-  enum Kind { Page, Type, Select, Click, Ok, Cancel, Picture } kind = Page;
+  enum Kind { Page, Type, Select, Click, Ok, Cancel, Picture, File } kind = Page;
   int line = 0;      // in the script, from 1
   std::string name;  // Page: the title (empty with an index); Picture: the file name
   long number = -1;  // Page: the index; Type/Select/Click: the control
   long value = 0;    // Select: the line
-  std::string text;  // Type: the text
+  std::string text;  // Type: the text; File: the path
 };
 
 struct UiScriptError : std::runtime_error {

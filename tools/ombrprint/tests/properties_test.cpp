@@ -112,6 +112,53 @@ TEST_F(Ombrprint, AStampMadeOnTheStampPageIsPrintedWithTheSheetsDevmode) {
   EXPECT_NE(o.err.find("not a DEVMODE of this driver"), std::string::npos) << o.err;
 }
 
+TEST_F(Ombrprint, ABitmapStampIsChosenWithTheBrowseButtonAndRegistered) {
+  const std::string bmp = std::string(OMBR_SOURCE_DIR) + "/tools/ombrprint/tests/data/stamp.bmp";
+  const std::string s = script("ui.txt",
+                               "page Stamp\n"
+                               "click 1357        # New Bitmap...\n"
+                               "file C:\\ombrprint\\stamp.bmp\n"
+                               "click 1475        # Browse...\n"
+                               "click 1486        # the editor's OK\n"
+                               "picture 04-stamp-bitmap-chosen\n");
+  const std::string pictures = ombrtest::buildDir() + "/test-pictures/stamp-sheet-bitmap";
+  fs::remove_all(pictures);
+  Outcome o = run("--stamp-bitmap '" + bmp + "' --properties document --pictures '" + pictures +
+                  "' --ui-script '" + s + "'");
+  ASSERT_EQ(o.status, 0) << o.out << o.err;
+  // The file was chosen and accepted: no message about a missing path.
+  EXPECT_NE(o.out.find("Dialog:   open file, 88-byte record, C:\\ombrprint\\stamp.bmp\n"), std::string::npos)
+      << o.out;
+  EXPECT_EQ(o.out.find("Message:"), std::string::npos) << o.out;
+  // The new bitmap stamp is the list's choice; its own Edit button shows.
+  const std::string page = slurp(pictures + "/04-stamp-bitmap-chosen.txt");
+  EXPECT_NE(page.find("|Stamp]\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("  1359 BUTTON \"&Edit...\" hidden disabled\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("  1356 BUTTON \"&Edit...\"\n"), std::string::npos) << page;
+  ombrtest::Picture picture;
+  EXPECT_TRUE(ombrtest::readPng(pictures + "/dialog-526-new-bitmap-stamp.png", picture));
+}
+
+TEST_F(Ombrprint, TheBitmapStampsFileDialogHasTheStructureSizeOfTheDriver) {
+  const std::string s = script("ui.txt",
+                               "page Stamp\n"
+                               "click 1357        # New Bitmap...\n"
+                               "click 1475        # Browse...: cancelled\n"
+                               "click 1091\n");
+  const struct {
+    const char* driver;
+    const char* record;
+  } cases[] = {{"2000", "88"}, {"nt4", "76"}};
+  for (const auto& c : cases) {
+    Outcome o = run(std::string("--driver ") + c.driver + " --properties document --ui-script '" + s + "'");
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find(std::string("Dialog:   open file, ") + c.record + "-byte record, cancelled\n"),
+              std::string::npos)
+        << c.driver << "\n"
+        << o.out;
+  }
+}
+
 TEST_F(Ombrprint, ThePrinterSheetOpensWithItsPages) {
   Outcome o = run("--properties printer");
   ASSERT_EQ(o.status, 0) << o.err;
