@@ -1,0 +1,189 @@
+// The margin sheet of the Output page in the document sheet, as an
+// application opens it through ombrui's DrvDocumentProperties, on the colour
+// model with its paper-margin settings described: full-scale margins typed
+// for A4 reach the user's margin store, and the DEVMODE the application gets
+// asks for the user's margins first.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "machine_fixture.h"
+#include "margins/ppmgn.h"
+#include "plat/control.h"
+#include "plat/controls.h"
+#include "plat/prsht.h"
+#include "plat/script.h"
+#include "plat/win.h"
+#include "plat/winddiui.h"
+#include "settings/ddm_access.h"
+
+namespace {
+
+typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+typedef BOOL(WINAPI* PrinterEventFn)(LPWSTR, INT, DWORD, LPARAM);
+
+constexpr DWORD kAppSize = 1580;
+constexpr WORD kUse = 0x183, kUserFirst = 0x1CF;
+
+// The sheet's title (function 0x9010), paper margins on or off, the papers
+// of the full-scale page and its four margins (4.2 to 50.0 mm).
+const char* kSettings =
+    "\nsettings:\n"
+    "  paper_margins: {id: 0x183, type: u16}\n"
+    "  margin_paper:  {id: 0x720, type: u16}\n"
+    "  margin_left:   {id: 0x721, type: i32}\n"
+    "  margin_right:  {id: 0x722, type: i32}\n"
+    "  margin_top:    {id: 0x723, type: i32}\n"
+    "  margin_bottom: {id: 0x724, type: i32}\n";
+std::string marginOptions() {
+  std::string o =
+      "\noptions:\n"
+      "  - setting: 0x9010\n"
+      "    name: Margins\n"
+      "    type: u16\n"
+      "    default: Settings\n"
+      "    items:\n"
+      "      - {name: Settings, value: 0}\n"
+      "  - setting: paper_margins\n"
+      "    name: Use paper margins\n"
+      "    method: 1\n"
+      "    default: \"Off\"\n"
+      "    items:\n"
+      "      - {name: \"On\", value: 1}\n"
+      "      - {name: \"Off\", value: 0}\n"
+      "  - setting: margin_paper\n"
+      "    name: Paper\n"
+      "    default: A4\n"
+      "    items:\n"
+      "      - {name: A3, value: 8, ref: {paper: 8}}\n"
+      "      - {name: A4, value: 9, ref: {paper: 9}}\n";
+  const char* sides[][2] = {{"margin_left", "Left margin"},
+                            {"margin_right", "Right margin"},
+                            {"margin_top", "Top margin"},
+                            {"margin_bottom", "Bottom margin"}};
+  for (const auto& side : sides)
+    o += std::string("  - setting: ") + side[0] + "\n    name: " + side[1] +
+         "\n    method: 4\n    default: \"4.2\"\n    items:\n"
+         "      - {name: \"4.2\", value: 42}\n      - {name: \"50.0\", value: 500}\n";
+  return o;
+}
+
+class OmbruiMarginSheet : public ombrtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    // The sample model with the margin settings, compiled for the test.
+    std::ifstream in(std::string(OMBR_SOURCE_DIR) + "/models/ombrc35.yaml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string yaml = std::regex_replace(text.str(), std::regex("\nsettings:\n"), kSettings);
+    yaml = std::regex_replace(yaml, std::regex("\noptions:\n"), marginOptions());
+    const std::string dir = root_ + "/model";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/ombrc35.yaml") << yaml;
+    const std::string cmd = ombrtest::buildDir() + "/bin/dddc '" + dir + "/ombrc35.yaml' -o '" + dir + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string model = dir + "/ombrc35.ddd";
+    const char* copies[] = {model.c_str(), nullptr};
+    DEVMODEW dm{};
+    dm.dmSpecVersion = 0x401;
+    dm.dmSize = sizeof dm;
+    PlatPrinterSetup s{};
+    s.name = "C35";
+    s.dataFile = "ombrc35.ddd";
+    s.copyFiles = copies;
+    s.devmode = &dm;
+    s.devmodeSize = sizeof dm;
+    s.installDeliverables = TRUE;
+    const std::string build = ombrtest::buildDir();
+    s.buildDir = build.c_str();
+    ASSERT_TRUE(plat_InstallPrinter(&s));
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &printer_, nullptr));
+    std::string driver = plat_DriverDirectory(3);
+    module_ = LoadLibraryW((std::u16string(driver.begin(), driver.end()) + u"ombrui.dll").c_str());
+    ASSERT_NE(module_, nullptr) << GetLastError();
+    ddm_AccessUseLinked(TRUE);
+    plat_ClearMessageBoxes();
+    plat_ClearModalReports();
+  }
+  void TearDown() override {
+    plat_SetModalHandler(nullptr);
+    if (module_) FreeLibrary(module_);
+    if (printer_) ClosePrinter(printer_);
+    ddm_AccessUseLinked(FALSE);
+    MachineTest::TearDown();
+  }
+  template <typename F>
+  F fn(const char* entry) {
+    auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, entry)));
+    EXPECT_NE(f, nullptr) << entry;
+    return f;
+  }
+  static DWORD_PTR setting(std::vector<BYTE>& b, WORD id) {
+    WORD t = 0;
+    DWORD size = 0;
+    DWORD_PTR v = 0;
+    EXPECT_EQ(ddm_GetValueSized(id, b.data(), kAppSize, nullptr, &t, &size, &v), 0) << id;
+    return v;
+  }
+  static void type(HWND page, int id, const std::u16string& s) {
+    ASSERT_TRUE(plat_Type(GetDlgItem(page, id), s, TRUE));
+    SetFocus(GetDlgItem(page, 1361));
+  }
+  HANDLE printer_ = nullptr;
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(OmbruiMarginSheet, FullScaleMarginsForA4ReachTheUsersStore) {
+  ASSERT_TRUE(fn<PrinterEventFn>("DrvPrinterEvent")((LPWSTR)u"C35", PRINTER_EVENT_INITIALIZE, 0, 0));
+  const std::string pictures = ombrtest::buildDir() + "/test-pictures";
+  std::filesystem::create_directories(pictures);
+  int marginSheets = 0;
+  plat_SetModalHandler([&](const PlatModal& m) {
+    if (m.kind != PLAT_MODAL_SHEET) return;
+    if (m.depth == 2) {
+      ++marginSheets;
+      EXPECT_EQ(m.title, u"Margins");
+      ASSERT_TRUE(plat_SheetSelectPage(m.window, 2));
+      HWND page = plat_SheetPage(m.window, 2);
+      ASSERT_EQ(plat_DialogTemplate(page), 2440);
+      ASSERT_TRUE(plat_Click(GetDlgItem(page, 1658)));
+      type(page, 1666, u"12.5");  // left
+      type(page, 1676, u"7.0");   // top
+      EXPECT_TRUE(plat_WriteWindowPicture(m.window, (pictures + "/ombrui_full_scale.png").c_str()));
+      plat_Click(GetDlgItem(m.window, IDOK));
+      return;
+    }
+    ASSERT_TRUE(plat_SheetSelectPage(m.window, 1));
+    HWND output = plat_SheetPage(m.window, 1);
+    ASSERT_EQ(plat_DialogTemplate(output), 521);
+    ASSERT_TRUE(plat_Click(GetDlgItem(output, 1354)));
+    plat_Click(GetDlgItem(m.window, IDOK));
+  });
+  std::vector<BYTE> out(kAppSize, 0);
+  ASSERT_EQ(fn<DocumentPropertiesFn>("DrvDocumentProperties")(nullptr, printer_, (LPWSTR)u"C35",
+                                                              reinterpret_cast<DEVMODEW*>(out.data()),
+                                                              nullptr, DM_PROMPT | DM_COPY),
+            IDOK);
+  EXPECT_EQ(marginSheets, 1);
+  for (const auto& r : plat_ModalReports()) ADD_FAILURE() << r.what << " " << r.modal.templateId;
+  EXPECT_EQ(setting(out, kUse), 1u);
+  EXPECT_EQ(setting(out, kUserFirst), 1u);
+  // The user's store: A4 in portrait, top, bottom, right, left.
+  LONG ui[4] = {};
+  ASSERT_EQ(PpMgn_GetUiMargin(printer_, 9, ui, u"SOFTWARE\\ombr\\C3500", 1), PPMGN_OK);
+  EXPECT_EQ(ui[0], 70);
+  EXPECT_EQ(ui[1], 46);
+  EXPECT_EQ(ui[2], 46);
+  EXPECT_EQ(ui[3], 125);
+  ASSERT_EQ(PpMgn_GetUiMargin(printer_, 8, ui, u"SOFTWARE\\ombr\\C3500", 1), PPMGN_OK);
+  EXPECT_EQ(ui[3], 46);
+}
+
+}  // namespace
