@@ -217,6 +217,10 @@ class InitPageTest : public uitest::SheetTest {
     EXPECT_TRUE(plat_GetControlState(GetDlgItem(dialog, id), &s)) << id;
     return s;
   }
+  static bool usable(HWND dialog, INT id) {
+    const PlatControlState s = state(dialog, id);
+    return s.visible && s.enabled;
+  }
   // The line of a combo box showing the text.
   static int lineOf(HWND dialog, INT id, const std::u16string& text) {
     const PlatControlState s = state(dialog, id);
@@ -481,6 +485,46 @@ TEST_F(InitPageTest, TheAccountModeRulesDisableTheDialogThatIsNotInCharge) {
       EXPECT_TRUE(state(dlg, 1469).enabled);
     });
   }
+}
+
+TEST_F(InitPageTest, WithoutPermissionTheUsersOwnEntriesStayOpen) {
+  // {type, name edit enabled, password edit enabled}
+  struct Case {
+    DWORD type;
+    bool name, password;
+  } cases[] = {{5, true, true}, {0, false, true}, {2, false, false}};
+  for (const Case& c : cases) {
+    page(UI_CAP1_LOGIN_OWNER, 0, [&](LPVOID dm, LPVOID pd) {
+      set(dm, pd, INIT_ACCOUNT_MODE, 1);
+      set(dm, pd, INIT_OWNER_TYPE_USER, c.type);
+      setText(dm, pd, INIT_OWNER_NAME_USER, u"Me");
+    });
+    EXPECT_FALSE(state(page_, 1349).enabled);
+    EXPECT_TRUE(state(page_, INIT_USER_BUTTON).enabled);
+    open(INIT_USER_BUTTON, [&](HWND dlg) {
+      EXPECT_EQ(usable(dlg, kUserNameEdit), c.name) << c.type;
+      EXPECT_EQ(usable(dlg, kUserPasswordEdit), c.password) << c.type;
+      EXPECT_TRUE(state(dlg, kUserTypeCombo).enabled);
+      EXPECT_TRUE(state(dlg, 1509).enabled);
+      if (c.type == 5) {
+        ASSERT_TRUE(plat_Type(GetDlgItem(dlg, kUserNameEdit), u"Someone", TRUE));
+        ASSERT_TRUE(plat_Click(GetDlgItem(dlg, kOk)));
+      }
+    });
+    if (c.type == 5) {
+      EXPECT_EQ(workText(INIT_OWNER_NAME_USER), u"Someone");
+    }
+  }
+  // The administrator's dialog is for those with permission only.
+  page(0, 0, [](LPVOID dm, LPVOID pd) {
+    set(dm, pd, INIT_ACCOUNT_MODE, 0);
+    set(dm, pd, INIT_OWNER_TYPE, 1);
+  });
+  open(INIT_ADMIN_BUTTON, [&](HWND dlg) {
+    for (INT id : {1460, kAdminTypeCombo, kAdminNameEdit, kAdminPasswordEdit, 1469, 1492, 1494, 1495})
+      EXPECT_FALSE(state(dlg, id).enabled) << id;
+    EXPECT_TRUE(state(dlg, 1091).enabled);
+  });
 }
 
 TEST_F(InitPageTest, PicturesOfThePageAndBothDialogs) {
