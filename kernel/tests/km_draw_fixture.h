@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "cddd/cddd.h"
 #include "defaults/cdm_defaults.h"
 #include "devmode/devmode.h"
+#include "engine_objects.h"
 #include "km_ddi.h"
 #include "km_platform.h"
 #include "machine_fixture.h"
@@ -81,62 +81,9 @@ inline Stream split(const Bytes& in) {
   return s;
 }
 
-struct Pt {
-  int x, y;
-  bool operator==(const Pt& o) const { return x == o.x && y == o.y; }
-};
-inline std::ostream& operator<<(std::ostream& os, const Pt& p) {
-  return os << "(" << p.x << "," << p.y << ")";
-}
-
-// A LinePath's points in absolute device pixels from the current point
-// `cur` (advanced): an end point, or a run of absolute or relative points of
-// the run's point type.
-inline std::vector<Pt> pathPoints(const pxl::Operator& op, Pt& cur) {
-  std::vector<Pt> out;
-  if (const pxl::Attribute* e = op.find(0x45)) {
-    out.push_back(Pt{(int)e->value.at(0), (int)e->value.at(1)});
-    cur = out.back();
-    return out;
-  }
-  const bool rel = op.tag == 0x9D || op.tag == 0x95;
-  const int n = (int)op.num(0x4D);
-  const int type = (int)op.num(0x50);
-  size_t at = 0;
-  auto read = [&]() -> int {
-    const std::vector<uint8_t>& d = op.data;
-    int v;
-    switch (type) {
-      case 0:
-        v = d.at(at);
-        at += 1;
-        break;
-      case 1:
-        v = (int8_t)d.at(at);
-        at += 1;
-        break;
-      case 2:
-        v = d.at(at) | d.at(at + 1) << 8;
-        at += 2;
-        break;
-      default:
-        v = (int16_t)(d.at(at) | d.at(at + 1) << 8);
-        at += 2;
-        break;
-    }
-    return v;
-  };
-  for (int i = 0; i < n; ++i) {
-    const int x = read();
-    const int y = read();
-    cur = rel ? Pt{cur.x + x, cur.y + y} : Pt{x, y};
-    out.push_back(cur);
-  }
-  return out;
-}
-
-// A path of pixel points (28.4 in the engine).
-inline POINTFIX fx(int x, int y) { return POINTFIX{x * 16, y * 16}; }
+using ombrtest::fx;
+using ombrtest::pathPoints;
+using ombrtest::Pt;
 
 class KmDraw : public ombrtest::MachineTest {
  protected:
@@ -196,16 +143,7 @@ class KmDraw : public ombrtest::MachineTest {
     take();
   }
   void TearDown() override {
-    for (PATHOBJ* p : paths_) EngDeletePath(p);
-    for (CLIPOBJ* c : clips_) plat_EngDeleteClip(c);
-    for (BRUSHOBJ* b : brushes_) plat_EngDeleteBrush(b);
-    for (XLATEOBJ* x : xlates_) plat_EngDeleteXlate(x);
-    for (XFORMOBJ* x : xforms_) plat_EngDeleteXform(x);
-    for (SURFOBJ* s : bitmaps_) {
-      HSURF h = s->hsurf;
-      EngUnlockSurface(s);
-      EngDeleteSurface(h);
-    }
+    objects_.clear();
     if (so_) EngUnlockSurface(so_);
     if (hsurf_) EngDeleteSurface(hsurf_);
     if (hdev_) plat_EngDeleteDevice(hdev_);
@@ -248,60 +186,31 @@ class KmDraw : public ombrtest::MachineTest {
   // The next engine write fails: a full buffer that cannot be flushed.
   void failOutput() { pdev()->dwStateFlags |= PDEVF_OUTPUTFAILED; }
 
-  PATHOBJ* path() {
-    paths_.push_back(plat_EngCreatePath());
-    return paths_.back();
-  }
+  PATHOBJ* path() { return objects_.path(); }
   PATHOBJ* polygon(const std::vector<POINTFIX>& pts, bool close = true) {
-    PATHOBJ* p = path();
-    plat_EngPathMoveTo(p, pts[0]);
-    plat_EngPathLinesTo(p, pts.data() + 1, (ULONG)pts.size() - 1);
-    if (close) plat_EngPathCloseFigure(p);
-    return p;
+    return objects_.polygon(pts, close);
   }
   PATHOBJ* rect(int l, int t, int r, int b) { return polygon({fx(l, t), fx(r, t), fx(r, b), fx(l, b)}); }
-  CLIPOBJ* clipRect(LONG l, LONG t, LONG r, LONG b) {
-    RECTL rc{l, t, r, b};
-    clips_.push_back(plat_EngCreateClipRect(&rc));
-    return clips_.back();
-  }
-  CLIPOBJ* clipTrivial() {
-    clips_.push_back(plat_EngCreateClipTrivial());
-    return clips_.back();
-  }
+  CLIPOBJ* clipRect(LONG l, LONG t, LONG r, LONG b) { return objects_.clipRect(l, t, r, b); }
+  CLIPOBJ* clipTrivial() { return objects_.clipTrivial(); }
   CLIPOBJ* clipPath(PATHOBJ* outline) {
     RECTFX b;
     PATHOBJ_vGetBounds(outline, &b);
-    RECTL rc{b.xLeft >> 4, b.yTop >> 4, (b.xRight >> 4) + 1, (b.yBottom >> 4) + 1};
-    clips_.push_back(plat_EngCreateClipComplex(&rc, 1, outline));
-    return clips_.back();
+    return objects_.clipComplex({RECTL{b.xLeft >> 4, b.yTop >> 4, (b.xRight >> 4) + 1, (b.yBottom >> 4) + 1}},
+                                outline);
   }
-  BRUSHOBJ* solid(ULONG colour) {
-    brushes_.push_back(plat_EngCreateSolidBrush(colour, colour));
-    return brushes_.back();
-  }
+  BRUSHOBJ* solid(ULONG colour) { return objects_.solid(colour); }
   // A bitmap over the caller's rows (`delta` bytes each, the bottom row
   // first in memory when bottomUp).
   SURFOBJ* bitmap(LONG cx, LONG cy, ULONG format, const void* bits = nullptr, LONG delta = 0,
                   bool bottomUp = false) {
-    SIZEL size{cx, cy};
-    HBITMAP h = EngCreateBitmap(size, delta, format, bottomUp ? 0 : BMF_TOPDOWN, (PVOID)bits);
-    SURFOBJ* s = EngLockSurface((HSURF)h);
-    bitmaps_.push_back(s);
-    return s;
+    return objects_.bitmap(cx, cy, format, bits, delta, bottomUp);
   }
-  XLATEOBJ* table(const std::vector<ULONG>& t) {
-    xlates_.push_back(plat_EngCreateXlateTable(t.data(), (ULONG)t.size(), nullptr, 0));
-    return xlates_.back();
-  }
+  XLATEOBJ* table(const std::vector<ULONG>& t) { return objects_.table(t); }
   BRUSHOBJ* pattern(SURFOBJ* bits, XLATEOBJ* xlo, ULONG hatch = HS_DDI_MAX) {
-    brushes_.push_back(plat_EngCreatePatternBrush(so_, bits, nullptr, xlo, hatch, 0));
-    return brushes_.back();
+    return objects_.pattern(so_, bits, xlo, hatch);
   }
-  XFORMOBJ* xform(const XFORML& m) {
-    xforms_.push_back(plat_EngCreateXform(&m));
-    return xforms_.back();
-  }
+  XFORMOBJ* xform(const XFORML& m) { return objects_.xform(m); }
   static LINEATTRS cosmetic() {
     LINEATTRS la{};
     la.elWidth.l = 1;
@@ -318,12 +227,7 @@ class KmDraw : public ombrtest::MachineTest {
   HDEV hdev_ = nullptr;
   HSURF hsurf_ = nullptr;
   SURFOBJ* so_ = nullptr;
-  std::vector<PATHOBJ*> paths_;
-  std::vector<CLIPOBJ*> clips_;
-  std::vector<BRUSHOBJ*> brushes_;
-  std::vector<XLATEOBJ*> xlates_;
-  std::vector<XFORMOBJ*> xforms_;
-  std::vector<SURFOBJ*> bitmaps_;
+  ombrtest::EngineObjects objects_;
 };
 
 }  // namespace kmtest

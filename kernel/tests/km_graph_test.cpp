@@ -273,8 +273,7 @@ TEST_F(KmGraph, RealizedBrushesBecomeMaskAndColourPatterns) {
   BYTE flat[4 * 12];
   for (int i = 0; i < 4 * 12; i += 3) flat[i] = 1, flat[i + 1] = 2, flat[i + 2] = 3;
   SURFOBJ* deep = bitmap(4, 4, BMF_24BPP, flat, 12);
-  xlates_.push_back(plat_EngCreateXlateIdentity());
-  ASSERT_TRUE(fill(rect(0, 0, 100, 100), nullptr, pattern(deep, xlates_.back())));
+  ASSERT_TRUE(fill(rect(0, 0, 100, 100), nullptr, pattern(deep, objects_.identity())));
   kmtest::Stream d = stream();
   EXPECT_EQ(d.count(kBeginRastPattern), 0u);
   EXPECT_EQ(d.job().all(kSetBrushSource)[0]->find(aRGBColor)->value.v, (std::vector<double>{1, 2, 3}));

@@ -65,10 +65,7 @@ class KmImage : public kmtest::KmDraw {
       }
     return image(w, h, BMF_24BPP, px);
   }
-  XLATEOBJ* identity() {
-    xlates_.push_back(plat_EngCreateXlateIdentity());
-    return xlates_.back();
-  }
+  XLATEOBJ* identity() { return objects_.identity(); }
   BOOL copy(SURFOBJ* src, RECTL dest, POINTL at = {0, 0}, XLATEOBJ* xlo = nullptr) {
     return DDI_DrvCopyBits(so_, src, nullptr, xlo, &dest, &at);
   }
@@ -236,11 +233,12 @@ TEST_F(KmImage, TranslationsOfDeepSourcesGiveDevicePixels) {
   const std::vector<BYTE> deep = {0x33, 0x22, 0x11, 0x00};
   ASSERT_TRUE(copy(image(1, 1, BMF_32BPP, deep), RECTL{0, 0, 1, 1}, {0, 0}, identity()));
   EXPECT_EQ(data(stream()), (std::vector<uint8_t>{0x33, 0x22, 0x11}));
-  xlates_.push_back(plat_EngCreateXlateMasks(0x0000FF, 0x00FF00, 0xFF0000, 0xFF0000, 0x00FF00, 0x0000FF));
-  ASSERT_TRUE(copy(image(1, 1, BMF_32BPP, deep), RECTL{0, 0, 1, 1}, {0, 0}, xlates_.back()));
+  XLATEOBJ* masks =
+      objects_.keep(plat_EngCreateXlateMasks(0x0000FF, 0x00FF00, 0xFF0000, 0xFF0000, 0x00FF00, 0x0000FF));
+  ASSERT_TRUE(copy(image(1, 1, BMF_32BPP, deep), RECTL{0, 0, 1, 1}, {0, 0}, masks));
   EXPECT_EQ(data(stream()), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
-  xlates_.push_back(plat_EngCreateXlateMasks(0xF800, 0x07E0, 0x001F, 0xFF0000, 0x00FF00, 0x0000FF));
-  ASSERT_TRUE(copy(image(1, 1, BMF_16BPP, {0xFF, 0xFF}), RECTL{0, 0, 1, 1}, {0, 0}, xlates_.back()));
+  masks = objects_.keep(plat_EngCreateXlateMasks(0xF800, 0x07E0, 0x001F, 0xFF0000, 0x00FF00, 0x0000FF));
+  ASSERT_TRUE(copy(image(1, 1, BMF_16BPP, {0xFF, 0xFF}), RECTL{0, 0, 1, 1}, {0, 0}, masks));
   EXPECT_EQ(data(stream()), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
   // A 1-bit source starting inside a byte is shifted to its first pixel.
   ASSERT_TRUE(copy(image(12, 1, BMF_1BPP, {0x5A, 0xC0}), RECTL{0, 0, 9, 1}, {3, 0}, table({0, 0xFFFFFF})));

@@ -16,6 +16,7 @@
 #include "defaults/cdm_defaults.h"
 #include "devmode/devmode.h"
 #include "drvhost.h"
+#include "engine_objects.h"
 #include "km_printer_fixture.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
@@ -54,7 +55,7 @@ enum : uint8_t {
   kEndImage = 0xB2,
 };
 
-POINTFIX fx(int x, int y) { return POINTFIX{x * 16, y * 16}; }
+using ombrtest::fx;
 
 // A path operator with its points in absolute device pixels.
 struct PathOp {
@@ -143,40 +144,10 @@ std::vector<PathOp> pathOps(const std::vector<pxl::Operator>& ops) {
 }
 
 // Engine objects made for one drawing, deleted with it.
-struct Objects {
-  std::vector<PATHOBJ*> paths;
-  std::vector<CLIPOBJ*> clips;
-  std::vector<BRUSHOBJ*> brushes;
-  std::vector<XLATEOBJ*> xlates;
-  std::vector<SURFOBJ*> bitmaps;
+struct Objects : ombrtest::EngineObjects {
   std::vector<std::vector<BYTE>> bits;
-  ~Objects() {
-    for (PATHOBJ* p : paths) EngDeletePath(p);
-    for (CLIPOBJ* c : clips) plat_EngDeleteClip(c);
-    for (BRUSHOBJ* b : brushes) plat_EngDeleteBrush(b);
-    for (XLATEOBJ* x : xlates) plat_EngDeleteXlate(x);
-    for (SURFOBJ* s : bitmaps) {
-      HSURF h = s->hsurf;
-      EngUnlockSurface(s);
-      EngDeleteSurface(h);
-    }
-  }
-  PATHOBJ* polygon(const std::vector<POINTFIX>& pts, bool close = true) {
-    paths.push_back(plat_EngCreatePath());
-    plat_EngPathMoveTo(paths.back(), pts[0]);
-    plat_EngPathLinesTo(paths.back(), pts.data() + 1, (ULONG)pts.size() - 1);
-    if (close) plat_EngPathCloseFigure(paths.back());
-    return paths.back();
-  }
-  BRUSHOBJ* solid(ULONG c) {
-    brushes.push_back(plat_EngCreateSolidBrush(c, c));
-    return brushes.back();
-  }
-  CLIPOBJ* clipRect(LONG l, LONG t, LONG r, LONG b) {
-    RECTL rc{l, t, r, b};
-    clips.push_back(plat_EngCreateClipRect(&rc));
-    return clips.back();
-  }
+  // The bitmaps go before the rows they stand on.
+  ~Objects() { clear(); }
   // A 24-bit band whose pixel (x, y) is (x, y, 7).
   SURFOBJ* band(LONG w, LONG h) {
     const LONG stride = (w * 3 + 3) / 4 * 4;
@@ -187,9 +158,7 @@ struct Objects {
         bits.back()[y * stride + 3 * x + 1] = (BYTE)y;
         bits.back()[y * stride + 3 * x + 2] = 7;
       }
-    HBITMAP bmp = EngCreateBitmap(SIZEL{w, h}, stride, BMF_24BPP, BMF_TOPDOWN, bits.back().data());
-    bitmaps.push_back(EngLockSurface((HSURF)bmp));
-    return bitmaps.back();
+    return bitmap(w, h, BMF_24BPP, bits.back().data(), stride);
   }
 };
 
@@ -288,10 +257,9 @@ void drawPaths(DrvHost* host, SURFOBJ* so, Objects& o) {
   EXPECT_TRUE(stroke(so, o.polygon({fx(20, 700), fx(600, 720)}, false), nullptr, nullptr, o.solid(0), nullptr,
                      &dashed, 0x0D0D));
   static const ULONG kBlackWhite[2] = {0x000000, 0xFFFFFF};
-  o.xlates.push_back(plat_EngCreateXlateTable(kBlackWhite, 2, nullptr, 0));
-  o.brushes.push_back(plat_EngCreatePatternBrush(so, so, nullptr, o.xlates.back(), HS_FDIAGONAL, 0));
-  EXPECT_TRUE(fill(so, o.polygon({fx(400, 400), fx(600, 400), fx(500, 600)}), nullptr, o.brushes.back(),
-                   nullptr, 0x0D0D, FM_WINDING));
+  BRUSHOBJ* hatch = o.pattern(so, so, o.table({kBlackWhite[0], kBlackWhite[1]}), HS_FDIAGONAL);
+  EXPECT_TRUE(fill(so, o.polygon({fx(400, 400), fx(600, 400), fx(500, 600)}), nullptr, hatch, nullptr, 0x0D0D,
+                   FM_WINDING));
 }
 
 // The dash arrays and the raster-pattern rows of a page, in order.
@@ -324,11 +292,9 @@ TEST_F(Ombrkm4Drawing, PathsClipsBrushesBlitsAndImagesReachTheJob) {
                        nullptr, 0x0D0D, FM_WINDING));
     // A hatch brush of the engine's.
     static const ULONG kBlackWhite[2] = {0x000000, 0xFFFFFF};
-    XLATEOBJ* bw = plat_EngCreateXlateTable(kBlackWhite, 2, nullptr, 0);
-    o.xlates.push_back(bw);
-    o.brushes.push_back(plat_EngCreatePatternBrush(so, so, nullptr, bw, HS_DIAGCROSS, 0));
-    EXPECT_TRUE(fill(so, o.polygon({fx(400, 400), fx(600, 400), fx(500, 600)}), nullptr, o.brushes.back(),
-                     nullptr, 0x0D0D, FM_WINDING));
+    BRUSHOBJ* hatch = o.pattern(so, so, o.table({kBlackWhite[0], kBlackWhite[1]}), HS_DIAGCROSS);
+    EXPECT_TRUE(fill(so, o.polygon({fx(400, 400), fx(600, 400), fx(500, 600)}), nullptr, hatch, nullptr,
+                     0x0D0D, FM_WINDING));
     // Two bands of one picture, a stretched band and a white fill.
     POINTL at{0, 0};
     RECTL b1{0, 700, 200, 740}, b2{0, 740, 200, 780};

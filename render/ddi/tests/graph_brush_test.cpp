@@ -161,8 +161,7 @@ TEST_F(GraphBrushes, UniformPatternsBecomeSolidOrNullSources) {
       BYTE* px = (BYTE*)deep->pvScan0 + y * deep->lDelta + 3 * x;
       px[0] = 0x30, px[1] = 0x20, px[2] = 0x10;
     }
-  XLATEOBJ* ident = plat_EngCreateXlateIdentity();
-  xlates_.push_back(ident);
+  XLATEOBJ* ident = objects_.identity();
   ASSERT_TRUE(fillP(rect(700, 100, 900, 300), nullptr, pattern(deep, ident)));
   sendPage();
   std::vector<Page> pages = finish();
@@ -191,8 +190,7 @@ TEST_F(GraphBrushes, ColourBrushesAreIndexedOrDirectPatterns) {
       BYTE* px = (BYTE*)deep->pvScan0 + y * deep->lDelta + 3 * x;
       px[0] = (BYTE)(10 * x), px[1] = (BYTE)(100 + y), px[2] = 200;  // blue, green, red
     }
-  XLATEOBJ* ident = plat_EngCreateXlateIdentity();
-  xlates_.push_back(ident);
+  XLATEOBJ* ident = objects_.identity();
   LINEATTRS thin = cosmetic(1);
   ASSERT_TRUE(strokeFillP(rect(400, 100, 600, 300), nullptr, solid(0), &thin, pattern(deep, ident)));
   sendPage();
@@ -242,8 +240,7 @@ TEST_F(GraphBrushes, GreyBrushesAreSentInTheGreySpace) {
       BYTE* px = (BYTE*)deep->pvScan0 + y * deep->lDelta + 3 * x;
       px[0] = px[1] = px[2] = (BYTE)(40 * x + 100 * y);
     }
-  XLATEOBJ* ident = plat_EngCreateXlateIdentity();
-  xlates_.push_back(ident);
+  XLATEOBJ* ident = objects_.identity();
   ASSERT_TRUE(fillP(rect(400, 100, 600, 300), nullptr, pattern(deep, ident)));
   // An indexed brush of grey entries: a grey palette.
   SURFOBJ* four = bitmap(4, 1, BMF_4BPP);

@@ -36,8 +36,7 @@ class GraphClip : public dditest::PdevTest {
     Graph_vInitClipCgs(pdev);
   }
   void TearDown() override {
-    for (PATHOBJ* p : paths_) EngDeletePath(p);
-    for (CLIPOBJ* c : clips_) plat_EngDeleteClip(c);
+    objects_.clear();
     if (pdev_) {
       Graph_vInitClipCgs(pdev_);
       HeapDestroy(pdev_->hHeap);
@@ -45,8 +44,7 @@ class GraphClip : public dditest::PdevTest {
     PdevTest::TearDown();
   }
   PATHOBJ* twoSquares(int dy = 0) {
-    PATHOBJ* p = plat_EngCreatePath();
-    paths_.push_back(p);
+    PATHOBJ* p = objects_.path();
     for (int i = 0; i < 2; ++i) {
       const int x = 100 + 200 * i;
       plat_EngPathMoveTo(p, fx(x, 100));
@@ -56,11 +54,7 @@ class GraphClip : public dditest::PdevTest {
     }
     return p;
   }
-  CLIPOBJ* complexClip() {
-    RECTL r[2] = {{100, 100, 200, 200}, {300, 100, 400, 200}};
-    clips_.push_back(plat_EngCreateClipComplex(r, 2, nullptr));
-    return clips_.back();
-  }
+  CLIPOBJ* complexClip() { return objects_.clipComplex({{100, 100, 200, 200}, {300, 100, 400, 200}}); }
   pxl::Job take() {
     pxl::Result r = pxl::decodeFragment(sink_.bytes, pxl::Start::Page);
     EXPECT_TRUE(r.ok) << r.describe();
@@ -70,8 +64,7 @@ class GraphClip : public dditest::PdevTest {
 
   Capture sink_;
   XlWriter writer_;
-  std::vector<PATHOBJ*> paths_;
-  std::vector<CLIPOBJ*> clips_;
+  ombrtest::EngineObjects objects_;
 };
 
 TEST_F(GraphClip, PathDataIsOneBlockOfRecordsAndPoints) {
@@ -102,8 +95,7 @@ TEST_F(GraphClip, PathDataIsOneBlockOfRecordsAndPoints) {
 
   // A missing output makes nothing; an empty path has no data.
   EXPECT_EQ(Graph_GetPathData(path, nullptr, &size, &count), 4);
-  PATHOBJ* empty = plat_EngCreatePath();
-  paths_.push_back(empty);
+  PATHOBJ* empty = objects_.path();
   EXPECT_EQ(Graph_GetPathData(empty, &pd, &size, &count), 0);
   EXPECT_EQ(pd, nullptr);
   EXPECT_EQ(size, 0u);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_objects.h"
 #include "host_fixture.h"
 #include "plat/engine_build.h"
 #include "pxl_decoder.h"
@@ -87,65 +88,9 @@ enum : uint16_t {
   aSourceWidth = 0x6C,
 };
 
-struct Pt {
-  int x, y;
-  bool operator==(const Pt& o) const { return x == o.x && y == o.y; }
-};
-inline std::ostream& operator<<(std::ostream& os, const Pt& p) {
-  return os << "(" << p.x << "," << p.y << ")";
-}
-
-// A path operator's points in absolute device pixels, from the current
-// point `cur` (which it advances). Relative line points follow one another;
-// relative curve points are taken from the start of their curve.
-inline std::vector<Pt> pathPoints(const pxl::Operator& op, Pt& cur) {
-  std::vector<Pt> out;
-  if (const pxl::Attribute* e = op.find(aEndPoint)) {
-    out.push_back(Pt{(int)e->value.at(0), (int)e->value.at(1)});
-    cur = out.back();
-    return out;
-  }
-  const bool rel = op.tag == kLineRelPath || op.tag == kBezierRelPath;
-  const bool curve = op.tag == kBezierPath || op.tag == kBezierRelPath;
-  const int n = (int)op.num(aNumberOfPoints);
-  const int type = (int)op.num(aPointType);
-  size_t at = 0;
-  auto read = [&]() -> int {
-    const std::vector<uint8_t>& d = op.data;
-    int v = 0;
-    switch (type) {
-      case 0:
-        v = d.at(at);
-        at += 1;
-        break;
-      case 1:
-        v = (int8_t)d.at(at);
-        at += 1;
-        break;
-      case 2:
-        v = d.at(at) | d.at(at + 1) << 8;
-        at += 2;
-        break;
-      default:
-        v = (int16_t)(d.at(at) | d.at(at + 1) << 8);
-        at += 2;
-        break;
-    }
-    return v;
-  };
-  Pt base = cur;
-  for (int i = 0; i < n; ++i) {
-    const int x = read();
-    const int y = read();
-    Pt p = rel ? Pt{base.x + x, base.y + y} : Pt{x, y};
-    out.push_back(p);
-    if (!curve || i % 3 == 2) {
-      base = p;
-      cur = p;
-    }
-  }
-  return out;
-}
+using ombrtest::fx;
+using ombrtest::pathPoints;
+using ombrtest::Pt;
 
 // The operators of one page (BeginPage to EndPage).
 using Page = std::vector<const pxl::Operator*>;
@@ -190,22 +135,10 @@ inline std::string listPage(const Page& page) {
   return s;
 }
 
-// A path of pixel points (28.4 in the engine).
-inline POINTFIX fx(int x, int y) { return POINTFIX{x * 16, y * 16}; }
-
 class GraphHost : public dditest::DocHostTest {
  protected:
   void TearDown() override {
-    for (PATHOBJ* p : paths_) EngDeletePath(p);
-    for (CLIPOBJ* c : clips_) plat_EngDeleteClip(c);
-    for (BRUSHOBJ* b : brushes_) plat_EngDeleteBrush(b);
-    for (XLATEOBJ* x : xlates_) plat_EngDeleteXlate(x);
-    for (XFORMOBJ* x : xforms_) plat_EngDeleteXform(x);
-    for (SURFOBJ* s : bitmaps_) {
-      HSURF h = s->hsurf;
-      EngUnlockSurface(s);
-      EngDeleteSurface(h);
-    }
+    objects_.clear();
     if (so_) EngUnlockSurface(so_);
     if (dev_) drvhost_DisableDevice(host_, dev_);
     DocHostTest::TearDown();
@@ -244,10 +177,7 @@ class GraphHost : public dditest::DocHostTest {
     return pagesOf(result_.job);
   }
 
-  PATHOBJ* path() {
-    paths_.push_back(plat_EngCreatePath());
-    return paths_.back();
-  }
+  PATHOBJ* path() { return objects_.path(); }
   // A closed polygon of pixel points.
   PATHOBJ* polygon(const std::vector<Pt>& pts, PATHOBJ* p = nullptr) {
     if (!p) p = path();
@@ -272,43 +202,19 @@ class GraphHost : public dditest::DocHostTest {
     plat_EngPathSetEllipse(p);
     return p;
   }
-  CLIPOBJ* clipRect(int l, int t, int r, int b) {
-    RECTL rc{l, t, r, b};
-    clips_.push_back(plat_EngCreateClipRect(&rc));
-    return clips_.back();
-  }
-  CLIPOBJ* clipComplex(const std::vector<RECTL>& rects) {
-    clips_.push_back(plat_EngCreateClipComplex(rects.data(), (ULONG)rects.size(), nullptr));
-    return clips_.back();
-  }
+  CLIPOBJ* clipRect(int l, int t, int r, int b) { return objects_.clipRect(l, t, r, b); }
+  CLIPOBJ* clipComplex(const std::vector<RECTL>& rects) { return objects_.clipComplex(rects); }
   // A solid brush of 0xRRGGBB (this device's colour index).
-  BRUSHOBJ* solid(ULONG rgb) {
-    brushes_.push_back(plat_EngCreateSolidBrush(rgb, rgb));
-    return brushes_.back();
-  }
-  XLATEOBJ* table(const std::vector<ULONG>& colours) {
-    xlates_.push_back(plat_EngCreateXlateTable(colours.data(), (ULONG)colours.size(), nullptr, 0));
-    return xlates_.back();
-  }
-  SURFOBJ* bitmap(int w, int h, ULONG format) {
-    HBITMAP b = EngCreateBitmap(SIZEL{w, h}, 0, format, BMF_TOPDOWN, nullptr);
-    bitmaps_.push_back(EngLockSurface((HSURF)b));
-    return bitmaps_.back();
-  }
+  BRUSHOBJ* solid(ULONG rgb) { return objects_.solid(rgb); }
+  XLATEOBJ* table(const std::vector<ULONG>& colours) { return objects_.table(colours); }
+  SURFOBJ* bitmap(int w, int h, ULONG format) { return objects_.bitmap(w, h, format); }
   // A hatch brush: colour of the hatch lines and of the background.
   BRUSHOBJ* hatch(ULONG style, ULONG lines, ULONG background) {
-    SURFOBJ* pat = bitmap(8, 8, BMF_1BPP);
-    brushes_.push_back(plat_EngCreatePatternBrush(so_, pat, nullptr, table({background, lines}), style, 0));
-    return brushes_.back();
+    return objects_.pattern(so_, bitmap(8, 8, BMF_1BPP), table({background, lines}), style);
   }
-  BRUSHOBJ* pattern(SURFOBJ* pat, XLATEOBJ* xlo) {
-    brushes_.push_back(plat_EngCreatePatternBrush(so_, pat, nullptr, xlo, HS_DDI_MAX, 0));
-    return brushes_.back();
-  }
+  BRUSHOBJ* pattern(SURFOBJ* pat, XLATEOBJ* xlo) { return objects_.pattern(so_, pat, xlo); }
   XFORMOBJ* xform(float m11, float m22, float m12 = 0, float m21 = 0) {
-    XFORML m{m11, m12, m21, m22, 0, 0};
-    xforms_.push_back(plat_EngCreateXform(&m));
-    return xforms_.back();
+    return objects_.xform(XFORML{m11, m12, m21, m22, 0, 0});
   }
   static LINEATTRS cosmetic(LONG width = 1) {
     LINEATTRS la{};
@@ -347,12 +253,7 @@ class GraphHost : public dditest::DocHostTest {
   PFN_DrvStrokeAndFillPath strokeFill_ = nullptr;
   int resolution_ = 0;
   pxl::Result result_;
-  std::vector<PATHOBJ*> paths_;
-  std::vector<CLIPOBJ*> clips_;
-  std::vector<BRUSHOBJ*> brushes_;
-  std::vector<XLATEOBJ*> xlates_;
-  std::vector<XFORMOBJ*> xforms_;
-  std::vector<SURFOBJ*> bitmaps_;
+  ombrtest::EngineObjects objects_;
 };
 
 }  // namespace graphtest
