@@ -10,16 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "dddquery/testsupport/model_fixture.h"
-#include "defaults/cdm_defaults.h"
 #include "dvq_library_fake.h"
 #include "plat/control.h"
 #include "plat/script.h"
 #include "settings/ddm_access.h"
-#include "settings/testsupport/settings_records.h"
-#include "startup/startup.h"
-#include "startup/startup_state.h"
-#include "ui_data.h"
+#include "sheet_context_fixture.h"
 
 namespace uitest {
 
@@ -79,88 +74,21 @@ inline dddqtest::Edits trayModelEdits() {
            "output_trays:"}};
 }
 
-inline INT_PTR CALLBACK dvqPlainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+inline constexpr DLGPROC dvqPlainProc = plainProc;
 
-class ColourSheetTest : public dddqtest::ModelTest {
+class ColourSheetTest : public SheetContextTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    ddm_AccessUseLinked(TRUE);
+    SheetContextTest::SetUp();
     dev_ = &ombrtest::registerDeviceConfigFake();
     plat_ClearDesktopLogs();
   }
   // A later call replaces the sheet's model (the earlier printer stays open).
   void useModel(const dddqtest::Edits& edits = {}, const std::string& name = "C35",
                 WndInfo* const* list = nullptr, DWORD count = 0) {
-    releaseSheet();
     std::string primary = sample("ombrc35.ddd");
     if (!edits.empty()) primary = compile("ombrc35", edits) + "/ombrc35.ddd";
-    printer_ = install(name, "ombrc35.ddd", {primary});
-    LPWSTR path = cdddGetFileName(printer_);
-    ASSERT_TRUE(path);
-    std::u16string dir(path);
-    GlobalFree(path);
-    dir.resize(dir.rfind(u'\\') + 1);
-    ASSERT_TRUE(plat_InstallDriverFiles(dir.c_str(), ombrtest::buildDir().c_str()));
-    dll_ = LoadLibraryExW((dir + u"ombrui.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    ASSERT_NE(dll_, nullptr);
-    resetStartup();
-    resource_startToUse(dll_, nullptr);
-    h_ = open(printer_);
-    ASSERT_TRUE(h_);
-    std::u16string wname(name.begin(), name.end());
-    ASSERT_EQ(cdm_SetDefaultDevmode(h_, rec_.dm(), rec_.pd(), wname.c_str()), 1);
-    ui_.hPrinter = printer_;
-    ui_.hCddd = h_;
-    ui_.dwPermission = 1;
-    ui_.pDrvUiDoc = uiData_CreateDrvUiDoc(list, count);
-    ASSERT_TRUE(ui_.pDrvUiDoc);
-  }
-  void releaseSheet() {
-    uiData_DestroyDrvUiDoc(ui_.pDrvUiDoc);
-    ui_.pDrvUiDoc = nullptr;
-    if (dll_) {
-      resource_finishToUse();
-      resetStartup();
-      FreeLibrary(dll_);
-      dll_ = nullptr;
-    }
-  }
-  static void resetStartup() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-  }
-  // A dialog window of template `templateId` holding a new table over the
-  // sheet's context.
-  HWND dialog(INT templateId = 528) {
-    HWND dlg =
-        CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(templateId), nullptr, dvqPlainProc, 0);
-    EXPECT_NE(dlg, nullptr);
-    SettingData s{rec_.dm(), rec_.pd()};
-    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    EXPECT_NE(table, nullptr);
-    SetWindowLongPtrW(dlg, DWLP_USER, (LONG_PTR)table);
-    dialogs_.push_back(dlg);
-    return dlg;
-  }
-  MsgInfo msgOf(HWND dlg, INT dlgNo = 0) {
-    MsgInfo m{};
-    EXPECT_EQ(uiInitMsgInfo(&m, dlg, nullptr, dlgNo, WM_COMMAND, UI_WND_ROOT), 1);
-    return m;
-  }
-  void TearDown() override {
-    for (HWND dlg : dialogs_) {
-      LParamTbl* table = uiTabGetUiLParamTblPtr(dlg);
-      uiLParamDeleteLParamTbl(&table);
-      DestroyWindow(dlg);
-    }
-    uiData_ReleasePortName(&ui_);
-    releaseSheet();
-    ddm_AccessUseLinked(FALSE);
-    ModelTest::TearDown();
+    useFiles(name, "ombrc35.ddd", {primary}, list, count);
   }
   // Sets a value in the settings and in the working settings of every dialog.
   void set(WORD id, WORD type, DWORD value) {
@@ -195,12 +123,6 @@ class ColourSheetTest : public dddqtest::ModelTest {
     d.integers[k("InputTrayMediaDimXFeedDirChosen")] = xfeed;
     d.strings[k("InputTrayMediaType")] = type;
   }
-  ombrtest::SettingsRecords rec_;
-  HANDLE printer_ = nullptr;
-  CdddHandle* h_ = nullptr;
-  HMODULE dll_ = nullptr;
-  UiData ui_{};
-  std::vector<HWND> dialogs_;
   ombrtest::dvqfake::Device* dev_ = nullptr;
 };
 

@@ -36,25 +36,7 @@ class PictureTest : public SheetTest {
   void useColour(const dddqtest::Edits& edits = {}, WndInfo* const* list = nullptr, DWORD count = 0) {
     std::string primary = sample("ombrc35.ddd");
     if (!edits.empty()) primary = compile("ombrc35", edits) + "/ombrc35.ddd";
-    printer_ = install("C35", "ombrc35.ddd", {primary});
-    LPWSTR path = cdddGetFileName(printer_);
-    ASSERT_TRUE(path);
-    std::u16string dir(path);
-    GlobalFree(path);
-    dir.resize(dir.rfind(u'\\') + 1);
-    ASSERT_TRUE(plat_InstallDriverFiles(dir.c_str(), ombrtest::buildDir().c_str()));
-    dll_ = LoadLibraryExW((dir + u"ombrui.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    ASSERT_NE(dll_, nullptr);
-    resetStartup();
-    resource_startToUse(dll_, nullptr);
-    h_ = open(printer_);
-    ASSERT_TRUE(h_);
-    ASSERT_EQ(cdm_SetDefaultDevmode(h_, rec_.dm(), rec_.pd(), u"C35"), 1);
-    ui_.hPrinter = printer_;
-    ui_.hCddd = h_;
-    ui_.dwPermission = 1;
-    ui_.pDrvUiDoc = uiData_CreateDrvUiDoc(list, count);
-    ASSERT_TRUE(ui_.pDrvUiDoc);
+    useFiles("C35", "ombrc35.ddd", {primary}, list, count);
   }
   // A dialog of the given size holding only the controls placed.
   HWND pictureDialog(const std::vector<Place>& places, int width = 640, int height = 420) {
@@ -67,11 +49,7 @@ class PictureTest : public SheetTest {
       EXPECT_NE(CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | p.style, p.r.left, p.r.top,
                                 p.r.right, p.r.bottom, dlg, (HMENU)(INT_PTR)p.id, nullptr, nullptr),
                 nullptr);
-    SettingData s{rec_.dm(), rec_.pd()};
-    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    EXPECT_NE(table, nullptr);
-    SetWindowLongPtrW(dlg, DWLP_USER, (LONG_PTR)table);
-    dialogs_.push_back(dlg);
+    attachTable(dlg);
     return dlg;
   }
   // Every setting the layout picture reads counts as shown and enabled.
