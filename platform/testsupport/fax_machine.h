@@ -14,6 +14,7 @@
 #include "defaults/cdm_defaults.h"
 #include "devmode/devmode.h"
 #include "doc_library_fake.h"
+#include "driver_printer.h"
 #include "fax_list.h"
 #include "machine_fixture.h"
 #include "nondev/nondev.h"
@@ -44,19 +45,7 @@ class FaxMachine : public MachineTest {
     printer_ = nullptr;
     name_ = name;
     version_ = version;
-    const std::string share = buildDir() + "/share/";
-    const std::string data = share + "ombrm28.ddd", companion = share + "ombrm28x.ddd",
-                      form = share + "ombrfax.frm";
-    const char* copies[] = {data.c_str(), companion.c_str(), form.c_str(), nullptr};
-    const std::string build = buildDir();
-    PlatPrinterSetup s{};
-    s.name = name_.c_str();
-    s.driverVersion = version;
-    s.dataFile = "ombrm28.ddd";
-    s.copyFiles = copies;
-    s.installDeliverables = TRUE;
-    s.buildDir = build.c_str();
-    ASSERT_TRUE(plat_InstallPrinter(&s));
+    ASSERT_TRUE(installDriverPrinter(name_, version, faxModelFiles()));
     const std::u16string wide = name16();
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW((LPWSTR)wide.c_str(), &printer_, &all));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_printer.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "plat/win.h"
@@ -20,27 +21,11 @@ class OmbruiCapabilities : public ombrtest::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    const std::string model = ombrtest::buildDir() + "/share/ombrc35.ddd";
-    const char* copies[] = {model.c_str(), nullptr};
     // The spooler's DEVMODE of a new printer: a bare public one.
-    DEVMODEW dm{};
-    dm.dmSpecVersion = 0x401;
-    dm.dmSize = sizeof dm;
-    PlatPrinterSetup s{};
-    s.name = "C35";
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
-    s.installDeliverables = TRUE;
-    const std::string build = ombrtest::buildDir();
-    s.buildDir = build.c_str();
-    ASSERT_TRUE(plat_InstallPrinter(&s));
+    const DEVMODEW dm = ombrtest::newPrinterDevmode(3);
+    ASSERT_TRUE(ombrtest::installDriverPrinter("C35", 3, {ombrtest::sharedFile("ombrc35.ddd")}, &dm));
     ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &printer_, nullptr));
-    std::string dir = plat_DriverDirectory(3);
-    std::u16string path(dir.begin(), dir.end());
-    path += u"ombrui.dll";
-    module_ = LoadLibraryW(path.c_str());
+    module_ = ombrtest::loadInterfaceDll(3);
     ASSERT_NE(module_, nullptr) << GetLastError();
     caps_ = reinterpret_cast<DeviceCapabilitiesFn>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DrvDeviceCapabilities")));

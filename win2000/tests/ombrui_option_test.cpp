@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_printer.h"
 #include "dvq_library_fake.h"
 #include "machine_fixture.h"
 #include "picture.h"
@@ -31,26 +32,11 @@ class OmbruiOptionPage : public ombrtest::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    const std::string model = ombrtest::buildDir() + "/share/ombrc35.ddd";
-    const char* copies[] = {model.c_str(), nullptr};
-    DEVMODEW dm{};
-    dm.dmSpecVersion = 0x401;
-    dm.dmSize = sizeof dm;
-    PlatPrinterSetup s{};
-    s.name = "C35";
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
-    s.installDeliverables = TRUE;
-    const std::string build = ombrtest::buildDir();
-    s.buildDir = build.c_str();
-    ASSERT_TRUE(plat_InstallPrinter(&s));
+    const DEVMODEW dm = ombrtest::newPrinterDevmode(3);
+    ASSERT_TRUE(ombrtest::installDriverPrinter("C35", 3, {ombrtest::sharedFile("ombrc35.ddd")}, &dm));
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &printer_, &all));
-    const std::string dir = plat_DriverDirectory(3);
-    const std::u16string wide(dir.begin(), dir.end());
-    module_ = LoadLibraryW((wide + u"ombrui.dll").c_str());
+    module_ = ombrtest::loadInterfaceDll(3);
     ASSERT_NE(module_, nullptr) << GetLastError();
     device_ = &ombrtest::registerDeviceConfigFake();
     ddm_AccessUseLinked(TRUE);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_printer.h"
 #include "machine_fixture.h"
 #include "picture.h"
 #include "plat/control.h"
@@ -33,24 +34,10 @@ class OmbruiPaperPages : public ombrtest::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    const std::string model = ombrtest::buildDir() + "/share/ombrc35.ddd";
-    const char* copies[] = {model.c_str(), nullptr};
-    DEVMODEW dm{};
-    dm.dmSpecVersion = 0x401;
-    dm.dmSize = sizeof dm;
-    PlatPrinterSetup s{};
-    s.name = "C35";
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
-    s.installDeliverables = TRUE;
-    const std::string build = ombrtest::buildDir();
-    s.buildDir = build.c_str();
-    ASSERT_TRUE(plat_InstallPrinter(&s));
+    const DEVMODEW dm = ombrtest::newPrinterDevmode(3);
+    ASSERT_TRUE(ombrtest::installDriverPrinter("C35", 3, {ombrtest::sharedFile("ombrc35.ddd")}, &dm));
     ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &printer_, nullptr));
-    std::string dir = plat_DriverDirectory(3);
-    module_ = LoadLibraryW((std::u16string(dir.begin(), dir.end()) + u"ombrui.dll").c_str());
+    module_ = ombrtest::loadInterfaceDll(3);
     ASSERT_NE(module_, nullptr) << GetLastError();
     ddm_AccessUseLinked(TRUE);
     plat_ClearMessageBoxes();

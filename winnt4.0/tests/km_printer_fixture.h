@@ -14,6 +14,7 @@
 #include "defaults/cdm_defaults.h"
 #include "devmode/devmode.h"
 #include "doc_library_fake.h"
+#include "driver_printer.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "plat/win.h"
@@ -52,18 +53,7 @@ class PrinterTest : public ombrtest::MachineTest {
   // A colour-model printer of the driver version (2: NT 4.0, ombrkm4; 3:
   // ombrgr) with its default DEVMODE.
   std::vector<BYTE> install(const char* name, DWORD version) {
-    const std::string share = ombrtest::buildDir() + "/share/";
-    const std::string file = share + "ombrc35.ddd";
-    const char* copies[] = {file.c_str(), nullptr};
-    PlatPrinterSetup s{};
-    s.name = name;
-    s.driverVersion = version;
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    s.installDeliverables = TRUE;
-    const std::string build = ombrtest::buildDir();
-    s.buildDir = build.c_str();
-    EXPECT_TRUE(plat_InstallPrinter(&s));
+    EXPECT_TRUE(ombrtest::installDriverPrinter(name, version, {ombrtest::sharedFile("ombrc35.ddd")}));
     const std::string n8(name);
     std::u16string n16(n8.begin(), n8.end());
     HANDLE printer = nullptr;

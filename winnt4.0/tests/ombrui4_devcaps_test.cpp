@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_printer.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "plat/win.h"
@@ -32,32 +33,17 @@ class Ombrui4Capabilities : public ombrtest::MachineTest {
   // whose device data is missing), with the deliverables in its driver
   // directory; ombrui4 loaded from there.
   HANDLE install(const char* name, const std::string& model) {
-    const std::string path = ombrtest::buildDir() + "/share/" + model;
-    const char* copies[] = {path.c_str(), nullptr};
-    DEVMODEW dm{};
-    dm.dmSpecVersion = 0x400;
-    dm.dmSize = sizeof dm;
-    PlatPrinterSetup s{};
-    s.name = name;
-    s.driverVersion = 2;
-    s.dataFile = model.empty() ? "ombrgone.ddd" : model.c_str();
-    s.copyFiles = model.empty() ? nullptr : copies;
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
-    s.installDeliverables = TRUE;
-    const std::string build = ombrtest::buildDir();
-    s.buildDir = build.c_str();
-    EXPECT_TRUE(plat_InstallPrinter(&s));
+    const DEVMODEW dm = ombrtest::newPrinterDevmode(2);
+    std::vector<std::string> files;
+    if (!model.empty()) files.push_back(ombrtest::sharedFile(model));
+    EXPECT_TRUE(ombrtest::installDriverPrinter(name, 2, files, &dm));
     std::string n8(name);
     std::u16string n16(n8.begin(), n8.end());
     HANDLE printer = nullptr;
     EXPECT_TRUE(OpenPrinterW((LPWSTR)n16.c_str(), &printer, nullptr));
     printers_.push_back(printer);
     if (!module_) {
-      std::string dir = plat_DriverDirectory(2);
-      std::u16string dll(dir.begin(), dir.end());
-      dll += u"ombrui4.dll";
-      module_ = LoadLibraryW(dll.c_str());
+      module_ = ombrtest::loadInterfaceDll(2);
       EXPECT_NE(module_, nullptr) << GetLastError();
       if (module_)
         caps_ = reinterpret_cast<DeviceCapabilitiesFn>(
@@ -138,9 +124,7 @@ class Ombrui4FamilyList : public Ombrui4Capabilities {
   }
   void reload() {
     ASSERT_TRUE(FreeLibrary(module_));
-    std::string dir = plat_DriverDirectory(2);
-    std::u16string dll(dir.begin(), dir.end());
-    module_ = LoadLibraryW((dll + u"ombrui4.dll").c_str());
+    module_ = ombrtest::loadInterfaceDll(2);
     ASSERT_NE(module_, nullptr);
   }
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_printer.h"
 #include "machine_fixture.h"
 #include "picture.h"
 #include "plat/control.h"
@@ -34,36 +35,19 @@ class Ombrui4Fax : public ombrtest::MachineTest {
     MachineTest::SetUp();
     // The fax model's device data come as a pair: the model's file and its
     // companion, both copied into the driver directory.
-    const std::string share = ombrtest::buildDir() + "/share/";
-    const std::string data = share + "ombrm28.ddd", companion = share + "ombrm28x.ddd",
-                      forms = share + "ombrfax.frm";
-    const char* copies[] = {data.c_str(), companion.c_str(), forms.c_str(), nullptr};
     // The spooler's DEVMODE of a new NT 4.0 printer: the public part only.
-    DEVMODEW dm{};
-    dm.dmSpecVersion = 0x400;
-    dm.dmSize = sizeof dm;
+    DEVMODEW dm = ombrtest::newPrinterDevmode(2);
     dm.dmFields = 0x1 | 0x2 | 0x10 | 0x100;  // orientation, paper size, scale, copies
     dm.dmOrientation = 1;
     dm.dmPaperSize = 9;
     dm.dmScale = 100;
     dm.dmCopies = 1;
-    PlatPrinterSetup s{};
-    s.name = "M28";
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
-    s.driverVersion = 2;
-    s.dataFile = "ombrm28.ddd";
-    s.copyFiles = copies;
-    s.installDeliverables = TRUE;
-    const std::string build = ombrtest::buildDir();
-    s.buildDir = build.c_str();
-    ASSERT_TRUE(plat_InstallPrinter(&s));
+    ASSERT_TRUE(ombrtest::installDriverPrinter("M28", 2, ombrtest::faxModelFiles(), &dm));
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(name(), &printer_, &all));
     // The spooler-side DLL is registered, so no warning interrupts.
     ASSERT_TRUE(SetSPLUMName(printer_));
-    std::string dir = plat_DriverDirectory(2);
-    module_ = LoadLibraryW((std::u16string(dir.begin(), dir.end()) + u"ombrui4.dll").c_str());
+    module_ = ombrtest::loadInterfaceDll(2);
     ASSERT_NE(module_, nullptr) << GetLastError();
     ddm_AccessUseLinked(TRUE);
     plat_ClearMessageBoxes();

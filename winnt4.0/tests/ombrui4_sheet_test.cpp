@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_printer.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "plat/prsht.h"
@@ -24,25 +25,10 @@ class Ombrui4Sheet : public ombrtest::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    const std::string model = ombrtest::buildDir() + "/share/ombrc35.ddd";
-    const char* copies[] = {model.c_str(), nullptr};
-    DEVMODEW dm{};
-    dm.dmSpecVersion = 0x400;
-    dm.dmSize = sizeof dm;
-    PlatPrinterSetup s{};
-    s.name = "C35";
-    s.driverVersion = 2;
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
-    s.installDeliverables = TRUE;
-    const std::string build = ombrtest::buildDir();
-    s.buildDir = build.c_str();
-    ASSERT_TRUE(plat_InstallPrinter(&s));
+    const DEVMODEW dm = ombrtest::newPrinterDevmode(2);
+    ASSERT_TRUE(ombrtest::installDriverPrinter("C35", 2, {ombrtest::sharedFile("ombrc35.ddd")}, &dm));
     ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &printer_, nullptr));
-    std::string dir = plat_DriverDirectory(2);
-    module_ = LoadLibraryW((std::u16string(dir.begin(), dir.end()) + u"ombrui4.dll").c_str());
+    module_ = ombrtest::loadInterfaceDll(2);
     ASSERT_NE(module_, nullptr) << GetLastError();
     plat_ClearMessageBoxes();
   }
