@@ -7,16 +7,14 @@
 // as the DEVMODE's own sizes say, as the interface promises; the answer is
 // the driver's DEVMODE or a failure.
 // Run: make fuzz FUZZ_TARGET=ui_document_properties_fuzz FUZZ_SECONDS=300
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "devmode/devmode.h"
+#include "fuzz_printer.h"
 #include "plat/control.h"
 #include "plat/win.h"
 #include "settings/ddm_access.h"
@@ -29,27 +27,9 @@ struct Setup {
   HANDLE printer = nullptr;
   bool ok = false;
   Setup() {
-    char exe[4096] = {};
-    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return;
-    const std::string build = std::filesystem::path(exe).parent_path().parent_path().string();
-    char tmpl[] = "/tmp/ombr-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    plat_SetMachineRoot(tmpl);
-    ddm_AccessUseLinked(TRUE);
-    const std::string ddd = build + "/share/ombrc35.ddd";
-    const char* copies[] = {ddd.c_str(), nullptr};
-    DEVMODEW dm{};
-    dm.dmSpecVersion = 0x401;
-    dm.dmSize = sizeof dm;
-    PlatPrinterSetup s{};
-    s.name = "P";
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
-    s.installDeliverables = TRUE;
-    s.buildDir = build.c_str();
-    if (!plat_InstallPrinter(&s) || !OpenPrinterW((LPWSTR)u"P", &printer, nullptr)) return;
+    uifuzz::Machine machine(true);
+    if (!machine.ok) return;
+    printer = machine.printer;
     HMODULE dll = LoadLibraryExW(u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\ombrui.dll", nullptr,
                                  DONT_RESOLVE_DLL_REFERENCES);
     if (!dll) return;

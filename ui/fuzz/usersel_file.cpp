@@ -7,11 +7,8 @@
 // Run: make fuzz FUZZ_TARGET=ui_usersel_file_fuzz FUZZ_SECONDS=300
 #include "usersel_file.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "cddd/cddd.h"
 #include "defaults/cdm_defaults.h"
 #include "favorite/favorite.h"
+#include "fuzz_printer.h"
 #include "plat/control.h"
 #include "plat/file.h"
 #include "plat/win.h"
@@ -34,27 +32,11 @@ struct Setup {
   std::u16string wpath, model;
   bool ok = false;
   Setup() {
-    char exe[4096] = {};
-    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return;
-    const std::string build = std::filesystem::path(exe).parent_path().parent_path().string();
-    char tmpl[] = "/tmp/ombr-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    plat_SetMachineRoot(tmpl);
-    ddm_AccessUseLinked(TRUE);
-    const std::string ddd = build + "/share/ombrc35.ddd";
-    const char* copies[] = {ddd.c_str(), nullptr};
-    DEVMODEW dm{};
-    dm.dmSpecVersion = 0x401;
-    dm.dmSize = sizeof dm;
-    PlatPrinterSetup s{};
-    s.name = "P";
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
     // The per-user store needs a handle with full access.
     PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!plat_InstallPrinter(&s) || !OpenPrinterW((LPWSTR)u"P", &printer, &access)) return;
+    uifuzz::Machine machine(false, &access);
+    if (!machine.ok) return;
+    printer = machine.printer;
     cddd = cddd_Open(printer);
     if (!cddd) return;
     base.assign(USERSEL_DEVMODE_SIZE, 0);

@@ -12,6 +12,7 @@
 
 #include "dddquery/testsupport/model_fixture.h"
 #include "devmode/devmode.h"
+#include "driver_printer.h"
 #include "plat/control.h"
 #include "plat/script.h"
 #include "settings/ddm_access.h"
@@ -37,23 +38,10 @@ class EntryTest : public dddqtest::ModelTest {
   }
   void installModel(const std::string& model) {
     const size_t before = plat_LiveGlobalBlocks();
-    const char* copies[] = {model.c_str(), nullptr};
-    DEVMODEW dm{};
-    dm.dmSpecVersion = 0x401;
-    dm.dmSize = sizeof dm;
-    PlatPrinterSetup s{};
-    s.name = "C35";
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
-    s.installDeliverables = TRUE;
-    const std::string build = ombrtest::buildDir();
-    s.buildDir = build.c_str();
-    ASSERT_TRUE(plat_InstallPrinter(&s));
+    const DEVMODEW dm = ombrtest::newPrinterDevmode(3);
+    ASSERT_TRUE(ombrtest::installDriverPrinter("C35", 3, {model}, &dm));
     ASSERT_TRUE(OpenPrinterW(name(), &printer_, nullptr));
-    std::string dir = plat_DriverDirectory(3);
-    dir_ = std::u16string(dir.begin(), dir.end());
+    dir_ = ombrtest::driverDirectory(3);
     resetStartup();
     dll_ = LoadLibraryExW((dir_ + u"ombrui.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(dll_, nullptr);
