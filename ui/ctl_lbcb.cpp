@@ -365,7 +365,8 @@ INT uiLbCbManyDisp(MsgInfo* msg, const ControlTbl* row, const LbCbParam* param, 
     INT item = -1;
     WORD action = 0;
     if (!uiLbCbGetPosComData(msg, row, pos, &data, &info, &item, &action)) return 0;
-    if (action == 1 || action == 6) continue;
+    // A setting the model does not offer has neither name nor value: no line.
+    if (!info || action == 1 || action == 6) continue;
     const WORD id = data->wDdmId;
     if (selective && pos != current) {
       bool touched = false;

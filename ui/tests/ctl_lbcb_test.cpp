@@ -82,11 +82,14 @@ INT recordReturn(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const
         {message, message == WM_COMMAND ? HIWORD(wParam) : LOWORD(wParam), uiMsgInf_GetCtrRet(msg)});
   return result;
 }
+// Settings this model leaves out around one it offers.
+const DspInfo kWithMissing[] = {{0x536, 3}, {kCollate, 3}, {0x528, 3}};
 const ControlTbl kRows3[] = {
     {kCombo, 1, kOrientationInfo, UI_CTL_COMBOBOX, recordReturn, (LPVOID)&LbCbNormal, UI_ID_NONE, UI_ID_NONE,
      nullptr},
     {kList, 1, kPaperInfo, UI_CTL_LISTBOX, recordReturn, (LPVOID)&LbCbNormal, UI_ID_NONE, UI_ID_NONE,
      nullptr},
+    ROW(kMany, kWithMissing, UI_CTL_LISTBOX, &kOptList),
 };
 ControlInfo gInfo0{kRows0, 3, 0, nullptr, nullptr, 0};
 ControlInfo gInfo1{kRows1, 3, 0, nullptr, nullptr, 0};
@@ -94,7 +97,7 @@ WndInfo gPage0{0, &gInfo0, nullptr};
 ControlInfo gInfo2{kRows2, 2, 0, nullptr, nullptr, 0};
 WndInfo gPage1{1, &gInfo1, nullptr};
 WndInfo gPage2{2, &gInfo2, nullptr};
-ControlInfo gInfo3{kRows3, 2, 0, nullptr, nullptr, 0};
+ControlInfo gInfo3{kRows3, 3, 0, nullptr, nullptr, 0};
 WndInfo gPage3{3, &gInfo3, nullptr};
 WndInfo* const gList[] = {&gPage0, &gPage1, &gPage2, &gPage3};
 
@@ -431,6 +434,20 @@ TEST_F(LbCbTest, APageHandlerSeesWhichMessageStoredAChoice) {
   gReturns.clear();
   ASSERT_TRUE(plat_Key(GetDlgItem(p, kList), VK_UP));
   EXPECT_EQ(stored(WM_VKEYTOITEM, VK_UP), std::vector<DWORD>{0});
+  notify(p, PSN_RESET);
+}
+
+// Settings the model does not offer get no line of their own in a list of
+// several settings; the list works on the lines it shows.
+TEST_F(LbCbTest, AManyListLeavesOutSettingsTheModelDoesNotOffer) {
+  use();
+  HWND p = page(3);
+  notify(p, PSN_SETACTIVE);
+  EXPECT_EQ(lines(p, kMany), std::vector<std::u16string>{u"Collate\tOff"});
+  EXPECT_EQ(state(p, kMany).selection, 0);
+  ASSERT_TRUE(plat_DoubleClick(GetDlgItem(p, kMany), 0));
+  EXPECT_EQ(work(p, kCollate), 1u);
+  EXPECT_EQ(lines(p, kMany), std::vector<std::u16string>{u"Collate\tOn"});
   notify(p, PSN_RESET);
 }
 

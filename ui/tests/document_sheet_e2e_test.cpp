@@ -101,7 +101,7 @@ struct Child {
 
 // Lines of the sheet's lists and combo boxes, as the dump names them.
 constexpr int kPaperDuplex = 1012, kPrintType = 1699, kPrintTypeButton = 3833, kOutputTray = 1016,
-              kGraphicsColour = 1079, kStampList = 1361, kConfigCombo = 3303;
+              kGraphicsColour = 1079, kStampList = 1361, kConfigList = 3300, kConfigCombo = 3303;
 constexpr int kChildCancel = 1091;
 constexpr WORD kDuplex = 16, kInputTray = 265, kColourMode = 270, kStampName = 297, kCompression = 330,
                kJobType = 334;
@@ -234,6 +234,11 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
     // Details: the font dialog and About, then run-length compression for
     // the configuration list's current line.
     HWND details = page(4);
+    PlatControlState config;
+    EXPECT_TRUE(plat_GetControlState(GetDlgItem(details, kConfigList), &config));
+    EXPECT_FALSE(config.lines.empty());
+    for (const PlatListLine& l : config.lines)  // settings the model lacks have no line
+      EXPECT_NE(l.text.find_first_not_of(u'\t'), std::u16string::npos) << config.lines.size();
     open(details, 4);
     choose(details, kConfigCombo, 1);
     plat_Click(GetDlgItem(sheet, IDOK));
