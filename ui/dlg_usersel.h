@@ -9,7 +9,9 @@
 // whole-settings rules change the imported settings, message 4720 names the
 // favourite and the rules' text, and the corrected settings are stored again.
 // An export proposes the line's name without the characters \ / : , ; * ? "
-// < > | as file name.
+// < > | as file name, and first makes the favourites folder when the model
+// names one. Each favourite is drawn with the icon of an item of the model's
+// favourite list (0x9018), here and in the Paper page's combo.
 #pragma once
 #include "ctl_button.h"
 #include "plat/win.h"

@@ -12,7 +12,8 @@
 // as paper size" (267), else the smaller ratio of the imageable sizes. A
 // paper whose imageable size cannot be had, or is not above 0 (a user paper
 // whose margins are not smaller than its size), gives no ratio (0) and
-// nothing is stored.
+// nothing is stored. A model that offers no zoom gets the zoom edit and its
+// check box disabled.
 //
 // Copies: the edit's character limit is the digit count of the copies
 // maximum, held in a copy of the edit parameter made for each message, so
@@ -24,7 +25,7 @@
 // the whole settings and redisplays the page. A selection made while a
 // dropped-down list is browsed and then cancelled is not applied. The
 // modified flag (the settings differ from the favourite) prefixes the edit
-// field's text with string 4715.
+// field's text with string 4715; each line shows the favourite's icon.
 //
 // Print type (button 3833): the row of `UiIdTblPrintTypeBtn` of the current
 // print type opens that type's dialog; the page opens it by itself after the
