@@ -22,6 +22,7 @@
 #include "settings/ddm_access.h"
 #include "tallisk.h"
 #include "ui_engine.h"
+#include "ui_entry.h"
 #include "ui_tabdef.h"
 
 namespace {
@@ -525,6 +526,45 @@ TEST_F(InitPageTest, WithoutPermissionTheUsersOwnEntriesStayOpen) {
       EXPECT_FALSE(state(dlg, id).enabled) << id;
     EXPECT_TRUE(state(dlg, 1091).enabled);
   });
+}
+
+// The printer sheet of an installed printer on the same model: its first
+// page is the Init page with the model's account modes, and the user's
+// button opens the user's dialog.
+TEST_F(InitPageTest, ThePrinterSheetStartsWithTheInitPage) {
+  DEVMODEW dm{};
+  dm.dmSpecVersion = 0x401;
+  dm.dmSize = sizeof dm;
+  PlatPrinterSetup setup{};
+  setup.name = "C35S";
+  setup.dataFile = "ombrc35.ddd";
+  setup.devmode = &dm;
+  setup.devmodeSize = sizeof dm;
+  ASSERT_TRUE(plat_InstallPrinter(&setup));
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35S", &printer, &all));
+  std::vector<int> templates;
+  plat_SetModalHandler([&](const PlatModal& m) {
+    templates.push_back(m.templateId);
+    if (m.kind == PLAT_MODAL_DIALOG) {
+      plat_Click(GetDlgItem(m.window, 1091));
+      return;
+    }
+    if (m.kind != PLAT_MODAL_SHEET) return;
+    HWND first = plat_SheetPage(m.window, 0);
+    ASSERT_TRUE(first);
+    const PlatControlState mode = state(first, 1349);
+    ASSERT_EQ(mode.lines.size(), 3u);
+    ASSERT_TRUE(plat_SelectLine(GetDlgItem(first, 1349), 1, PLAT_DROPDOWN_KEEP));
+    ASSERT_TRUE(plat_Click(GetDlgItem(first, INIT_USER_BUTTON)));
+    plat_Click(GetDlgItem(m.window, IDCANCEL));
+  });
+  PrinterProperties(nullptr, printer);
+  plat_SetModalHandler(nullptr);
+  ClosePrinter(printer);
+  plat_RemovePrinter("C35S");
+  EXPECT_EQ(templates, (std::vector<int>{501, 530}));
 }
 
 TEST_F(InitPageTest, PicturesOfThePageAndBothDialogs) {
