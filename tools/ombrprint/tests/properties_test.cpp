@@ -112,6 +112,15 @@ TEST_F(Ombrprint, AStampMadeOnTheStampPageIsPrintedWithTheSheetsDevmode) {
   EXPECT_NE(o.err.find("not a DEVMODE of this driver"), std::string::npos) << o.err;
 }
 
+TEST_F(Ombrprint, ABuiltInStampChosenFromTheListBringsAllItsFields) {
+  const std::string s = script("ui.txt", "page Stamp\nselect 1361 2   # Draft\n");
+  Outcome o = run("--properties document --ui-script '" + s + "'");
+  ASSERT_EQ(o.status, 0) << o.out << o.err;
+  for (const char* line : {"297: \"\" -> \"Draft\"\n", "299: \"\" -> \"DRAFT\"\n", "302: 0 -> 1\n",
+                           "303: 0 -> 769\n"})  // framed, right top
+    EXPECT_NE(o.out.find(std::string("          ") + line), std::string::npos) << line << o.out;
+}
+
 TEST_F(Ombrprint, ABitmapStampIsChosenWithTheBrowseButtonAndRegistered) {
   const std::string bmp = std::string(OMBR_SOURCE_DIR) + "/tools/ombrprint/tests/data/stamp.bmp";
   const std::string s = script("ui.txt",
