@@ -99,7 +99,7 @@ struct Child {
   const char* what;
 };
 
-// Lines of the sheet's lists and combo boxes, as the dump names them.
+// Controls of the pages, by their ids in the templates.
 constexpr int kPaperDuplex = 1012, kPrintType = 1699, kPrintTypeButton = 3833, kOutputTray = 1016,
               kGraphicsColour = 1079, kStampList = 1361, kConfigList = 3300, kConfigCombo = 3303;
 constexpr int kChildCancel = 1091;
@@ -170,9 +170,10 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
       {4, 3312, 510, "about"},
   };
   // The print type's button opens the dialog of the type chosen: secure,
-  // sample and box print.
-  const std::vector<Child> printTypes = {
-      {0, 1, 533, "secure print"}, {0, 2, 3340, "sample print"}, {0, 3, 3400, "box print"}};
+  // sample and box print (the model calls its type 3 "Delayed print"; to the
+  // button, type 3 is box print).
+  const std::vector<std::pair<std::u16string, int>> printTypes = {
+      {u"Secure print", 533}, {u"Sample print", 3340}, {u"Delayed print", 3400}};
 
   std::vector<int> pageTemplates;
   size_t boxesBefore = 0, boxesAfter = 0;
@@ -187,8 +188,16 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
       picture(sheet, "page" + std::to_string(i));
       return p;
     };
-    auto choose = [](HWND p, int id, int line) {
-      EXPECT_TRUE(plat_SelectLine(GetDlgItem(p, id), line, PLAT_DROPDOWN_KEEP)) << id;
+    // Chooses the line with that text, as a user would.
+    auto choose = [](HWND p, int id, const std::u16string& text) {
+      PlatControlState s;
+      EXPECT_TRUE(plat_GetControlState(GetDlgItem(p, id), &s)) << id;
+      for (size_t line = 0; line < s.lines.size(); ++line)
+        if (s.lines[line].text == text) {
+          EXPECT_TRUE(plat_SelectLine(GetDlgItem(p, id), (int)line, PLAT_DROPDOWN_KEEP)) << id;
+          return;
+        }
+      ADD_FAILURE() << "no such line in " << id << ": " << std::string(text.begin(), text.end());
     };
     auto open = [&](HWND p, int i) {
       for (const Child& c : children)
@@ -204,32 +213,32 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
     open(paper, 0);
     boxesBefore = plat_MessageBoxLog().size();
     plat_PushMessageBoxAnswer(IDOK);
-    for (const Child& type : printTypes) {
-      choose(paper, kPrintType, type.button);
+    for (const auto& type : printTypes) {
+      choose(paper, kPrintType, type.first);
       EXPECT_TRUE(plat_Click(GetDlgItem(paper, kPrintTypeButton)));
     }
-    choose(paper, kPrintType, 0);
+    choose(paper, kPrintType, u"Normal print");
     EXPECT_EQ(plat_PendingMessageBoxAnswers(), 0u);
     boxesAfter = plat_MessageBoxLog().size();
-    choose(paper, kPaperDuplex, 1);
+    choose(paper, kPaperDuplex, u"Long edge");
     picture(sheet, "page0_changed");
 
     // Output: the children, then the second tray.
     HWND output = page(1);
     open(output, 1);
-    choose(output, kOutputTray, 2);
+    choose(output, kOutputTray, u"Tray 2");
 
     // Graphics: the colour sheet from each of its buttons, then black and
     // white.
     HWND graphics = page(2);
     open(graphics, 2);
-    choose(graphics, kGraphicsColour, 1);
+    choose(graphics, kGraphicsColour, u"Black and white");
 
     // Stamp: the editors and the header dialog, then the stamp
     // "Confidential".
     HWND stamp = page(3);
     open(stamp, 3);
-    choose(stamp, kStampList, 1);
+    choose(stamp, kStampList, u"Confidential");
 
     // Details: the font dialog and About, then run-length compression for
     // the configuration list's current line.
@@ -240,7 +249,7 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
     for (const PlatListLine& l : config.lines)  // settings the model lacks have no line
       EXPECT_NE(l.text.find_first_not_of(u'\t'), std::u16string::npos) << config.lines.size();
     open(details, 4);
-    choose(details, kConfigCombo, 1);
+    choose(details, kConfigCombo, u"Run-length");
     plat_Click(GetDlgItem(sheet, IDOK));
   });
 
@@ -255,7 +264,7 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
   std::vector<int> expected;
   for (const Child& c : children)
     if (c.page == 0) expected.push_back(c.templ);
-  for (const Child& type : printTypes) expected.push_back(type.templ);
+  for (const auto& type : printTypes) expected.push_back(type.second);
   for (const Child& c : children)
     if (c.page > 0) expected.push_back(c.templ);
   std::vector<int> got;
