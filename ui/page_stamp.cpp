@@ -686,7 +686,8 @@ bool typedWhileFocused(MsgInfo* msg, UINT message, WPARAM wParam, WORD id, std::
   const WORD code = HIWORD(wParam);
   if (code != EN_SETFOCUS && code != EN_KILLFOCUS) return false;
   WCHAR now[QMSTAMP_FILE_CCH] = {};
-  if (!getText(id, msg->pDevmode, msg->pPrinterData, now, QMSTAMP_FILE_CCH)) return false;
+  const size_t chars = id == kText ? QMSTAMP_TEXT_CCH : QMSTAMP_FILE_CCH;
+  if (!getText(id, msg->pDevmode, msg->pPrinterData, now, chars)) return false;
   if (code == EN_SETFOCUS) {
     atFocus = now;
     return false;
