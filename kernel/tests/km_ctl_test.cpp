@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "km_float.h"
+#include "km_pdev_fixture.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "xl_control.h"
@@ -17,40 +18,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class KmCtl : public ombrtest::MachineTest {
+class KmCtl : public kmtest::KmPdevTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    PlatPrinterSetup s{};
-    s.name = "P";
-    s.driverVersion = 2;
-    ASSERT_TRUE(plat_InstallPrinter(&s));
-    PRINTER_DEFAULTSW d{nullptr, nullptr, 0};
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"P", &printer_, &d));
-    DOC_INFO_1W di{(LPWSTR)u"Doc", nullptr, (LPWSTR)u"RAW"};
-    ASSERT_NE(StartDocPrinterW(printer_, 1, (BYTE*)&di), 0u);
-    pdev_ = (PDEV*)calloc(1, PDEV_BLOCK_SIZE);
-    part_ = (PdevBuildPart*)calloc(1, sizeof(PdevBuildPart));
-    pdev_->pBuild = part_;
-    pdev_->hPrinter = printer_;
-    psinitbuf(pdev_);
-    init_cgs(pdev_);
+    KmPdevTest::SetUp();
+    makePdev(true);
   }
-  void TearDown() override {
-    if (part_->jobData.pages) EngFreeMem(part_->jobData.pages);
-    init_cgs(pdev_);
-    free(part_);
-    free(pdev_);
-    EndDocPrinter(printer_);
-    ClosePrinter(printer_);
-    MachineTest::TearDown();
-  }
-  // The buffered bytes, then empty.
-  Bytes take() {
-    Bytes b(part_->out.bytes, part_->out.bytes + part_->out.count);
-    psinitbuf(pdev_);
-    return b;
-  }
+  Bytes take() { return takeBuffer(); }
   // The command codes of a stream of private commands only.
   static std::vector<int> codes(const Bytes& b) {
     std::vector<int> c;
@@ -67,9 +41,6 @@ class KmCtl : public ombrtest::MachineTest {
     if (i != b.size()) c.push_back(-1);  // something else follows
     return c;
   }
-  HANDLE printer_ = nullptr;
-  PDEV* pdev_ = nullptr;
-  PdevBuildPart* part_ = nullptr;
 };
 
 TEST_F(KmCtl, PageStoringFollowsItsStates) {

@@ -17,6 +17,7 @@
 #include "job/job_startend.h"
 #include "job/page_store.h"
 #include "km_ctl.h"
+#include "km_pdev_fixture.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "plat/engine_build.h"
@@ -26,35 +27,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class KmJobCtrl : public ombrtest::MachineTest {
+class KmJobCtrl : public kmtest::KmPdevTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    PlatPrinterSetup s{};
-    s.name = "P";
-    s.driverVersion = 2;
-    ASSERT_TRUE(plat_InstallPrinter(&s));
-    PRINTER_DEFAULTSW d{nullptr, nullptr, 0};
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"P", &printer_, &d));
-    pdev_ = (PDEV*)calloc(1, PDEV_BLOCK_SIZE);
-    part_ = (PdevBuildPart*)calloc(1, sizeof(PdevBuildPart));
-    pdev_->pBuild = part_;
-    pdev_->hPrinter = printer_;
+    KmPdevTest::SetUp();
+    makePdev(false);
     job_ = &pdev_->job;
-    psinitbuf(pdev_);
-    init_cgs(pdev_);
-  }
-  void TearDown() override {
-    jobData_page_disable(&part_->jobData);
-    init_cgs(pdev_);
-    free(part_);
-    free(pdev_);
-    ClosePrinter(printer_);
-    MachineTest::TearDown();
   }
   std::vector<ctlstream::Item> take() {
-    Bytes b(part_->out.bytes, part_->out.bytes + part_->out.count);
-    psinitbuf(pdev_);
+    const Bytes b = takeBuffer();
     std::vector<ctlstream::Item> items;
     std::string error;
     EXPECT_TRUE(ctlstream::split(b, &items, &error)) << error;
@@ -75,9 +56,6 @@ class KmJobCtrl : public ombrtest::MachineTest {
     ASSERT_EQ(jobOutput_pageStoring_stop(job_, 0), 0);
     take();
   }
-  HANDLE printer_ = nullptr;
-  PDEV* pdev_ = nullptr;
-  PdevBuildPart* part_ = nullptr;
   JobState* job_ = nullptr;
 };
 

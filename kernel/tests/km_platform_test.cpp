@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "km_pdev.h"
+#include "km_pdev_fixture.h"
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "plat/engine_km_build.h"
@@ -99,33 +100,15 @@ TEST_F(KmStrings, AStringIsFoundInItsBlockAndCutToTheBuffer) {
 }
 
 // The output buffer of a PDEV whose printer has a job open.
-class KmOutput : public ombrtest::MachineTest {
+class KmOutput : public kmtest::KmPdevTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    PlatPrinterSetup s{};
-    s.name = "P";
-    s.driverVersion = 2;
-    ASSERT_TRUE(plat_InstallPrinter(&s));
-    PRINTER_DEFAULTSW d{nullptr, nullptr, 0};
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"P", &printer_, &d));
-    DOC_INFO_1W di{(LPWSTR)u"Doc", nullptr, (LPWSTR)u"RAW"};
-    ASSERT_NE(StartDocPrinterW(printer_, 1, (BYTE*)&di), 0u);
-    pdev_ = (PDEV*)calloc(1, PDEV_BLOCK_SIZE);
-    part_ = (PdevBuildPart*)calloc(1, sizeof(PdevBuildPart));
-    pdev_->pBuild = part_;
-    pdev_->hPrinter = printer_;
-    psinitbuf(pdev_);
+    KmPdevTest::SetUp();
+    makePdev(true);
   }
   void TearDown() override {
     plat_FailPrinterWriteAfter(0, 0, 0, 0);
-    free(part_);
-    free(pdev_);
-    if (printer_) {
-      EndDocPrinter(printer_);
-      ClosePrinter(printer_);
-    }
-    MachineTest::TearDown();
+    KmPdevTest::TearDown();
   }
   // The sizes of the engine writes so far and all bytes the job took.
   std::vector<uint32_t> writes() {
@@ -140,9 +123,6 @@ class KmOutput : public ombrtest::MachineTest {
     for (size_t i = 0; i < n; ++i) v[i] = (BYTE)(i * 7 + seed);
     return v;
   }
-  HANDLE printer_ = nullptr;
-  PDEV* pdev_ = nullptr;
-  PdevBuildPart* part_ = nullptr;
 };
 
 TEST_F(KmOutput, AFullBufferIsSentOnlyWhenTheNextByteComes) {
