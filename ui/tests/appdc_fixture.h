@@ -19,6 +19,7 @@
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
 #include "startup/startup_state.h"
+#include "startup/testsupport/startup_reset.h"
 
 namespace uitest {
 
@@ -32,13 +33,7 @@ class AppDcTest : public settingstest::SettingsTest {
   }
   // Forgets the module the start-up recorded, so that the next start-up
   // records its own.
-  static void resetStartup() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-  }
+  static void resetStartup() { ombrtest::resetStartup(); }
 
   // Installs the colour model as printer `name` whose printer-interface DLL
   // is the in-process module `uiModule`; the model's default DEVMODE (whole)

@@ -17,6 +17,7 @@
 #include "settings/testsupport/settings_records.h"
 #include "startup/startup.h"
 #include "startup/startup_state.h"
+#include "startup/testsupport/startup_reset.h"
 
 namespace {
 
@@ -143,14 +144,7 @@ class FormRentTest : public dddqtest::ModelTest {
     resetStartup();
     ModelTest::TearDown();
   }
-  static void resetStartup() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-    s.build = STARTUP_BUILD_2000;
-  }
+  static void resetStartup() { ombrtest::resetStartup(true); }
   void write(const std::u16string& path, const std::string& bytes) {
     HANDLE f = CreateFileW((LPCWSTR)path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);

@@ -15,6 +15,7 @@
 #include "settings/testsupport/settings_records.h"
 #include "startup/startup.h"
 #include "startup/startup_state.h"
+#include "startup/testsupport/startup_reset.h"
 #include "ui_data.h"
 
 namespace uitest {
@@ -82,13 +83,7 @@ class SheetContextTest : public dddqtest::ModelTest {
       dll_ = nullptr;
     }
   }
-  static void resetStartup() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-  }
+  static void resetStartup() { ombrtest::resetStartup(); }
   // Gives the dialog a new table over the sheet's context; it is deleted
   // with the dialog at the end of the test.
   void attachTable(HWND dlg) {

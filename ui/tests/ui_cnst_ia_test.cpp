@@ -12,6 +12,7 @@
 #include "settings/transedge.h"
 #include "startup/startup.h"
 #include "startup/startup_state.h"
+#include "startup/testsupport/startup_reset.h"
 #include "tallisk.h"
 #include "ui_const.h"
 
@@ -62,13 +63,7 @@ class SheetModelTest : public dddqtest::ModelTest {
     ASSERT_TRUE(h_);
     ASSERT_EQ(cdm_SetDefaultDevmode(h_, rec_.dm(), rec_.pd(), u"M28"), 1);
   }
-  static void resetStartup() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-  }
+  static void resetStartup() { ombrtest::resetStartup(); }
   void TearDown() override {
     resource_finishToUse();
     resetStartup();

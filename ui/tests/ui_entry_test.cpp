@@ -18,6 +18,7 @@
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
 #include "startup/startup_state.h"
+#include "startup/testsupport/startup_reset.h"
 #include "ui_engine.h"
 #include "ui_sheetglue.h"
 #include "ui_tabdef.h"
@@ -66,13 +67,7 @@ class EntryTest : public dddqtest::ModelTest {
     }
     plat_RemovePrinter("C35");
   }
-  static void resetStartup() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-  }
+  static void resetStartup() { ombrtest::resetStartup(); }
   static LPWSTR name() { return (LPWSTR)u"C35"; }
   static DWORD value(const SettingData& s, WORD id) {
     return (DWORD)ctl_GetDDMValue(s.pDevmode, s.pPrinterData, id, DDMT_WORD);

@@ -12,6 +12,7 @@
 #include "plat/control.h"
 #include "startup/startup.h"
 #include "startup/startup_state.h"
+#include "startup/testsupport/startup_reset.h"
 
 namespace {
 
@@ -30,14 +31,7 @@ class DefaultDirTest : public ombrtest::MachineTest {
     resetState();
     MachineTest::TearDown();
   }
-  static void resetState() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-    s.build = STARTUP_BUILD_2000;
-  }
+  static void resetState() { ombrtest::resetStartup(true); }
   // Replaces the installed resource file with one built from `yaml`.
   void resourceFileFrom(const std::string& yaml) {
     std::string src = plat_HostPath("C:\\src\\r.yaml");

@@ -12,6 +12,7 @@
 #include "machine_fixture.h"
 #include "plat/control.h"
 #include "startup/startup_state.h"
+#include "startup/testsupport/startup_reset.h"
 
 namespace {
 
@@ -30,14 +31,7 @@ class StartupTest : public ombrtest::MachineTest {
     MachineTest::TearDown();
   }
   // Each test starts as a freshly loaded DLL would.
-  static void resetState() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-    s.build = STARTUP_BUILD_2000;
-  }
+  static void resetState() { ombrtest::resetStartup(true); }
   // Installs the driver files into `dir` and maps its ombrui.dll as the DLL.
   HMODULE install(const std::u16string& dir) {
     EXPECT_TRUE(plat_InstallDriverFiles(dir.c_str(), ombrtest::buildDir().c_str()));

@@ -18,6 +18,7 @@
 #include "pxl_decoder.h"
 #include "startup/startup.h"
 #include "startup/startup_state.h"
+#include "startup/testsupport/startup_reset.h"
 
 namespace {
 
@@ -68,14 +69,7 @@ class ColourJob : public jobtest::JobTest {
     plat_ClearMessageBoxes();
     JobTest::TearDown();
   }
-  static void resetStartup() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-    s.build = STARTUP_BUILD_2000;
-  }
+  static void resetStartup() { ombrtest::resetStartup(true); }
   JobState& job() { return pdev_->job; }
   ColorJudgeInfo* judge() { return job().colorJudge; }
   // Judges one drawn object of w x h BGR pixels on the open (or a new) page.

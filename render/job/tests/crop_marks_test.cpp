@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "a4_fixture.h"
 #include "job/pagemat.h"
 #include "job_fixture.h"
 #include "pxl_decoder.h"
@@ -106,14 +107,8 @@ class CropMarksTest : public JobTest {
     JobTest::TearDown();
   }
   static PaperInfo a4Paper() {
-    PaperInfo p{};
-    p.paperId = 9;
-    p.width = 2100;
-    p.length = 2970;
-    p.imageableWidth = 2016;
-    p.imageableLength = 2886;
-    p.offsetLeft = p.offsetTop = 42;
-    p.marginLeft = p.marginRight = p.marginTop = p.marginBottom = 42;
+    PaperInfo p = a4();
+    p.flag = 0;
     return p;
   }
   void resolution(WORD dpi) {

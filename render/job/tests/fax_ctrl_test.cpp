@@ -231,10 +231,10 @@ std::vector<BYTE> addressList(const std::vector<std::u16string>& names) {
   return list;
 }
 
-class FaxJobTest : public JobTest {
+class FaxJobTest : public SpoolerJobTest {
  protected:
   void SetUp() override {
-    JobTest::SetUp();
+    SpoolerJobTest::SetUp();
     ddd_ = openMono();
     apply(basePreset());
     apply({{270, 1}, {376, 1}, {1804, 1}});
@@ -242,36 +242,12 @@ class FaxJobTest : public JobTest {
     prepare(job_);
     job_.writer = nullptr;
     job_.faxCtrl.faxDevice = 1;
-    resetStartup();
-    ASSERT_TRUE(plat_InstallDriverFiles(u"C:\\Drv", ombrtest::buildDir().c_str()));
-    dll_ = LoadLibraryExW(u"C:\\Drv\\ombrui.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    ASSERT_NE(dll_, nullptr);
-    resource_startToUse(dll_, nullptr);
-    job_.resourceModule = resource_get_hInstance();
+    useResourceFile();
     // The default send-sheet form: one overlay command of its own.
     std::vector<uint8_t> form = {0x45, 0x67, 0x00, 0x04, 'B', 'a', 's', 'e'};
     form.resize(form.size() + 25, 0);
     writeFile(u"C:\\Drv\\ombrfax.frm", form);
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"M28", &spool_, nullptr));
-    DOC_INFO_1W doc{(LPWSTR)u"Fax", nullptr, (LPWSTR)u"RAW"};
-    ASSERT_NE(StartDocPrinterW(spool_, 1, (LPBYTE)&doc), 0u);
-    job_.hPrinter = spool_;
-  }
-  void TearDown() override {
-    jobCtrl_Disable(&job_);
-    ClosePrinter(spool_);
-    resource_finishToUse();
-    if (dll_) FreeLibrary(dll_);
-    resetStartup();
-    JobTest::TearDown();
-  }
-  static void resetStartup() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-    s.build = STARTUP_BUILD_2000;
+    openSpoolerJob(u"M28", u"Fax");
   }
   static void writeFile(const std::u16string& path, const std::vector<uint8_t>& bytes) {
     HANDLE f = CreateFileW((LPCWSTR)path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -319,10 +295,6 @@ class FaxJobTest : public JobTest {
       if (l.text.find(prefix) != std::string::npos) return true;
     return false;
   }
-
-  JobState job_;
-  HANDLE spool_ = nullptr;
-  HMODULE dll_ = nullptr;
 };
 
 TEST_F(FaxJobTest, ThreeAddressesGiveThreeJobsEachWithItsSlotAndSendSheet) {

@@ -17,22 +17,13 @@
 namespace jobtest {
 namespace {
 
-class JobCtrlTest : public JobTest {
+class JobCtrlTest : public SpoolerJobTest {
  protected:
   void SetUp() override {
-    JobTest::SetUp();
+    SpoolerJobTest::SetUp();
     apply(basePreset());
     prepare(job_);
-    // The spooler job the engine opens for the document.
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &spool_, nullptr));
-    DOC_INFO_1W doc{(LPWSTR)u"Report", nullptr, (LPWSTR)u"RAW"};
-    ASSERT_NE(StartDocPrinterW(spool_, 1, (LPBYTE)&doc), 0u);
-    job_.hPrinter = spool_;
-  }
-  void TearDown() override {
-    jobCtrl_Disable(&job_);
-    ClosePrinter(spool_);
-    JobTest::TearDown();
+    openSpoolerJob(u"C35", u"Report");
   }
 
   // Every byte the job wrote so far: what the spooler took and what the
@@ -95,9 +86,6 @@ class JobCtrlTest : public JobTest {
     const auto starts = pageStarts(what == "page end");
     return (size_t)std::count(starts.begin(), starts.end(), what);
   }
-
-  JobState job_;
-  HANDLE spool_ = nullptr;
 };
 
 TEST_F(JobCtrlTest, EnableAndStartKeepHandleAndNames) {

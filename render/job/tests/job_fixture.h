@@ -14,10 +14,14 @@
 #include "cddd/cddd.h"
 #include "dddquery/ddd_query.h"
 #include "dddquery/testsupport/model_fixture.h"
+#include "job/job_ctrl.h"
 #include "job/job_state.h"
 #include "plat/control.h"
 #include "settings/ddm_access.h"
 #include "settings/testsupport/settings_records.h"
+#include "startup/startup.h"
+#include "startup/startup_state.h"
+#include "startup/testsupport/startup_reset.h"
 #include "xl_writer.h"
 
 namespace jobtest {
@@ -151,6 +155,47 @@ class JobTest : public dddqtest::ModelTest {
   XlWriter writer_;
   std::vector<void*> papers_;
   std::vector<WORD> kinds_;
+};
+
+// A job state on the model that writes to a RAW spooler job, as the engine
+// opens one for a document; with useResourceFile the driver files in
+// C:\Drv and ombrui's resource file in use, for job control's texts and
+// folder names.
+class SpoolerJobTest : public JobTest {
+ protected:
+  void TearDown() override {
+    jobCtrl_Disable(&job_);
+    if (spool_) ClosePrinter(spool_);
+    if (resourceInUse_) {
+      resource_finishToUse();
+      if (dll_) FreeLibrary(dll_);
+      resetStartup();
+    }
+    JobTest::TearDown();
+  }
+  // Opens the printer and starts the document's spooler job on it.
+  void openSpoolerJob(const char16_t* printer, const char16_t* document) {
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)printer, &spool_, nullptr));
+    DOC_INFO_1W doc{(LPWSTR)document, nullptr, (LPWSTR)u"RAW"};
+    ASSERT_NE(StartDocPrinterW(spool_, 1, (LPBYTE)&doc), 0u);
+    job_.hPrinter = spool_;
+  }
+  void useResourceFile() {
+    resourceInUse_ = true;
+    resetStartup();
+    ASSERT_TRUE(plat_InstallDriverFiles(u"C:\\Drv", ombrtest::buildDir().c_str()));
+    dll_ = LoadLibraryExW(u"C:\\Drv\\ombrui.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(dll_, nullptr);
+    resource_startToUse(dll_, nullptr);
+    job_.resourceModule = resource_get_hInstance();
+    ASSERT_NE(job_.resourceModule, nullptr);
+  }
+  static void resetStartup() { ombrtest::resetStartup(true); }
+
+  JobState job_;
+  HANDLE spool_ = nullptr;
+  HMODULE dll_ = nullptr;
+  bool resourceInUse_ = false;
 };
 
 }  // namespace jobtest

@@ -25,21 +25,13 @@ constexpr uint8_t kBeginSession = 0x41, kEndSession = 0x42, kComment = 0x47, kOp
 constexpr uint16_t kCommentData = 0x81, kDataOrg = 0x82, kMeasure = 0x86, kSourceType = 0x88,
                    kUnitsPerMeasure = 0x89, kErrorReport = 0x8F;
 
-class JobStartEnd : public JobTest {
+class JobStartEnd : public SpoolerJobTest {
  protected:
   void SetUp() override {
-    JobTest::SetUp();
+    SpoolerJobTest::SetUp();
     apply(basePreset());
     prepare(job_);
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &spool_, nullptr));
-    DOC_INFO_1W doc{(LPWSTR)u"Report", nullptr, (LPWSTR)u"RAW"};
-    ASSERT_NE(StartDocPrinterW(spool_, 1, (LPBYTE)&doc), 0u);
-    job_.hPrinter = spool_;
-  }
-  void TearDown() override {
-    jobCtrl_Disable(&job_);
-    ClosePrinter(spool_);
-    JobTest::TearDown();
+    openSpoolerJob(u"C35", u"Report");
   }
   // The sink open on the spooler job, the records as at the first page.
   void openSink() {
@@ -69,9 +61,6 @@ class JobStartEnd : public JobTest {
     const pxl::Attribute* a = op.find(kCommentData);
     return a ? a->value.text() : std::string();
   }
-
-  JobState job_;
-  HANDLE spool_ = nullptr;
 };
 
 TEST_F(JobStartEnd, StreamHeaderCarriesTheClampedVersionAndWindowsInHex) {

@@ -14,32 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include "a4_fixture.h"
 #include "job/job_records.h"
 #include "job/pagemat.h"
 #include "job_fixture.h"
 
 namespace {
 
-struct Pt {
-  float x, y;
-};
-Pt apply(const ynlxform& m, Pt p) {
-  return {p.x * m.m11 + p.y * m.m21 + m.dx, p.x * m.m12 + p.y * m.m22 + m.dy};
-}
-float px(float dmm) { return dmm * 600.0f / 254.0f; }
+using jobtest::a4;
+using jobtest::apply;
+using jobtest::Pt;
+using jobtest::px;
 
-PaperInfo a4() {
-  PaperInfo p{};
-  p.paperId = 9;
-  p.width = 2100;
-  p.length = 2970;
-  p.imageableWidth = 2016;
-  p.imageableLength = 2886;
-  p.offsetLeft = p.offsetTop = 42;
-  p.marginLeft = p.marginRight = p.marginTop = p.marginBottom = 42;
-  p.flag = 1;
-  return p;
-}
 // A4 on A4 at 600 dpi with `pages` pages per sheet in N-up orientation
 // `orientation` (0 portrait, 1 landscape), as the job records set it up.
 LayoutInfo a4Job(WORD pages = 1, DWORD orientation = 0, DWORD landscapeDoc = 0) {

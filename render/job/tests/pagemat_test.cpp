@@ -7,28 +7,16 @@
 #include <cstring>
 #include <vector>
 
+#include "a4_fixture.h"
+
 namespace {
 
-struct Pt {
-  float x, y;
-};
-Pt apply(const ynlxform& m, Pt p) {
-  return {p.x * m.m11 + p.y * m.m21 + m.dx, p.x * m.m12 + p.y * m.m22 + m.dy};
-}
+using jobtest::a4;
+using jobtest::apply;
+using jobtest::Pt;
+using jobtest::px;
 
-// A4 (2100 x 2970 dmm, 4.2 mm all round) on A4 at 600 dpi, one page a sheet.
-PaperInfo a4() {
-  PaperInfo p{};
-  p.paperId = 9;
-  p.width = 2100;
-  p.length = 2970;
-  p.imageableWidth = 2016;
-  p.imageableLength = 2886;
-  p.offsetLeft = p.offsetTop = 42;
-  p.marginLeft = p.marginRight = p.marginTop = p.marginBottom = 42;
-  p.flag = 1;
-  return p;
-}
+// A4 on A4 at 600 dpi, one page a sheet.
 LayoutInfo a4Job() {
   LayoutInfo li{};
   li.inputPaper = a4();
@@ -39,7 +27,6 @@ LayoutInfo a4Job() {
   li.gridColumns = li.gridRows = 1;
   return li;
 }
-float px(float dmm) { return dmm * 600.0f / 254.0f; }
 
 TEST(Pagemat, TenthsOfAMillimetreBecomeDevicePixels) {
   LayoutInfo li = a4Job();

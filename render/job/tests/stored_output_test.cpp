@@ -89,40 +89,15 @@ std::vector<std::string> only(const std::vector<std::string>& t, const std::stri
   return out;
 }
 
-class StoredTest : public JobTest {
+class StoredTest : public SpoolerJobTest {
  protected:
   void SetUp() override {
-    JobTest::SetUp();
+    SpoolerJobTest::SetUp();
     apply(basePreset());
     prepare(job_);
     job_.writer = nullptr;  // the job writes through its own sink
-    // The driver files, for the resource file's texts and folder names.
-    resetStartup();
-    ASSERT_TRUE(plat_InstallDriverFiles(u"C:\\Drv", ombrtest::buildDir().c_str()));
-    dll_ = LoadLibraryExW(u"C:\\Drv\\ombrui.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    ASSERT_NE(dll_, nullptr);
-    resource_startToUse(dll_, nullptr);
-    job_.resourceModule = resource_get_hInstance();
-    ASSERT_NE(job_.resourceModule, nullptr);
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &spool_, nullptr));
-    startSpoolerJob();
-    job_.hPrinter = spool_;
-  }
-  void TearDown() override {
-    jobCtrl_Disable(&job_);
-    ClosePrinter(spool_);
-    resource_finishToUse();
-    if (dll_) FreeLibrary(dll_);
-    resetStartup();
-    JobTest::TearDown();
-  }
-  static void resetStartup() {
-    auto& s = startup::state();
-    s.count = 0;
-    s.instance = nullptr;
-    s.dllPath[0] = s.driverDir[0] = s.resourcePath[0] = 0;
-    s.resource = nullptr;
-    s.build = STARTUP_BUILD_2000;
+    useResourceFile();
+    openSpoolerJob(u"C35", u"Report");
   }
   // The spooler job the engine opens for the document.
   void startSpoolerJob() {
@@ -166,10 +141,6 @@ class StoredTest : public JobTest {
       all.append((const char*)job_.jobData->abSpool, job_.jobData->dwSpoolBytes);
     return all;
   }
-
-  JobState job_;
-  HANDLE spool_ = nullptr;
-  HMODULE dll_ = nullptr;
 };
 
 // ---- The store --------------------------------------------------------------------
