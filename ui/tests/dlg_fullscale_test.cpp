@@ -1,5 +1,5 @@
-// The full-scale printing page of the margin sheet on the colour model with
-// the margin settings described: the page opened through its dialog
+// The full-scale printing page of the margin sheet on the colour model: the
+// page opened through its dialog
 // procedure in a frame, driven by typing, stepping and clicking, and applied;
 // the margins are read back from the printer's margin stores.
 #include "dlg_fullscale.h"
@@ -12,7 +12,6 @@
 
 #include "core/holders.h"
 #include "ddd/ddd.h"
-#include "margin_model.h"
 #include "page_data_fixture.h"
 #include "plat/control.h"
 #include "plat/controls.h"
@@ -40,7 +39,7 @@ class FullScalePage : public uitest::SheetTest {
   void SetUp() override {
     SheetTest::SetUp();
     list_[0] = uiWndInfoByDlgNo[UI_FULLSCALE_DLGNO];
-    useColourModel(uitest::marginModelEdits(), list_, 1);
+    useColourModel({}, list_, 1);
     ui_.wSheetKind = UI_SHEETKIND_DOCUMENT;
     prepareStores();
   }
@@ -180,11 +179,10 @@ TEST_F(FullScalePage, DeviceMarginsFollowTheOrientationSlots) {
   // The model's papers have both default-margin slots at {42, 42}; a
   // variant with four different values shows which slot feeds which side.
   local_FreeImageableAreaInfo(&ui_);
-  dddqtest::Edits edits = uitest::marginModelEdits();
-  edits.push_back(
+  dddqtest::Edits edits = {
       {"name: A4,     size: \\[2100, 2970\\], imageable: \\[2016, 2886\\], margins: \\[\\[42, 42\\], \\[42, "
        "42\\]\\]",
-       "name: A4,     size: [2100, 2970], imageable: [2016, 2886], margins: [[11, 12], [21, 22]]"});
+       "name: A4,     size: [2100, 2970], imageable: [2016, 2886], margins: [[11, 12], [21, 22]]"}};
   CdddHandle* variant = open(install("C35V", "ombrc35.ddd", {compile("ombrc35", edits) + "/ombrc35.ddd"}));
   ASSERT_TRUE(variant);
   struct Case {
@@ -481,7 +479,7 @@ class MarginSheetFromOutput : public FullScalePage {
   void SetUp() override {
     uitest::SheetTest::SetUp();
     for (int i = 0; i < 5; ++i) pages_[i] = uiWndInfoByDlgNo[kPages[i]];
-    useColourModel(uitest::marginModelEdits(), pages_, 5);
+    useColourModel({}, pages_, 5);
     ui_.wSheetKind = UI_SHEETKIND_DOCUMENT;
     prepareStores();
   }

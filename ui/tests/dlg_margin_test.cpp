@@ -7,7 +7,6 @@
 
 #include <filesystem>
 
-#include "margin_model.h"
 #include "page_data_fixture.h"
 #include "plat/controls.h"
 #include "plat/prsht.h"
@@ -26,7 +25,7 @@ class PrintPositionPage : public uitest::SheetTest {
   void SetUp() override {
     SheetTest::SetUp();
     list_[0] = uiWndInfoByDlgNo[29];
-    useColourModel(uitest::marginModelEdits(positions()), list_, 1);
+    useColourModel(model(), list_, 1);
   }
   void TearDown() override {
     for (HWND dlg : dialogs_) {
@@ -35,8 +34,8 @@ class PrintPositionPage : public uitest::SheetTest {
     }
     SheetTest::TearDown();
   }
-  // The positions the model offers.
-  virtual int positions() const { return 5; }
+  // The colour model as it stands offers all five positions.
+  virtual dddqtest::Edits model() const { return {}; }
   // The page's template with the sheet's table; messages go to the handlers.
   HWND page() {
     HWND dlg =
@@ -133,7 +132,10 @@ TEST_F(PrintPositionPage, PicturesFollowPositionAndRotation) {
 // A device with three positions has pictures for those only.
 class ThreePositionPage : public PrintPositionPage {
  protected:
-  int positions() const override { return 3; }
+  // The colour model without its two bottom positions.
+  dddqtest::Edits model() const override {
+    return {{"      - \\{name: Bottom left, value: 3\\}\n      - \\{name: Bottom right, value: 4\\}\n", ""}};
+  }
 };
 
 TEST_F(ThreePositionPage, OnlyOfferedPositionsHavePictures) {

@@ -1,15 +1,10 @@
 // The margin sheet of the Output page in the document sheet, as an
 // application opens it through ombrui's DrvDocumentProperties, on the colour
-// model with its paper-margin settings described: full-scale margins typed
-// for A4 reach the user's margin store, and the DEVMODE the application gets
-// asks for the user's margins first.
+// model: full-scale margins typed for A4 reach the user's margin store, and
+// the DEVMODE the application gets asks for the user's margins first.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,65 +26,11 @@ typedef BOOL(WINAPI* PrinterEventFn)(LPWSTR, INT, DWORD, LPARAM);
 constexpr DWORD kAppSize = 1580;
 constexpr WORD kUse = 0x183, kUserFirst = 0x1CF;
 
-// The sheet's title (function 0x9010), paper margins on or off, the papers
-// of the full-scale page and its four margins (4.2 to 50.0 mm).
-const char* kSettings =
-    "\nsettings:\n"
-    "  paper_margins: {id: 0x183, type: u16}\n"
-    "  margin_paper:  {id: 0x720, type: u16}\n"
-    "  margin_left:   {id: 0x721, type: i32}\n"
-    "  margin_right:  {id: 0x722, type: i32}\n"
-    "  margin_top:    {id: 0x723, type: i32}\n"
-    "  margin_bottom: {id: 0x724, type: i32}\n";
-std::string marginOptions() {
-  std::string o =
-      "\noptions:\n"
-      "  - setting: 0x9010\n"
-      "    name: Margins\n"
-      "    type: u16\n"
-      "    default: Settings\n"
-      "    items:\n"
-      "      - {name: Settings, value: 0}\n"
-      "  - setting: paper_margins\n"
-      "    name: Use paper margins\n"
-      "    method: 1\n"
-      "    default: \"Off\"\n"
-      "    items:\n"
-      "      - {name: \"On\", value: 1}\n"
-      "      - {name: \"Off\", value: 0}\n"
-      "  - setting: margin_paper\n"
-      "    name: Paper\n"
-      "    default: A4\n"
-      "    items:\n"
-      "      - {name: A3, value: 8, ref: {paper: 8}}\n"
-      "      - {name: A4, value: 9, ref: {paper: 9}}\n";
-  const char* sides[][2] = {{"margin_left", "Left margin"},
-                            {"margin_right", "Right margin"},
-                            {"margin_top", "Top margin"},
-                            {"margin_bottom", "Bottom margin"}};
-  for (const auto& side : sides)
-    o += std::string("  - setting: ") + side[0] + "\n    name: " + side[1] +
-         "\n    method: 4\n    default: \"4.2\"\n    items:\n"
-         "      - {name: \"4.2\", value: 42}\n      - {name: \"50.0\", value: 500}\n";
-  return o;
-}
-
 class OmbruiMarginSheet : public ombrtest::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    // The sample model with the margin settings, compiled for the test.
-    std::ifstream in(std::string(OMBR_SOURCE_DIR) + "/models/ombrc35.yaml");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string yaml = std::regex_replace(text.str(), std::regex("\nsettings:\n"), kSettings);
-    yaml = std::regex_replace(yaml, std::regex("\noptions:\n"), marginOptions());
-    const std::string dir = root_ + "/model";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/ombrc35.yaml") << yaml;
-    const std::string cmd = ombrtest::buildDir() + "/bin/dddc '" + dir + "/ombrc35.yaml' -o '" + dir + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const std::string model = dir + "/ombrc35.ddd";
+    const std::string model = ombrtest::buildDir() + "/share/ombrc35.ddd";
     const char* copies[] = {model.c_str(), nullptr};
     DEVMODEW dm{};
     dm.dmSpecVersion = 0x401;
