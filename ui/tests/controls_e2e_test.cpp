@@ -144,14 +144,13 @@ INT_PTR CALLBACK childProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 INT_PTR CALLBACK frameProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-// The colour model with a scale of its own
-// (25..400; the DEVMODE's scale is kept apart from the page), the help texts of
-// the pages-per-sheet choices behind their names, and pages per sheet,
+// The colour model with a scale of its own in the right margin's setting
+// (25..400; the DEVMODE's scale is kept apart from the page), the help texts
+// of the pages-per-sheet choices behind their names, and pages per sheet,
 // 2-sided printing and the colour mode offered as lists.
 const dddqtest::Edits kModel = {
-    {"\nsettings:\n", "\nsettings:\n  scale: {id: 1826, type: i32}\n"},
-    {"\noptions:\n",
-     "\noptions:\n  - setting: scale\n    name: Scale\n    method: 4\n    type: i32\n    default: \"25\"\n"
+    {"  - setting: margin_right\n(?:    [^\n]*\n)*",
+     "  - setting: margin_right\n    name: Scale\n    method: 4\n    default: \"25\"\n"
      "    items:\n      - {name: \"25\", value: 25}\n      - {name: \"400\", value: 400}\n"},
     {"- \\{name: \"2\", value: 2\\}", "- {name: \"2\\rTwo pages on each sheet\", value: 2}"},
     {"- \\{name: \"4\", value: 4\\}", "- {name: \"4\\rFour pages on each sheet\", value: 4}"},

@@ -1,8 +1,8 @@
-// The header-print dialog on the colour model with header settings: opened by
-// the Stamp page's header button through its real procedure, template and
-// table; the values chosen come back in the page's working settings, the
-// lock follows the printer's header print limit, the sheet and the user, and
-// the dialog's picture is kept in build/test-pictures.
+// The header-print dialog on the colour model: opened by the Stamp page's
+// header button through its real procedure, template and table; the values
+// chosen come back in the page's working settings, the lock follows the
+// printer's header print limit, the sheet and the user, and the dialog's
+// picture is kept in build/test-pictures.
 #include "dlg_header.h"
 
 #include <gtest/gtest.h>
@@ -28,52 +28,9 @@
 
 namespace {
 
-// The six items with their default positions (hAlign << 8 | vAlign).
-struct Item {
-  const char* key;
-  const char* name;
-  const char* position;
-};
-const Item kItems[HDR_ITEMS] = {
-    {"user", "User name", "Top left"},      {"owner", "Owner name", "Top right"},
-    {"doc", "Document name", "Top centre"}, {"page", "Page number", "Bottom centre"},
-    {"date", "Date", "Bottom right"},       {"time", "Time", "Bottom right"}};
-const char* const kPositions[HDR_ITEMS][2] = {{"Top left", "0x0101"},      {"Top centre", "0x0201"},
-                                              {"Top right", "0x0301"},     {"Bottom left", "0x0103"},
-                                              {"Bottom centre", "0x0203"}, {"Bottom right", "0x0303"}};
-
-dddqtest::Edits headerModel() {
-  std::string settings = "\nsettings:\n";
-  std::string options = "\noptions:\n";
-  char line[160];
-  for (int i = 0; i < HDR_ITEMS; ++i) {
-    snprintf(line, sizeof line, "  hdr_%s: {id: 0x%X, type: u8}\n  hdr_%s_pos: {id: 0x%X, type: u16}\n",
-             kItems[i].key, HDR_PRINT_FIRST + i, kItems[i].key, HDR_POSITION_FIRST + i);
-    settings += line;
-    options += std::string("  - setting: hdr_") + kItems[i].key + "\n    name: " + kItems[i].name +
-               "\n    method: 1\n    default: \"Off\"\n    items:\n      - {name: \"On\", value: 1}\n"
-               "      - {name: \"Off\", value: 0}\n";
-    options += std::string("  - setting: hdr_") + kItems[i].key + "_pos\n    name: " + kItems[i].name +
-               " position\n    method: 2\n    default: " + kItems[i].position + "\n    items:\n";
-    for (const auto& p : kPositions)
-      options += std::string("      - {name: ") + p[0] + ", value: " + p[1] + "}\n";
-  }
-  settings +=
-      "  hdr_colour: {id: 0x175, type: u32}\n  hdr_size: {id: 0x167, type: int}\n"
-      "  hdr_bold: {id: 0x168, type: int}\n  hdr_italic: {id: 0x169, type: u8}\n";
-  options +=
-      "  - setting: hdr_colour\n    name: Colour\n    default: Black\n    items:\n"
-      "      - {name: Black, value: 0}\n      - {name: Red, value: 0x0000FF}\n"
-      "      - {name: Blue, value: 0xFF0000}\n"
-      "  - setting: hdr_size\n    name: Size\n    default: \"10\"\n    items:\n"
-      "      - {name: \"8\", value: 8}\n      - {name: \"10\", value: 10}\n      - {name: \"14\", value: "
-      "14}\n"
-      "  - setting: hdr_bold\n    name: Bold\n    method: 1\n    default: \"Off\"\n    items:\n"
-      "      - {name: \"On\", value: 700}\n      - {name: \"Off\", value: 400}\n"
-      "  - setting: hdr_italic\n    name: Italic\n    method: 1\n    default: \"Off\"\n    items:\n"
-      "      - {name: \"On\", value: 1}\n      - {name: \"Off\", value: 0}\n";
-  return {{"\nsettings:\n", settings}, {"\noptions:\n", options}};
-}
+// The six items of the colour model, in list order.
+const char* const kItems[HDR_ITEMS] = {"User name",   "Owner name", "Document name",
+                                       "Page number", "Date",       "Time"};
 
 // A test page holding the Stamp page's own header button row.
 const ControlTbl* stampHeaderRow() {
@@ -133,7 +90,7 @@ class HeaderDialog : public uitest::SheetTest {
     plat_SetAdministrator(FALSE);
     SheetTest::TearDown();
   }
-  virtual dddqtest::Edits model() { return headerModel(); }
+  virtual dddqtest::Edits model() { return {}; }
   // The test page (the Stamp page's template) under a frame whose top-level
   // window belongs to `opener` (null: an ordinary window of the test).
   HWND openPage(HWND top = nullptr) {
@@ -250,7 +207,7 @@ TEST_F(HeaderDialog, ChosenValuesComeBackToThePageOnOk) {
     HWND list = GetDlgItem(d, IDC_HDR_LIST);
     // One line per item, nothing printed yet.
     std::vector<std::u16string> expected;
-    for (const Item& item : kItems) expected.push_back(u16(item.name) + u"\tOff\t");
+    for (const char* item : kItems) expected.push_back(u16(item) + u"\tOff\t");
     EXPECT_EQ(lines(list), expected);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
     EXPECT_FALSE(checked(d, IDC_HDR_PRINT));
@@ -452,20 +409,20 @@ TEST_F(HeaderDialog, WithoutPermissionOnlyTheDialogButtonsStayEnabled) {
 class HeaderDialogHiddenItem : public HeaderDialog {
  protected:
   dddqtest::Edits model() override {
-    dddqtest::Edits edits = headerModel();
-    edits.push_back(
-        {"\nconstraints:\n",
-         "\nconstraints:\n  - key: no_page_number\n    item: {setting: hdr_page}\n    action: 6\n"
-         "    message: \"No page numbers.\"\n    conditions: [{setting: opt_hard_disk, value: 1}]\n"
-         "  - key: fixed_time_position\n    item: {setting: hdr_time_pos}\n    action: 1\n"
-         "    message: \"The time stays in place.\"\n"
-         "    conditions: [{setting: opt_hard_disk, value: 1}]\n"});
-    return edits;
+    return {{"\nconstraints:\n",
+             "\nconstraints:\n  - key: no_page_number\n    item: {setting: hdr_page}\n    action: 6\n"
+             "    message: \"No page numbers.\"\n    conditions: [{setting: opt_hard_disk, value: 1}]\n"
+             "  - key: fixed_time_position\n    item: {setting: hdr_time_pos}\n    action: 1\n"
+             "    message: \"The time stays in place.\"\n"
+             "    conditions: [{setting: opt_hard_disk, value: 1}]\n"}};
   }
 };
 class HeaderDialogNoItems : public HeaderDialog {
  protected:
-  dddqtest::Edits model() override { return {}; }
+  // The colour model without the items' settings and options.
+  dddqtest::Edits model() override {
+    return {{"  hdr_\\w+: +\\{[^\n]*\n", ""}, {"  - setting: hdr_\\w+\n(?:    [^\n]*\n)*", ""}};
+  }
 };
 
 TEST_F(HeaderDialogHiddenItem, AHiddenItemHasNoLineAndTheControlsFollowTheLines) {

@@ -60,7 +60,7 @@ dddqtest::Edits accountModel(bool textDefaults) {
        "  owner_pass_enc_user: {id: 0x1429, type: str}\n  account_id: {id: 0x142e, type: str}\n"
        "  account_id_user: {id: 0x142f, type: str}\n  auth_user: {id: 0x143b, type: str}\n"
        "  auth_user_user: {id: 0x143c, type: str}\n  auth_pass: {id: 0x143d, type: str}\n"
-       "  auth_pass_user: {id: 0x143e, type: str}\n  header_limit: {id: 0x1412, type: u8}\n"
+       "  auth_pass_user: {id: 0x143e, type: str}\n"
        "  few_colour: {id: 0x1421, type: u8}\n  save_admin: {id: 0x1430, type: bool}\n"
        "  save_user: {id: 0x1431, type: bool}\n  show_user_admin: {id: 0x1432, type: bool}\n"
        "  show_user_user: {id: 0x1433, type: bool}\n  show_account_admin: {id: 0x1434, type: bool}\n"
@@ -102,9 +102,7 @@ dddqtest::Edits accountModel(bool textDefaults) {
            "  - setting: auth_pass_user\n    name: Authentication password\n    method: 6\n    type: u16\n   "
            " "
            "items:\n"
-           "      - {name: \"0\", value: 0}\n      - {name: \"12\", value: 12}\n"
-           "  - setting: header_limit\n    name: Header print limit\n    default: No limit\n    items:\n"
-           "      - {name: No limit, value: 0}\n      - {name: Administrator only, value: 1}\n" +
+           "      - {name: \"0\", value: 0}\n      - {name: \"12\", value: 12}\n" +
            onOff("few_colour", "Few-colour printing") + onOff("save_admin", "Save the entries") +
            onOff("save_user", "Save the entries") + onOff("show_user_admin", "Show the user ID") +
            onOff("show_user_user", "Show the user ID") + onOff("show_account_admin", "Show the account ID") +

@@ -201,7 +201,12 @@ std::string longName() { return std::string(200, 'N'); }
 dddqtest::Edits treeEdits(std::vector<std::pair<std::string, std::string>> more = {}) {
   std::string options = kTreeOptions;
   options.replace(options.find("LONGNAME"), 8, longName());
-  dddqtest::Edits edits{{"\noptions:\n", options + "\n"}};
+  // The tree's own margin options stand in place of the model's.
+  dddqtest::Edits edits{
+      {"  - setting: (?:0x9010|paper_margins|margin_left|margin_right|margin_top|margin_bottom)\n(?:    "
+       "[^\n]*\n)*",
+       ""},
+      {"\noptions:\n", options + "\n"}};
   for (auto& e : more) edits.push_back(e);
   return edits;
 }

@@ -134,7 +134,10 @@ TEST(Models, DumpGivesBackTheDescription) {
         if (it["value"].IsScalar() && !it["value"].Scalar().empty() &&
             it["value"].Scalar().find("0x") == std::string::npos) {
           std::string v = it["value"].Scalar();
-          has("value: " + (std::isdigit(static_cast<unsigned char>(v[0])) ? v : "\"" + v + "\""));
+          // Numbers, negative ones too, are dumped bare; texts are quoted.
+          size_t digit = v[0] == '-' ? 1 : 0;
+          bool number = digit < v.size() && std::isdigit(static_cast<unsigned char>(v[digit]));
+          has("value: " + (number ? v : "\"" + v + "\""));
         }
     }
     for (const auto& pp : d["papers"]) has("name: \"" + pp["name"].Scalar() + "\"");
