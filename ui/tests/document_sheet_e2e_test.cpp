@@ -147,9 +147,8 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
   };
 
   // Buttons of each page and what they open on this model. The model leaves
-  // out what other models offer: the margin sheet (its function has no name
-  // to title the sheet), the delayed-print dialog (no print type of that
-  // value) and the stamp editors of registered stamps (none registered).
+  // out what other models offer: the delayed-print dialog (no print type of
+  // that value) and the stamp editors of registered stamps (none registered).
   const std::vector<Child> children = {
       {0, 1003, 532, "mixed-size stapling"},
       {0, 1007, 934, "fold paper"},
@@ -160,6 +159,7 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
       {1, 1004, 534, "cover sheet"},
       {1, 1001, 509, "transparency interleaving"},
       {1, 1352, 529, "poster and booklet"},
+      {1, 1354, 2590, "margin sheet"},
       {2, 1087, 506, "colour sheet at colour adjustment"},
       {2, 1091, 512, "colour sheet at colour balance"},
       {2, 1088, 507, "colour sheet at ICC profiles"},
@@ -260,7 +260,8 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
   EXPECT_EQ(pageTemplates, (std::vector<int>{520, 521, 505, 524, 504}));
 
   // Every child opened once, in the order of the buttons, the colour sheet
-  // with its three tabs whichever button opened it.
+  // with its three tabs whichever button opened it, the margin sheet with
+  // its four.
   std::vector<int> expected;
   for (const Child& c : children)
     if (c.page == 0) expected.push_back(c.templ);
@@ -271,7 +272,11 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
   for (const Opened& o : opened) {
     got.push_back(o.templ);
     if (o.kind == PLAT_MODAL_SHEET) {
-      EXPECT_EQ(o.tabs, (std::vector<int>{506, 512, 507})) << o.templ;
+      // The margin sheet: paper margins, print position, full-scale printing
+      // and print area; else the colour sheet.
+      const std::vector<int> tabs =
+          o.templ == 2590 ? std::vector<int>{2590, 2770, 2440, 3430} : std::vector<int>{506, 512, 507};
+      EXPECT_EQ(o.tabs, tabs) << o.templ;
     }
   }
   EXPECT_EQ(got, expected);
