@@ -392,12 +392,6 @@ INT _faxCtrl_setFaxInfo(JobState* job, DWORD, const BYTE*) {
   return job->faxCtrl.faxDevice ? _faxctrl_initJobStart(job) : 0;
 }
 
-// No send-sheet paper in kernel mode: the paper stays as the caller had it.
-INT faxctrl_GetSheetPaperInfo(JobState* job, PaperInfo* paper) {
-  PDEV* pdev = pdevOf(job);
-  return pdev ? pdl_ctrl_SetSheetPaper(pdev, paper) : -1;
-}
-
 // The default form file, read as an engine module (the kernel opens no
 // files) and copied into the page in the user-mode build's pieces.
 INT jobOutput_SendsheetDefault(JobState* job, const BYTE*) {

@@ -24,7 +24,7 @@
 //   first pass), the session start, the cover sheet when one is wanted, the
 //   stored pages and the job end, then 144 with the pass's success.
 // - the fax send sheet is the user-mode build's page (fax_sheet.cpp) drawn
-//   with an all-zero address record and no sheet paper of its own; its raw
+//   with an all-zero address record (there is no address list); its raw
 //   send-sheet commands go as command 159, and its default form file is read
 //   as an engine module.
 // - page geometry through the FLOATOBJ forms (km_geometry.h). The records'

@@ -85,8 +85,9 @@ class FaxMachine : public MachineTest {
     set(380, (WORD)to.size(), DDMT_WORD);
   }
 
-  // Prints `pages` pages, page k with k + 1 rectangles; the spooler's jobs.
-  std::vector<PlatJob> print(int pages) {
+  // Prints `pages` pages, page k with k + 1 rectangles (none without
+  // `draw`); the spooler's jobs.
+  std::vector<PlatJob> print(int pages, bool draw = true) {
     // The sheet's settings are non-device data: the user's store holds them
     // for ombrui, the printer's for ombrui4.
     const INT place = version_ == 2 ? NONDEV_PLACE_PRINTER : NONDEV_PLACE_USER;
@@ -104,7 +105,8 @@ class FaxMachine : public MachineTest {
     EXPECT_GT(StartDocW(dc, &info), 0) << GetLastError();
     for (int k = 0; k < pages; ++k) {
       EXPECT_GT(StartPage(dc), 0);
-      for (int r = 0; r <= k; ++r) EXPECT_TRUE(Rectangle(dc, 100 + 400 * r, 100, 300 + 400 * r, 300)) << k;
+      for (int r = 0; draw && r <= k; ++r)
+        EXPECT_TRUE(Rectangle(dc, 100 + 400 * r, 100, 300 + 400 * r, 300)) << k;
       EXPECT_GT(EndPage(dc), 0);
     }
     EXPECT_GT(EndDoc(dc), 0);

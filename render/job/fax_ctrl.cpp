@@ -73,41 +73,6 @@ INT jobOutput_SendsheetDefault(JobState* job, const BYTE*) {
   return rc ? -1 : 0;
 }
 
-// ---- Papers ---------------------------------------------------------------------------------
-
-INT faxctrl_GetSheetPaperInfo(JobState* job, PaperInfo* paper) {
-  if (!job || !paper || !job->ddd || !job->ddd->pPrimary) return -1;
-  void* record = nullptr;
-  WORD kind = 0;
-  const WORD a4 = 9;
-  if (ddma_GetDataX(FALSE, job->ddd->pPrimary, job->ddd->pCompanion, DDMID_PSEUDO_PAPER, &a4, &kind,
-                    &record) != 0 ||
-      !record)
-    return -1;
-  INT rc = -1;
-  const DddPOINT* size = ddd_GetPaperLower(record);
-  const DddPOINT* imageable = ddd_GetImageableSizeLower(record);
-  DddPOINT* first = nullptr;
-  DddPOINT* second = nullptr;
-  if (size && imageable && ddd_GetMarginDefault(record, &first, &second) == DDD_SUCCESS && first && second) {
-    *paper = PaperInfo{};
-    paper->paperId = 9;
-    paper->width = (SHORT)size->x;
-    paper->length = (SHORT)size->y;
-    paper->imageableWidth = (SHORT)imageable->x;
-    paper->imageableLength = (SHORT)imageable->y;
-    paper->offsetLeft = (SHORT)((paper->width - paper->imageableWidth + 1) / 2);
-    paper->offsetTop = (SHORT)((paper->length - paper->imageableLength + 1) / 2);
-    paper->marginLeft = (SHORT)first->x;
-    paper->marginBottom = (SHORT)first->y;
-    paper->marginRight = (SHORT)second->x;
-    paper->marginTop = (SHORT)second->y;
-    rc = 0;
-  }
-  ddd_Free(&record, kind);
-  return rc;
-}
-
 // ---- Address information ----------------------------------------------------------------------
 
 namespace {

@@ -37,14 +37,16 @@
 // directly in the temporary folder; any other path is left alone.
 //
 // Both graphics DLLs print the send sheet with the same code (fax_sheet.cpp):
-// the tables, the command bytes and the send-sheet page with its steps. What
-// each build does at a step is its own: the sheet's paper
-// (`faxctrl_GetSheetPaperInfo`), the default form file
-// (`jobOutput_SendsheetDefault`), the page start, end and matrix and the raw
-// bytes (`jobOutput_spool_write`). The kernel-mode build has no address list
-// and no sheet paper of its own (both stay empty, so the sheet shows no
+// the tables, the command bytes, the sheet's A4 paper and the send-sheet
+// page with its steps. What each build does at a step is its own: the
+// default form file (`jobOutput_SendsheetDefault`), the page start, end and
+// matrix and the raw bytes (`jobOutput_spool_write`). The kernel-mode build
+// has no address list (the record stays empty, so the sheet shows no
 // recipient), reads the default form as an engine module and hands the raw
-// bytes to the spooler side in the control stream (kernel/km_jobctrl.h).
+// bytes to the spooler side in the control stream (kernel/km_jobctrl.h). It
+// reads the sheet's paper from the device data as the user-mode build does:
+// without it a sheet-only job's sheet would sit at the sheet's edge instead
+// of inside its imageable area.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -9,6 +9,7 @@
 
 #include "cddd/cddd.h"
 #include "ddd/ddd.h"
+#include "dddquery/ddd_query.h"
 #include "job/fax_ctrl.h"
 #include "job/job_ctrl.h"
 #include "job/job_output_sink.h"
@@ -584,6 +585,41 @@ INT jobOutput_SendsheetString(JobState* job, const BYTE* recordBytes) {
       cfax_getSendSheetString(entries, count, widthPointers.data(), numbers, resX, resY, buffer.data());
   if (n > buffer.size()) return -1;
   return writeRaw(job, buffer.data(), n);
+}
+
+// ---- The sheet's paper -------------------------------------------------------------------------
+
+INT faxctrl_GetSheetPaperInfo(JobState* job, PaperInfo* paper) {
+  if (!job || !paper || !job->ddd || !job->ddd->pPrimary) return -1;
+  void* record = nullptr;
+  WORD kind = 0;
+  const WORD a4 = 9;
+  if (ddma_GetDataX(FALSE, job->ddd->pPrimary, job->ddd->pCompanion, DDMID_PSEUDO_PAPER, &a4, &kind,
+                    &record) != 0 ||
+      !record)
+    return -1;
+  INT rc = -1;
+  const DddPOINT* size = ddd_GetPaperLower(record);
+  const DddPOINT* imageable = ddd_GetImageableSizeLower(record);
+  DddPOINT* first = nullptr;
+  DddPOINT* second = nullptr;
+  if (size && imageable && ddd_GetMarginDefault(record, &first, &second) == DDD_SUCCESS && first && second) {
+    *paper = PaperInfo{};
+    paper->paperId = 9;
+    paper->width = (SHORT)size->x;
+    paper->length = (SHORT)size->y;
+    paper->imageableWidth = (SHORT)imageable->x;
+    paper->imageableLength = (SHORT)imageable->y;
+    paper->offsetLeft = (SHORT)((paper->width - paper->imageableWidth + 1) / 2);
+    paper->offsetTop = (SHORT)((paper->length - paper->imageableLength + 1) / 2);
+    paper->marginLeft = (SHORT)first->x;
+    paper->marginBottom = (SHORT)first->y;
+    paper->marginRight = (SHORT)second->x;
+    paper->marginTop = (SHORT)second->y;
+    rc = 0;
+  }
+  ddd_Free(&record, kind);
+  return rc;
 }
 
 // ---- The job's fax settings ------------------------------------------------------------------

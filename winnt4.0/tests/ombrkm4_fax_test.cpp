@@ -20,12 +20,15 @@ namespace {
 class Ombrkm4Fax : public ombrtest::FaxMachine {
  protected:
   // The fax model for the driver version with one name for all of two
-  // recipients and no comment texts; the job of a document of two pages.
-  faxsheet::Job faxJob(const std::string& name, DWORD version) {
+  // recipients and no comment texts (and the sheet alone when asked); the
+  // job of a document of two pages.
+  faxsheet::Job faxJob(const std::string& name, DWORD version, bool sheetOnly = false) {
     installFax(name, version);
     set(379, 1, DDMT_WORD);
+    // A sheet-only fax draws none of the document's pages.
+    if (sheetOnly) set(381, 1, DDMT_WORD);
     storeFaxList({{u"0311555001", u"Alice", u"Alpha Ltd"}, {u"0311555002", u"Bob", u"Beta Ltd"}});
-    const std::vector<PlatJob> jobs = print(2);
+    const std::vector<PlatJob> jobs = print(2, !sheetOnly);
     EXPECT_EQ(jobs.size(), 1u);
     if (jobs.size() != 1) return {};
     EXPECT_EQ(jobs[0].state, "printed");
@@ -91,6 +94,22 @@ TEST_F(Ombrkm4Fax, TheSendSheetCrossesTheControlStreamAndMatchesTheUserModeSheet
   EXPECT_EQ(firstPageTransform(k.job).rfind("99.000000 99.000000 / 1.000000 1.000000 / ", 0), 0u)
       << firstPageTransform(k.job);
   ASSERT_EQ(k.sheet.size(), u.sheet.size());
+  for (size_t i = 0; i < k.sheet.size(); ++i) EXPECT_EQ(describe(k.sheet[i]), describe(u.sheet[i])) << i;
+}
+
+// A fax of the send sheet alone: one page, placed on the sheet's A4 paper
+// as ombrgr places it.
+TEST_F(Ombrkm4Fax, ASheetOnlyFaxIsTheSheetPlacedAsOnTheOtherPath) {
+  const faxsheet::Job k = faxJob("Fax4", 2, true);
+  ASSERT_TRUE(k.ok) << k.error;
+  const faxsheet::Job u = faxJob("Fax5", 3, true);
+  ASSERT_TRUE(u.ok) << u.error;
+  EXPECT_EQ(faxsheet::pageTags(k.job).size(), 1u);
+  EXPECT_EQ(faxsheet::pageTags(u.job).size(), 1u);
+  EXPECT_EQ(firstPageTransform(k.job), firstPageTransform(u.job));
+  ASSERT_EQ(k.sheet.size(), u.sheet.size());
+  const std::vector<std::string> texts = faxsheet::strings(k.sheet);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Head office"), texts.end());
   for (size_t i = 0; i < k.sheet.size(); ++i) EXPECT_EQ(describe(k.sheet[i]), describe(u.sheet[i])) << i;
 }
 
