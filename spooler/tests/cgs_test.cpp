@@ -10,6 +10,7 @@
 #include "capture_sink.h"
 #include "pxl_decoder.h"
 #include "spl_comm.h"
+#include "spl_fixture.h"
 #include "spl_hooks.h"
 #include "spl_stages.h"
 #include "xl_control.h"
@@ -19,7 +20,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Draw = std::function<void(XlWriter*)>;
+using spltest::Draw;
 
 class Cgs : public testing::Test {
  protected:
@@ -34,24 +35,18 @@ class Cgs : public testing::Test {
     EXPECT_EQ(ctx_->pool.heapNodes, 0);
   }
   static Bytes written(const Draw& draw, XlCachePolicy policy = XlCachePolicy::Kernel) {
-    Capture k(policy);
-    draw(&k.w);
-    return k.take();
+    return spltest::written(draw, policy);
   }
   // The operators of what reaches the printer from a stream.
   std::vector<uint8_t> run(const Draw& draw) {
     input_ = written(draw);
     out_.bytes.clear();
-    splJob_setDirectInput(ctx_.get(), input_.data(), input_.size());
-    XLParseGroups(ctx_.get());
-    EXPECT_EQ(ctx_->ok.load(), 1);
+    EXPECT_EQ(spltest::parse(ctx_.get(), input_), 1);
     return decoded();
   }
   std::vector<uint8_t> decoded() {
-    pxl::Result r = pxl::decodeFragment(out_.bytes, pxl::Start::Page);
-    EXPECT_TRUE(r.ok) << r.describe();
-    last_ = r.job;
-    return r.job.tags();
+    last_ = spltest::decodedPage(out_.bytes);
+    return last_.tags();
   }
   // One combined group of everything the drawing wrote, as the colour
   // stage hands it on (without the object kind, which the colour stage

@@ -21,7 +21,7 @@
 
 namespace {
 
-using Draw = std::function<void(XlWriter*)>;
+using spltest::Draw;
 using Tags = std::vector<uint8_t>;
 
 constexpr WORD kGrayOutput = 455;  // 1: grey graphics come out as grey levels
@@ -51,20 +51,12 @@ class Colour : public spltest::SplMachine {
   }
   // Feeds the groups the drawing writes; the job's OK flag after them.
   int feed(const Draw& draw) {
-    Capture k(XlCachePolicy::Kernel);
-    draw(&k.w);
-    input_ = k.take();
+    input_ = spltest::written(draw);
     out_.bytes.clear();
     ctx_->ok.store(1);
-    splJob_setDirectInput(ctx_.get(), input_.data(), input_.size());
-    XLParseGroups(ctx_.get());
-    return ctx_->ok.load();
+    return spltest::parse(ctx_.get(), input_);
   }
-  pxl::Job decoded() {
-    pxl::Result r = pxl::decodeFragment(out_.bytes, pxl::Start::Page);
-    EXPECT_TRUE(r.ok) << r.describe();
-    return r.job;
-  }
+  pxl::Job decoded() { return spltest::decodedPage(out_.bytes); }
 
   std::unique_ptr<SplJob> ctx_;
   CaptureSink out_;

@@ -48,9 +48,7 @@ class Commands : public spltest::SplMachine {
     s.take();
     input_ = s.bytes;
     s.bytes.clear();
-    splJob_setDirectInput(ctx_.get(), input_.data(), input_.size());
-    XLParseGroups(ctx_.get());
-    return ctx_->ok.load() == 1;
+    return spltest::parse(ctx_.get(), input_) == 1;
   }
   bool command(uint8_t code, const Bytes& payload) {
     spltest::Stream s;

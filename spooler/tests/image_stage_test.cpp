@@ -32,7 +32,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Draw = std::function<void(XlWriter*)>;
+using spltest::Draw;
 using Tags = std::vector<uint8_t>;
 
 constexpr WORD kColorMode = 270;
@@ -197,20 +197,12 @@ class HeldImages : public spltest::SplMachine {
       EXPECT_EQ(InitXLCC(ctx_.get()), 1);
       InitXLCGS(ctx_.get());
     }
-    Capture k(XlCachePolicy::Kernel);
-    draw(&k.w);
-    input_ = k.take();
+    input_ = spltest::written(draw);
     out_.bytes.clear();
     ctx_->ok.store(1);
-    splJob_setDirectInput(ctx_.get(), input_.data(), input_.size());
-    XLParseGroups(ctx_.get());
-    return ctx_->ok.load();
+    return spltest::parse(ctx_.get(), input_);
   }
-  pxl::Job decoded() {
-    pxl::Result r = pxl::decodeFragment(out_.bytes, pxl::Start::Page);
-    EXPECT_TRUE(r.ok) << r.describe();
-    return r.job;
-  }
+  pxl::Job decoded() { return spltest::decodedPage(out_.bytes); }
   // One image through the stage; its decoded operators.
   pxl::Job run(const Image& im, bool turned = false) {
     InitXLCGS(ctx_.get());  // every image shows its whole colour space

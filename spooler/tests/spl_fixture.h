@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,40 @@
 #include "plat/thread.h"
 #include "plat/win.h"
 #include "printerdata/printerdata.h"
+#include "pxl_decoder.h"
 #include "settings/ddm_access.h"
+#include "spl_hooks.h"
 #include "xl_control.h"
 #include "xl_ops.h"
+#include "xl_parse.h"
 
 namespace spltest {
 
 using Bytes = std::vector<uint8_t>;
+
+// Groups the bytes on the job context as the parser thread does, read in
+// direct mode (the bytes must live until it returns); the job's OK flag
+// after them.
+inline int parse(SplJob* ctx, const Bytes& input) {
+  splJob_setDirectInput(ctx, input.data(), input.size());
+  XLParseGroups(ctx);
+  return ctx->ok.load();
+}
+
+// What a drawing writes through a PCL XL writer of the kernel's policy.
+using Draw = std::function<void(XlWriter*)>;
+inline Bytes written(const Draw& draw, XlCachePolicy policy = XlCachePolicy::Kernel) {
+  Capture k(policy);
+  draw(&k.w);
+  return k.take();
+}
+
+// The page operators of the bytes that reached the printer, read strictly.
+inline pxl::Job decodedPage(const Bytes& out) {
+  pxl::Result r = pxl::decodeFragment(out, pxl::Start::Page);
+  EXPECT_TRUE(r.ok) << r.describe();
+  return r.job;
+}
 
 inline Bytes cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
