@@ -122,6 +122,40 @@ TEST_F(PageListTest, TheStampPageIsTitledByItsSettingsName) {
   EXPECT_EQ(ui_.ppRootTabTitle[1], nullptr);
 }
 
+// A title made from a device-data name gets its access key from the row's
+// string: a missing string would leave the control without one.
+TEST_F(PageListTest, EveryAccessKeyOfTheControlRowsIsInBothResourceFiles) {
+  useModel({}, nullptr, 0);
+  LPWSTR path = cdddGetFileName(printer_);
+  ASSERT_TRUE(path);
+  std::u16string dir(path);
+  GlobalFree(path);
+  dir.resize(dir.rfind(u'\\') + 1);
+  std::vector<const WndInfo*> infos(uiWndInfoByDlgNo, uiWndInfoByDlgNo + UI_DLG_COUNT);
+  infos.push_back(&uiWndInfoGraphicsMono);
+  for (const char16_t* file : {u"ombrres.vzk", u"ombrres4.vzk"}) {
+    HMODULE res = LoadLibraryExW((dir + file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(res, nullptr);
+    size_t rows = 0;
+    for (const WndInfo* info : infos) {
+      if (!info || !info->pControlInfo) continue;
+      const ControlInfo* ci = info->pControlInfo;
+      for (DWORD i = 0; i < ci->dwControlNum; ++i) {
+        const INT id = ci->pControlTbl[i].iAccelStrId;
+        if (id == UI_ID_NONE) continue;
+        ++rows;
+        WCHAR text[16] = {};
+        EXPECT_EQ(LoadStringW(res, (UINT)id, text, 16), 2)
+            << "dialog " << info->iDlgNo << " control " << ci->pControlTbl[i].iResId << " string " << id
+            << " title " << ci->pControlTbl[i].iTitleResId;
+        EXPECT_EQ(text[0], u'&') << id;
+      }
+    }
+    EXPECT_GT(rows, 100u);
+    FreeLibrary(res);
+  }
+}
+
 TEST_F(PageListTest, EveryTemplateOpensWithItsProcedure) {
   useModel({}, nullptr, 0);
   HINSTANCE res = resource_get_hInstance();
