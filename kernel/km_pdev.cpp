@@ -104,24 +104,14 @@ DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patter
   // From here the PDEV is known, so the readers may look at it.
   pdev_AddLive(pdev);
   psinitbuf(pdev);
-  EnablePDEVDeviceFonts(pdev);
-  if (!FillPsDevData(pdev, pdm)) {
+  // The kernel's own step: the image-link record.
+  if (!pdev_EnableFromDevmode(pdev, pdm, haveMargins ? &margins : nullptr, cjCaps, devCaps,
+                              std::min(cjDevInfo, kNt4DevInfoSize), devInfo, cPat, patterns,
+                              km_ImageLinkCreate)) {
     pdev_Release(pdev);
     resource_unload();
     return nullptr;
   }
-  pdev->job.imageRotation = nullptr;
-  pdev->job.headerFooter = nullptr;
-  pdev->job.jobInfoList = nullptr;
-  if (!FillPsDevCaps(pdev, haveMargins ? &margins : nullptr, cjCaps, devCaps) ||
-      !FillPsDevInfo(pdev, std::min(cjDevInfo, kNt4DevInfoSize), devInfo) || !km_ImageLinkCreate(pdev)) {
-    if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
-    pdev_Release(pdev);
-    resource_unload();
-    return nullptr;
-  }
-  if (patterns) memset(patterns, 0, sizeof(HSURF) * cPat);
-  PDL_ClearDEVDATA(pdev);
   return (DHPDEV)pdev;
 }
 

@@ -181,6 +181,25 @@ BOOL PDL_CopyDEVDATA(PDEV* oldPdev, PDEV* newPdev) {
   return 1;
 }
 
+BOOL pdev_EnableFromDevmode(PDEV* pdev, LPVOID devmode, const AppMarginInfo* appMargins, ULONG cjCaps,
+                            ULONG* devCaps, ULONG cjDevInfo, DEVINFO* devInfo, ULONG cPat, HSURF* patterns,
+                            BOOL (*buildStep)(PDEV* pdev)) {
+  EnablePDEVDeviceFonts(pdev);
+  if (!FillPsDevData(pdev, devmode)) return FALSE;
+  pdev->job.imageRotation = nullptr;
+  pdev->job.headerFooter = nullptr;
+  pdev->job.jobInfoList = nullptr;
+  if (!FillPsDevCaps(pdev, appMargins, cjCaps, devCaps) || !FillPsDevInfo(pdev, cjDevInfo, devInfo) ||
+      (buildStep && !buildStep(pdev))) {
+    if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
+    pdev->hDefaultPalette = nullptr;
+    return FALSE;
+  }
+  if (patterns) memset(patterns, 0, sizeof(HSURF) * cPat);
+  PDL_ClearDEVDATA(pdev);
+  return TRUE;
+}
+
 BOOL PDL_ClearDEVDATA(PDEV* pdev) {
   (void)pdev;
   return 1;

@@ -175,6 +175,15 @@ bool pdev_IsDriverDevmode(const void* devmode);
 // the caller's DEVMODE and the 10 bytes behind the first 1580 are the
 // margins.
 bool pdev_TakeAppMargins(LPVOID devmode, AppMarginInfo* out);
+// DrvEnablePDEV's steps of both builds once the PDEV is known and its
+// device data open: the device fonts, the records of the DEVMODE, the
+// capabilities and the device information (cjDevInfo bytes of it), the
+// build's own step (`buildStep`, may be null), then the patterns cleared and
+// the device data's record reset. FALSE when a step fails, with the default
+// palette deleted; the caller releases the PDEV.
+BOOL pdev_EnableFromDevmode(PDEV* pdev, LPVOID devmode, const AppMarginInfo* appMargins, ULONG cjCaps,
+                            ULONG* devCaps, ULONG cjDevInfo, DEVINFO* devInfo, ULONG cPat, HSURF* patterns,
+                            BOOL (*buildStep)(PDEV* pdev));
 // The device surface over the document form's imageable area, associated
 // with the engine device with the build's hooks.
 HSURF pdev_CreateSurface(PDEV* pdev, FLONG hooks);

@@ -83,24 +83,12 @@ DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patter
   }
   // From here the PDEV is known, so the readers may look at it.
   pdev_AddLive(pdev);
-  EnablePDEVDeviceFonts(pdev);
-  if (!FillPsDevData(pdev, pdm)) {
+  if (!pdev_EnableFromDevmode(pdev, pdm, haveMargins ? &margins : nullptr, cjCaps, devCaps, cjDevInfo,
+                              devInfo, cPat, patterns, nullptr)) {
     pdev_Release(pdev);
     ddm_AccessEnd();
     return nullptr;
   }
-  pdev->job.imageRotation = nullptr;
-  pdev->job.headerFooter = nullptr;
-  pdev->job.jobInfoList = nullptr;
-  if (!FillPsDevCaps(pdev, haveMargins ? &margins : nullptr, cjCaps, devCaps) ||
-      !FillPsDevInfo(pdev, cjDevInfo, devInfo)) {
-    if (pdev->hDefaultPalette) EngDeletePalette(pdev->hDefaultPalette);
-    pdev_Release(pdev);
-    ddm_AccessEnd();
-    return nullptr;
-  }
-  if (patterns) memset(patterns, 0, sizeof(HSURF) * cPat);
-  PDL_ClearDEVDATA(pdev);
   return (DHPDEV)pdev;
 }
 
