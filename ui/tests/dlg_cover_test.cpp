@@ -160,29 +160,12 @@ INT_PTR CALLBACK pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }
 INT_PTR CALLBACK frameProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-// The insert position with a range, and the fold type with its two direction
-// settings.
-const dddqtest::Edits kModel = {
-    {"\nsettings:\n",
-     "\nsettings:\n  insert_pos: {id: 0x72A, type: u16}\n  fold_type: {id: 0x1C0, type: u8}\n"
-     "  fold_dir_a: {id: 0x1C1, type: u8}\n  fold_dir_b: {id: 0x1C2, type: u8}\n"},
-    {"\noptions:\n",
-     "\noptions:\n  - setting: insert_pos\n    name: Insert position\n    method: 4\n    default: \"1\"\n"
-     "    items:\n      - {name: \"1\", value: 1}\n      - {name: \"999\", value: 999}\n"
-     "  - setting: fold_type\n    name: Fold\n    default: Half\n    items:\n"
-     "      - {name: Half, value: 0}\n      - {name: Tri, value: 1}\n      - {name: Letter in, value: 2}\n"
-     "  - setting: fold_dir_a\n    name: Half fold direction\n    default: Left\n    items:\n"
-     "      - {name: Left, value: 0}\n      - {name: Right, value: 1}\n"
-     "  - setting: fold_dir_b\n    name: Letter fold direction\n    default: Inside\n    items:\n"
-     "      - {name: Inside, value: 0}\n      - {name: Backwards, value: 1}\n"},
-};
-
 class CoverDialogs : public uitest::SheetTest {
  protected:
   void SetUp() override {
     SheetTest::SetUp();
     list_ = {&gPage, uiWndInfoByDlgNo[32], uiWndInfoByDlgNo[33], uiWndInfoByDlgNo[4]};
-    useColourModel(kModel, list_.data(), (DWORD)list_.size());
+    useColourModel({}, list_.data(), (DWORD)list_.size());
     uiData_SetAllConstCheckDone(&ui_, 1);
     plat_ClearMessageBoxes();
   }

@@ -201,9 +201,10 @@ std::string longName() { return std::string(200, 'N'); }
 dddqtest::Edits treeEdits(std::vector<std::pair<std::string, std::string>> more = {}) {
   std::string options = kTreeOptions;
   options.replace(options.find("LONGNAME"), 8, longName());
-  // The tree's own margin options stand in place of the model's.
+  // The tree's own margin and insert options stand in place of the model's.
   dddqtest::Edits edits{
-      {"  - setting: (?:0x9010|paper_margins|margin_left|margin_right|margin_top|margin_bottom)\n(?:    "
+      {"  - setting: "
+       "(?:0x9010|paper_margins|margin_left|margin_right|margin_top|margin_bottom|insert_pos)\n(?:    "
        "[^\n]*\n)*",
        ""},
       {"\noptions:\n", options + "\n"}};
