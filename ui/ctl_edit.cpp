@@ -77,18 +77,27 @@ void replaceText(LPWSTR* slot, LPWSTR text) {
   *slot = text;
 }
 
-void setOwnText(HWND edit, LPCWSTR text) {
-  const bool was = gSettingText;
-  gSettingText = true;
-  SetWindowTextW(edit, text ? text : u"");
-  gSettingText = was;
-}
-
 std::u16string controlText(HWND edit, DWORD maxChars) {
   std::u16string text((size_t)maxChars + 2, u'\0');
   INT n = GetWindowTextW(edit, text.data(), (int)text.size());
   text.resize(n > 0 ? (size_t)n : 0);
   return text;
+}
+
+// Writing a text into an edit puts the caret at its start. An edit that
+// already shows the text keeps it untouched, so that a check run while the
+// user types (a text edit with the unit flag re-shows an unchanged value
+// after every keystroke) does not move the caret under the next key.
+void setOwnText(HWND edit, LPCWSTR text) {
+  if (!text) text = u"";
+  const int length = GetWindowTextLengthW(edit);
+  if (length >= 0 && (size_t)length == std::char_traits<char16_t>::length(text) &&
+      controlText(edit, (DWORD)length) == text)
+    return;
+  const bool was = gSettingText;
+  gSettingText = true;
+  SetWindowTextW(edit, text);
+  gSettingText = was;
 }
 
 // The range of a value type; false for types without numbers.
@@ -588,6 +597,10 @@ INT uiEditEnChange(MsgInfo* msg, const ControlTbl* row, EditInfo* info) {
     gKillFromChange = true;
     uiEditKillChange(msg, WM_COMMAND, row, info, (INT)checkOf(info, UI_EDITCHK_KILLFOCUS));
     gKillFromChange = false;
+    // A refused keystroke brought the accepted text back: typing goes on at
+    // its end, as after an over-long text.
+    const std::u16string now = controlText(edit, info->dwMaxChars);
+    if (now != typed) SendMessageW(edit, EM_SETSEL, (WPARAM)now.size(), (LPARAM)now.size());
   }
   return result == 1 ? 1 : 0;
 }

@@ -17,7 +17,10 @@
 //   `EditStr` character rules and the item's byte-length range (0x200: empty
 //   allowed); a refused text brings up the row's warning (at most one at a
 //   time per edit), the last accepted text goes back into the setting and the
-//   edit keeps the focus.
+//   edit keeps the focus. A text edit with 0x400 runs that check after every
+//   stored keystroke; the edit's text is only rewritten when it differs from
+//   the value to show (a refused keystroke: the caret then goes to the end),
+//   so that typing is never moved to the start of the text.
 // - Password edits (0x2000) keep the setting in its encoded form only; the
 //   control (a password-style edit) shows the decoded text.
 //

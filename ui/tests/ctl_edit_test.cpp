@@ -344,4 +344,40 @@ TEST_F(EditTest, ATextEditWithTheUnitFlagChecksEveryKeystrokeWithoutLeaking) {
   notify(page_, PSN_RESET);
 }
 
+// The same edits while the user types: a keystroke whose text is the value
+// already stored (the first key typed over a one-character text) leaves the
+// caret where it is, so the next key lands behind it; after a refused key
+// typing goes on at the end of the text put back.
+TEST_F(EditTest, TypingIntoATextEditWithTheUnitFlagKeepsTheCaret) {
+  gUserInfo.dwFlags |= UI_EDIT_MMINCH;
+  gPassInfo.dwFlags |= UI_EDIT_MMINCH;
+  rec_.setText(kUser, u"1");
+  show();
+  typeAndLeave(pass_, u"p", other_);
+  ASSERT_EQ(workText(page_, kPass), encoded(u"p"));
+  const struct {
+    HWND edit;
+    WORD setting;
+    const char16_t *typed, *shown;
+    size_t boxes;
+  } cases[] = {
+      {user_, kUser, u"12", u"12", 0},
+      {pass_, kPass, u"pq", u"pq", 0},
+      // The letter is refused.
+      {user_, kUser, u"12a3", u"123", 1},
+  };
+  for (const auto& c : cases) {
+    const std::u16string typed = c.typed;
+    const size_t before = boxes();
+    if (c.boxes) plat_PushMessageBoxAnswer(IDOK);
+    ASSERT_TRUE(plat_Type(c.edit, typed, TRUE));
+    EXPECT_EQ(text(c.edit), c.shown) << std::string(typed.begin(), typed.end());
+    const std::u16string stored = c.setting == kPass ? encoded(c.shown) : std::u16string(c.shown);
+    EXPECT_EQ(workText(page_, c.setting), stored) << std::string(typed.begin(), typed.end());
+    EXPECT_EQ(boxes() - before, c.boxes) << std::string(typed.begin(), typed.end());
+    SetFocus(other_);
+  }
+  notify(page_, PSN_RESET);
+}
+
 }  // namespace
