@@ -365,7 +365,9 @@ INT uiLbCbManyDisp(MsgInfo* msg, const ControlTbl* row, const LbCbParam* param, 
     INT item = -1;
     WORD action = 0;
     if (!uiLbCbGetPosComData(msg, row, pos, &data, &info, &item, &action)) return 0;
-    // A setting the model does not offer has neither name nor value: no line.
+    // A setting the model does not describe has neither name nor value: no
+    // line, like a hidden one. Lines are found back by their names, and the
+    // line numbers of an in-place update count shown lines only.
     if (!info || action == 1 || action == 6) continue;
     const WORD id = data->wDdmId;
     if (selective && pos != current) {

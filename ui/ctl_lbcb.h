@@ -7,11 +7,12 @@
 //   has a name and whose item-level action is known and neither 1 (disabled)
 //   nor 6 (hidden); the current value's line is selected. A name is cut at
 //   its carriage return (the rest is help text).
-// - Many mode: one line per DspInfo entry whose setting is neither disabled
-//   (1) nor hidden (6) as a whole: its name, its current value, or "name TAB
-//   value". Choosing a line makes that entry the row's current one. A list
-//   with nothing to show holds the single line of string 391; a setting shown
-//   but not choosable (action 15) shows string 5157 as its value.
+// - Many mode: one line per DspInfo entry whose setting the model describes
+//   and that is neither disabled (1) nor hidden (6) as a whole: its name, its
+//   current value, or "name TAB value". Choosing a line makes that entry the
+//   row's current one. A list with nothing to show holds the single line of
+//   string 391; a setting shown but not choosable (action 15) shows string
+//   5157 as its value.
 // - Lines are owner drawn: grey text for a disabled control, highlight
 //   colours for the selection. The item data of a line is its picture: a
 //   constraint marker (flag 0x4: bitmap 224 for actions 2 and 10-13, 223 for

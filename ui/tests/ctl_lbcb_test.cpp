@@ -373,6 +373,53 @@ TEST_F(LbCbTest, OnOffLinesToggleBySelectionAndSpaceAndShowTheirIcons) {
   notify(p, PSN_RESET);
 }
 
+// Many-mode lists over a model without the punch and light-colour choices
+// (nor the punch rules):
+// those settings get no line, and every line still stands for its own
+// setting when it is chosen, toggled or replaced in place.
+TEST_F(LbCbTest, ManyModeListsGiveNoLineToASettingTheModelLacks) {
+  use("", {{"  - setting: vague_auto_color\n    name: Count light colours as colour\n    method: 1\n"
+            "    default: \"Off\"\n    items:\n      - \\{name: \"Off\", value: 0\\}\n"
+            "      - \\{name: \"On\", value: 1\\}\n",
+            ""},
+           {"  - setting: punch\n    name: Punch\n    default: \"Off\"\n    items:\n"
+            "      - \\{name: \"Off\", value: 0\\}\n      - \\{name: 2 holes, value: 1\\}\n"
+            "      - \\{name: 4 holes, value: 2\\}\n",
+            ""},
+           {"  - key: punch_without_finisher\n(?:    .*\n)+", ""},
+           {"  - key: punch_media\n(?:    .*\n)+", ""}});
+  HWND p = page(0);
+  notify(p, PSN_SETACTIVE);
+  HWND many = GetDlgItem(p, kMany);
+  EXPECT_EQ(lines(p, kMany), (std::vector<std::u16string>{u"Staple\tOff", u"Collate\tOff"}));
+  ASSERT_TRUE(plat_DoubleClick(many, 1));
+  EXPECT_EQ(work(p, kCollate), 1u);
+  EXPECT_EQ(work(p, kStaple), 0u);
+  EXPECT_EQ(uiTab_GetNowFuncID(p, &kRows0[2]), kCollate);
+  EXPECT_EQ(lines(p, kMany), (std::vector<std::u16string>{u"Staple\tOff", u"Collate\tOn"}));
+  EXPECT_EQ(state(p, kMany).selection, 1);
+  ASSERT_TRUE(plat_Key(many, VK_UP));
+  EXPECT_EQ(uiTab_GetNowFuncID(p, &kRows0[2]), kStaple);
+  EXPECT_EQ(state(p, kMany).selection, 0);
+  notify(p, PSN_RESET);
+
+  // On/off lines replaced in place.
+  p = page(2);
+  notify(p, PSN_SETACTIVE);
+  many = GetDlgItem(p, kMany);
+  EXPECT_EQ(lines(p, kMany), (std::vector<std::u16string>{u"Reverse order\tOff", u"Collate\tOff"}));
+  ASSERT_TRUE(plat_SelectLine(many, 1, PLAT_DROPDOWN_KEEP));
+  EXPECT_EQ(work(p, kCollate), 1u);
+  EXPECT_EQ(work(p, kReverse), 0u);
+  EXPECT_EQ(lines(p, kMany), (std::vector<std::u16string>{u"Reverse order\tOff", u"Collate\tOn"}));
+  ASSERT_TRUE(plat_Key(many, VK_UP));
+  ASSERT_TRUE(plat_Key(many, VK_SPACE));
+  EXPECT_EQ(work(p, kReverse), 1u);
+  EXPECT_EQ(work(p, kCollate), 1u);
+  EXPECT_EQ(lines(p, kMany), (std::vector<std::u16string>{u"Reverse order\tOn", u"Collate\tOn"}));
+  notify(p, PSN_RESET);
+}
+
 TEST_F(LbCbTest, ColourLinesCarryTheColourOfTheirStampColourCode) {
   // Stamp colours by code (8, the custom colour, comes from another setting).
   use("", {{"\nsettings:\n", "\nsettings:\n  stamp_colour: {id: 300, type: u16}\n"},
