@@ -86,9 +86,6 @@ class OptionPageTest : public uitest::ColourSheetTest {
   }
   void TearDown() override {
     closePage();
-    // The sheet keeps the backgrounds of the pictures it drew until it ends.
-    uiData_DeleteAllBmpBgInfo(ui_.pBmpBgInfo);
-    ui_.pBmpBgInfo = nullptr;
     ColourSheetTest::TearDown();
   }
   void closePage() {
