@@ -71,12 +71,7 @@ DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patter
     return nullptr;
   }
   memset(block, 0, PDEV_BLOCK_SIZE);
-  auto* pdev = new (block) PDEV();
-  pdev->hHeap = heap;
-  pdev->hPrinter = hDriver;
-  pdev->hEngDevice = hdev;
-  if (deviceName)
-    for (size_t i = 0; i + 1 < MAX_PATH && deviceName[i]; ++i) pdev->szDeviceName[i] = deviceName[i];
+  PDEV* pdev = pdev_Place(block, heap, hDriver, hdev, deviceName);
   pdev->pBuild = (PdevBuildPart*)_HEAPALLOC(heap, sizeof(PdevBuildPart), 0);
   if (!pdev->pBuild) {
     freeUnknown(pdev);

@@ -181,6 +181,16 @@ BOOL PDL_CopyDEVDATA(PDEV* oldPdev, PDEV* newPdev) {
   return 1;
 }
 
+PDEV* pdev_Place(void* block, HANDLE heap, HANDLE printer, HDEV engineDevice, LPCWSTR deviceName) {
+  auto* pdev = new (block) PDEV();
+  pdev->hHeap = heap;
+  pdev->hPrinter = printer;
+  pdev->hEngDevice = engineDevice;
+  if (deviceName)
+    for (size_t i = 0; i + 1 < MAX_PATH && deviceName[i]; ++i) pdev->szDeviceName[i] = deviceName[i];
+  return pdev;
+}
+
 BOOL pdev_EnableFromDevmode(PDEV* pdev, LPVOID devmode, const AppMarginInfo* appMargins, ULONG cjCaps,
                             ULONG* devCaps, ULONG cjDevInfo, DEVINFO* devInfo, ULONG cPat, HSURF* patterns,
                             BOOL (*buildStep)(PDEV* pdev)) {

@@ -175,6 +175,10 @@ bool pdev_IsDriverDevmode(const void* devmode);
 // the caller's DEVMODE and the 10 bytes behind the first 1580 are the
 // margins.
 bool pdev_TakeAppMargins(LPVOID devmode, AppMarginInfo* out);
+// A new PDEV in the zero-filled block of PDEV_BLOCK_SIZE bytes from the
+// heap, for the printer and engine device, with the device name (cut to
+// MAX_PATH - 1 characters).
+PDEV* pdev_Place(void* block, HANDLE heap, HANDLE printer, HDEV engineDevice, LPCWSTR deviceName);
 // DrvEnablePDEV's steps of both builds once the PDEV is known and its
 // device data open: the device fonts, the records of the DEVMODE, the
 // capabilities and the device information (cjDevInfo bytes of it), the

@@ -60,12 +60,7 @@ DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patter
     HeapDestroy(heap);
     return nullptr;
   }
-  auto* pdev = new (block) PDEV();
-  pdev->hHeap = heap;
-  pdev->hPrinter = hDriver;
-  pdev->hEngDevice = hdev;
-  if (deviceName)
-    for (size_t i = 0; i + 1 < MAX_PATH && deviceName[i]; ++i) pdev->szDeviceName[i] = deviceName[i];
+  PDEV* pdev = pdev_Place(block, heap, hDriver, hdev, deviceName);
   if (!ddm_AccessInit(driver_get_hInstance())) {
     // The failed load still counted a user. The DLL's own start-up is left
     // alone: releasing it here would take the module handle from every
