@@ -213,6 +213,8 @@ INT uiEdit(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const Contr
       return 0;
     }
     case WM_COMMAND:
+      // Only a store of this message tells the page's handler "changed".
+      uiMsgInf_SetCtrRet(msg, 0);
       return uiEditCommand(msg, message, wParam, lParam, row, table, info);
     case UI_MSG_UPDATE:
       if (isNumeric(info)) {
@@ -461,6 +463,7 @@ INT refuse(MsgInfo* msg, const ControlTbl* row, EditInfo* info, HWND edit) {
   SetFocus(edit);
   uiEditSetNowDataToControl(msg, row, info);
   requestUpdate(msg, nullptr, row);
+  uiMsgInf_SetCtrRet(msg, 2);
   return 2;
 }
 }  // namespace
@@ -525,6 +528,8 @@ INT uiEditKillChange(MsgInfo* msg, UINT, const ControlTbl* row, EditInfo* info, 
   const INT result =
       uiSetRightData(msg, nullptr, dm, nullptr, stored ? (LPVOID)&stored : (LPVOID)&number, &changed);
   if (stored) GlobalFree(stored);
+  // A page's own handler acts on a stored change after the edit's.
+  uiMsgInf_SetCtrRet(msg, result > 0 ? (DWORD)result : 0);
   if (result == 1) {
     requestUpdate(msg, changed, row);
   } else {
@@ -589,6 +594,7 @@ INT uiEditEnChange(MsgInfo* msg, const ControlTbl* row, EditInfo* info) {
   WORD* changed = nullptr;
   const INT result = uiSetRightData(msg, nullptr, dm, nullptr, &stored, &changed);
   GlobalFree(stored);
+  uiMsgInf_SetCtrRet(msg, result > 0 ? (DWORD)result : 0);
   if (result == 1) {
     requestUpdate(msg, changed, row);
     replaceText(&kept->pShown, copyText(typed.c_str()));

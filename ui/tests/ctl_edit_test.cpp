@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "control_page_fixture.h"
 #include "plat/control.h"
 #include "tallisk.h"
@@ -51,15 +54,26 @@ INT cancelButton(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM, const Contro
   return 0;
 }
 
+// The control return the edit leaves at each focus loss, as a page's own
+// handler sees it after the edit's.
+std::vector<std::pair<INT, DWORD>> gKillReturns;  // control, return
+INT recordReturn(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
+                 LPVOID param) {
+  const INT result = uiCallCommonFunc(msg, message, wParam, lParam, row, param);
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS)
+    gKillReturns.emplace_back(row->iResId, uiMsgInf_GetCtrRet(msg));
+  return result;
+}
+
 const DspInfo kSizeDsp[] = {{kFontSize, 3}};
 const DspInfo kMarginDsp[] = {{kMargin, 3}};
 const DspInfo kUserDsp[] = {{kUser, 3}};
 const DspInfo kPassDsp[] = {{kPass, 3}};
 const DspInfo kDirDsp[] = {{kFormDir, 3}};
 const ControlTbl kRows[] = {
-    {kSizeEdit, 1, kSizeDsp, UI_CTL_EDIT, nullptr, gSizeTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
+    {kSizeEdit, 1, kSizeDsp, UI_CTL_EDIT, recordReturn, gSizeTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
     {kMarginEdit, 1, kMarginDsp, UI_CTL_EDIT, nullptr, gMarginTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
-    {kUserEdit, 1, kUserDsp, UI_CTL_EDIT, nullptr, gUserTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
+    {kUserEdit, 1, kUserDsp, UI_CTL_EDIT, recordReturn, gUserTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
     {kPassEdit, 1, kPassDsp, UI_CTL_EDIT, nullptr, gPassTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
     {kFormDirEdit, 1, kDirDsp, UI_CTL_EDIT, nullptr, gDirTbl, UI_ID_NONE, UI_ID_NONE, nullptr},
     {kCancel, 0, nullptr, UI_CTL_BUTTON, cancelButton, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
@@ -189,6 +203,37 @@ TEST_F(EditTest, TypedSizesAreSnappedCutOrRefusedBeforeAnyValueIsMade) {
   gSize.dwFlags |= UI_EDIT_EMPTYOK;
   typeAndLeave(size_, u"10.75", other_);
   EXPECT_EQ(work(page_, kFontSize), 105u);
+  notify(page_, PSN_RESET);
+}
+
+// A focus loss leaves the store's answer for the page's handler: 1 stored,
+// 2 refused (by the edit's own check or by the store), 3 unchanged.
+TEST_F(EditTest, AFocusLossLeavesTheStoresAnswerAsTheControlReturn) {
+  rec_.set(kFontSize, 120);
+  rec_.setText(kUser, u"5");
+  show();
+  const struct {
+    HWND* edit;
+    const char16_t* typed;
+    DWORD ret;
+    size_t boxes;
+  } cases[] = {
+      {&size_, u"10.5", 1, 0}, {&size_, u"10.5", 3, 0}, {&size_, u"1.2.3", 2, 0}, {&size_, u"25", 2, 1},
+      {&user_, u"12", 1, 0},   {&user_, u"12", 3, 0},   {&user_, u"1a", 2, 1},
+  };
+  for (const auto& c : cases) {
+    const size_t before = boxes();
+    for (size_t i = 0; i < c.boxes; ++i) plat_PushMessageBoxAnswer(IDOK);
+    gKillReturns.clear();
+    typeAndLeave(*c.edit, c.typed, other_);
+    // A refused entry kept the focus in its edit: the next case's typing
+    // makes that edit lose it first.
+    ASSERT_FALSE(gKillReturns.empty()) << (int)(&c - cases);
+    EXPECT_EQ(gKillReturns.back(), std::make_pair(GetDlgCtrlID(*c.edit), c.ret)) << (int)(&c - cases);
+    EXPECT_EQ(boxes() - before, c.boxes) << (int)(&c - cases);
+  }
+  EXPECT_EQ(work(page_, kFontSize), 105u);
+  EXPECT_EQ(workText(page_, kUser), u"12");
   notify(page_, PSN_RESET);
 }
 
