@@ -120,10 +120,18 @@ SHORT cdmCompare(WORD type, const void* a, const void* b) {
       r = order(load<uint8_t>(a), load<uint8_t>(b));
       break;
     case DDMT_STRING: {
-      auto sa = load<LPCWSTR>(a), sb = load<LPCWSTR>(b);
+      // A text inside a packed record may start at an odd offset: its
+      // characters are read byte-wise.
+      const auto* sa = (const BYTE*)load<LPCWSTR>(a);
+      const auto* sb = (const BYTE*)load<LPCWSTR>(b);
       if (!sa || !sb) return 2;
-      while (*sa && *sa == *sb) ++sa, ++sb;
-      r = order<char16_t>(*sa, *sb);
+      char16_t ca = 0, cb = 0;
+      for (;; sa += 2, sb += 2) {
+        std::memcpy(&ca, sa, 2);
+        std::memcpy(&cb, sb, 2);
+        if (!ca || ca != cb) break;
+      }
+      r = order<char16_t>(ca, cb);
       break;
     }
     default:

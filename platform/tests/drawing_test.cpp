@@ -500,7 +500,11 @@ TEST_F(Drawing, BadBitmapHeadersFailWithoutAPixelRead) {
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;
-    c.spoil(*(BITMAPINFOHEADER*)(bad.data() + 14));
+    // The header follows the 14-byte file header, off its natural alignment.
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, bad.data() + 14, sizeof header);
+    c.spoil(header);
+    std::memcpy(bad.data() + 14, &header, sizeof header);
     putFile(plat_HostPath("C:\\bad.bmp"), bad);
     EXPECT_EQ(LoadImageW(nullptr, u"C:\\bad.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr) << c.what;
     // The packed form through StretchDIBits, handed no rows at all.

@@ -1,6 +1,7 @@
 #include "sheets.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -228,6 +229,20 @@ SheetResult runSheet(SheetRun& run) {
   return result;
 }
 
+// A text setting inside the DEVMODE may start at an odd offset: its
+// characters are copied out byte-wise.
+static std::u16string packedText(DWORD_PTR at) {
+  std::u16string text;
+  if (!at) return text;
+  for (const auto* p = reinterpret_cast<const BYTE*>(at);; p += 2) {
+    char16_t c;
+    std::memcpy(&c, p, 2);
+    if (!c) break;
+    text += c;
+  }
+  return text;
+}
+
 std::vector<std::string> changedSettings(const std::vector<BYTE>& before, const std::vector<BYTE>& after) {
   std::vector<std::string> lines;
   std::vector<BYTE> a(YNLDEVMODE_SIZE), b(YNLDEVMODE_SIZE);
@@ -242,8 +257,8 @@ std::vector<std::string> changedSettings(const std::vector<BYTE>& before, const 
       const DWORD_PTR y = ctl_GetDDMValue(b.data(), nullptr, r->id, type);
       std::string from, to;
       if (type == DDMT_STRING) {
-        from = x ? narrow((const char16_t*)x) : "";
-        to = y ? narrow((const char16_t*)y) : "";
+        from = narrow(packedText(x));
+        to = narrow(packedText(y));
         if (from == to) continue;
         from = "\"" + from + "\"";
         to = "\"" + to + "\"";
