@@ -3,14 +3,19 @@
 // ombrgr in its driver directory, one of version 2 (NT 4.0) ombrui4, ombrkm4
 // and ombrsp4; its device-data files are copied beside them, and the
 // spooler keeps the DEVMODE given for it (none, or the bare public one of a
-// new printer of that version).
+// new printer of that version). DriverPrinterTest is the fixture of the
+// tests that reach the printer-interface DLL as the spooler and applications
+// do: the printer installed and opened, the DLL loaded by name from its
+// driver directory and its exports called through their entry points.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "machine_fixture.h"
 #include "plat/control.h"
+#include "plat/script.h"
 #include "plat/win.h"
+#include "settings/ddm_access.h"
 
 namespace ombrtest {
 
@@ -67,5 +72,64 @@ inline std::u16string driverDirectory(DWORD version) {
 inline HMODULE loadInterfaceDll(DWORD version) {
   return LoadLibraryW((driverDirectory(version) + (version == 2 ? u"ombrui4.dll" : u"ombrui.dll")).c_str());
 }
+
+// The size of the DEVMODE buffer an application hands the interface DLL: the
+// driver's whole DEVMODE.
+constexpr DWORD kAppDevmodeSize = 1580;
+
+class DriverPrinterTest : public MachineTest {
+ protected:
+  // Installs the printer (as installDriverPrinter) and opens it with the
+  // access asked; a fatal failure when either step fails.
+  void openPrinter(const std::string& name, DWORD version, const std::vector<std::string>& files,
+                   const DEVMODEW* devmode, PRINTER_DEFAULTSW* access = nullptr) {
+    ASSERT_TRUE(installDriverPrinter(name, version, files, devmode));
+    const std::u16string wide(name.begin(), name.end());
+    ASSERT_TRUE(OpenPrinterW((LPWSTR)wide.c_str(), &printer_, access));
+  }
+  // Loads the version's interface DLL; the settings are then reached through
+  // the linked access, and no message box or modal report of an earlier step
+  // is left to be read.
+  void loadInterface(DWORD version) {
+    module_ = loadInterfaceDll(version);
+    ASSERT_NE(module_, nullptr) << GetLastError();
+    ddm_AccessUseLinked(TRUE);
+    plat_ClearMessageBoxes();
+    plat_ClearModalReports();
+  }
+  // The colour sample model installed as the printer "C35" of the version
+  // with the spooler's DEVMODE of a new printer, opened with the access
+  // asked, and its interface DLL loaded.
+  void openColourModel(DWORD version, PRINTER_DEFAULTSW* access = nullptr) {
+    const DEVMODEW dm = newPrinterDevmode(version);
+    ASSERT_NO_FATAL_FAILURE(openPrinter("C35", version, {sharedFile("ombrc35.ddd")}, &dm, access));
+    ASSERT_NO_FATAL_FAILURE(loadInterface(version));
+  }
+  void TearDown() override {
+    plat_SetModalHandler(nullptr);
+    if (module_) FreeLibrary(module_);
+    if (printer_) ClosePrinter(printer_);
+    ddm_AccessUseLinked(FALSE);
+    MachineTest::TearDown();
+  }
+  // An export of the loaded DLL by its entry point's name.
+  template <typename F>
+  F fn(const char* entry) {
+    auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, entry)));
+    EXPECT_NE(f, nullptr) << entry;
+    return f;
+  }
+  // A setting of an application's DEVMODE buffer.
+  static DWORD_PTR setting(std::vector<BYTE>& b, WORD id) {
+    WORD t = 0;
+    DWORD size = 0;
+    DWORD_PTR v = 0;
+    EXPECT_EQ(ddm_GetValueSized(id, b.data(), kAppDevmodeSize, nullptr, &t, &size, &v), 0) << id;
+    return v;
+  }
+
+  HANDLE printer_ = nullptr;
+  HMODULE module_ = nullptr;
+};
 
 }  // namespace ombrtest

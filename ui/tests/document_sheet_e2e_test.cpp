@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "doc_library_fake.h"
+#include "driver_printer.h"
 #include "machine_fixture.h"
 #include "picture.h"
 #include "plat/control.h"
@@ -28,58 +29,26 @@ namespace {
 typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
 typedef BOOL(WINAPI* PrinterEventFn)(LPWSTR, INT, DWORD, LPARAM);
 
-constexpr DWORD kAppSize = 1580;
+constexpr DWORD kAppSize = ombrtest::kAppDevmodeSize;
 
-class DocumentSheet : public ombrtest::MachineTest {
+class DocumentSheet : public ombrtest::DriverPrinterTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    DriverPrinterTest::SetUp();
     ombrtest::registerDocumentLibraryFake();
-    const std::string model = ombrtest::buildDir() + "/share/ombrc35.ddd";
-    const char* copies[] = {model.c_str(), nullptr};
-    DEVMODEW dm{};
-    dm.dmSpecVersion = 0x401;
-    dm.dmSize = sizeof dm;
-    PlatPrinterSetup s{};
-    s.name = "C35";
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
-    s.installDeliverables = TRUE;
-    const std::string build = ombrtest::buildDir();
-    s.buildDir = build.c_str();
-    ASSERT_TRUE(plat_InstallPrinter(&s));
-    ASSERT_TRUE(OpenPrinterW(name(), &printer_, nullptr));
-    std::string dir = plat_DriverDirectory(3);
-    dir_ = std::u16string(dir.begin(), dir.end());
-    module_ = LoadLibraryW((dir_ + u"ombrui.dll").c_str());
-    ASSERT_NE(module_, nullptr) << GetLastError();
-    ddm_AccessUseLinked(TRUE);
-    plat_ClearMessageBoxes();
-    plat_ClearModalReports();
-    auto event =
-        reinterpret_cast<PrinterEventFn>(reinterpret_cast<void*>(GetProcAddress(module_, "DrvPrinterEvent")));
+    ASSERT_NO_FATAL_FAILURE(openColourModel(3));
+    dir_ = ombrtest::driverDirectory(3);
+    auto event = fn<PrinterEventFn>("DrvPrinterEvent");
     ASSERT_TRUE(event && event(name(), PRINTER_EVENT_INITIALIZE, 0, 0));
     pictures_ = root_ + "/pictures";
     std::filesystem::create_directories(pictures_);
   }
-  void TearDown() override {
-    plat_SetModalHandler(nullptr);
-    if (module_) FreeLibrary(module_);
-    if (printer_) ClosePrinter(printer_);
-    ddm_AccessUseLinked(FALSE);
-    MachineTest::TearDown();
-  }
   static LPWSTR name() { return (LPWSTR)u"C35"; }
   LONG documentProperties(DEVMODEW* out, DEVMODEW* in, DWORD mode) {
-    auto f = reinterpret_cast<DocumentPropertiesFn>(
-        reinterpret_cast<void*>(GetProcAddress(module_, "DrvDocumentProperties")));
+    auto f = fn<DocumentPropertiesFn>("DrvDocumentProperties");
     return f ? f(nullptr, printer_, name(), out, in, mode) : -1;
   }
 
-  HANDLE printer_ = nullptr;
-  HMODULE module_ = nullptr;
   std::u16string dir_;
   std::string pictures_;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_printer.h"
 #include "machine_fixture.h"
 #include "margins/ppmgn.h"
 #include "plat/control.h"
@@ -23,62 +24,19 @@ namespace {
 typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
 typedef BOOL(WINAPI* PrinterEventFn)(LPWSTR, INT, DWORD, LPARAM);
 
-constexpr DWORD kAppSize = 1580;
+constexpr DWORD kAppSize = ombrtest::kAppDevmodeSize;
 constexpr WORD kUse = 0x183, kUserFirst = 0x1CF;
 
-class OmbruiMarginSheet : public ombrtest::MachineTest {
+class OmbruiMarginSheet : public ombrtest::DriverPrinterTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    const std::string model = ombrtest::buildDir() + "/share/ombrc35.ddd";
-    const char* copies[] = {model.c_str(), nullptr};
-    DEVMODEW dm{};
-    dm.dmSpecVersion = 0x401;
-    dm.dmSize = sizeof dm;
-    PlatPrinterSetup s{};
-    s.name = "C35";
-    s.dataFile = "ombrc35.ddd";
-    s.copyFiles = copies;
-    s.devmode = &dm;
-    s.devmodeSize = sizeof dm;
-    s.installDeliverables = TRUE;
-    const std::string build = ombrtest::buildDir();
-    s.buildDir = build.c_str();
-    ASSERT_TRUE(plat_InstallPrinter(&s));
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &printer_, nullptr));
-    std::string driver = plat_DriverDirectory(3);
-    module_ = LoadLibraryW((std::u16string(driver.begin(), driver.end()) + u"ombrui.dll").c_str());
-    ASSERT_NE(module_, nullptr) << GetLastError();
-    ddm_AccessUseLinked(TRUE);
-    plat_ClearMessageBoxes();
-    plat_ClearModalReports();
-  }
-  void TearDown() override {
-    plat_SetModalHandler(nullptr);
-    if (module_) FreeLibrary(module_);
-    if (printer_) ClosePrinter(printer_);
-    ddm_AccessUseLinked(FALSE);
-    MachineTest::TearDown();
-  }
-  template <typename F>
-  F fn(const char* entry) {
-    auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, entry)));
-    EXPECT_NE(f, nullptr) << entry;
-    return f;
-  }
-  static DWORD_PTR setting(std::vector<BYTE>& b, WORD id) {
-    WORD t = 0;
-    DWORD size = 0;
-    DWORD_PTR v = 0;
-    EXPECT_EQ(ddm_GetValueSized(id, b.data(), kAppSize, nullptr, &t, &size, &v), 0) << id;
-    return v;
+    DriverPrinterTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(openColourModel(3));
   }
   static void type(HWND page, int id, const std::u16string& s) {
     ASSERT_TRUE(plat_Type(GetDlgItem(page, id), s, TRUE));
     SetFocus(GetDlgItem(page, 1361));
   }
-  HANDLE printer_ = nullptr;
-  HMODULE module_ = nullptr;
 };
 
 TEST_F(OmbruiMarginSheet, FullScaleMarginsForA4ReachTheUsersStore) {

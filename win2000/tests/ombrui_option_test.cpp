@@ -28,27 +28,13 @@ typedef BOOL(WINAPI* PrinterPropertiesFn)(HWND, HANDLE);
 constexpr int kOptionList = 1046, kQueryButton = 1749, kAddressEdit = 1750;
 constexpr WORD kMemory = 0x1103, kDuplexUnit = 0x1007, kAddress = 0x2011;
 
-class OmbruiOptionPage : public ombrtest::MachineTest {
+class OmbruiOptionPage : public ombrtest::DriverPrinterTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    const DEVMODEW dm = ombrtest::newPrinterDevmode(3);
-    ASSERT_TRUE(ombrtest::installDriverPrinter("C35", 3, {ombrtest::sharedFile("ombrc35.ddd")}, &dm));
+    DriverPrinterTest::SetUp();
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &printer_, &all));
-    module_ = ombrtest::loadInterfaceDll(3);
-    ASSERT_NE(module_, nullptr) << GetLastError();
+    ASSERT_NO_FATAL_FAILURE(openColourModel(3, &all));
     device_ = &ombrtest::registerDeviceConfigFake();
-    ddm_AccessUseLinked(TRUE);
-    plat_ClearMessageBoxes();
-    plat_ClearModalReports();
-  }
-  void TearDown() override {
-    plat_SetModalHandler(nullptr);
-    if (module_) FreeLibrary(module_);
-    if (printer_) ClosePrinter(printer_);
-    ddm_AccessUseLinked(FALSE);
-    MachineTest::TearDown();
   }
   BOOL printerProperties() {
     auto f = reinterpret_cast<PrinterPropertiesFn>(
@@ -93,8 +79,6 @@ class OmbruiOptionPage : public ombrtest::MachineTest {
     EXPECT_EQ(ddm_GetValue(id, nullptr, keep->data(), &type, &valueSize, &v), 0) << id;
     return v;
   }
-  HANDLE printer_ = nullptr;
-  HMODULE module_ = nullptr;
   ombrtest::dvqfake::Device* device_ = nullptr;
 };
 

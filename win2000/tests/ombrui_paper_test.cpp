@@ -27,41 +27,14 @@ namespace {
 typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
 typedef BOOL(WINAPI* PrinterEventFn)(LPWSTR, INT, DWORD, LPARAM);
 
-constexpr DWORD kAppSize = 1580;
+constexpr DWORD kAppSize = ombrtest::kAppDevmodeSize;
 constexpr WORD kDuplex = 0x10, kNup = 0x127, kOutput = 0x106, kZoom = 0x107;
 
-class OmbruiPaperPages : public ombrtest::MachineTest {
+class OmbruiPaperPages : public ombrtest::DriverPrinterTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    const DEVMODEW dm = ombrtest::newPrinterDevmode(3);
-    ASSERT_TRUE(ombrtest::installDriverPrinter("C35", 3, {ombrtest::sharedFile("ombrc35.ddd")}, &dm));
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)u"C35", &printer_, nullptr));
-    module_ = ombrtest::loadInterfaceDll(3);
-    ASSERT_NE(module_, nullptr) << GetLastError();
-    ddm_AccessUseLinked(TRUE);
-    plat_ClearMessageBoxes();
-    plat_ClearModalReports();
-  }
-  void TearDown() override {
-    plat_SetModalHandler(nullptr);
-    if (module_) FreeLibrary(module_);
-    if (printer_) ClosePrinter(printer_);
-    ddm_AccessUseLinked(FALSE);
-    MachineTest::TearDown();
-  }
-  template <typename F>
-  F fn(const char* entry) {
-    auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, entry)));
-    EXPECT_NE(f, nullptr) << entry;
-    return f;
-  }
-  static DWORD_PTR setting(std::vector<BYTE>& b, WORD id) {
-    WORD t = 0;
-    DWORD size = 0;
-    DWORD_PTR v = 0;
-    EXPECT_EQ(ddm_GetValueSized(id, b.data(), kAppSize, nullptr, &t, &size, &v), 0) << id;
-    return v;
+    DriverPrinterTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(openColourModel(3));
   }
   static int lineOf(HWND combo, const std::u16string& prefix) {
     const int n = (int)SendMessageW(combo, CB_GETCOUNT, 0, 0);
@@ -102,8 +75,6 @@ class OmbruiPaperPages : public ombrtest::MachineTest {
               IDOK);
     plat_SetModalHandler(nullptr);
   }
-  HANDLE printer_ = nullptr;
-  HMODULE module_ = nullptr;
 };
 
 TEST_F(OmbruiPaperPages, AFavouriteAndTheOutputPaperComeBackInTheDevmode) {

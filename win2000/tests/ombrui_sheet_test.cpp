@@ -35,36 +35,20 @@ typedef BOOL(WINAPI* PrinterEventFn)(LPWSTR, INT, DWORD, LPARAM);
 typedef BOOL(WINAPI* DevQueryPrintExFn)(PDEVQUERYPRINT_INFO);
 typedef LONG(WINAPI* PropSheetFn)(PPROPSHEETUI_INFO, LPARAM);
 
-constexpr DWORD kAppSize = 1580;
+constexpr DWORD kAppSize = ombrtest::kAppDevmodeSize;
 constexpr WORD kFaxFile = 374, kFaxStore = 439, kNup = 295, kPdVersion = 0x200B;
 
-class OmbruiSheet : public ombrtest::MachineTest {
+class OmbruiSheet : public ombrtest::DriverPrinterTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    const DEVMODEW dm = ombrtest::newPrinterDevmode(3);
-    ASSERT_TRUE(ombrtest::installDriverPrinter("C35", 3, {ombrtest::sharedFile("ombrc35.ddd")}, &dm));
-    ASSERT_TRUE(OpenPrinterW(name(), &printer_, nullptr));
+    DriverPrinterTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(openColourModel(3));
     dir_ = ombrtest::driverDirectory(3);
-    module_ = ombrtest::loadInterfaceDll(3);
-    ASSERT_NE(module_, nullptr) << GetLastError();
-    ddm_AccessUseLinked(TRUE);
-    plat_ClearMessageBoxes();
-    plat_ClearModalReports();
   }
   void TearDown() override {
     plat_SetModalHandler(nullptr);
     for (HWND w : windows_) DestroyWindow(w);
-    if (module_) FreeLibrary(module_);
-    if (printer_) ClosePrinter(printer_);
-    ddm_AccessUseLinked(FALSE);
-    MachineTest::TearDown();
-  }
-  template <typename F>
-  F fn(const char* entry) {
-    auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, entry)));
-    EXPECT_NE(f, nullptr) << entry;
-    return f;
+    DriverPrinterTest::TearDown();
   }
   static LPWSTR name() { return (LPWSTR)u"C35"; }
   LONG documentProperties(HWND owner, DEVMODEW* out, DEVMODEW* in, DWORD mode) {
@@ -101,8 +85,6 @@ class OmbruiSheet : public ombrtest::MachineTest {
     ASSERT_TRUE(fn<PrinterEventFn>("DrvPrinterEvent")(name(), PRINTER_EVENT_INITIALIZE, 0, 0));
   }
 
-  HANDLE printer_ = nullptr;
-  HMODULE module_ = nullptr;
   std::u16string dir_;
   std::vector<HWND> windows_;
 };

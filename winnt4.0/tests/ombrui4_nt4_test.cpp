@@ -26,13 +26,13 @@ namespace {
 typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
 typedef BOOL(WINAPI* PrinterPropertiesFn)(HWND, HANDLE);
 
-constexpr DWORD kAppSize = 1580;
+constexpr DWORD kAppSize = ombrtest::kAppDevmodeSize;
 constexpr WORD kFaxFile = 374, kFaxStore = 439;
 
-class Ombrui4Fax : public ombrtest::MachineTest {
+class Ombrui4Fax : public ombrtest::DriverPrinterTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    DriverPrinterTest::SetUp();
     // The fax model's device data come as a pair: the model's file and its
     // companion, both copied into the driver directory.
     // The spooler's DEVMODE of a new NT 4.0 printer: the public part only.
@@ -42,42 +42,17 @@ class Ombrui4Fax : public ombrtest::MachineTest {
     dm.dmPaperSize = 9;
     dm.dmScale = 100;
     dm.dmCopies = 1;
-    ASSERT_TRUE(ombrtest::installDriverPrinter("M28", 2, ombrtest::faxModelFiles(), &dm));
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(name(), &printer_, &all));
+    ASSERT_NO_FATAL_FAILURE(openPrinter("M28", 2, ombrtest::faxModelFiles(), &dm, &all));
     // The spooler-side DLL is registered, so no warning interrupts.
     ASSERT_TRUE(SetSPLUMName(printer_));
-    module_ = ombrtest::loadInterfaceDll(2);
-    ASSERT_NE(module_, nullptr) << GetLastError();
-    ddm_AccessUseLinked(TRUE);
-    plat_ClearMessageBoxes();
-    plat_ClearModalReports();
-  }
-  void TearDown() override {
-    plat_SetModalHandler(nullptr);
-    if (module_) FreeLibrary(module_);
-    if (printer_) ClosePrinter(printer_);
-    ddm_AccessUseLinked(FALSE);
-    MachineTest::TearDown();
-  }
-  template <typename F>
-  F fn(const char* entry) {
-    auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, entry)));
-    EXPECT_NE(f, nullptr) << entry;
-    return f;
+    ASSERT_NO_FATAL_FAILURE(loadInterface(2));
   }
   static LPWSTR name() { return (LPWSTR)u"M28"; }
   LONG documentProperties(DEVMODEW* out, DEVMODEW* in, DWORD mode) {
     return fn<DocumentPropertiesFn>("DrvDocumentProperties")(nullptr, printer_, name(), out, in, mode);
   }
   static DEVMODEW* dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
-  static DWORD_PTR setting(std::vector<BYTE>& b, WORD id) {
-    WORD t = 0;
-    DWORD size = 0;
-    DWORD_PTR v = 0;
-    EXPECT_EQ(ddm_GetValueSized(id, b.data(), kAppSize, nullptr, &t, &size, &v), 0) << id;
-    return v;
-  }
   // The fax model offers no zoom: the Paper page's zoom edit is not offered,
   // so it keeps the user neither on that page nor from OK.
   static void validZoom(HWND sheet) {
@@ -97,9 +72,6 @@ class Ombrui4Fax : public ombrtest::MachineTest {
       written->push_back(path);
     }
   }
-
-  HANDLE printer_ = nullptr;
-  HMODULE module_ = nullptr;
 };
 
 TEST_F(Ombrui4Fax, TheCallWithoutDialogsWorksForTheFaxModel) {
