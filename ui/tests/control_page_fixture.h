@@ -36,15 +36,7 @@ class ControlPageTest : public SheetTest {
   }
   // The page; its working settings are the fixture's settings.
   HWND page() {
-    SettingData s{rec_.dm(), rec_.pd()};
-    sheetPage_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    frame_ =
-        CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr, plainProc, 0);
-    HWND page = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), frame_,
-                                   controlPageProc, (LPARAM)&sheetPage_);
-    EXPECT_TRUE(page);
-    ShowWindow(frame_, SW_SHOW);
-    ShowWindow(page, SW_SHOW);
+    HWND page = showPage(sheetPage_, frame_, IDD_TALLISK, controlPageProc);
     dialogs_.insert(dialogs_.begin(), page);
     dialogs_.push_back(frame_);
     return page;
@@ -60,26 +52,9 @@ class ControlPageTest : public SheetTest {
     return SendMessageW(page, WM_NOTIFY, 0, (LPARAM)&n);
   }
   LParamTbl* table(HWND page) { return uiTabGetUiLParamTblPtr(page); }
-  DWORD work(HWND page, WORD id) {
-    return value(table(page)->work.pDevmode, table(page)->work.pPrinterData, id);
-  }
-  std::u16string workText(HWND page, WORD id) {
-    WORD type = 0;
-    DWORD size = 0;
-    LPCWSTR text = nullptr;
-    EXPECT_EQ(
-        ddm_GetValue(id, table(page)->work.pDevmode, table(page)->work.pPrinterData, &type, &size, &text), 0);
-    return text ? text : u"";
-  }
-  void setWork(HWND page, WORD id, DWORD v) {
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR old = 0;
-    ASSERT_EQ(
-        ddm_GetValue(id, table(page)->work.pDevmode, table(page)->work.pPrinterData, &type, &size, &old), 0);
-    ASSERT_EQ(ddm_SetValue(id, table(page)->work.pDevmode, table(page)->work.pPrinterData, type, size, &v),
-              0);
-  }
+  DWORD work(HWND page, WORD id) { return workValue(page, id); }
+  std::u16string workText(HWND page, WORD id) { return workTextOf(page, id); }
+  void setWork(HWND page, WORD id, DWORD v) { setWorkValue(page, id, v); }
   void setWorkText(HWND page, WORD id, LPCWSTR text) {
     ASSERT_EQ(ddm_SetValue(id, table(page)->work.pDevmode, table(page)->work.pPrinterData, DDMT_STRING,
                            (DWORD)(std::char_traits<char16_t>::length(text) + 1) * 2, &text),

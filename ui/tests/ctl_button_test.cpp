@@ -163,48 +163,19 @@ class ButtonTest : public uitest::SheetTest {
   }
   void TearDown() override {
     plat_SetModalHandler(nullptr);
-    if (page_) {
-      NMHDR reset{page_, 0, (UINT)PSN_RESET};
-      SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&reset);
-    }
+    if (page_) uitest::notifyPage(page_, (UINT)PSN_RESET);
     SheetTest::TearDown();
   }
   // The parent: a root page of its own table with a Default button.
   HWND parent() {
-    SettingData s{rec_.dm(), rec_.pd()};
-    page_lParam_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    page_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr, parentProc,
-                               (LPARAM)&page_lParam_);
-    EXPECT_TRUE(page_);
+    page_ = showRootPage(page_lParam_, parentProc,
+                         {kDefaultButton, kOpenButton, kSheetButton, kFileButton, kUrlButton});
     dialogs_.push_back(page_);
-    for (INT id : {kDefaultButton, kOpenButton, kSheetButton, kFileButton, kUrlButton})
-      CreateWindowExW(0, u"BUTTON", u"Button", WS_CHILD | WS_VISIBLE, 0, 0, 40, 12, page_, (HMENU)(INT_PTR)id,
-                      nullptr, nullptr);
-    ShowWindow(page_, SW_SHOW);
-    NMHDR active{page_, 0, (UINT)PSN_SETACTIVE};
-    SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&active);
     return page_;
   }
-  DWORD work(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    return value(t->work.pDevmode, t->work.pPrinterData, id);
-  }
-  std::u16string workText(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR v = 0;
-    EXPECT_EQ(ddm_GetValue(id, t->work.pDevmode, t->work.pPrinterData, &type, &size, &v), 0);
-    return v ? std::u16string((LPCWSTR)v) : u"";
-  }
-  void setWork(WORD id, DWORD v) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR old = 0;
-    ASSERT_EQ(ddm_GetValue(id, t->work.pDevmode, t->work.pPrinterData, &type, &size, &old), 0);
-    ASSERT_EQ(ddm_SetValue(id, t->work.pDevmode, t->work.pPrinterData, type, size, &v), 0);
-  }
+  DWORD work(WORD id) { return uitest::workValue(page_, id); }
+  std::u16string workText(WORD id) { return uitest::workTextOf(page_, id); }
+  void setWork(WORD id, DWORD v) { uitest::setWorkValue(page_, id, v); }
   size_t seen(INT dlgNo, UINT message, UINT code = 0) {
     size_t n = 0;
     for (auto& s : gSeen) n += s.dlgNo == dlgNo && s.message == message && s.code == code;

@@ -75,15 +75,7 @@ class FullScalePage : public uitest::SheetTest {
   }
   // The page in a frame below `owner`, activated.
   HWND page(HWND owner = nullptr) {
-    SettingData s{rec_.dm(), rec_.pd()};
-    sheetPage_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    frame_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), owner,
-                                uitest::plainProc, 0);
-    HWND p = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(2440), frame_,
-                                uiDlgFullScalePrinting, (LPARAM)&sheetPage_);
-    EXPECT_TRUE(p);
-    ShowWindow(frame_, SW_SHOW);
-    ShowWindow(p, SW_SHOW);
+    HWND p = showPage(sheetPage_, frame_, 2440, uiDlgFullScalePrinting, uitest::plainProc, owner);
     dialogs_.insert(dialogs_.begin(), p);
     dialogs_.push_back(frame_);
     notify(p, PSN_SETACTIVE);
@@ -101,13 +93,7 @@ class FullScalePage : public uitest::SheetTest {
   }
   LParamTbl* table(HWND p) { return uiTabGetUiLParamTblPtr(p); }
   DWORD work(HWND p, WORD id) { return value(table(p)->work.pDevmode, table(p)->work.pPrinterData, id); }
-  void setSetting(WORD id, DWORD v) {
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR old = 0;
-    ASSERT_EQ(ddm_GetValue(id, rec_.dm(), rec_.pd(), &type, &size, &old), 0);
-    ASSERT_EQ(ddm_SetValue(id, rec_.dm(), rec_.pd(), type, size, &v), 0);
-  }
+  void setSetting(WORD id, DWORD v) { uitest::setSetting(rec_.dm(), rec_.pd(), id, v); }
   static std::u16string text(HWND p, int id) {
     WCHAR buf[256] = {};
     GetDlgItemTextW(p, id, buf, 256);
@@ -121,11 +107,7 @@ class FullScalePage : public uitest::SheetTest {
     ASSERT_TRUE(plat_Type(GetDlgItem(p, id), s, TRUE));
     SetFocus(GetDlgItem(p, kList));
   }
-  static std::vector<std::u16string> messages() {
-    std::vector<std::u16string> out;
-    for (const auto& m : plat_MessageBoxLog()) out.push_back(m.text);
-    return out;
-  }
+  static std::vector<std::u16string> messages() { return uitest::messageBoxTexts(); }
   std::u16string resourceString(UINT id) {
     WCHAR buf[512] = {};
     LoadStringW(resource_get_hInstance(), id, buf, 512);
@@ -491,15 +473,7 @@ class MarginSheetFromOutput : public FullScalePage {
   }
   // The Output page in a frame, activated.
   HWND output() {
-    SettingData s{rec_.dm(), rec_.pd()};
-    sheetPage_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    frame_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr,
-                                uitest::plainProc, 0);
-    HWND p = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(521), frame_, uiDlgOutput,
-                                (LPARAM)&sheetPage_);
-    EXPECT_TRUE(p);
-    ShowWindow(frame_, SW_SHOW);
-    ShowWindow(p, SW_SHOW);
+    HWND p = showPage(sheetPage_, frame_, 521, uiDlgOutput);
     dialogs_.insert(dialogs_.begin(), p);
     dialogs_.push_back(frame_);
     notify(p, PSN_SETACTIVE);

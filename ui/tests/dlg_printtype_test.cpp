@@ -100,74 +100,22 @@ class PrintTypeTest : public uitest::SheetTest {
   }
   // Cancels and destroys the page before its table goes (its pictures
   // release what they hold at their destruction).
-  void closePage() {
-    if (!page_) return;
-    NMHDR reset{page_, 0, (UINT)PSN_RESET};
-    SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&reset);
-    LParamTbl* table = uiTabGetUiLParamTblPtr(page_);
-    DestroyWindow(page_);
-    uiLParamDeleteLParamTbl(&table);
-    if (frame_) DestroyWindow(frame_);
-    page_ = frame_ = nullptr;
-  }
+  void closePage() { uitest::closePage(page_, frame_); }
   HWND page(DWORD caps) {
     closePage();
     ui_.dwCaps[0] = caps;
-    SettingData s{rec_.dm(), rec_.pd()};
-    sheetPage_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    page_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr, parentProc,
-                               (LPARAM)&sheetPage_);
-    EXPECT_TRUE(page_);
-    for (INT id : {kSecure, kSample, kBox, kDelay})
-      CreateWindowExW(0, u"BUTTON", u"Button", WS_CHILD | WS_VISIBLE, 0, 0, 40, 12, page_, (HMENU)(INT_PTR)id,
-                      nullptr, nullptr);
-    ShowWindow(page_, SW_SHOW);
-    NMHDR active{page_, 0, (UINT)PSN_SETACTIVE};
-    SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&active);
+    page_ = showRootPage(sheetPage_, parentProc, {kSecure, kSample, kBox, kDelay});
     return page_;
   }
   // Opens the dialog with the button and runs `inDialog` in it.
   void open(INT button, const std::function<void(HWND)>& inDialog) {
-    bool ran = false;
-    plat_SetModalHandler([&](const PlatModal& m) {
-      if (m.kind != PLAT_MODAL_DIALOG || ran) return;
-      ran = true;
-      inDialog(m.window);
-    });
-    ASSERT_TRUE(plat_Click(GetDlgItem(page_, button)));
-    plat_SetModalHandler(nullptr);
-    EXPECT_TRUE(ran);
+    uitest::runDialogOf(GetDlgItem(page_, button), inDialog);
   }
-  void setWork(WORD id, DWORD v) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR old = 0;
-    ASSERT_EQ(ddm_GetValue(id, t->work.pDevmode, t->work.pPrinterData, &type, &size, &old), 0);
-    ASSERT_EQ(ddm_SetValue(id, t->work.pDevmode, t->work.pPrinterData, type, size, &v), 0);
-  }
-  DWORD work(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    return value(t->work.pDevmode, t->work.pPrinterData, id);
-  }
-  std::u16string workText(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    WORD type = 0;
-    DWORD size = 0;
-    LPCWSTR text = nullptr;
-    EXPECT_EQ(ddm_GetValue(id, t->work.pDevmode, t->work.pPrinterData, &type, &size, &text), 0);
-    return text ? text : u"";
-  }
-  static std::u16string text(HWND dialog, INT id) {
-    PlatControlState s;
-    EXPECT_TRUE(plat_GetControlState(GetDlgItem(dialog, id), &s)) << id;
-    return s.text;
-  }
-  static std::vector<std::u16string> boxes() {
-    std::vector<std::u16string> out;
-    for (auto& b : plat_MessageBoxLog()) out.push_back(b.text);
-    return out;
-  }
+  void setWork(WORD id, DWORD v) { uitest::setWorkValue(page_, id, v); }
+  DWORD work(WORD id) { return uitest::workValue(page_, id); }
+  std::u16string workText(WORD id) { return uitest::workTextOf(page_, id); }
+  static std::u16string text(HWND dialog, INT id) { return uitest::controlState(dialog, id).text; }
+  static std::vector<std::u16string> boxes() { return uitest::messageBoxTexts(); }
   HWND page_ = nullptr;
   HWND frame_ = nullptr;
   PROPSHEETPAGEW sheetPage_{};

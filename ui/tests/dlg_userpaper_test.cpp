@@ -117,11 +117,7 @@ class UserPaperDialog : public uitest::SheetTest {
     ASSERT_TRUE(plat_Type(GetDlgItem(dialog, id), s, TRUE));
     SetFocus(GetDlgItem(dialog, next));
   }
-  static std::vector<std::u16string> messages() {
-    std::vector<std::u16string> out;
-    for (const auto& m : plat_MessageBoxLog()) out.push_back(m.text);
-    return out;
-  }
+  static std::vector<std::u16string> messages() { return uitest::messageBoxTexts(); }
   std::u16string resourceString(UINT id) {
     WCHAR buf[512] = {};
     LoadStringW(resource_get_hInstance(), id, buf, 512);

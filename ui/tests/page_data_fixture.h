@@ -34,13 +34,7 @@ class SheetTest : public SheetContextTest {
   // A dialog window (the accounting dialog's template) holding a new table
   // over the sheet's context.
   HWND dialog() { return SheetContextTest::dialog(IDD_TALLISK); }
-  DWORD value(LPVOID devmode, LPVOID printerData, WORD id) {
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR v = 0;
-    EXPECT_EQ(ddm_GetValue(id, devmode, printerData, &type, &size, &v), 0);
-    return (DWORD)v;
-  }
+  DWORD value(LPVOID devmode, LPVOID printerData, WORD id) { return settingValue(devmode, printerData, id); }
 };
 
 }  // namespace uitest

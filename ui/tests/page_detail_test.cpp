@@ -79,62 +79,21 @@ class DetailPageTest : public uitest::SheetTest {
     closePage();
     SheetTest::TearDown();
   }
-  void closePage() {
-    if (!page_) return;
-    NMHDR reset{page_, 0, (UINT)PSN_RESET};
-    SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&reset);
-    LParamTbl* table = uiTabGetUiLParamTblPtr(page_);
-    DestroyWindow(page_);
-    uiLParamDeleteLParamTbl(&table);
-    if (frame_) DestroyWindow(frame_);
-    page_ = frame_ = nullptr;
-  }
+  void closePage() { uitest::closePage(page_, frame_); }
   // The Detail page, activated, over the fixture's settings after `prepare`.
   HWND page(const std::function<void(LPVOID, LPVOID)>& prepare = nullptr) {
     closePage();
     if (prepare) prepare(rec_.dm(), rec_.pd());
-    SettingData s{rec_.dm(), rec_.pd()};
-    sheetPage_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    frame_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr,
-                                uitest::plainProc, 0);
-    page_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(504), frame_, uiDlgDetail,
-                               (LPARAM)&sheetPage_);
-    EXPECT_TRUE(page_);
-    ShowWindow(frame_, SW_SHOW);
-    ShowWindow(page_, SW_SHOW);
-    NMHDR active{page_, 0, (UINT)PSN_SETACTIVE};
-    SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&active);
+    page_ = showPage(sheetPage_, frame_, 504, uiDlgDetail);
+    uitest::notifyPage(page_, (UINT)PSN_SETACTIVE);
     return page_;
   }
   // Leaving the page: true when the page lets the user go.
-  bool leave() {
-    NMHDR kill{page_, 0, (UINT)PSN_KILLACTIVE};
-    return SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&kill) == 0;
-  }
-  static void set(LPVOID dm, LPVOID pd, WORD id, DWORD v) {
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR old = 0;
-    ASSERT_EQ(ddm_GetValue(id, dm, pd, &type, &size, &old), 0) << id;
-    ASSERT_EQ(ddm_SetValue(id, dm, pd, type, size, &v), 0) << id;
-  }
-  DWORD work(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    return value(t->work.pDevmode, t->work.pPrinterData, id);
-  }
-  std::u16string workText(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    WORD type = 0;
-    DWORD size = 0;
-    LPCWSTR text = nullptr;
-    EXPECT_EQ(ddm_GetValue(id, t->work.pDevmode, t->work.pPrinterData, &type, &size, &text), 0);
-    return text ? text : u"";
-  }
-  static PlatControlState state(HWND dialog, INT id) {
-    PlatControlState s;
-    EXPECT_TRUE(plat_GetControlState(GetDlgItem(dialog, id), &s)) << id;
-    return s;
-  }
+  bool leave() { return uitest::notifyPage(page_, (UINT)PSN_KILLACTIVE) == 0; }
+  static void set(LPVOID dm, LPVOID pd, WORD id, DWORD v) { uitest::setSetting(dm, pd, id, v); }
+  DWORD work(WORD id) { return uitest::workValue(page_, id); }
+  std::u16string workText(WORD id) { return uitest::workTextOf(page_, id); }
+  static PlatControlState state(HWND dialog, INT id) { return uitest::controlState(dialog, id); }
   // The line of the configuration list whose text starts with `name`.
   int configLine(const std::u16string& name) {
     auto lines = state(page_, DTL_CONFIG_LIST).lines;
@@ -142,11 +101,7 @@ class DetailPageTest : public uitest::SheetTest {
       if (lines[i].text.rfind(name, 0) == 0) return (int)i;
     return -1;
   }
-  std::vector<std::u16string> boxes() {
-    std::vector<std::u16string> out;
-    for (auto& b : plat_MessageBoxLog()) out.push_back(b.text);
-    return out;
-  }
+  static std::vector<std::u16string> boxes() { return uitest::messageBoxTexts(); }
   HWND frame_ = nullptr;
   HWND page_ = nullptr;
   PROPSHEETPAGEW sheetPage_{};

@@ -99,62 +99,20 @@ class GraphicsPageTest : public uitest::SheetTest {
   }
   // Cancels and destroys the page before its table goes (its pictures
   // release what they hold at their destruction).
-  void closePage() {
-    if (!page_) return;
-    NMHDR reset{page_, 0, (UINT)PSN_RESET};
-    SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&reset);
-    LParamTbl* table = uiTabGetUiLParamTblPtr(page_);
-    DestroyWindow(page_);
-    uiLParamDeleteLParamTbl(&table);
-    if (frame_) DestroyWindow(frame_);
-    page_ = frame_ = nullptr;
-  }
+  void closePage() { uitest::closePage(page_, frame_); }
   // The Graphics page, activated, over the fixture's settings after `prepare`.
   HWND page(const std::function<void(LPVOID, LPVOID)>& prepare = nullptr) {
     closePage();
     if (prepare) prepare(rec_.dm(), rec_.pd());
-    SettingData s{rec_.dm(), rec_.pd()};
-    sheetPage_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    frame_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr,
-                                uitest::plainProc, 0);
-    page_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(505), frame_, uiDlgGraphics,
-                               (LPARAM)&sheetPage_);
-    EXPECT_TRUE(page_);
-    ShowWindow(frame_, SW_SHOW);
-    ShowWindow(page_, SW_SHOW);
-    NMHDR active{page_, 0, (UINT)PSN_SETACTIVE};
-    SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&active);
+    page_ = showPage(sheetPage_, frame_, 505, uiDlgGraphics);
+    uitest::notifyPage(page_, (UINT)PSN_SETACTIVE);
     return page_;
   }
-  static void set(LPVOID dm, LPVOID pd, WORD id, DWORD v) {
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR old = 0;
-    ASSERT_EQ(ddm_GetValue(id, dm, pd, &type, &size, &old), 0) << id;
-    ASSERT_EQ(ddm_SetValue(id, dm, pd, type, size, &v), 0) << id;
-  }
-  DWORD work(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    return value(t->work.pDevmode, t->work.pPrinterData, id);
-  }
-  std::u16string workText(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    WORD type = 0;
-    DWORD size = 0;
-    LPCWSTR text = nullptr;
-    EXPECT_EQ(ddm_GetValue(id, t->work.pDevmode, t->work.pPrinterData, &type, &size, &text), 0);
-    return text ? text : u"";
-  }
-  static std::u16string text(HWND dialog, INT id) {
-    PlatControlState s;
-    EXPECT_TRUE(plat_GetControlState(GetDlgItem(dialog, id), &s)) << id;
-    return s.text;
-  }
-  static PlatControlState state(HWND dialog, INT id) {
-    PlatControlState s;
-    EXPECT_TRUE(plat_GetControlState(GetDlgItem(dialog, id), &s)) << id;
-    return s;
-  }
+  static void set(LPVOID dm, LPVOID pd, WORD id, DWORD v) { uitest::setSetting(dm, pd, id, v); }
+  DWORD work(WORD id) { return uitest::workValue(page_, id); }
+  std::u16string workText(WORD id) { return uitest::workTextOf(page_, id); }
+  static std::u16string text(HWND dialog, INT id) { return uitest::controlState(dialog, id).text; }
+  static PlatControlState state(HWND dialog, INT id) { return uitest::controlState(dialog, id); }
   // Opens the colour setup sheet with the button and runs `inSheet` on it
   // (the page shown first, the sheet); the sheet ends with OK.
   void withSetupSheet(INT button, const std::function<void(HWND, HWND)>& inSheet) {
@@ -180,11 +138,7 @@ class GraphicsPageTest : public uitest::SheetTest {
     p.write(host);
     return path;
   }
-  std::vector<std::u16string> boxes() {
-    std::vector<std::u16string> out;
-    for (auto& b : plat_MessageBoxLog()) out.push_back(b.text);
-    return out;
-  }
+  static std::vector<std::u16string> boxes() { return uitest::messageBoxTexts(); }
   HWND frame_ = nullptr;
   HWND page_ = nullptr;
   PROPSHEETPAGEW sheetPage_{};
@@ -415,14 +369,7 @@ class MonoGraphicsPageTest : public uitest::SheetTest {
     useModel({}, kMonoList, 1);
   }
   void TearDown() override {
-    if (page_) {
-      NMHDR reset{page_, 0, (UINT)PSN_RESET};
-      SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&reset);
-      LParamTbl* table = uiTabGetUiLParamTblPtr(page_);
-      DestroyWindow(page_);
-      uiLParamDeleteLParamTbl(&table);
-    }
-    if (frame_) DestroyWindow(frame_);
+    uitest::closePage(page_, frame_);
     SheetTest::TearDown();
   }
   HWND frame_ = nullptr, page_ = nullptr;

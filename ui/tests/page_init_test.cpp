@@ -145,16 +145,7 @@ class InitPageTest : public uitest::SheetTest {
     closePage();
     SheetTest::TearDown();
   }
-  void closePage() {
-    if (!page_) return;
-    NMHDR reset{page_, 0, (UINT)PSN_RESET};
-    SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&reset);
-    LParamTbl* table = uiTabGetUiLParamTblPtr(page_);
-    DestroyWindow(page_);
-    uiLParamDeleteLParamTbl(&table);
-    if (frame_) DestroyWindow(frame_);
-    page_ = frame_ = nullptr;
-  }
+  void closePage() { uitest::closePage(page_, frame_); }
   // The Init page, activated, for a sheet with the capability word and
   // permission, over the fixture's settings after `prepare`.
   HWND page(DWORD caps = 0, DWORD permission = 1,
@@ -163,59 +154,22 @@ class InitPageTest : public uitest::SheetTest {
     ui_.dwCaps[0] = caps;
     ui_.dwPermission = permission;
     if (prepare) prepare(rec_.dm(), rec_.pd());
-    SettingData s{rec_.dm(), rec_.pd()};
-    sheetPage_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    frame_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr,
-                                uitest::plainProc, 0);
-    page_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(501), frame_, uiDlgInit,
-                               (LPARAM)&sheetPage_);
-    EXPECT_TRUE(page_);
-    ShowWindow(frame_, SW_SHOW);
-    ShowWindow(page_, SW_SHOW);
-    NMHDR active{page_, 0, (UINT)PSN_SETACTIVE};
-    SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&active);
+    page_ = showPage(sheetPage_, frame_, 501, uiDlgInit);
+    uitest::notifyPage(page_, (UINT)PSN_SETACTIVE);
     return page_;
   }
   // Opens the dialog with the page's button and runs `inDialog` in it.
   void open(INT button, const std::function<void(HWND)>& inDialog) {
-    bool ran = false;
-    plat_SetModalHandler([&](const PlatModal& m) {
-      if (m.kind != PLAT_MODAL_DIALOG || ran) return;
-      ran = true;
-      inDialog(m.window);
-    });
-    ASSERT_TRUE(plat_Click(GetDlgItem(page_, button)));
-    plat_SetModalHandler(nullptr);
-    EXPECT_TRUE(ran);
+    uitest::runDialogOf(GetDlgItem(page_, button), inDialog);
   }
-  static void set(LPVOID dm, LPVOID pd, WORD id, DWORD v) {
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR old = 0;
-    ASSERT_EQ(ddm_GetValue(id, dm, pd, &type, &size, &old), 0) << id;
-    ASSERT_EQ(ddm_SetValue(id, dm, pd, type, size, &v), 0) << id;
-  }
+  static void set(LPVOID dm, LPVOID pd, WORD id, DWORD v) { uitest::setSetting(dm, pd, id, v); }
   static void setText(LPVOID dm, LPVOID pd, WORD id, const std::u16string& text) {
     LPCWSTR p = text.c_str();
     ASSERT_EQ(cdm_SetValue(id, dm, pd, -1, DDMT_STRING, &p), 1) << id;
   }
-  DWORD work(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    return value(t->work.pDevmode, t->work.pPrinterData, id);
-  }
-  std::u16string workText(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    WORD type = 0;
-    DWORD size = 0;
-    LPCWSTR text = nullptr;
-    EXPECT_EQ(ddm_GetValue(id, t->work.pDevmode, t->work.pPrinterData, &type, &size, &text), 0);
-    return text ? text : u"";
-  }
-  static PlatControlState state(HWND dialog, INT id) {
-    PlatControlState s;
-    EXPECT_TRUE(plat_GetControlState(GetDlgItem(dialog, id), &s)) << id;
-    return s;
-  }
+  DWORD work(WORD id) { return uitest::workValue(page_, id); }
+  std::u16string workText(WORD id) { return uitest::workTextOf(page_, id); }
+  static PlatControlState state(HWND dialog, INT id) { return uitest::controlState(dialog, id); }
   static bool usable(HWND dialog, INT id) {
     const PlatControlState s = state(dialog, id);
     return s.visible && s.enabled;

@@ -88,64 +88,22 @@ class OptionPageTest : public uitest::ColourSheetTest {
     closePage();
     ColourSheetTest::TearDown();
   }
-  void closePage() {
-    if (!page_) return;
-    NMHDR reset{page_, 0, (UINT)PSN_RESET};
-    SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&reset);
-    LParamTbl* table = uiTabGetUiLParamTblPtr(page_);
-    DestroyWindow(page_);
-    uiLParamDeleteLParamTbl(&table);
-    if (frame_) DestroyWindow(frame_);
-    page_ = frame_ = nullptr;
-  }
+  void closePage() { uitest::closePage(page_, frame_); }
   // The Option page, activated, over the fixture's settings.
   HWND page() {
     closePage();
-    SettingData s{rec_.dm(), rec_.pd()};
-    sheetPage_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    frame_ =
-        CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(528), nullptr, uitest::dvqPlainProc, 0);
-    page_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(503), frame_, uiDlgOption,
-                               (LPARAM)&sheetPage_);
-    EXPECT_TRUE(page_);
-    ShowWindow(frame_, SW_SHOW);
-    ShowWindow(page_, SW_SHOW);
-    NMHDR active{page_, 0, (UINT)PSN_SETACTIVE};
-    SendMessageW(page_, WM_NOTIFY, 0, (LPARAM)&active);
+    page_ = showPage(sheetPage_, frame_, 503, uiDlgOption, uitest::dvqPlainProc);
+    uitest::notifyPage(page_, (UINT)PSN_SETACTIVE);
     return page_;
   }
   // Sets a value in the fixture's settings in the setting's own type.
-  void put(WORD id, DWORD v) {
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR old = 0;
-    ASSERT_EQ(ddm_GetValue(id, rec_.dm(), rec_.pd(), &type, &size, &old), 0) << id;
-    ASSERT_EQ(ddm_SetValue(id, rec_.dm(), rec_.pd(), type, size, &v), 0) << id;
-  }
-  DWORD work(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    return value(t->work.pDevmode, t->work.pPrinterData, id);
-  }
-  std::u16string workText(WORD id) {
-    LParamTbl* t = uiTabGetUiLParamTblPtr(page_);
-    WORD type = 0;
-    DWORD size = 0;
-    LPCWSTR text = nullptr;
-    EXPECT_EQ(ddm_GetValue(id, t->work.pDevmode, t->work.pPrinterData, &type, &size, &text), 0);
-    return text ? text : u"";
-  }
+  void put(WORD id, DWORD v) { uitest::setSetting(rec_.dm(), rec_.pd(), id, v); }
+  DWORD work(WORD id) { return uitest::workValue(page_, id); }
+  std::u16string workText(WORD id) { return uitest::workTextOf(page_, id); }
   DWORD value(LPVOID devmode, LPVOID printerData, WORD id) {
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR v = 0;
-    EXPECT_EQ(ddm_GetValue(id, devmode, printerData, &type, &size, &v), 0) << id;
-    return (DWORD)v;
+    return uitest::settingValue(devmode, printerData, id);
   }
-  static PlatControlState state(HWND dialog, INT id) {
-    PlatControlState s;
-    EXPECT_TRUE(plat_GetControlState(GetDlgItem(dialog, id), &s)) << id;
-    return s;
-  }
+  static PlatControlState state(HWND dialog, INT id) { return uitest::controlState(dialog, id); }
   // The text after the tab of the option line whose name is `name`.
   std::u16string optionLine(const std::u16string& name) {
     for (auto& line : state(page_, 1046).lines)

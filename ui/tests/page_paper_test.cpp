@@ -72,15 +72,7 @@ class PaperPageTest : public uitest::SheetTest {
   }
   // A page of the document sheet in a frame (not yet activated).
   HWND page(INT templateId, DLGPROC proc) {
-    SettingData s{rec_.dm(), rec_.pd()};
-    sheetPage_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    frame_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr,
-                                uitest::plainProc, 0);
-    HWND p = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(templateId), frame_, proc,
-                                (LPARAM)&sheetPage_);
-    EXPECT_TRUE(p);
-    ShowWindow(frame_, SW_SHOW);
-    ShowWindow(p, SW_SHOW);
+    HWND p = showPage(sheetPage_, frame_, templateId, proc);
     dialogs_.insert(dialogs_.begin(), p);
     dialogs_.push_back(frame_);
     return p;

@@ -2,15 +2,22 @@
 // the resource file and ombrui in its driver directory, the resource file
 // in use, the model's default settings, a `UiData` over the printer and its
 // device data, and dialog windows each holding a table over that context.
+// The steps the page tests share sit here too: a page opened in its frame
+// and activated, closed again, its working settings read and written, a
+// control's state read and a dialog opened from a button.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "dddquery/testsupport/model_fixture.h"
 #include "defaults/cdm_defaults.h"
 #include "plat/control.h"
+#include "plat/prsht.h"
+#include "plat/script.h"
 #include "settings/ddm_access.h"
 #include "settings/testsupport/settings_records.h"
 #include "startup/startup.h"
@@ -21,6 +28,85 @@
 namespace uitest {
 
 inline INT_PTR CALLBACK plainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// Sends the property sheet notification to the page; returns its answer.
+inline LRESULT notifyPage(HWND page, UINT code) {
+  NMHDR n{page, 0, code};
+  return SendMessageW(page, WM_NOTIFY, 0, (LPARAM)&n);
+}
+
+// Cancels the page and destroys it before its table goes (its pictures
+// release what they hold at their destruction), then its frame.
+inline void closePage(HWND& page, HWND& frame) {
+  if (page) {
+    notifyPage(page, (UINT)PSN_RESET);
+    LParamTbl* table = uiTabGetUiLParamTblPtr(page);
+    DestroyWindow(page);
+    uiLParamDeleteLParamTbl(&table);
+  }
+  if (frame) DestroyWindow(frame);
+  page = frame = nullptr;
+}
+
+// A setting in the settings, in the setting's own type.
+inline DWORD settingValue(LPVOID devmode, LPVOID printerData, WORD id) {
+  WORD type = 0;
+  DWORD size = 0;
+  DWORD_PTR v = 0;
+  EXPECT_EQ(ddm_GetValue(id, devmode, printerData, &type, &size, &v), 0) << id;
+  return (DWORD)v;
+}
+inline void setSetting(LPVOID devmode, LPVOID printerData, WORD id, DWORD v) {
+  WORD type = 0;
+  DWORD size = 0;
+  DWORD_PTR old = 0;
+  ASSERT_EQ(ddm_GetValue(id, devmode, printerData, &type, &size, &old), 0) << id;
+  ASSERT_EQ(ddm_SetValue(id, devmode, printerData, type, size, &v), 0) << id;
+}
+
+// The working settings of the page's table.
+inline DWORD workValue(HWND page, WORD id) {
+  LParamTbl* t = uiTabGetUiLParamTblPtr(page);
+  return settingValue(t->work.pDevmode, t->work.pPrinterData, id);
+}
+inline std::u16string workTextOf(HWND page, WORD id) {
+  LParamTbl* t = uiTabGetUiLParamTblPtr(page);
+  WORD type = 0;
+  DWORD size = 0;
+  LPCWSTR text = nullptr;
+  EXPECT_EQ(ddm_GetValue(id, t->work.pDevmode, t->work.pPrinterData, &type, &size, &text), 0) << id;
+  return text ? text : u"";
+}
+inline void setWorkValue(HWND page, WORD id, DWORD v) {
+  LParamTbl* t = uiTabGetUiLParamTblPtr(page);
+  setSetting(t->work.pDevmode, t->work.pPrinterData, id, v);
+}
+
+inline PlatControlState controlState(HWND dialog, INT id) {
+  PlatControlState s;
+  EXPECT_TRUE(plat_GetControlState(GetDlgItem(dialog, id), &s)) << id;
+  return s;
+}
+
+// The texts of the message boxes shown so far.
+inline std::vector<std::u16string> messageBoxTexts() {
+  std::vector<std::u16string> out;
+  for (auto& b : plat_MessageBoxLog()) out.push_back(b.text);
+  return out;
+}
+
+// Clicks the button and runs `inDialog` in the first modal dialog it opens.
+inline void runDialogOf(HWND button, const std::function<void(HWND)>& inDialog) {
+  bool ran = false;
+  plat_SetModalHandler([&](const PlatModal& m) {
+    if (m.kind != PLAT_MODAL_DIALOG || ran) return;
+    ran = true;
+    inDialog(m.window);
+  });
+  ASSERT_TRUE(plat_Click(button));
+  plat_SetModalHandler(nullptr);
+  EXPECT_TRUE(ran);
+}
 
 class SheetContextTest : public dddqtest::ModelTest {
  protected:
@@ -100,6 +186,40 @@ class SheetContextTest : public dddqtest::ModelTest {
     EXPECT_NE(dlg, nullptr);
     attachTable(dlg);
     return dlg;
+  }
+  // A new table over the fixture's settings as the page's sheet parameter.
+  void givePageTable(PROPSHEETPAGEW& sheetPage) {
+    SettingData s{rec_.dm(), rec_.pd()};
+    sheetPage.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
+  }
+  // The page of the template run by `proc` in a new frame window (run by
+  // `frameProc`), both shown; the page's table is new over the fixture's
+  // settings.
+  HWND showPage(PROPSHEETPAGEW& sheetPage, HWND& frame, INT templateId, DLGPROC proc,
+                DLGPROC frameProc = plainProc, HWND owner = nullptr) {
+    givePageTable(sheetPage);
+    frame = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(528), owner, frameProc, 0);
+    HWND page = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(templateId), frame, proc,
+                                   (LPARAM)&sheetPage);
+    EXPECT_TRUE(page);
+    ShowWindow(frame, SW_SHOW);
+    ShowWindow(page, SW_SHOW);
+    return page;
+  }
+  // A root page without a frame (the accounting template run by `proc`)
+  // with a plain button of each id, shown and activated; the page's table is
+  // new over the fixture's settings.
+  HWND showRootPage(PROPSHEETPAGEW& sheetPage, DLGPROC proc, std::initializer_list<INT> buttons) {
+    givePageTable(sheetPage);
+    HWND page = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(528), nullptr, proc,
+                                   (LPARAM)&sheetPage);
+    EXPECT_TRUE(page);
+    for (INT id : buttons)
+      CreateWindowExW(0, u"BUTTON", u"Button", WS_CHILD | WS_VISIBLE, 0, 0, 40, 12, page, (HMENU)(INT_PTR)id,
+                      nullptr, nullptr);
+    ShowWindow(page, SW_SHOW);
+    notifyPage(page, (UINT)PSN_SETACTIVE);
+    return page;
   }
   MsgInfo msgOf(HWND dlg, INT dlgNo = 0) {
     MsgInfo m{};
