@@ -15,6 +15,7 @@
 #include "plat/control.h"
 #include "plat/script.h"
 #include "plat/win.h"
+#include "plat/winddiui.h"
 #include "settings/ddm_access.h"
 
 namespace ombrtest {
@@ -79,13 +80,17 @@ constexpr DWORD kAppDevmodeSize = 1580;
 
 class DriverPrinterTest : public MachineTest {
  protected:
+  using DocumentPropertiesFn = LONG(WINAPI*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+  using PrinterEventFn = BOOL(WINAPI*)(LPWSTR, INT, DWORD, LPARAM);
+  using PrinterPropertiesFn = BOOL(WINAPI*)(HWND, HANDLE);
+
   // Installs the printer (as installDriverPrinter) and opens it with the
   // access asked; a fatal failure when either step fails.
   void openPrinter(const std::string& name, DWORD version, const std::vector<std::string>& files,
                    const DEVMODEW* devmode, PRINTER_DEFAULTSW* access = nullptr) {
     ASSERT_TRUE(installDriverPrinter(name, version, files, devmode));
-    const std::u16string wide(name.begin(), name.end());
-    ASSERT_TRUE(OpenPrinterW((LPWSTR)wide.c_str(), &printer_, access));
+    name_.assign(name.begin(), name.end());
+    ASSERT_TRUE(OpenPrinterW(this->name(), &printer_, access));
   }
   // Loads the version's interface DLL; the settings are then reached through
   // the linked access, and no message box or modal report of an earlier step
@@ -119,6 +124,24 @@ class DriverPrinterTest : public MachineTest {
     EXPECT_NE(f, nullptr) << entry;
     return f;
   }
+  // The name of the opened printer, as the interface DLL's exports take it.
+  LPWSTR name() const { return (LPWSTR)name_.c_str(); }
+  // What the spooler does when the printer is installed.
+  void initializePrinter() {
+    auto f = fn<PrinterEventFn>("DrvPrinterEvent");
+    ASSERT_TRUE(f && f(name(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  }
+  // The document properties of the printer as an application asks for them
+  // (owned by the window given, or by none); -1 when the DLL lacks them.
+  LONG documentProperties(HWND owner, DEVMODEW* out, DEVMODEW* in, DWORD mode) {
+    auto f = fn<DocumentPropertiesFn>("DrvDocumentProperties");
+    return f ? f(owner, printer_, name(), out, in, mode) : -1;
+  }
+  LONG documentProperties(DEVMODEW* out, DEVMODEW* in, DWORD mode) {
+    return documentProperties(nullptr, out, in, mode);
+  }
+  // An application's DEVMODE buffer as the DEVMODE it holds.
+  static DEVMODEW* dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
   // A setting of an application's DEVMODE buffer.
   static DWORD_PTR setting(std::vector<BYTE>& b, WORD id) {
     WORD t = 0;
@@ -130,6 +153,7 @@ class DriverPrinterTest : public MachineTest {
 
   HANDLE printer_ = nullptr;
   HMODULE module_ = nullptr;
+  std::u16string name_;
 };
 
 }  // namespace ombrtest

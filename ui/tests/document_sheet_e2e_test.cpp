@@ -26,9 +26,6 @@
 
 namespace {
 
-typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
-typedef BOOL(WINAPI* PrinterEventFn)(LPWSTR, INT, DWORD, LPARAM);
-
 constexpr DWORD kAppSize = ombrtest::kAppDevmodeSize;
 
 class DocumentSheet : public ombrtest::DriverPrinterTest {
@@ -38,15 +35,9 @@ class DocumentSheet : public ombrtest::DriverPrinterTest {
     ombrtest::registerDocumentLibraryFake();
     ASSERT_NO_FATAL_FAILURE(openColourModel(3));
     dir_ = ombrtest::driverDirectory(3);
-    auto event = fn<PrinterEventFn>("DrvPrinterEvent");
-    ASSERT_TRUE(event && event(name(), PRINTER_EVENT_INITIALIZE, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(initializePrinter());
     pictures_ = root_ + "/pictures";
     std::filesystem::create_directories(pictures_);
-  }
-  static LPWSTR name() { return (LPWSTR)u"C35"; }
-  LONG documentProperties(DEVMODEW* out, DEVMODEW* in, DWORD mode) {
-    auto f = fn<DocumentPropertiesFn>("DrvDocumentProperties");
-    return f ? f(nullptr, printer_, name(), out, in, mode) : -1;
   }
 
   std::u16string dir_;

@@ -21,9 +21,6 @@
 
 namespace {
 
-typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
-typedef BOOL(WINAPI* PrinterEventFn)(LPWSTR, INT, DWORD, LPARAM);
-
 constexpr DWORD kAppSize = ombrtest::kAppDevmodeSize;
 constexpr WORD kUse = 0x183, kUserFirst = 0x1CF;
 
@@ -40,7 +37,7 @@ class OmbruiMarginSheet : public ombrtest::DriverPrinterTest {
 };
 
 TEST_F(OmbruiMarginSheet, FullScaleMarginsForA4ReachTheUsersStore) {
-  ASSERT_TRUE(fn<PrinterEventFn>("DrvPrinterEvent")((LPWSTR)u"C35", PRINTER_EVENT_INITIALIZE, 0, 0));
+  ASSERT_NO_FATAL_FAILURE(initializePrinter());
   const std::string pictures = ombrtest::buildDir() + "/test-pictures";
   std::filesystem::create_directories(pictures);
   int marginSheets = 0;
@@ -66,10 +63,7 @@ TEST_F(OmbruiMarginSheet, FullScaleMarginsForA4ReachTheUsersStore) {
     plat_Click(GetDlgItem(m.window, IDOK));
   });
   std::vector<BYTE> out(kAppSize, 0);
-  ASSERT_EQ(fn<DocumentPropertiesFn>("DrvDocumentProperties")(nullptr, printer_, (LPWSTR)u"C35",
-                                                              reinterpret_cast<DEVMODEW*>(out.data()),
-                                                              nullptr, DM_PROMPT | DM_COPY),
-            IDOK);
+  ASSERT_EQ(documentProperties(dm(out), nullptr, DM_PROMPT | DM_COPY), IDOK);
   EXPECT_EQ(marginSheets, 1);
   for (const auto& r : plat_ModalReports()) ADD_FAILURE() << r.what << " " << r.modal.templateId;
   EXPECT_EQ(setting(out, kUse), 1u);

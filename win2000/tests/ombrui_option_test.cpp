@@ -23,8 +23,6 @@
 
 namespace {
 
-typedef BOOL(WINAPI* PrinterPropertiesFn)(HWND, HANDLE);
-
 constexpr int kOptionList = 1046, kQueryButton = 1749, kAddressEdit = 1750;
 constexpr WORD kMemory = 0x1103, kDuplexUnit = 0x1007, kAddress = 0x2011;
 
@@ -37,9 +35,7 @@ class OmbruiOptionPage : public ombrtest::DriverPrinterTest {
     device_ = &ombrtest::registerDeviceConfigFake();
   }
   BOOL printerProperties() {
-    auto f = reinterpret_cast<PrinterPropertiesFn>(
-        reinterpret_cast<void*>(GetProcAddress(module_, "PrinterProperties")));
-    EXPECT_NE(f, nullptr);
+    auto f = fn<PrinterPropertiesFn>("PrinterProperties");
     return f ? f(nullptr, printer_) : FALSE;
   }
   // A device with the duplex unit, 256 MB and one tray holding A4 (the

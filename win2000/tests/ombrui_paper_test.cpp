@@ -24,9 +24,6 @@
 
 namespace {
 
-typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
-typedef BOOL(WINAPI* PrinterEventFn)(LPWSTR, INT, DWORD, LPARAM);
-
 constexpr DWORD kAppSize = ombrtest::kAppDevmodeSize;
 constexpr WORD kDuplex = 0x10, kNup = 0x127, kOutput = 0x106, kZoom = 0x107;
 
@@ -69,16 +66,13 @@ class OmbruiPaperPages : public ombrtest::DriverPrinterTest {
       plat_Click(GetDlgItem(m.window, IDOK));
     });
     std::vector<BYTE> out(kAppSize, 0);
-    EXPECT_EQ(fn<DocumentPropertiesFn>("DrvDocumentProperties")(nullptr, printer_, (LPWSTR)u"C35",
-                                                                reinterpret_cast<DEVMODEW*>(out.data()),
-                                                                nullptr, DM_PROMPT | DM_COPY),
-              IDOK);
+    EXPECT_EQ(documentProperties(dm(out), nullptr, DM_PROMPT | DM_COPY), IDOK);
     plat_SetModalHandler(nullptr);
   }
 };
 
 TEST_F(OmbruiPaperPages, AFavouriteAndTheOutputPaperComeBackInTheDevmode) {
-  ASSERT_TRUE(fn<PrinterEventFn>("DrvPrinterEvent")((LPWSTR)u"C35", PRINTER_EVENT_INITIALIZE, 0, 0));
+  ASSERT_NO_FATAL_FAILURE(initializePrinter());
   const std::string pictures = ombrtest::buildDir() + "/test-pictures";
   std::filesystem::create_directories(pictures);
   std::vector<std::string> written;
@@ -115,10 +109,7 @@ TEST_F(OmbruiPaperPages, AFavouriteAndTheOutputPaperComeBackInTheDevmode) {
     plat_Click(GetDlgItem(m.window, IDOK));
   });
   std::vector<BYTE> out(kAppSize, 0);
-  ASSERT_EQ(fn<DocumentPropertiesFn>("DrvDocumentProperties")(nullptr, printer_, (LPWSTR)u"C35",
-                                                              reinterpret_cast<DEVMODEW*>(out.data()),
-                                                              nullptr, DM_PROMPT | DM_COPY),
-            IDOK);
+  ASSERT_EQ(documentProperties(dm(out), nullptr, DM_PROMPT | DM_COPY), IDOK);
   EXPECT_TRUE(plat_ModalReports().empty());
   EXPECT_EQ(setting(out, kDuplex), 2u);
   EXPECT_EQ(setting(out, kNup), 2u);
@@ -134,7 +125,7 @@ TEST_F(OmbruiPaperPages, AFavouriteAndTheOutputPaperComeBackInTheDevmode) {
 }
 
 TEST_F(OmbruiPaperPages, DraftA3IsAddedRenamedMovedAndDeletedThroughTheFavouritesDialogs) {
-  ASSERT_TRUE(fn<PrinterEventFn>("DrvPrinterEvent")((LPWSTR)u"C35", PRINTER_EVENT_INITIALIZE, 0, 0));
+  ASSERT_NO_FATAL_FAILURE(initializePrinter());
   const std::string pictures = ombrtest::buildDir() + "/test-pictures/favourites";
   std::filesystem::create_directories(pictures);
   using Lines = std::vector<std::u16string>;

@@ -27,11 +27,8 @@
 
 namespace {
 
-typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
 typedef LONG(WINAPI* AdvancedPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*);
 typedef BOOL(WINAPI* ConvertDevModeFn)(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD);
-typedef BOOL(WINAPI* PrinterPropertiesFn)(HWND, HANDLE);
-typedef BOOL(WINAPI* PrinterEventFn)(LPWSTR, INT, DWORD, LPARAM);
 typedef BOOL(WINAPI* DevQueryPrintExFn)(PDEVQUERYPRINT_INFO);
 typedef LONG(WINAPI* PropSheetFn)(PPROPSHEETUI_INFO, LPARAM);
 
@@ -50,10 +47,6 @@ class OmbruiSheet : public ombrtest::DriverPrinterTest {
     for (HWND w : windows_) DestroyWindow(w);
     DriverPrinterTest::TearDown();
   }
-  static LPWSTR name() { return (LPWSTR)u"C35"; }
-  LONG documentProperties(HWND owner, DEVMODEW* out, DEVMODEW* in, DWORD mode) {
-    return fn<DocumentPropertiesFn>("DrvDocumentProperties")(owner, printer_, name(), out, in, mode);
-  }
   // A top-level window of a module loaded from a file of that name (the
   // shell or an application) and a window below it with a title.
   HWND ownerOf(const std::u16string& path, const std::u16string& title) {
@@ -69,7 +62,6 @@ class OmbruiSheet : public ombrtest::DriverPrinterTest {
     return below;
   }
   static std::vector<BYTE> devmodeBuffer() { return std::vector<BYTE>(kAppSize, 0); }
-  static DEVMODEW* dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
   // A setting of an application's DEVMODE.
   static DWORD_PTR setting(std::vector<BYTE>& b, WORD id, WORD type) {
     WORD t = 0;
@@ -78,11 +70,6 @@ class OmbruiSheet : public ombrtest::DriverPrinterTest {
     EXPECT_EQ(ddm_GetValueSized(id, b.data(), kAppSize, nullptr, &t, &size, &v), 0) << id;
     (void)type;
     return v;
-  }
-
-  // What the spooler does when the printer is installed.
-  void initializePrinter() {
-    ASSERT_TRUE(fn<PrinterEventFn>("DrvPrinterEvent")(name(), PRINTER_EVENT_INITIALIZE, 0, 0));
   }
 
   std::u16string dir_;

@@ -23,9 +23,6 @@
 
 namespace {
 
-typedef LONG(WINAPI* DocumentPropertiesFn)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
-typedef BOOL(WINAPI* PrinterPropertiesFn)(HWND, HANDLE);
-
 constexpr DWORD kAppSize = ombrtest::kAppDevmodeSize;
 constexpr WORD kFaxFile = 374, kFaxStore = 439;
 
@@ -48,11 +45,6 @@ class Ombrui4Fax : public ombrtest::DriverPrinterTest {
     ASSERT_TRUE(SetSPLUMName(printer_));
     ASSERT_NO_FATAL_FAILURE(loadInterface(2));
   }
-  static LPWSTR name() { return (LPWSTR)u"M28"; }
-  LONG documentProperties(DEVMODEW* out, DEVMODEW* in, DWORD mode) {
-    return fn<DocumentPropertiesFn>("DrvDocumentProperties")(nullptr, printer_, name(), out, in, mode);
-  }
-  static DEVMODEW* dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
   // The fax model offers no zoom: the Paper page's zoom edit is not offered,
   // so it keeps the user neither on that page nor from OK.
   static void validZoom(HWND sheet) {
