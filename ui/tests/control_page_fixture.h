@@ -17,13 +17,6 @@
 
 namespace uitest {
 
-inline INT_PTR CALLBACK controlPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, UI_WND_ROOT, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, 0, UI_WND_ROOT, handler);
-}
-
 class ControlPageTest : public SheetTest {
  protected:
   // The model with the edits, the rows as dialog 0 of the sheet.
@@ -35,12 +28,7 @@ class ControlPageTest : public SheetTest {
     plat_ClearMessageBoxes();
   }
   // The page; its working settings are the fixture's settings.
-  HWND page() {
-    HWND page = showPage(sheetPage_, frame_, IDD_TALLISK, controlPageProc);
-    dialogs_.insert(dialogs_.begin(), page);
-    dialogs_.push_back(frame_);
-    return page;
-  }
+  HWND page() { return keepPage(sheetPage_, frame_, IDD_TALLISK, rootPageProc); }
   static HWND add(HWND page, const char16_t* cls, int id, DWORD style = 0, const char16_t* text = u"") {
     HWND w = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, 60, 12, page,
                              (HMENU)(INT_PTR)id, nullptr, nullptr);

@@ -96,17 +96,10 @@ HWND add(HWND dialog, const char16_t* cls, int id, DWORD style, int x, int y, in
                          (HMENU)(INT_PTR)id, nullptr, nullptr);
 }
 
-INT_PTR dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo, SHORT kind) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, kind, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, dlgNo, kind, handler);
-}
-
 INT_PTR CALLBACK pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG)
     add(window, u"BUTTON", kOpen, BS_PUSHBUTTON, 10, 10, 120, 24, u"Every control...");
-  return dispatch(window, message, wParam, lParam, 0, UI_WND_ROOT);
+  return uitest::engineDispatch(window, message, wParam, lParam, 0, UI_WND_ROOT);
 }
 
 // The dialog's own controls, laid out in two columns above its buttons.
@@ -140,9 +133,8 @@ INT_PTR CALLBACK childProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     add(window, u"BUTTON", kDummy, BS_GROUPBOX, 290, 130, 250, 60, u"Staple");
     add(window, u"BUTTON", kHelpButton, BS_PUSHBUTTON, 290, 225, 120, 24, u"Help for these");
   }
-  return dispatch(window, message, wParam, lParam, kChildDlgNo, UI_WND_CHILDDLG);
+  return uitest::engineDispatch(window, message, wParam, lParam, kChildDlgNo, UI_WND_CHILDDLG);
 }
-INT_PTR CALLBACK frameProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 // The colour model with a scale of its own in the right margin's setting
 // (25..400; the DEVMODE's scale is kept apart from the page), the help texts
@@ -174,19 +166,7 @@ class ControlsEndToEnd : public uitest::SheetTest {
     plat_SetModalHandler(nullptr);
     SheetTest::TearDown();
   }
-  HWND rootPage() {
-    HINSTANCE res = resource_get_hInstance();
-    HWND frame = CreateDialogParamW(res, MAKEINTRESOURCEW(IDD_TALLISK), nullptr, frameProc, 0);
-    dialogs_.push_back(frame);
-    SettingData s{rec_.dm(), rec_.pd()};
-    psp_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    HWND page = CreateDialogParamW(res, MAKEINTRESOURCEW(kPageTemplate), frame, pageProc, (LPARAM)&psp_);
-    EXPECT_TRUE(page);
-    dialogs_.insert(dialogs_.begin(), page);
-    ShowWindow(frame, SW_SHOW);
-    ShowWindow(page, SW_SHOW);
-    return page;
-  }
+  HWND rootPage() { return keepPage(psp_, kPageTemplate, pageProc); }
   static LRESULT notify(HWND page, UINT code) {
     PSHNOTIFY n{{GetParent(page), 0, code}, 0};
     return SendMessageW(page, WM_NOTIFY, 0, (LPARAM)&n);

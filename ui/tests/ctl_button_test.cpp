@@ -65,20 +65,14 @@ INT landscapeRow(MsgInfo* msg, UINT message, WPARAM, LPARAM, const ControlTbl* r
   return 0;
 }
 
-INT_PTR dispatch(HWND w, UINT m, WPARAM wp, LPARAM lp, INT dlgNo, SHORT kind) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(m, wp, lp, kind, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(w, m, wp, lp, dlgNo, kind, handler);
-}
 INT_PTR CALLBACK parentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, kParentNo, UI_WND_ROOT);
+  return uitest::engineDispatch(w, m, wp, lp, kParentNo, UI_WND_ROOT);
 }
 INT_PTR CALLBACK childProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, kChildNo, UI_WND_CHILDDLG);
+  return uitest::engineDispatch(w, m, wp, lp, kChildNo, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK tabProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, kTabNo, UI_WND_CHILDTAB);
+  return uitest::engineDispatch(w, m, wp, lp, kTabNo, UI_WND_CHILDTAB);
 }
 
 // The file table of a form folder: at most 8 characters of file name, 127

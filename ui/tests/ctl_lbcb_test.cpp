@@ -120,12 +120,8 @@ void makeControls(HWND page) {
 
 INT_PTR CALLBACK pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) makeControls(window);
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, UI_WND_ROOT, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, gDlgNo, UI_WND_ROOT, handler);
+  return uitest::engineDispatch(window, message, wParam, lParam, gDlgNo, UI_WND_ROOT);
 }
-INT_PTR CALLBACK frameProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 // Rules the tests add to the model.
 std::string rules(const std::string& text) { return "constraints:\n" + text; }
@@ -143,16 +139,7 @@ class LbCbTest : public uitest::SheetTest {
   HINSTANCE res() { return resource_get_hInstance(); }
   HWND page(int dlgNo) {
     gDlgNo = dlgNo;
-    HWND frame = CreateDialogParamW(res(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr, frameProc, 0);
-    dialogs_.push_back(frame);
-    SettingData s{rec_.dm(), rec_.pd()};
-    psp_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    HWND p = CreateDialogParamW(res(), MAKEINTRESOURCEW(kTemplate), frame, pageProc, (LPARAM)&psp_);
-    EXPECT_TRUE(p);
-    dialogs_.insert(dialogs_.begin(), p);
-    ShowWindow(frame, SW_SHOW);
-    ShowWindow(p, SW_SHOW);
-    return p;
+    return keepPage(psp_, kTemplate, pageProc);
   }
   static LRESULT notify(HWND page, UINT code, WPARAM wParam = 0) {
     PSHNOTIFY n{{GetParent(page), 0, code}, 0};

@@ -144,21 +144,14 @@ const ControlTbl kPageRows[] = {
 ControlInfo gPageInfo{kPageRows, 2, 0, nullptr, nullptr, 0};
 WndInfo gPage{0, &gPageInfo, nullptr};
 
-INT_PTR dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo, SHORT kind) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, kind, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, dlgNo, kind, handler);
-}
 INT_PTR CALLBACK pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     for (int id : {kOpenCover, kOpenFold})
       CreateWindowExW(0, u"BUTTON", u"...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10,
                       10 + (id - kOpenCover) * 30, 100, 24, window, (HMENU)(INT_PTR)id, nullptr, nullptr);
   }
-  return dispatch(window, message, wParam, lParam, 0, UI_WND_ROOT);
+  return uitest::engineDispatch(window, message, wParam, lParam, 0, UI_WND_ROOT);
 }
-INT_PTR CALLBACK frameProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 class CoverDialogs : public uitest::SheetTest {
  protected:
@@ -174,16 +167,7 @@ class CoverDialogs : public uitest::SheetTest {
     SheetTest::TearDown();
   }
   HWND rootPage() {
-    HINSTANCE res = resource_get_hInstance();
-    HWND frame = CreateDialogParamW(res, MAKEINTRESOURCEW(IDD_TALLISK), nullptr, frameProc, 0);
-    dialogs_.push_back(frame);
-    SettingData s{rec_.dm(), rec_.pd()};
-    psp_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    HWND page = CreateDialogParamW(res, MAKEINTRESOURCEW(520), frame, pageProc, (LPARAM)&psp_);
-    EXPECT_TRUE(page);
-    dialogs_.insert(dialogs_.begin(), page);
-    ShowWindow(frame, SW_SHOW);
-    ShowWindow(page, SW_SHOW);
+    HWND page = keepPage(psp_, 520, pageProc);
     notify(page, PSN_SETACTIVE);
     return page;
   }

@@ -75,9 +75,7 @@ class FullScalePage : public uitest::SheetTest {
   }
   // The page in a frame below `owner`, activated.
   HWND page(HWND owner = nullptr) {
-    HWND p = showPage(sheetPage_, frame_, 2440, uiDlgFullScalePrinting, uitest::plainProc, owner);
-    dialogs_.insert(dialogs_.begin(), p);
-    dialogs_.push_back(frame_);
+    HWND p = keepPage(sheetPage_, frame_, 2440, uiDlgFullScalePrinting, uitest::plainProc, owner);
     notify(p, PSN_SETACTIVE);
     return p;
   }
@@ -473,9 +471,7 @@ class MarginSheetFromOutput : public FullScalePage {
   }
   // The Output page in a frame, activated.
   HWND output() {
-    HWND p = showPage(sheetPage_, frame_, 521, uiDlgOutput);
-    dialogs_.insert(dialogs_.begin(), p);
-    dialogs_.push_back(frame_);
+    HWND p = keepPage(sheetPage_, frame_, 521, uiDlgOutput);
     notify(p, PSN_SETACTIVE);
     return p;
   }

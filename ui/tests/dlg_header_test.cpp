@@ -43,16 +43,9 @@ ControlInfo gPageInfo{gPageRows, 1, 0, nullptr, nullptr, 0};
 WndInfo gPage{0, &gPageInfo, nullptr};
 constexpr int kHeaderButton = 1091;
 
-INT_PTR dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo, SHORT kind) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, kind, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, dlgNo, kind, handler);
-}
 INT_PTR CALLBACK pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return dispatch(window, message, wParam, lParam, 0, UI_WND_ROOT);
+  return uitest::engineDispatch(window, message, wParam, lParam, 0, UI_WND_ROOT);
 }
-INT_PTR CALLBACK frameProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 constexpr int kLocked[] = {IDC_HDR_PRINT, 1603,           1604,           1605,         1606,
                            1607,          1608,           IDC_HDR_COLOUR, IDC_HDR_FACE, IDC_HDR_SIZE,
@@ -94,16 +87,7 @@ class HeaderDialog : public uitest::SheetTest {
   // The test page (the Stamp page's template) under a frame whose top-level
   // window belongs to `opener` (null: an ordinary window of the test).
   HWND openPage(HWND top = nullptr) {
-    HINSTANCE res = resource_get_hInstance();
-    HWND frame = CreateDialogParamW(res, MAKEINTRESOURCEW(IDD_TALLISK), top, frameProc, 0);
-    dialogs_.push_back(frame);
-    SettingData s{rec_.dm(), rec_.pd()};
-    psp_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    HWND page = CreateDialogParamW(res, MAKEINTRESOURCEW(524), frame, pageProc, (LPARAM)&psp_);
-    EXPECT_TRUE(page);
-    dialogs_.insert(dialogs_.begin(), page);
-    ShowWindow(frame, SW_SHOW);
-    ShowWindow(page, SW_SHOW);
+    HWND page = keepPage(psp_, 524, pageProc, uitest::plainProc, top);
     notify(page, PSN_SETACTIVE);
     // The face list the Stamp page builds from the installed fonts.
     LPCWSTR names[] = {u"Arial", u"Courier New", u"Times New Roman"};

@@ -26,13 +26,6 @@ namespace {
 
 constexpr INT kSecure = 3001, kSample = 3002, kBox = 3003, kDelay = 3004;
 
-INT_PTR CALLBACK parentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(m, wp, lp, UI_WND_ROOT, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(w, m, wp, lp, 0, UI_WND_ROOT, handler);
-}
-
 const DialogBox kSecureDlg{533, uiDlgSecurityPrint, 22, UI_ID_NONE, 0};
 const DialogBox kSampleDlg{3340, uiDlgSamplePrint, 37, UI_ID_NONE, 0};
 const DialogBox kBoxDlg{3400, uiDlgQuendlePrint, 39, UI_ID_NONE, 0};
@@ -104,7 +97,7 @@ class PrintTypeTest : public uitest::SheetTest {
   HWND page(DWORD caps) {
     closePage();
     ui_.dwCaps[0] = caps;
-    page_ = showRootPage(sheetPage_, parentProc, {kSecure, kSample, kBox, kDelay});
+    page_ = showRootPage(sheetPage_, uitest::rootPageProc, {kSecure, kSample, kBox, kDelay});
     return page_;
   }
   // Opens the dialog with the button and runs `inDialog` in it.

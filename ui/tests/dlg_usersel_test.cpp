@@ -54,11 +54,8 @@ class FavouriteImport : public uitest::SheetTest {
     ASSERT_TRUE(CreateDirectoryW(u"C:\\cfg", nullptr));
     dlg_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(930), nullptr, uitest::plainProc, 0);
     ASSERT_NE(dlg_, nullptr);
-    SettingData s{rec_.dm(), rec_.pd()};
-    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    ASSERT_NE(table, nullptr);
-    SetWindowLongPtrW(dlg_, DWLP_USER, (LONG_PTR)table);
-    dialogs_.push_back(dlg_);
+    attachTable(dlg_);
+    ASSERT_NE(uiTabGetUiLParamTblPtr(dlg_), nullptr);
     for (WORD slot : {1, 2}) {
       UedAllListStruct* item =
           local_NewUedAllListStruct(slot == 1 ? u"Standard" : u"Last used", u"", 0, slot);
@@ -164,11 +161,8 @@ class AddFavourite : public uitest::SheetTest {
     ASSERT_EQ(SaveCurrentUserUserInfo(full_, list), 1);
     dlg_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(929), nullptr, uitest::plainProc, 0);
     ASSERT_NE(dlg_, nullptr);
-    SettingData s{rec_.dm(), rec_.pd()};
-    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    ASSERT_NE(table, nullptr);
-    SetWindowLongPtrW(dlg_, DWLP_USER, (LONG_PTR)table);
-    dialogs_.push_back(dlg_);
+    attachTable(dlg_);
+    ASSERT_NE(uiTabGetUiLParamTblPtr(dlg_), nullptr);
   }
   void TearDown() override {
     uiUedFreeUserSelWorkArea(&ui_);
@@ -281,11 +275,8 @@ class EditFavourites : public uitest::SheetTest {
     ASSERT_EQ(SaveCurrentUserUserInfo(full_, list), 1);
     dlg_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(930), nullptr, drawingProc, 0);
     ASSERT_NE(dlg_, nullptr);
-    SettingData s{rec_.dm(), rec_.pd()};
-    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    ASSERT_NE(table, nullptr);
-    SetWindowLongPtrW(dlg_, DWLP_USER, (LONG_PTR)table);
-    dialogs_.push_back(dlg_);
+    attachTable(dlg_);
+    ASSERT_NE(uiTabGetUiLParamTblPtr(dlg_), nullptr);
     MsgInfo m = msgOf(dlg_, 31);
     uiUedAllList(&m, WM_INITDIALOG, 0, 0, &UiIdTblUed[0], nullptr);
   }

@@ -71,12 +71,7 @@ class PaperPageTest : public uitest::SheetTest {
     plat_ClearMessageBoxes();
   }
   // A page of the document sheet in a frame (not yet activated).
-  HWND page(INT templateId, DLGPROC proc) {
-    HWND p = showPage(sheetPage_, frame_, templateId, proc);
-    dialogs_.insert(dialogs_.begin(), p);
-    dialogs_.push_back(frame_);
-    return p;
-  }
+  HWND page(INT templateId, DLGPROC proc) { return keepPage(sheetPage_, frame_, templateId, proc); }
   static LRESULT notify(HWND p, UINT code) {
     PSHNOTIFY n{{GetParent(p), 0, code}, 0};
     return SendMessageW(p, WM_NOTIFY, 0, (LPARAM)&n);

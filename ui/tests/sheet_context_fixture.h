@@ -24,10 +24,25 @@
 #include "startup/startup_state.h"
 #include "startup/testsupport/startup_reset.h"
 #include "ui_data.h"
+#include "ui_engine.h"
 
 namespace uitest {
 
 inline INT_PTR CALLBACK plainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// Hands the message to the page engine as a window of the kind and dialog
+// number would get it.
+inline INT_PTR engineDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo,
+                              SHORT kind) {
+  UiMsgFnc handler = nullptr;
+  WORD slot = 0;
+  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, kind, &handler, &slot)) return 0;
+  return uiMsg_CallMsgFnc(window, message, wParam, lParam, dlgNo, kind, handler);
+}
+// The page engine's procedure of a root page as dialog 0.
+inline INT_PTR CALLBACK rootPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return engineDispatch(window, message, wParam, lParam, 0, UI_WND_ROOT);
+}
 
 // Sends the property sheet notification to the page; returns its answer.
 inline LRESULT notifyPage(HWND page, UINT code) {
@@ -205,6 +220,20 @@ class SheetContextTest : public dddqtest::ModelTest {
     ShowWindow(frame, SW_SHOW);
     ShowWindow(page, SW_SHOW);
     return page;
+  }
+  // A shown page in its frame as `showPage` makes them, both left to the
+  // fixture: they go at the end of the test, the page first.
+  HWND keepPage(PROPSHEETPAGEW& sheetPage, HWND& frame, INT templateId, DLGPROC proc,
+                DLGPROC frameProc = plainProc, HWND owner = nullptr) {
+    HWND page = showPage(sheetPage, frame, templateId, proc, frameProc, owner);
+    dialogs_.insert(dialogs_.begin(), page);
+    dialogs_.push_back(frame);
+    return page;
+  }
+  HWND keepPage(PROPSHEETPAGEW& sheetPage, INT templateId, DLGPROC proc, DLGPROC frameProc = plainProc,
+                HWND owner = nullptr) {
+    HWND frame = nullptr;
+    return keepPage(sheetPage, frame, templateId, proc, frameProc, owner);
   }
   // A root page without a frame (the accounting template run by `proc`)
   // with a plain button of each id, shown and activated; the page's table is

@@ -47,11 +47,8 @@ class AboutTest : public PictureTest {
     useColour(edits, list, 1);
     dlg_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_ABOUT), nullptr, aboutProc, 0);
     ASSERT_NE(dlg_, nullptr);
-    SettingData s{rec_.dm(), rec_.pd()};
-    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    ASSERT_NE(table, nullptr);
-    SetWindowLongPtrW(dlg_, DWLP_USER, (LONG_PTR)table);
-    dialogs_.push_back(dlg_);
+    attachTable(dlg_);
+    ASSERT_NE(uiTabGetUiLParamTblPtr(dlg_), nullptr);
     MoveWindow(dlg_, 0, 0, 400, 320, FALSE);
     HWND trigger = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, dlg_, (HMENU)4000,
                                    nullptr, nullptr);

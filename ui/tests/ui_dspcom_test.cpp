@@ -57,10 +57,7 @@ WndInfo gDialog{kDlgNo, &gInfo, nullptr};
 WndInfo* const gList[] = {&gDialog};
 
 INT_PTR CALLBACK childProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(m, wp, lp, UI_WND_CHILDDLG, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(w, m, wp, lp, kDlgNo, UI_WND_CHILDDLG, handler);
+  return uitest::engineDispatch(w, m, wp, lp, kDlgNo, UI_WND_CHILDDLG);
 }
 
 std::u16string text(HWND dlg, INT id) {

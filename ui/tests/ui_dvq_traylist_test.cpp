@@ -30,13 +30,8 @@ INT_PTR CALLBACK pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     CreateWindowExW(0, u"ComboBox", nullptr,
                     WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 10, 10,
                     360, 100, window, (HMENU)(INT_PTR)kSource, nullptr, nullptr);
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, UI_WND_ROOT, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, 0, UI_WND_ROOT, handler);
+  return uitest::engineDispatch(window, message, wParam, lParam, 0, UI_WND_ROOT);
 }
-
-INT_PTR CALLBACK frameProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 // A white 32-bit picture to draw lines into.
 struct Picture {
@@ -77,7 +72,7 @@ class TrayListTest : public uitest::ColourSheetTest {
  protected:
   HWND page() {
     HINSTANCE res = resource_get_hInstance();
-    HWND frame = CreateDialogParamW(res, MAKEINTRESOURCEW(528), nullptr, frameProc, 0);
+    HWND frame = CreateDialogParamW(res, MAKEINTRESOURCEW(528), nullptr, uitest::plainProc, 0);
     dialogs_.push_back(frame);
     SettingData s{rec_.dm(), rec_.pd()};
     psp_.lParam = (LPARAM)uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);

@@ -60,14 +60,8 @@ ControlInfo gInfo{kRows, 3, 4321, kHelpPairs, kDimOut, 0};
 WndInfo gPage{0, &gInfo, nullptr};
 WndInfo* const gList[] = {&gPage};
 
-INT_PTR dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, SHORT kind) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, kind, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, 0, kind, handler);
-}
 INT_PTR CALLBACK rootProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, UI_WND_ROOT);
+  return uitest::engineDispatch(w, m, wp, lp, 0, UI_WND_ROOT);
 }
 
 // The sheet frame: counts the pages' PSM_CHANGED.

@@ -269,11 +269,8 @@ class FavouriteTree : public uitest::SheetTest {
     ASSERT_EQ(uiUedAllocUserSelWorkArea(&ui_), 1);
     dlg_ = CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(930), nullptr, uitest::plainProc, 0);
     ASSERT_NE(dlg_, nullptr);
-    SettingData s{rec_.dm(), rec_.pd()};
-    LParamTbl* table = uiLParamMakeLParamTbl(nullptr, &ui_, &s, nullptr);
-    ASSERT_NE(table, nullptr);
-    SetWindowLongPtrW(dlg_, DWLP_USER, (LONG_PTR)table);
-    dialogs_.push_back(dlg_);
+    attachTable(dlg_);
+    ASSERT_NE(uiTabGetUiLParamTblPtr(dlg_), nullptr);
     LPVOID dm = nullptr;
     ASSERT_EQ(uiGetDdmPrtDataByHDlg(dlg_, &dm, &pd_), 1);
     tree_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE | TVS_HASLINES, 0, 0,
