@@ -56,12 +56,8 @@ const INT kUnitIds[] = {1674, 1690};
 const RadioTbl kUnitGroup{2, kUnitIds};
 const LbCbParam kPaperList{UI_LBCB_MODE_NORMAL, 0, 0, UI_LBCB_NOSELFREFILL, nullptr, {nullptr}};
 
-#define ROW(id, dsp, type, fn, param, title, accel)                                                    \
-  {                                                                                                    \
-    id, (DWORD)(dsp ? sizeof dsp / sizeof(DspInfo) : 0), dsp, type, fn, (LPVOID)(param), title, accel, \
-        nullptr                                                                                        \
-  }
-#define NODSP static_cast<const DspInfo*>(nullptr)
+#define ROW(id, dsp, type, fn, param, title, accel) UI_CTLROW(id, dsp, type, fn, param, title, accel, nullptr)
+#define NODSP UI_NODSP
 constexpr INT N = UI_ID_NONE;
 
 bool activation(UINT message, LPARAM lParam) {

@@ -43,22 +43,14 @@ EditInfo kSizeEditInfo{UI_EDIT_NUMERIC | UI_EDIT_STRCHECK, 2, nullptr, nullptr,
 const LbCbParam kSizeCombo = {UI_LBCB_MODE_NORMAL, 0, 0, UI_LBCB_EDIT, &kSizeEditInfo, {nullptr}};
 const LbCbParam kColourCombo = {UI_LBCB_MODE_NORMAL, 0, 0, UI_LBCB_COLOR, nullptr, {nullptr}};
 
-#define ROW(id, dsp, type, fn, param, title, accel)                                                    \
-  {                                                                                                    \
-    id, (DWORD)(dsp ? sizeof dsp / sizeof(DspInfo) : 0), dsp, type, fn, (LPVOID)(param), title, accel, \
-        nullptr                                                                                        \
-  }
-#define NODSP static_cast<const DspInfo*>(nullptr)
+#define ROW(id, dsp, type, fn, param, title, accel) UI_CTLROW(id, dsp, type, fn, param, title, accel, nullptr)
+#define NODSP UI_NODSP
 constexpr INT N = UI_ID_NONE;
-
-bool isNotify(UINT message, LPARAM lParam, UINT code) {
-  return message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == code;
-}
 
 // Messages after which a control shows its state anew.
 bool isDisplay(UINT message, LPARAM lParam) {
   return message == UI_MSG_UPDATE || message == UI_MSG_RESTORE ||
-         isNotify(message, lParam, (UINT)PSN_SETACTIVE);
+         uiIsNotify(message, lParam, (UINT)PSN_SETACTIVE);
 }
 
 // The item list's row of the message's dialog.
@@ -223,10 +215,10 @@ INT uiHdrDspInit(MsgInfo* msg, UINT message, WPARAM, LPARAM lParam, const Contro
   if (!dialog || !msg->pDevmode) return 0;
   if (message == WM_INITDIALOG) {
     if (!faceOffered(msg)) rebuildFont(msg, false);
-  } else if (isNotify(message, lParam, (UINT)PSN_SETACTIVE)) {
+  } else if (uiIsNotify(message, lParam, (UINT)PSN_SETACTIVE)) {
     uiDspCom_uiDispFontSize(dialog, IDC_HDR_BOLD, IDC_HDR_ITALIC);
-  } else if (isNotify(message, lParam, (UINT)PSN_KILLACTIVE) || isNotify(message, lParam, (UINT)PSN_APPLY) ||
-             isNotify(message, lParam, (UINT)PSN_RESET)) {
+  } else if (uiIsNotify(message, lParam, (UINT)PSN_KILLACTIVE) ||
+             uiIsNotify(message, lParam, (UINT)PSN_APPLY) || uiIsNotify(message, lParam, (UINT)PSN_RESET)) {
     deleteDisplayFonts(dialog);
   }
   return 0;

@@ -42,20 +42,13 @@ const RadioTbl kAdjustGroup{2, kAdjustIds};
 const INT kUnitIds[] = {2782, 2785};
 const RadioTbl kUnitGroup{2, kUnitIds};
 
-#define ROW(id, dsp, type, fn, param, title, accel)                                                    \
-  {                                                                                                    \
-    id, (DWORD)(dsp ? sizeof dsp / sizeof(DspInfo) : 0), dsp, type, fn, (LPVOID)(param), title, accel, \
-        nullptr                                                                                        \
-  }
-#define NODSP static_cast<const DspInfo*>(nullptr)
+#define ROW(id, dsp, type, fn, param, title, accel) UI_CTLROW(id, dsp, type, fn, param, title, accel, nullptr)
+#define NODSP UI_NODSP
 constexpr INT N = UI_ID_NONE;
 
 bool readValue(const MsgInfo* msg, WORD id, DWORD* value) {
-  WORD type = 0;
-  DWORD size = 0;
   DWORD_PTR v = 0;
-  if (!msg || !msg->pDevmode || ddm_GetValue(id, msg->pDevmode, msg->pPrinterData, &type, &size, &v) != 0)
-    return false;
+  if (!uiMsg_ReadValue(msg, id, &v)) return false;
   *value = (DWORD)v;
   return true;
 }

@@ -78,11 +78,7 @@ EditInfo kBoxNumberParam{UI_EDIT_TEXT | UI_EDIT_STRCHECK | UI_EDIT_EMPTYOK, 3, &
                          kCheckAtOk};
 EditInfo* kBoxNumberEditTbl[] = {&kBoxNumberParam};
 
-#define ROW(id, dsp, type, fn, param, title, accel)                                                    \
-  {                                                                                                    \
-    id, (DWORD)(dsp ? sizeof dsp / sizeof(DspInfo) : 0), dsp, type, fn, (LPVOID)(param), title, accel, \
-        nullptr                                                                                        \
-  }
+#define ROW(id, dsp, type, fn, param, title, accel) UI_CTLROW(id, dsp, type, fn, param, title, accel, nullptr)
 constexpr INT N = UI_ID_NONE;
 
 }  // namespace
@@ -140,11 +136,8 @@ INT_PTR CALLBACK uiDlgQuendlePrint(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 namespace {
 
-bool isNotify(UINT message, LPARAM lParam, UINT code) {
-  return message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == code;
-}
 bool isDisplay(UINT message, LPARAM lParam) {
-  return message == UI_MSG_UPDATE || isNotify(message, lParam, (UINT)PSN_SETACTIVE);
+  return message == UI_MSG_UPDATE || uiIsNotify(message, lParam, (UINT)PSN_SETACTIVE);
 }
 bool isKillFocus(UINT message, WPARAM wParam, INT resId) {
   return message == WM_COMMAND && LOWORD(wParam) == (WORD)resId && HIWORD(wParam) == EN_KILLFOCUS;
@@ -294,7 +287,7 @@ INT local_DspUserIDNULLErrMsgOK(MsgInfo* msg) {
 
 INT uiSecDsp_UserNameEditBox(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                              LPVOID) {
-  if (isNotify(message, lParam, (UINT)PSN_RESET)) {
+  if (uiIsNotify(message, lParam, (UINT)PSN_RESET)) {
     DWORD_PTR type = 0;
     bool enforced = false;
     if (uiMsg_ReadValue(msg, kPrintType, &type) && (type == 1 || type == 2)) {
@@ -368,7 +361,8 @@ INT local_KBoxNumValidation(MsgInfo* msg, const ControlTbl* row) {
 INT uiQuendleBoxNumDsp_Proc(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                             LPVOID param) {
   if (!row) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
-  if (isNotify(message, lParam, (UINT)PSN_RESET) && local_IsEditStringNULL(uiGetDlgHWnd(msg), row->iResId, 3))
+  if (uiIsNotify(message, lParam, (UINT)PSN_RESET) &&
+      local_IsEditStringNULL(uiGetDlgHWnd(msg), row->iResId, 3))
     local_UserIDNULLErrCANCEL(msg);
   const bool validate = isKillFocus(message, wParam, row->iResId) || message == UI_MSG_CHECK;
   // The outcome of this message's own check decides: the check's message

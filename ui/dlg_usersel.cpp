@@ -346,16 +346,13 @@ void warn4717(HWND dialog, UINT field, LPCWSTR value) {
 bool isCommand(UINT message, WPARAM wParam, INT id, UINT code) {
   return message == WM_COMMAND && LOWORD(wParam) == (WORD)id && HIWORD(wParam) == code;
 }
-bool isNotify(UINT message, LPARAM lParam, INT code) {
-  return message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == (UINT)code;
-}
 
 // A name or comment edit kept within its byte limit: the limit is set when
 // the page shows, and a change that goes past it (double-byte characters
 // count twice) is undone. True when the message was one of these two.
 bool keepWithinBytes(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, INT id, INT limit, INT chars) {
   HWND edit = GetDlgItem(dialog, id);
-  if (isNotify(message, lParam, PSN_SETACTIVE)) {
+  if (uiIsNotify(message, lParam, PSN_SETACTIVE)) {
     SendMessageW(edit, EM_LIMITTEXT, (WPARAM)limit, 0);
     return true;
   }
@@ -408,7 +405,7 @@ INT uiUadNameEditComb(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, 
     SetWindowTextW(combo, area->szName);
     return 0;
   }
-  if (isNotify(message, lParam, PSN_SETACTIVE)) {
+  if (uiIsNotify(message, lParam, PSN_SETACTIVE)) {
     SendMessageW(combo, CB_LIMITTEXT, kNameBytes, 0);
     return 0;
   }
@@ -676,7 +673,7 @@ INT uiUedAllList(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const
   }
   if (message == WM_DRAWITEM)
     return local_UedAllListOwnerDraw(dialog, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-  if (isNotify(message, lParam, PSN_SETACTIVE) || isCommand(message, wParam, UI_UED_LIST, LBN_SELCHANGE))
+  if (uiIsNotify(message, lParam, PSN_SETACTIVE) || isCommand(message, wParam, UI_UED_LIST, LBN_SELCHANGE))
     showSelected(dialog);
   return 0;
 }

@@ -105,9 +105,8 @@ const ButtonParam kProfileBtn{UI_BTN_SHEET, &kSetupAtProfile, 0, 0};
 const ButtonParam kMonitorFileBtn{UI_BTN_OPENFILE, &BtnOpenFileTblProDirMoni, 0, 0};
 const ButtonParam kImageFileBtn{UI_BTN_OPENFILE, &BtnOpenFileTblProDirImag, 0, 0};
 
-#define ROW(id, dsp, type, fn, param, title, accel, sub) \
-  { id, (DWORD)(dsp ? sizeof dsp / sizeof(DspInfo) : 0), dsp, type, fn, (LPVOID)(param), title, accel, sub }
-#define NODSP static_cast<const DspInfo*>(nullptr)
+#define ROW UI_CTLROW
+#define NODSP UI_NODSP
 constexpr INT N = UI_ID_NONE;
 
 }  // namespace
@@ -285,12 +284,9 @@ INT_PTR dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dl
   return uiMsg_CallMsgFnc(window, message, wParam, lParam, dlgNo, kind, handler);
 }
 
-bool isNotify(UINT message, LPARAM lParam, UINT code) {
-  return message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == code;
-}
 // Activation of the page or a display update.
 bool isDisplay(UINT message, LPARAM lParam) {
-  return message == UI_MSG_UPDATE || isNotify(message, lParam, (UINT)PSN_SETACTIVE);
+  return message == UI_MSG_UPDATE || uiIsNotify(message, lParam, (UINT)PSN_SETACTIVE);
 }
 
 bool writeText(const MsgInfo* msg, WORD id, LPCWSTR text) {

@@ -579,8 +579,7 @@ EditInfo* gAccountTbl[] = {&gAccountEdit};
 EditInfo* gAuthUserTbl[] = {&gAuthUserEdit};
 EditInfo* gAuthPasswordTbl[] = {&gAuthPasswordEdit};
 
-#define ROW(id, dsp, type, fn, param, title, accel, sub) \
-  { id, (DWORD)(dsp ? sizeof dsp / sizeof(DspInfo) : 0), dsp, type, fn, (LPVOID)(param), title, accel, sub }
+#define ROW UI_CTLROW
 constexpr INT N = UI_ID_NONE;
 constexpr const DspInfo* kNoDsp = nullptr;
 

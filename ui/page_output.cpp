@@ -141,9 +141,8 @@ const DialogBox kCoverInsertDlg{867, uiDlgCoverInsert, 32, UI_ID_NONE, 0};
 const BtnMakeDisp kCoverInsertDisp{&kCoverInsertDlg, 0, 0x900A, 0};
 const ButtonParam kCoverInsertBtn{UI_BTN_DIALOG, &kCoverInsertDisp, 0, 0};
 
-#define ROW(id, dsp, type, fn, param, title, accel, sub) \
-  { id, (DWORD)(dsp ? sizeof dsp / sizeof(DspInfo) : 0), dsp, type, fn, (LPVOID)(param), title, accel, sub }
-#define NODSP static_cast<const DspInfo*>(nullptr)
+#define ROW UI_CTLROW
+#define NODSP UI_NODSP
 #define LAYOUT_ROW \
   ROW(UI_ID_NONE, DspInfoPicPaperLayout, 0, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr)
 #define PICTURE(id, sub) ROW(id, NODSP, UI_CTL_DUMMY, uiBitmap, nullptr, UI_ID_NONE, UI_ID_NONE, sub)

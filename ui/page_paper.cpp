@@ -112,9 +112,8 @@ const DialogBox kDelayDlg{3377, uiDlgDelayPrint, 38, UI_ID_NONE, 0};
 const BtnMakeDisp kDelayDisp{&kDelayDlg, 0, 0x9020, 0};
 const ButtonParam kDelayBtn{UI_BTN_DIALOG, &kDelayDisp, 0, 0};
 
-#define ROW(id, dsp, type, fn, param, title, accel, sub) \
-  { id, (DWORD)(dsp ? sizeof dsp / sizeof(DspInfo) : 0), dsp, type, fn, (LPVOID)(param), title, accel, sub }
-#define NODSP static_cast<const DspInfo*>(nullptr)
+#define ROW UI_CTLROW
+#define NODSP UI_NODSP
 
 }  // namespace
 
@@ -186,10 +185,7 @@ const ControlTbl UiIdTblPrintTypeBtn[] = {
 
 namespace {
 
-bool isNotify(UINT message, LPARAM lParam, UINT code) {
-  return message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == code;
-}
-bool isSetActive(UINT message, LPARAM lParam) { return isNotify(message, lParam, (UINT)PSN_SETACTIVE); }
+bool isSetActive(UINT message, LPARAM lParam) { return uiIsNotify(message, lParam, (UINT)PSN_SETACTIVE); }
 
 bool readValue(LPVOID devmode, LPVOID printerData, WORD id, DWORD_PTR* value, WORD* type = nullptr) {
   WORD t = 0;
@@ -424,7 +420,7 @@ INT uiEditZoom(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const C
       return 0;
     }
     if (uiEditZoomSetScale(msg, message, row) != 1) return 0;
-  } else if ((isNotify(message, lParam, (UINT)PSN_KILLACTIVE) && focus &&
+  } else if ((uiIsNotify(message, lParam, (UINT)PSN_KILLACTIVE) && focus &&
               focus == GetDlgItem(dialog, row->iResId)) ||
              (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && (INT)LOWORD(wParam) > 0 &&
               (INT)LOWORD(wParam) != kZoomCheck)) {

@@ -107,11 +107,8 @@ INT showMsg(HWND owner, UINT id, UINT flags, LPCWSTR name = nullptr) {
   return answer;
 }
 
-bool isNotify(UINT message, LPARAM lParam, UINT code) {
-  return message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == code;
-}
 bool isDisplay(UINT message, LPARAM lParam) {
-  return message == UI_MSG_UPDATE || isNotify(message, lParam, (UINT)PSN_SETACTIVE);
+  return message == UI_MSG_UPDATE || uiIsNotify(message, lParam, (UINT)PSN_SETACTIVE);
 }
 bool isChanged(const MsgInfo* msg, WORD id) {
   if (!msg || !msg->pChangedId) return false;
@@ -262,9 +259,8 @@ const INT kPositionIds[] = {1437, 1438, 1439, 1440, 1441, 1442, 1443, 1444, 1445
 const RadioTbl kPositionGroup{9, kPositionIds};
 const ButtonParam kBtnOK{UI_BTN_OK, nullptr, 0, 0};
 
-#define ROW(id, dsp, type, fn, param, title, accel, sub) \
-  { id, (DWORD)(dsp ? sizeof dsp / sizeof(DspInfo) : 0), dsp, type, fn, (LPVOID)(param), title, accel, sub }
-#define NODSP static_cast<const DspInfo*>(nullptr)
+#define ROW UI_CTLROW
+#define NODSP UI_NODSP
 constexpr INT N = UI_ID_NONE;
 
 }  // namespace
@@ -606,7 +602,7 @@ INT uiStpDsp_CommonFormUnvisible(MsgInfo* msg, UINT message, WPARAM wParam, LPAR
   if (!dialog || !msg->pDevmode) return uiCallCommonFunc(msg, message, wParam, lParam, row, param);
   HWND edit = GetDlgItem(dialog, kFormDirEditCtl);
   if (row && row->iResId == kFormDirEditCtl && edit && IsWindowEnabled(edit) &&
-      isNotify(message, lParam, (UINT)PSN_KILLACTIVE)) {
+      uiIsNotify(message, lParam, (UINT)PSN_KILLACTIVE)) {
     WCHAR text[kFormDirChars + 1] = {};
     GetWindowTextW(edit, text, (INT)kFormDirChars + 1);
     if (!uiStpDsp_IsFormDirOk(text)) {
@@ -881,10 +877,10 @@ INT uiStampDisplayInit(MsgInfo* msg, UINT message, WPARAM, LPARAM lParam, const 
   if (message == WM_INITDIALOG) {
     uiStampInitData(msg, dialog);
     uiBitmapInitData(msg, dialog);
-  } else if (isNotify(message, lParam, (UINT)PSN_SETACTIVE)) {
+  } else if (uiIsNotify(message, lParam, (UINT)PSN_SETACTIVE)) {
     if (!isBitmapEditor(msg->iDlgNo)) uiDspCom_uiDispFontSize(dialog, 1435, 1436);
-  } else if (isNotify(message, lParam, (UINT)PSN_KILLACTIVE) || isNotify(message, lParam, (UINT)PSN_APPLY) ||
-             isNotify(message, lParam, (UINT)PSN_RESET)) {
+  } else if (uiIsNotify(message, lParam, (UINT)PSN_KILLACTIVE) ||
+             uiIsNotify(message, lParam, (UINT)PSN_APPLY) || uiIsNotify(message, lParam, (UINT)PSN_RESET)) {
     deleteDisplayFonts(dialog);
   }
   return 0;

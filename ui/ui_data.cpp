@@ -608,6 +608,10 @@ INT uiCallCommonFunc(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, c
   return type ? type(msg, message, wParam, lParam, row, param) : 0;
 }
 
+bool uiIsNotify(UINT message, LPARAM lParam, UINT code) {
+  return message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == code;
+}
+
 bool uiMsg_ReadValue(const MsgInfo* msg, WORD id, DWORD_PTR* value) {
   WORD type = 0;
   DWORD size = 0;

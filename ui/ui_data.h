@@ -427,6 +427,8 @@ UiCtlFunc uiGetCommonFuncPtr(const MsgInfo* msg);
 // usual last step); 0 when the message has none.
 INT uiCallCommonFunc(MsgInfo* msg, UINT message, WPARAM wParam, LPARAM lParam, const ControlTbl* row,
                      LPVOID param);
+// A WM_NOTIFY message carrying the given notification code.
+bool uiIsNotify(UINT message, LPARAM lParam, UINT code);
 // A setting of the message's working settings, read as stored; false when
 // there are none or the setting cannot be read.
 bool uiMsg_ReadValue(const MsgInfo* msg, WORD id, DWORD_PTR* value);

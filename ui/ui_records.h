@@ -128,6 +128,12 @@ struct ControlTbl {
   const WORD* pSubIdTbl;  // permission word, or null
 };
 
+// One row of a page's control table; `dsp` is a DspInfo array (its length
+// is counted) or UI_NODSP.
+#define UI_CTLROW(id, dsp, type, fn, param, title, accel, sub) \
+  { id, (DWORD)(dsp ? sizeof dsp / sizeof(DspInfo) : 0), dsp, type, fn, (LPVOID)(param), title, accel, sub }
+#define UI_NODSP static_cast<const DspInfo*>(nullptr)
+
 // Control types and their handlers; ended by {0, null}.
 struct UiControlFunc {
   DWORD dwCtlType;
