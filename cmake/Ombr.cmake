@@ -131,6 +131,8 @@ function(ombr_add_fuzzers prefix)
     set(_exe ${prefix}_${_n}_fuzz)
     add_executable(${_exe} ${f})
     target_link_libraries(${_exe} PRIVATE ${F_LIBS})
+    # The test-support headers that need no test framework (printer_setup.h).
+    target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testsupport)
     target_compile_options(${_exe} PRIVATE -fsanitize=fuzzer)
     target_link_options(${_exe} PRIVATE -fsanitize=fuzzer)
   endforeach()

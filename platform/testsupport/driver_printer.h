@@ -16,18 +16,10 @@
 #include "plat/script.h"
 #include "plat/win.h"
 #include "plat/winddiui.h"
+#include "printer_setup.h"
 #include "settings/ddm_access.h"
 
 namespace ombrtest {
-
-// The public DEVMODE the spooler keeps for a new printer of the version:
-// the header alone.
-inline DEVMODEW newPrinterDevmode(DWORD version) {
-  DEVMODEW dm{};
-  dm.dmSpecVersion = version == 2 ? 0x400 : 0x401;
-  dm.dmSize = sizeof dm;
-  return dm;
-}
 
 // The host path of a device-data file of the build's share folder.
 inline std::string sharedFile(const std::string& name) { return buildDir() + "/share/" + name; }
@@ -45,21 +37,7 @@ inline std::vector<std::string> faxModelFiles() {
 inline bool installDriverPrinter(const std::string& name, DWORD version,
                                  const std::vector<std::string>& files, const DEVMODEW* devmode = nullptr,
                                  const char* missingData = "ombrgone.ddd") {
-  std::vector<const char*> copies;
-  for (const std::string& f : files) copies.push_back(f.c_str());
-  copies.push_back(nullptr);
-  const std::string dataFile = files.empty() ? missingData : files[0].substr(files[0].find_last_of('/') + 1);
-  const std::string build = buildDir();
-  PlatPrinterSetup s{};
-  s.name = name.c_str();
-  s.driverVersion = version;
-  s.dataFile = dataFile.c_str();
-  s.copyFiles = files.empty() ? nullptr : copies.data();
-  s.devmode = devmode;
-  s.devmodeSize = devmode ? sizeof *devmode : 0;
-  s.installDeliverables = TRUE;
-  s.buildDir = build.c_str();
-  return plat_InstallPrinter(&s) != FALSE;
+  return installPrinterFrom(buildDir(), name, version, files, devmode, true, missingData);
 }
 
 // The driver directory of the version, as a Windows path ending in '\'.
