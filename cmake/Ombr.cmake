@@ -135,5 +135,8 @@ function(ombr_add_fuzzers prefix)
     target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testsupport)
     target_compile_options(${_exe} PRIVATE -fsanitize=fuzzer)
     target_link_options(${_exe} PRIVATE -fsanitize=fuzzer)
+    # Like a test program, a fuzzer loads the deliverables and model files:
+    # building one fuzzer alone builds them too.
+    set_property(GLOBAL APPEND PROPERTY OMBR_TEST_PROGRAMS ${_exe})
   endforeach()
 endfunction()
