@@ -79,39 +79,21 @@ const dddqtest::Edits kModel = {
 WndInfo* const kList[] = {&gWnd, uiWndInfoByDlgNo[22], uiWndInfoByDlgNo[37], uiWndInfoByDlgNo[38],
                           uiWndInfoByDlgNo[39]};
 
-class PrintTypeTest : public uitest::SheetTest {
+class PrintTypeTest : public uitest::OwnPageTest {
  protected:
   void SetUp() override {
-    SheetTest::SetUp();
+    OwnPageTest::SetUp();
     useColourModel(kModel, kList, 5);
     plat_ClearMessageBoxes();
   }
-  void TearDown() override {
-    plat_SetModalHandler(nullptr);
-    closePage();
-    SheetTest::TearDown();
-  }
-  // Cancels and destroys the page before its table goes (its pictures
-  // release what they hold at their destruction).
-  void closePage() { uitest::closePage(page_, frame_); }
   HWND page(DWORD caps) {
     closePage();
     ui_.dwCaps[0] = caps;
     page_ = showRootPage(sheetPage_, uitest::rootPageProc, {kSecure, kSample, kBox, kDelay});
     return page_;
   }
-  // Opens the dialog with the button and runs `inDialog` in it.
-  void open(INT button, const std::function<void(HWND)>& inDialog) {
-    uitest::runDialogOf(GetDlgItem(page_, button), inDialog);
-  }
   void setWork(WORD id, DWORD v) { uitest::setWorkValue(page_, id, v); }
-  DWORD work(WORD id) { return uitest::workValue(page_, id); }
-  std::u16string workText(WORD id) { return uitest::workTextOf(page_, id); }
   static std::u16string text(HWND dialog, INT id) { return uitest::controlState(dialog, id).text; }
-  static std::vector<std::u16string> boxes() { return uitest::messageBoxTexts(); }
-  HWND page_ = nullptr;
-  HWND frame_ = nullptr;
-  PROPSHEETPAGEW sheetPage_{};
 };
 
 TEST_F(PrintTypeTest, WithoutLongNamesTheUserIdTakesEightCharactersAndTheDocumentNameTwelve) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,40 @@ class SheetTest : public SheetContextTest {
   // over the sheet's context.
   HWND dialog() { return SheetContextTest::dialog(IDD_TALLISK); }
   DWORD value(LPVOID devmode, LPVOID printerData, WORD id) { return settingValue(devmode, printerData, id); }
+};
+
+// A page run by its own procedure on the sheet's context: a test opens it
+// (closing the one open before) and it is cancelled and closed at the end.
+class OwnPageTest : public SheetTest {
+ protected:
+  void TearDown() override {
+    plat_SetModalHandler(nullptr);
+    closePage();
+    SheetTest::TearDown();
+  }
+  void closePage() { uitest::closePage(page_, frame_); }
+  // The page of the template run by `proc` in its frame, activated, over
+  // the fixture's settings after `prepare`.
+  HWND openPage(INT templateId, DLGPROC proc, const std::function<void(LPVOID, LPVOID)>& prepare = nullptr) {
+    closePage();
+    if (prepare) prepare(rec_.dm(), rec_.pd());
+    page_ = showPage(sheetPage_, frame_, templateId, proc);
+    notifyPage(page_, (UINT)PSN_SETACTIVE);
+    return page_;
+  }
+  // Opens the dialog with the page's button and runs `inDialog` in it.
+  void open(INT button, const std::function<void(HWND)>& inDialog) {
+    runDialogOf(GetDlgItem(page_, button), inDialog);
+  }
+  static void set(LPVOID dm, LPVOID pd, WORD id, DWORD v) { setSetting(dm, pd, id, v); }
+  DWORD work(WORD id) { return workValue(page_, id); }
+  std::u16string workText(WORD id) { return workTextOf(page_, id); }
+  static PlatControlState state(HWND dialog, INT id) { return controlState(dialog, id); }
+  static std::vector<std::u16string> boxes() { return messageBoxTexts(); }
+
+  HWND frame_ = nullptr;
+  HWND page_ = nullptr;
+  PROPSHEETPAGEW sheetPage_{};
 };
 
 }  // namespace uitest

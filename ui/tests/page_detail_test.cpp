@@ -67,33 +67,19 @@ std::string folder() {
   return dir;
 }
 
-class DetailPageTest : public uitest::SheetTest {
+class DetailPageTest : public uitest::OwnPageTest {
  protected:
   void SetUp() override {
-    SheetTest::SetUp();
+    OwnPageTest::SetUp();
     useColourModel(kDetailSettings, kList, 3);
     plat_ClearMessageBoxes();
   }
-  void TearDown() override {
-    plat_SetModalHandler(nullptr);
-    closePage();
-    SheetTest::TearDown();
-  }
-  void closePage() { uitest::closePage(page_, frame_); }
   // The Detail page, activated, over the fixture's settings after `prepare`.
   HWND page(const std::function<void(LPVOID, LPVOID)>& prepare = nullptr) {
-    closePage();
-    if (prepare) prepare(rec_.dm(), rec_.pd());
-    page_ = showPage(sheetPage_, frame_, 504, uiDlgDetail);
-    uitest::notifyPage(page_, (UINT)PSN_SETACTIVE);
-    return page_;
+    return openPage(504, uiDlgDetail, prepare);
   }
   // Leaving the page: true when the page lets the user go.
   bool leave() { return uitest::notifyPage(page_, (UINT)PSN_KILLACTIVE) == 0; }
-  static void set(LPVOID dm, LPVOID pd, WORD id, DWORD v) { uitest::setSetting(dm, pd, id, v); }
-  DWORD work(WORD id) { return uitest::workValue(page_, id); }
-  std::u16string workText(WORD id) { return uitest::workTextOf(page_, id); }
-  static PlatControlState state(HWND dialog, INT id) { return uitest::controlState(dialog, id); }
   // The line of the configuration list whose text starts with `name`.
   int configLine(const std::u16string& name) {
     auto lines = state(page_, DTL_CONFIG_LIST).lines;
@@ -101,10 +87,6 @@ class DetailPageTest : public uitest::SheetTest {
       if (lines[i].text.rfind(name, 0) == 0) return (int)i;
     return -1;
   }
-  static std::vector<std::u16string> boxes() { return uitest::messageBoxTexts(); }
-  HWND frame_ = nullptr;
-  HWND page_ = nullptr;
-  PROPSHEETPAGEW sheetPage_{};
 };
 
 TEST_F(DetailPageTest, TheZoomEditFollowsTheListLineAndTheZoomSwitch) {

@@ -85,34 +85,18 @@ std::string folder() {
   return dir;
 }
 
-class GraphicsPageTest : public uitest::SheetTest {
+class GraphicsPageTest : public uitest::OwnPageTest {
  protected:
   void SetUp() override {
-    SheetTest::SetUp();
+    OwnPageTest::SetUp();
     useColourModel(kColourSettings, kList, 4);
     plat_ClearMessageBoxes();
   }
-  void TearDown() override {
-    plat_SetModalHandler(nullptr);
-    closePage();
-    SheetTest::TearDown();
-  }
-  // Cancels and destroys the page before its table goes (its pictures
-  // release what they hold at their destruction).
-  void closePage() { uitest::closePage(page_, frame_); }
   // The Graphics page, activated, over the fixture's settings after `prepare`.
   HWND page(const std::function<void(LPVOID, LPVOID)>& prepare = nullptr) {
-    closePage();
-    if (prepare) prepare(rec_.dm(), rec_.pd());
-    page_ = showPage(sheetPage_, frame_, 505, uiDlgGraphics);
-    uitest::notifyPage(page_, (UINT)PSN_SETACTIVE);
-    return page_;
+    return openPage(505, uiDlgGraphics, prepare);
   }
-  static void set(LPVOID dm, LPVOID pd, WORD id, DWORD v) { uitest::setSetting(dm, pd, id, v); }
-  DWORD work(WORD id) { return uitest::workValue(page_, id); }
-  std::u16string workText(WORD id) { return uitest::workTextOf(page_, id); }
   static std::u16string text(HWND dialog, INT id) { return uitest::controlState(dialog, id).text; }
-  static PlatControlState state(HWND dialog, INT id) { return uitest::controlState(dialog, id); }
   // Opens the colour setup sheet with the button and runs `inSheet` on it
   // (the page shown first, the sheet); the sheet ends with OK.
   void withSetupSheet(INT button, const std::function<void(HWND, HWND)>& inSheet) {
@@ -138,10 +122,6 @@ class GraphicsPageTest : public uitest::SheetTest {
     p.write(host);
     return path;
   }
-  static std::vector<std::u16string> boxes() { return uitest::messageBoxTexts(); }
-  HWND frame_ = nullptr;
-  HWND page_ = nullptr;
-  PROPSHEETPAGEW sheetPage_{};
 };
 
 const ControlTbl* rowOf(const ControlTbl* rows, DWORD n, INT id) {

@@ -130,22 +130,19 @@ std::u16string decoded(const std::u16string& stored) {
   return s;
 }
 
-class InitPageTest : public uitest::SheetTest {
+class InitPageTest : public uitest::OwnPageTest {
  protected:
   void SetUp() override {
-    SheetTest::SetUp();
+    OwnPageTest::SetUp();
     useColourModel(accountModel(textDefaults()), kList, 5);
     plat_ClearMessageBoxes();
     plat_SetUser("jdoe");
   }
   virtual bool textDefaults() const { return false; }
   void TearDown() override {
-    plat_SetModalHandler(nullptr);
     plat_ClearMessageBoxes();
-    closePage();
-    SheetTest::TearDown();
+    OwnPageTest::TearDown();
   }
-  void closePage() { uitest::closePage(page_, frame_); }
   // The Init page, activated, for a sheet with the capability word and
   // permission, over the fixture's settings after `prepare`.
   HWND page(DWORD caps = 0, DWORD permission = 1,
@@ -153,23 +150,12 @@ class InitPageTest : public uitest::SheetTest {
     closePage();
     ui_.dwCaps[0] = caps;
     ui_.dwPermission = permission;
-    if (prepare) prepare(rec_.dm(), rec_.pd());
-    page_ = showPage(sheetPage_, frame_, 501, uiDlgInit);
-    uitest::notifyPage(page_, (UINT)PSN_SETACTIVE);
-    return page_;
+    return openPage(501, uiDlgInit, prepare);
   }
-  // Opens the dialog with the page's button and runs `inDialog` in it.
-  void open(INT button, const std::function<void(HWND)>& inDialog) {
-    uitest::runDialogOf(GetDlgItem(page_, button), inDialog);
-  }
-  static void set(LPVOID dm, LPVOID pd, WORD id, DWORD v) { uitest::setSetting(dm, pd, id, v); }
   static void setText(LPVOID dm, LPVOID pd, WORD id, const std::u16string& text) {
     LPCWSTR p = text.c_str();
     ASSERT_EQ(cdm_SetValue(id, dm, pd, -1, DDMT_STRING, &p), 1) << id;
   }
-  DWORD work(WORD id) { return uitest::workValue(page_, id); }
-  std::u16string workText(WORD id) { return uitest::workTextOf(page_, id); }
-  static PlatControlState state(HWND dialog, INT id) { return uitest::controlState(dialog, id); }
   static bool usable(HWND dialog, INT id) {
     const PlatControlState s = state(dialog, id);
     return s.visible && s.enabled;
@@ -182,14 +168,6 @@ class InitPageTest : public uitest::SheetTest {
     ADD_FAILURE() << "no line in " << id;
     return -1;
   }
-  static std::vector<std::u16string> boxes() {
-    std::vector<std::u16string> out;
-    for (auto& b : plat_MessageBoxLog()) out.push_back(b.text);
-    return out;
-  }
-  HWND frame_ = nullptr;
-  HWND page_ = nullptr;
-  PROPSHEETPAGEW sheetPage_{};
 };
 
 TEST_F(InitPageTest, TheAccountModeOffersOnlyOneOfTheTwoAccountButtons) {
