@@ -509,7 +509,10 @@ TEST_F(Drawing, BadBitmapHeadersFailWithoutAPixelRead) {
     EXPECT_EQ(LoadImageW(nullptr, u"C:\\bad.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr) << c.what;
     // The packed form through StretchDIBits, handed no rows at all.
     MemBitmap m(screen_, 4, 4);
-    const auto* info = (const BITMAPINFO*)(bad.data() + 14);
+    // Handed over as an application holds it: on its natural alignment.
+    std::vector<uint32_t> aligned((bad.size() - 14 + 3) / 4);
+    std::memcpy(aligned.data(), bad.data() + 14, bad.size() - 14);
+    const auto* info = (const BITMAPINFO*)aligned.data();
     if (std::string(c.what) != "more rows than bytes") {
       std::vector<uint8_t> rows(1 << 16);
       EXPECT_EQ(StretchDIBits(m.dc, 0, 0, 4, 4, 0, 0, 3, 2, rows.data(), info, DIB_RGB_COLORS, SRCCOPY), 0)
