@@ -20,13 +20,6 @@ const INT kPrintAreaIds[] = {3435, 3436};
 const RadioTbl RadioTblPrintArea{2, kPrintAreaIds};
 const WORD SubIdTbl_Admin = UI_SUBID_KEEP_ENABLED;
 
-INT_PTR dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo, SHORT kind) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, kind, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, dlgNo, kind, handler);
-}
-
 }  // namespace
 
 const ControlTbl UiIdTblPrintArea[4] = {
@@ -50,11 +43,11 @@ const ControlTbl UiIdTblPapAPS[1] = {
 };
 
 INT_PTR CALLBACK uiDlgPrintArea(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 34, UI_WND_CHILDTAB);
+  return uiMsg_Dispatch(w, m, wp, lp, 34, UI_WND_CHILDTAB);
 }
 INT_PTR CALLBACK uiDlgManualTray(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 35, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 35, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgPaperTypeForAPS(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 36, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 36, UI_WND_CHILDDLG);
 }

@@ -277,13 +277,6 @@ const DWORD dwColorToDensity[12] = {0x787878, 0x464646, 0x000000, 0xF9F9A4, 0xFF
 
 namespace {
 
-INT_PTR dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo, SHORT kind) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, kind, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, dlgNo, kind, handler);
-}
-
 // Activation of the page or a display update.
 bool isDisplay(UINT message, LPARAM lParam) {
   return message == UI_MSG_UPDATE || uiIsNotify(message, lParam, (UINT)PSN_SETACTIVE);
@@ -328,16 +321,16 @@ INT showFirstSetting(MsgInfo* msg, const ControlTbl* row) {
 }  // namespace
 
 INT_PTR CALLBACK uiDlgGraphics(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 2, UI_WND_ROOT);
+  return uiMsg_Dispatch(w, m, wp, lp, 2, UI_WND_ROOT);
 }
 INT_PTR CALLBACK uiDlgLCC_Color(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 11, UI_WND_CHILDTAB);
+  return uiMsg_Dispatch(w, m, wp, lp, 11, UI_WND_CHILDTAB);
 }
 INT_PTR CALLBACK uiDlgBalance(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 26, UI_WND_CHILDTAB);
+  return uiMsg_Dispatch(w, m, wp, lp, 26, UI_WND_CHILDTAB);
 }
 INT_PTR CALLBACK uiDlgICCProfile(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 27, UI_WND_CHILDTAB);
+  return uiMsg_Dispatch(w, m, wp, lp, 27, UI_WND_CHILDTAB);
 }
 
 // ---- Colour matching mode -----------------------------------------------------------------

@@ -279,15 +279,6 @@ const ControlTbl UiIdTblPosterBookle[] = {
 
 // ---- Dialog procedures ----------------------------------------------------------------------
 
-namespace {
-INT_PTR dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo, SHORT kind) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, kind, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, dlgNo, kind, handler);
-}
-}  // namespace
-
 INT_PTR CALLBACK uiDlgOutput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   UiMsgFnc handler = nullptr;
   WORD slot = 0;
@@ -297,19 +288,19 @@ INT_PTR CALLBACK uiDlgOutput(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return uiMsg_CallMsgFnc(window, message, wParam, lParam, 1, UI_WND_ROOT, handler);
 }
 INT_PTR CALLBACK uiDlgOhpSheet(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 10, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 10, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgMargin(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 14, UI_WND_CHILDTAB);
+  return uiMsg_Dispatch(w, m, wp, lp, 14, UI_WND_CHILDTAB);
 }
 INT_PTR CALLBACK uiDlgPosterBooklet(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 16, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 16, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgMixStaple(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 20, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 20, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgCoverSheet(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 21, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 21, UI_WND_CHILDDLG);
 }
 
 // ---- Handlers ---------------------------------------------------------------------------------

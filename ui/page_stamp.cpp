@@ -1097,28 +1097,17 @@ INT uiStampDeleteLogfontlist(MsgInfo* msg) {
 
 // ---- dialog procedures -----------------------------------------------------------------------
 
-namespace {
-
-INT_PTR dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo, SHORT kind) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, kind, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, dlgNo, kind, handler);
-}
-
-}  // namespace
-
 INT_PTR CALLBACK uiDlgStampNew(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 18, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 18, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgStampEdit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 19, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 19, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgBitmapNew(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 40, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 40, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgBitmapEdit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 41, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 41, UI_WND_CHILDDLG);
 }
 
 INT uiDlgStamp_InitDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo,

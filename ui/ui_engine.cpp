@@ -494,3 +494,10 @@ INT uiApplyMsgSend(HWND, MsgInfo*, UiData* uiData) {
                             uiData->pPageHandles ? (LPARAM)uiData->pPageHandles[0] : 0, CPSUI_OK);
   return 1;
 }
+
+INT_PTR uiMsg_Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo, SHORT kind) {
+  UiMsgFnc handler = nullptr;
+  WORD slot = 0;
+  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, kind, &handler, &slot)) return 0;
+  return uiMsg_CallMsgFnc(window, message, wParam, lParam, dlgNo, kind, handler);
+}

@@ -39,6 +39,10 @@ INT uiMsg_ReplaceMsgFnc(UiMsgFnc replacement, WORD replaceSlot, UiMsgFnc* handle
 // frees the context: the handler's result, 0 for a null handler.
 INT uiMsg_CallMsgFnc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo, SHORT kind,
                      UiMsgFnc handler);
+// A page or dialog procedure's whole body: the message's handler for the
+// window kind called through uiMsg_CallMsgFnc; 0 for a message the engine
+// does not handle.
+INT_PTR uiMsg_Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo, SHORT kind);
 INT local_InitDspPrpInfo(UiDspPrpInfo* info, HWND window, INT dlgNo, UINT message, SHORT kind);
 
 // Slot handlers.

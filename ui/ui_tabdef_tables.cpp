@@ -187,38 +187,27 @@ const DialogBox DialogPprMarginPap[4] = {{2590, uiDlgMargin, 14, UI_ID_NONE, 0},
 
 // ---- Dialog procedures ------------------------------------------------------------
 
-namespace {
-// Hands a message to the page engine's slot for the window kind; 0 for a
-// message the engine does not handle.
-INT_PTR dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT dlgNo, SHORT kind) {
-  UiMsgFnc handler = nullptr;
-  WORD slot = 0;
-  if (!uiMsg_GetMsgFncTemplete(message, wParam, lParam, kind, &handler, &slot)) return 0;
-  return uiMsg_CallMsgFnc(window, message, wParam, lParam, dlgNo, kind, handler);
-}
-}  // namespace
-
 INT_PTR CALLBACK uiDlgFont(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 3, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 3, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgFax(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 4, UI_WND_ROOT);
+  return uiMsg_Dispatch(w, m, wp, lp, 4, UI_WND_ROOT);
 }
 INT_PTR CALLBACK uiDlgInit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 5, UI_WND_ROOT);
+  return uiMsg_Dispatch(w, m, wp, lp, 5, UI_WND_ROOT);
 }
 INT_PTR CALLBACK uiDlgOption(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 6, UI_WND_ROOT);
+  return uiMsg_Dispatch(w, m, wp, lp, 6, UI_WND_ROOT);
 }
 INT_PTR CALLBACK uiDlgDetail(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 13, UI_WND_ROOT);
+  return uiMsg_Dispatch(w, m, wp, lp, 13, UI_WND_ROOT);
 }
 INT_PTR CALLBACK uiDlgUserAdd(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 30, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 30, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgCoverInsert(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 32, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 32, UI_WND_CHILDDLG);
 }
 INT_PTR CALLBACK uiDlgFoldPaper(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return dispatch(w, m, wp, lp, 33, UI_WND_CHILDDLG);
+  return uiMsg_Dispatch(w, m, wp, lp, 33, UI_WND_CHILDDLG);
 }
