@@ -490,13 +490,24 @@ DWORD driverVersionOf(HANDLE printer) {
   return ((const DRIVER_INFO_2W*)info.data())->cVersion;
 }
 
+// Whether the spooler keeps a DEVMODE for the printer.
+bool holdsDevmode(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_2W)) return false;
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer, 2, info.data(), needed, &needed)) return false;
+  return ((const PRINTER_INFO_2W*)info.data())->pDevMode != nullptr;
+}
+
 HANDLE installed(const Options& o, const std::string& build) {
   const std::u16string name = wide(o.model->printer);
   HANDLE printer = nullptr;
   if (OpenPrinterW((LPWSTR)name.c_str(), &printer, nullptr)) {
     // A kept machine root may hold the printer with the other driver
-    // generation: it is installed again with the one asked for.
-    if (driverVersionOf(printer) == o.driver->version) return printer;
+    // generation, or one installed without its DEVMODE by an earlier
+    // version of this tool: it is installed again as asked for.
+    if (driverVersionOf(printer) == o.driver->version && holdsDevmode(printer)) return printer;
     ClosePrinter(printer);
     printer = nullptr;
   }
@@ -514,14 +525,13 @@ HANDLE installed(const Options& o, const std::string& build) {
   setup.dataFile = o.model->files[0];
   setup.copyFiles = copies.data();
   // The printer's own DEVMODE, which the spooler keeps from installation on
-  // and the property sheets start from.
+  // and the property sheets start from: a printer first used for a job is
+  // opened in its sheets later on the same machine.
   DEVMODEW dm{};
   dm.dmSpecVersion = o.driver->version == 2 ? 0x400 : 0x401;
   dm.dmSize = sizeof dm;
-  if (!o.properties.empty()) {
-    setup.devmode = &dm;
-    setup.devmodeSize = sizeof dm;
-  }
+  setup.devmode = &dm;
+  setup.devmodeSize = sizeof dm;
   if (!plat_InstallPrinter(&setup)) throw Failed("the printer cannot be installed from " + files[0]);
   if (!OpenPrinterW((LPWSTR)name.c_str(), &printer, nullptr)) throw Failed("the printer cannot be opened");
   // On NT 4.0 the printer-interface DLL records the spooler-side DLL's name

@@ -175,6 +175,24 @@ TEST_F(Ombrprint, ThePrinterSheetOpensWithItsPages) {
   EXPECT_NE(o.out.find("Closed:   OK"), std::string::npos) << o.out;
 }
 
+// A printer first used for a job is opened in its sheets later on the same
+// machine, with either driver generation and either model.
+TEST_F(Ombrprint, BothSheetsOpenAfterAJobOnAKeptMachine) {
+  for (const char* driver : {"2000", "nt4"})
+    for (const char* model : {"c35", "m28"}) {
+      SCOPED_TRACE(std::string(driver) + " " + model);
+      const std::string root = std::string("machine-") + driver + "-" + model;
+      const std::string common = std::string("--root ") + root + " --driver " + driver + " --model " + model;
+      Outcome o = run(common + " --pages 1 -o job.prn");
+      ASSERT_EQ(o.status, 0) << o.err;
+      for (const char* sheet : {"document", "printer"}) {
+        o = run(common + " --properties " + sheet);
+        EXPECT_EQ(o.status, 0) << sheet << ": " << o.err;
+        EXPECT_NE(o.out.find("Closed:   OK"), std::string::npos) << sheet << ": " << o.out;
+      }
+    }
+}
+
 TEST_F(Ombrprint, UiScriptFaultsNameTheirLine) {
   struct Case {
     const char* text;
