@@ -8,6 +8,7 @@
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
 #include "ui_bmp_layout.h"
+#include "ui_condwalk.h"
 #include "ui_ctltbl.h"
 
 namespace {
@@ -1041,44 +1042,13 @@ namespace {
 // Whether a record's condition holds: 1, 0, or -1 when a setting cannot be
 // read.
 INT conditionHolds(const DddImCondition* rec, INT resId, DWORD flags, LPVOID devmode, LPVOID printerData) {
-  const WORD n = rec->conditions.wCount;
   const DddConditionItem* e = rec->conditions.pEntries;
-  if (!n) return 1;
-  auto holds = [&](WORD i) -> INT {
+  return uiCondWalk_Holds(e, rec->conditions.wCount, [&](WORD i) -> INT {
     const DddItem& it = e[i].item;
     if (!CheckOptionFuncID(resId, it.wSettingID, flags)) return 0;
     return CheckCondition(devmode, printerData, it.bOperator, it.wSettingID, it.value.wType, it.value.pValue,
                           it.value.dwSize);
-  };
-  auto ends = [&](WORD i) { return e[i].bConnective == 3 || e[i].bConnective == 4; };
-  bool last = false;
-  WORD i = 0;
-  while (i < n) {
-    const INT h = holds(i);
-    if (h < 0) return -1;
-    last = h == 1;
-    const BYTE c = e[i].bConnective;
-    if (last) {
-      if (c == 3 || c == 4) return 1;
-      if (c == 2) {
-        WORD j = (WORD)(i + 1);
-        while (j < n && e[j].bConnective == 2) ++j;
-        if (j < n && ends(j)) return 1;
-        i = (WORD)(j + 1);
-        continue;
-      }
-      ++i;
-      continue;
-    }
-    if (c == 2) {
-      ++i;
-      continue;
-    }
-    WORD k = (WORD)(i + 1);
-    while (k < n && !ends(k)) ++k;
-    i = k < n ? (WORD)(k + 1) : (WORD)(i + 1);
-  }
-  return last ? 1 : 0;
+  });
 }
 
 }  // namespace

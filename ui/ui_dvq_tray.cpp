@@ -6,6 +6,7 @@
 
 #include "dddquery/ddd_query.h"
 #include "forms/forms.h"
+#include "ui_condwalk.h"
 #include "ui_dvq.h"
 #include "ui_dvq_internal.h"
 #include "ui_text.h"
@@ -151,35 +152,10 @@ INT checkOptionCondition(const DddConditionItem& c, const std::vector<DvqItemInf
 }
 
 // local_TrayIndexCheckConditionsOf: the connector walk of the device data's
-// condition lists (2 continues an alternative chain, 3 and 4 end a rule).
+// condition lists over the items the device reported.
 INT conditionsHold(const DddList<DddConditionItem>& list, const std::vector<DvqItemInfo>& firstList) {
-  if (!list.wCount) return 1;
-  if (!list.pEntries) return -1;
-  auto ends = [&](WORD k) { return list.pEntries[k].bConnective == 3 || list.pEntries[k].bConnective == 4; };
-  WORD i = 0;
-  while (i < list.wCount) {
-    INT r = checkOptionCondition(list.pEntries[i], firstList);
-    if (r < 0) return -1;
-    BYTE connector = list.pEntries[i].bConnective;
-    if (r == 1) {
-      if (ends(i)) return 1;
-      if (connector == 2) {
-        WORD j = i + 1;
-        while (j < list.wCount && list.pEntries[j].bConnective == 2) ++j;
-        if (j < list.wCount && ends(j)) return 1;
-        i = j + 1;
-      } else {
-        ++i;
-      }
-    } else if (connector == 2) {
-      ++i;
-    } else {
-      WORD j = i + 1;
-      while (j < list.wCount && !ends(j)) ++j;
-      i = j < list.wCount ? j + 1 : i + 1;
-    }
-  }
-  return 0;
+  return uiCondWalk_Holds(list.pEntries, list.wCount,
+                          [&](WORD i) { return checkOptionCondition(list.pEntries[i], firstList); });
 }
 
 template <class T>

@@ -11,6 +11,7 @@
 #include "picture.h"
 #include "picture_fixture.h"
 #include "plat/prsht.h"
+#include "ui_condwalk.h"
 
 namespace {
 
@@ -542,6 +543,41 @@ TEST_F(PictureTest, ImageConditionsWithoutEntriesAlwaysHoldAndTheOptionPictureSk
   EXPECT_EQ(ids(1310), options);
   set(dlg, 0x1005, 1);  // the finisher: its picture joins
   EXPECT_EQ(ids(1310).size(), 3u);
+}
+
+TEST(ConditionWalk, ChainsAndAlternativesOfTheDeviceDataConditions) {
+  // Each case: the conditions as (holds, connector) and whether the list
+  // holds. Connector 2 joins an alternative, 3 and 4 end a chain, 0 and 1
+  // join with "and"; the chains of a list are alternatives too.
+  struct Case {
+    std::vector<std::pair<INT, BYTE>> conditions;
+    INT holds;
+  };
+  const Case cases[] = {
+      {{}, 1},
+      {{{1, 3}}, 1},
+      {{{0, 3}}, 0},
+      {{{0, 4}, {1, 3}}, 1},          // the first chain fails at its end: the second is tried
+      {{{1, 1}, {0, 3}, {1, 3}}, 1},  // likewise after a holding condition
+      {{{0, 1}, {1, 3}, {1, 3}}, 1},  // a chain failing inside goes on behind its end
+      {{{0, 1}, {1, 3}, {0, 3}}, 0},
+      {{{0, 2}, {1, 3}}, 1},          // the next alternative
+      {{{1, 2}, {0, 3}}, 1},          // an alternative holds for its group
+      {{{1, 2}, {0, 1}, {0, 3}}, 0},  // (A or B) and C
+      {{{1, 2}, {0, 1}, {1, 3}}, 1},
+      {{{1, 1}, {1, 1}}, 1},    // used up: the last condition looked at says
+      {{{1, 1}, {-1, 3}}, -1},  // a setting that cannot be read stops the walk
+  };
+  for (const Case& c : cases) {
+    std::vector<DddConditionItem> items(c.conditions.size());
+    for (size_t i = 0; i < items.size(); ++i) items[i].bConnective = c.conditions[i].second;
+    const INT got =
+        uiCondWalk_Holds(items.data(), (WORD)items.size(), [&](WORD i) { return c.conditions[i].first; });
+    std::string shown;
+    for (const auto& [h, connector] : c.conditions)
+      shown += std::to_string(h) + "/" + std::to_string(connector) + " ";
+    EXPECT_EQ(got, c.holds) << shown;
+  }
 }
 
 TEST(BmpHardware, ConditionComparesByValueType) {
