@@ -416,7 +416,12 @@ INT Parse_ctrl_SetJCLHeaders(SplJob* ctx, XLOperator* rec) {
 }
 
 INT Parse_ctrl_changeSpool_forFormRegister(SplJob* ctx, XLOperator*) {
-  return jobOutput_changeSpool_forFormRegister(ctx);
+  const INT rc = jobOutput_changeSpool_forFormRegister(ctx);
+  // Without its form file the job has nowhere to go: what follows is the
+  // form's page, which must not reach the printer as a page of its own.
+  // The job stops here, and the kernel's next write learns it.
+  if (rc != 0) splJob_fail(ctx);
+  return rc;
 }
 
 INT Parse_ctrl_stopSpool_forFormRegister(SplJob* ctx, XLOperator*) {

@@ -33,6 +33,11 @@
 //   list clears its pointer, so 129, an abort and the close can follow each
 //   other in any order.
 //
+// 157 switches the job output to the form file of a form-registration job;
+// when that cannot be done (no form name, a refused name, the user gave
+// up) the job stops as a parse error stops it: nothing more reaches the
+// printer and every later write of the kernel fails.
+//
 // Time marks (145): a PCL XL comment through the job output. Code 1 (job
 // start) takes the base tick and writes "[yyyy,mm/dd,hh:mm:ss][document][port]"
 // in double quotes, converted to the ANSI code page and cut to 255 bytes
