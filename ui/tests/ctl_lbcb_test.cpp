@@ -365,10 +365,7 @@ TEST_F(LbCbTest, OnOffLinesToggleBySelectionAndSpaceAndShowTheirIcons) {
 // those settings get no line, and every line still stands for its own
 // setting when it is chosen, toggled or replaced in place.
 TEST_F(LbCbTest, ManyModeListsGiveNoLineToASettingTheModelLacks) {
-  use("", {{"  - setting: vague_auto_color\n    name: Count light colours as colour\n    method: 1\n"
-            "    default: \"Off\"\n    items:\n      - \\{name: \"Off\", value: 0\\}\n"
-            "      - \\{name: \"On\", value: 1\\}\n",
-            ""},
+  use("", {{"  - setting: vague_auto_color\n(?:    .*\n)+", ""},
            {"  - setting: punch\n    name: Punch\n    default: \"Off\"\n    items:\n"
             "      - \\{name: \"Off\", value: 0\\}\n      - \\{name: 2 holes, value: 1\\}\n"
             "      - \\{name: 4 holes, value: 2\\}\n",

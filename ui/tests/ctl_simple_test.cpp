@@ -78,7 +78,7 @@ std::string option(const std::string& setting, const std::string& name, int meth
          (type.empty() ? "" : "\n    type: " + type) + "\n    default: 1\n    items:\n" + items;
 }
 
-// A top margin (0..50 mm); collate offered with "On" first; four pages per sheet hidden without the
+// A top margin (0..50 mm); four pages per sheet hidden without the
 // stapler; ranges for the line (-10..10), the position (0..20), the delay
 // hour (0..23) and the scale (25..400); the sheet count's help; an icon on
 // the first duplex item.
@@ -102,10 +102,6 @@ const dddqtest::Edits kModel = {
          option("sheets", "Sheets", 2,
                 "      - {name: \"Sheets\\rUp to %d sheets or %d pages\", value: 1}\n"
                 "      - {name: \"Other\\rNot %s here\", value: 2}\n")},
-    {"name: Collate\n    method: 1\n    default: \"Off\"\n    items:\n      - \\{name: \"Off\", value: 0\\}\n"
-     "      - \\{name: \"On\", value: 1\\}",
-     "name: Collate\n    method: 1\n    default: \"Off\"\n    items:\n      - {name: \"On\", value: 1}\n"
-     "      - {name: \"Off\", value: 0}"},
     {"name: Pages per sheet\n", "name: Pages per sheet\n    method: 2\n"},
     {"\nconstraints:\n",
      "\nconstraints:\n  - key: four_up_hidden\n    item: {setting: nup, value: 4}\n    action: 6\n"

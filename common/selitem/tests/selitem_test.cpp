@@ -101,15 +101,17 @@ TEST_F(SelectInfo, DeviceDataListWithValuesTextsAndIcons) {
   EXPECT_EQ(cdmSelectInfoFree(info), 1);
 }
 
-TEST_F(SelectInfo, OnOffHasTwoChoicesOffFirst) {
+// An on/off setting of the device data keeps the model's order: collate
+// lists "On" first, as its check box needs.
+TEST_F(SelectInfo, OnOffHasTwoChoicesInTheModelsOrder) {
   CdddHandle* h = openC35();
   cdmSelectInfo* info = create(h, 0x012);  // collate
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(cdmGetSelMethod(info), CDM_SELMETHOD_ONOFF);
   ASSERT_EQ(cdmGetSelectItemNum(info), 2);
-  EXPECT_EQ(str(cdmGetSelectItemName(info, 0)), u"Off");
-  EXPECT_EQ(cdmGetSelectItem(info)[0].value, 0u);
-  EXPECT_EQ(cdmGetSelectItem(info)[1].value, 1u);
+  EXPECT_EQ(str(cdmGetSelectItemName(info, 0)), u"On");
+  EXPECT_EQ(cdmGetSelectItem(info)[0].value, 1u);
+  EXPECT_EQ(cdmGetSelectItem(info)[1].value, 0u);
   cdmSelectInfoFree(info);
 }
 
