@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -155,6 +157,44 @@ std::string copyToOutputs(const std::vector<fs::path>& paths, const std::vector<
   std::vector<Output> outputs;
   for (const fs::path& p : paths) outputs.push_back({p, {}});
   return writeAllOrNone(outputs, froms);
+}
+
+std::string readFileUpTo(const fs::path& path, std::vector<uint8_t>& out, size_t limit,
+                         const std::string& what) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failure(path, "cannot be read", errno);
+  struct stat st;
+  std::string error;
+  if (::fstat(fd, &st) != 0) {
+    error = failure(path, "cannot be read", errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    error = failure(path, "is a folder, not a file");
+  } else {
+    out.clear();
+    uint8_t buf[65536];
+    while (out.size() <= limit) {
+      const size_t want = std::min(sizeof buf, limit + 1 - out.size());
+      ssize_t n = ::read(fd, buf, want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno == EISDIR ? failure(path, "is a folder, not a file")
+                                : failure(path, "cannot be read", errno);
+        break;
+      }
+      if (n == 0) break;
+      out.insert(out.end(), buf, buf + n);
+    }
+    if (error.empty() && out.size() > limit)
+      error = failure(path, "larger than " + std::to_string(limit) + " bytes, more than " + what + " can be");
+  }
+  ::close(fd);
+  if (!error.empty()) out.clear();
+  return error;
+}
+
+int usageError(const char* tool, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", tool, message.c_str(), tool);
+  return 2;
 }
 
 std::string readRegularFile(const fs::path& path, std::vector<uint8_t>& out) {

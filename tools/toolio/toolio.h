@@ -40,6 +40,18 @@ std::string copyToOutputs(const std::vector<std::filesystem::path>& paths,
 // the path and the reason (a folder or other non-regular file is refused).
 std::string readRegularFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
 
+// Reads a file of at most `limit` bytes whole: a regular file, or a device
+// or pipe as far as it goes, never more than one byte beyond the limit, so
+// that /dev/zero or a huge file costs no more than the largest file the
+// caller takes. Answers "" when done, else a message naming the path and
+// the reason (a folder, an unreadable file, one larger than `what` can be).
+std::string readFileUpTo(const std::filesystem::path& path, std::vector<uint8_t>& out, size_t limit,
+                         const std::string& what);
+
+// A usage error: "<tool>: <message>" and a hint to --help on standard
+// error. Answers the usage-error exit status, 2.
+int usageError(const char* tool, const std::string& message);
+
 // A file that grows beyond the process's file-size limit then fails its
 // write with an error the tool reports, rather than ending the process.
 void reportFileSizeLimitAsError();

@@ -2,6 +2,7 @@
 #include "pxl_decoder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,10 +55,14 @@ enum : uint32_t {
   BOXANY = BUB | BU16 | BS16 | BR32,
 };
 
+// Protocol classes as major * 10 + minor.
+enum : uint8_t { C11 = 11, C20 = 20, C21 = 21, C30 = 30 };
+
 struct AttrDef {
   uint16_t id;
   const char* name;
   uint32_t types;
+  uint8_t since = C11;  // the first protocol class that has it
 };
 
 const AttrDef kAttrs[] = {
@@ -71,8 +76,15 @@ const AttrDef kAttrs[] = {
     {0x0B, "RGBColor", AUB | AR32},
     {0x0C, "PatternOrigin", XYANY},
     {0x0D, "NewDestinationSize", XUB | XU16},
-    {0x0E, "PrimaryArray", AUB | AR32},
-    {0x0F, "PrimaryDepth", UB},
+    {0x0E, "PrimaryArray", AUB | AR32, C20},
+    {0x0F, "PrimaryDepth", UB, C20},
+    {0x1D, "AllObjectTypes", UB, C30},
+    {0x1E, "TextObjects", UB, C30},
+    {0x1F, "VectorObjects", UB, C30},
+    {0x20, "RasterObjects", UB, C30},
+    {0x21, "DeviceMatrix", UB},
+    {0x22, "DitherMatrixDataType", UB},
+    {0x23, "DitherOrigin", XYANY},
     {0x24, "MediaDestination", UB | AUB},
     {0x25, "MediaSize", UB | AUB},
     {0x26, "MediaSource", UB},
@@ -86,6 +98,8 @@ const AttrDef kAttrs[] = {
     {0x2F, "CustomMediaSize", XU16 | XR32},
     {0x30, "CustomMediaSizeUnits", UB},
     {0x31, "PageCopies", UB | U16},
+    {0x32, "DitherMatrixSize", XUB | XU16},
+    {0x33, "DitherMatrixDepth", UB},
     {0x34, "SimplexPageMode", UB},
     {0x35, "DuplexPageMode", UB},
     {0x36, "DuplexPageSide", UB},
@@ -120,9 +134,10 @@ const AttrDef kAttrs[] = {
     {0x6B, "SourceHeight", UB | U16},
     {0x6C, "SourceWidth", UB | U16},
     {0x6D, "StartLine", UB | U16},
-    {0x6E, "PadBytesMultiple", UB},
-    {0x6F, "BlockByteLength", U32},
-    {0x78, "ColorTreatment", UB},
+    {0x6E, "PadBytesMultiple", UB, C20},
+    {0x6F, "BlockByteLength", U32, C20},
+    {0x73, "NumberOfScanLines", UB | U16},
+    {0x78, "ColorTreatment", UB, C21},
     {0x81, "CommentData", AUB | AU16},
     {0x82, "DataOrg", UB},
     {0x86, "Measure", UB},
@@ -143,7 +158,7 @@ const AttrDef kAttrs[] = {
     {0xAA, "SymbolSet", UB | U16},
     {0xAB, "TextData", AUB | AU16},
     {0xAC, "CharSubModeArray", AUB},
-    {0xAD, "WritingMode", UB},
+    {0xAD, "WritingMode", UB, C20},
     {0xAF, "XSpacingData", AUB | AU16 | AS16 | AR32},
     {0xB0, "YSpacingData", AUB | AU16 | AS16 | AR32},
     {0xB1, "CharBoldValue", R32},
@@ -158,8 +173,10 @@ const AttrDef* findAttr(uint16_t id) {
 // ------------------------------------------------------------ operators
 
 enum class Where { NoSession, Anywhere, Session, Page, SessionOrPage };
-enum class Block { None, Image, RastPattern, FontHeader, Char, Stream };
-enum class Data { None, Always, Points };
+enum class Block { None, Image, RastPattern, FontHeader, Char, Stream, Scan };
+// When an operator reads embedded data: never, always, with NumberOfPoints
+// (paths), with DitherMatrixDataType (a halftone's own dither matrix).
+enum class Data { None, Always, Points, Dither };
 
 const char* blockName(Block b) {
   switch (b) {
@@ -173,6 +190,8 @@ const char* blockName(Block b) {
       return "BeginChar";
     case Block::Stream:
       return "BeginStream";
+    case Block::Scan:
+      return "BeginScan";
     default:
       return "";
   }
@@ -193,6 +212,7 @@ struct OpDef {
   Block inside = Block::None;  // the block it must sit in
   Block opens = Block::None;
   bool closes = false;  // closes the block it sits in
+  uint8_t since = C11;  // the first protocol class that has it
 };
 
 #define BRUSH_ATTRS(NULLID) \
@@ -205,6 +225,10 @@ struct OpDef {
   {                                            \
     {0x0C, 0x08}, {0x0D, 0x08}, { 0x0F, 0x0E } \
   }
+
+// Halftoning, trapping and neutral-axis choices for all objects or per kind.
+#define OBJECT_ATTRS \
+  { 0x1D, 0x1E, 0x1F, 0x20 }
 
 const OpDef kOps[] = {
     {0x41, "BeginSession", Where::NoSession, {0x89, 0x86, 0x8F}, {{0x89}, {0x86}}, {}},
@@ -243,14 +267,64 @@ const OpDef kOps[] = {
     {0x53, "ReadChar", Where::SessionOrPage, {0xA2, 0xA3}, {{0xA2}, {0xA3}}, {}, Data::Always, Block::Char},
     {0x54, "EndChar", Where::SessionOrPage, {}, {}, {}, Data::None, Block::Char, Block::None, true},
     {0x55, "RemoveFont", Where::SessionOrPage, {0xA8}, {{0xA8}}, {}},
-    {0x56, "SetCharAttributes", Where::Page, {0xAD}, {{0xAD}}, {}},
-    {0x57, "SetDefaultGS", Where::Page, {}, {}, {}},
-    {0x58, "SetColorTreatment", Where::Page, {0x78}, {}, {}},
-    {0x5B, "BeginStream", Where::SessionOrPage, {0x8B}, {{0x8B}}, {}, Data::None, Block::None, Block::Stream},
-    {0x5C, "ReadStream", Where::SessionOrPage, {0x8C}, {{0x8C}}, {}, Data::Always, Block::Stream},
-    {0x5D, "EndStream", Where::SessionOrPage, {}, {}, {}, Data::None, Block::Stream, Block::None, true},
-    {0x5E, "ExecStream", Where::Page, {0x8B}, {{0x8B}}, {}},
-    {0x5F, "RemoveStream", Where::SessionOrPage, {0x8B}, {{0x8B}}, {}},
+    {0x56,
+     "SetCharAttributes",
+     Where::Page,
+     {0xAD},
+     {{0xAD}},
+     {},
+     Data::None,
+     Block::None,
+     Block::None,
+     false,
+     C20},
+    {0x57, "SetDefaultGS", Where::Page, {}, {}, {}, Data::None, Block::None, Block::None, false, C20},
+    {0x58,
+     "SetColorTreatment",
+     Where::Page,
+     {0x78},
+     {},
+     {},
+     Data::None,
+     Block::None,
+     Block::None,
+     false,
+     C21},
+    {0x5B,
+     "BeginStream",
+     Where::SessionOrPage,
+     {0x8B},
+     {{0x8B}},
+     {},
+     Data::None,
+     Block::None,
+     Block::Stream,
+     false,
+     C20},
+    {0x5C,
+     "ReadStream",
+     Where::SessionOrPage,
+     {0x8C},
+     {{0x8C}},
+     {},
+     Data::Always,
+     Block::Stream,
+     Block::None,
+     false,
+     C20},
+    {0x5D, "EndStream", Where::SessionOrPage, {}, {}, {}, Data::None, Block::Stream, Block::None, true, C20},
+    {0x5E, "ExecStream", Where::Page, {0x8B}, {{0x8B}}, {}, Data::None, Block::None, Block::None, false, C20},
+    {0x5F,
+     "RemoveStream",
+     Where::SessionOrPage,
+     {0x8B},
+     {{0x8B}},
+     {},
+     Data::None,
+     Block::None,
+     Block::None,
+     false,
+     C20},
     {0x60, "PopGS", Where::Page, {}, {}, {}},
     {0x61, "PushGS", Where::Page, {}, {}, {}},
     {0x62, "SetClipReplace", Where::Page, {0x53}, {{0x53}}, {}},
@@ -264,6 +338,15 @@ const OpDef kOps[] = {
     {0x6A, "SetColorSpace", Where::Page, {0x03, 0x02, 0x06}, {{0x03}}, {{0x02, 0x06}, {0x06, 0x02}}},
     {0x6B, "SetCursor", Where::Page, {0x4C}, {{0x4C}}, {}},
     {0x6C, "SetCursorRel", Where::Page, {0x4C}, {{0x4C}}, {}},
+    // A dither matrix of the job's own (with its data), a device matrix,
+    // or from class 3.0 on a method per kind of object.
+    {0x6D,
+     "SetHalftoneMethod",
+     Where::Page,
+     {0x23, 0x21, 0x22, 0x32, 0x33, 0x1D, 0x1E, 0x1F, 0x20},
+     {},
+     {{0x22, 0x32}, {0x22, 0x33}, {0x32, 0x22}, {0x33, 0x22}},
+     Data::Dither},
     {0x6E, "SetFillMode", Where::Page, {0x46}, {{0x46}}, {}},
     {0x6F, "SetFont", Where::Page, {0xA8, 0xA6, 0xAA}, {{0xA8}, {0xA6}, {0xAA}}, {}},
     {0x70, "SetLineDash", Where::Page, {0x4A, 0x43, 0x4E}, {{0x4A, 0x4E}}, {{0x43, 0x4A}}},
@@ -280,6 +363,17 @@ const OpDef kOps[] = {
     {0x7B, "SetROP", Where::Page, {0x2C}, {{0x2C}}, {}},
     {0x7C, "SetSourceTxMode", Where::Page, {0x2D}, {{0x2D}}, {}},
     {0x7D, "SetCharBoldValue", Where::Page, {0xB1}, {{0xB1}}, {}},
+    {0x7E,
+     "SetNeutralAxis",
+     Where::Page,
+     OBJECT_ATTRS,
+     {},
+     {},
+     Data::None,
+     Block::None,
+     Block::None,
+     false,
+     C30},
     {0x7F, "SetClipMode", Where::Page, {0x54}, {{0x54}}, {}},
     {0x80, "SetPathToClip", Where::Page, {}, {}, {}},
     {0x81, "SetCharSubMode", Where::Page, {0xAC}, {{0xAC}}, {}},
@@ -287,6 +381,28 @@ const OpDef kOps[] = {
     {0x85, "NewPath", Where::Page, {}, {}, {}},
     {0x86, "PaintPath", Where::Page, {}, {}, {}},
     {0x91, "ArcPath", Where::Page, {0x42, 0x4F, 0x45, 0x41}, {{0x42}, {0x4F}, {0x45}}, {}},
+    {0x92,
+     "SetColorTrapping",
+     Where::Page,
+     OBJECT_ATTRS,
+     {},
+     {},
+     Data::None,
+     Block::None,
+     Block::None,
+     false,
+     C30},
+    {0x94,
+     "SetAdaptiveHalftoning",
+     Where::Page,
+     OBJECT_ATTRS,
+     {},
+     {},
+     Data::None,
+     Block::None,
+     Block::None,
+     false,
+     C30},
     {0x93,
      "BezierPath",
      Where::Page,
@@ -363,6 +479,21 @@ const OpDef kOps[] = {
      Data::Always,
      Block::RastPattern},
     {0xB5, "EndRastPattern", Where::Page, {}, {}, {}, Data::None, Block::RastPattern, Block::None, true},
+    {0xB6, "BeginScan", Where::Page, {}, {}, {}, Data::None, Block::None, Block::Scan},
+    {0xB8, "EndScan", Where::Page, {}, {}, {}, Data::None, Block::Scan, Block::None, true},
+    {0xB9, "ScanLineRel", Where::Page, {0x73}, {}, {}, Data::Always, Block::Scan},
+    // Data for another language, handed to it unread.
+    {0xBF,
+     "PassThrough",
+     Where::SessionOrPage,
+     {},
+     {},
+     {},
+     Data::Always,
+     Block::None,
+     Block::None,
+     false,
+     C30},
 };
 
 const OpDef* findOp(uint8_t tag) {
@@ -386,16 +517,47 @@ struct Fault {
   std::string message;
 };
 
+// The longest line of a job's text sections.
+constexpr size_t kMaxTextLine = size_t(1) << 20;
+// How much a streaming reader asks its source for at a time.
+constexpr size_t kChunk = size_t(1) << 16;
+
+// A Sink that keeps everything in one Job.
+class Collect : public Sink {
+ public:
+  explicit Collect(Job& job) : job_(job) {}
+  void line(const TextLine& l) override { job_.lines.push_back(l); }
+  void op(Operator&& o) override { job_.ops.push_back(std::move(o)); }
+  void font(FontHeader&& f) override { job_.fonts.push_back(std::move(f)); }
+
+ private:
+  Job& job_;
+};
+
 class Reader {
  public:
-  Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  // A job held in memory.
+  Reader(const uint8_t* p, size_t n, Sink& sink, const Options& options)
+      : sink_(sink), options_(options), p_(p), end_(n) {}
+  // A job read piece by piece from `source`.
+  Reader(Source& source, Sink& sink, const Options& options)
+      : sink_(sink), options_(options), source_in_(&source), eof_(false) {}
 
   // Whole job.
   bool job() {
-    while (pos_ < n_) {
+    while (have(1)) {
       if (!textSection()) return false;
-      if (pos_ >= n_) break;
+      if (!have(1)) {
+        if (streams_ > 0 && lastWasHeader_)
+          return fail(end_, "the job ends right after its stream header line");
+        break;
+      }
       if (!binarySection(false)) return false;
+    }
+    if (!readFailure()) return false;
+    if (options_.needStream && !streams_) {
+      if (end_ == 0) return fail(0, "empty file: no PCL XL stream");
+      return fail(end_, "no PCL XL stream (no \") HP-PCL XL;...\" stream header line)");
     }
     return true;
   }
@@ -405,25 +567,36 @@ class Reader {
     session_ = true;
     source_ = start != Start::Session;
     page_ = start == Start::Page;
-    return binarySection(true);
+    return binarySection(true) && readFailure();
   }
 
-  Job out;
   Fault fault{0, {}};
 
  private:
-  const uint8_t* p_;
-  size_t n_;
+  Sink& sink_;
+  Options options_;
+  // The bytes [base_, end_) of the job: all of it in memory, or the part
+  // of a streaming source's buffer not yet read past.
+  const uint8_t* p_ = nullptr;
+  size_t base_ = 0, end_ = 0;
+  Source* source_in_ = nullptr;
+  std::vector<uint8_t> buf_;
+  bool eof_ = true;
   size_t pos_ = 0;
+  size_t ops_ = 0;              // operators read
+  size_t streams_ = 0;          // stream headers read
+  bool lastWasHeader_ = false;  // the last line read was a stream header
+  uint8_t class_ = C21;         // protocol class of the stream being read
   bool session_ = false, source_ = false, page_ = false;
   Block block_ = Block::None;
   uint32_t blockHeight_ = 0;  // source height of the open image or pattern
   // Bytes of one uncompressed row of the open image or pattern, before
   // padding (0: not known, nothing checked).
   uint64_t rowBytes_ = 0;
-  // Colour space of the graphics state (0: not known) and its saved copies.
+  // Colour space of the graphics state (0: not known) and its saved copies,
+  // as runs of one space (a job may push the state millions of times).
   uint32_t colorSpace_ = 0;
-  std::vector<uint32_t> savedSpaces_;
+  std::vector<std::pair<uint32_t, uint64_t>> savedSpaces_;
   // Downloaded fonts: those defined, the names defined in this stream, the
   // header being gathered, the font of the open character block.
   struct FontState {
@@ -516,7 +689,7 @@ class Reader {
       if (!gt) return bad("a TrueType font without a \"GT\" segment");
       if (!tableDirectory(gt->data, f, st, bad)) return false;
     }
-    out.fonts.push_back(std::move(f));
+    sink_.font(std::move(f));
     fonts_[headerName_] = st;
     seen_.insert(headerName_);
     return true;
@@ -658,39 +831,141 @@ class Reader {
   // Text lines up to and including the stream header line; false on a
   // malformed header line.
   bool textSection() {
-    while (pos_ < n_) {
+    while (have(1)) {
       size_t start = pos_;
-      const uint8_t* lf = static_cast<const uint8_t*>(std::memchr(p_ + pos_, '\n', n_ - pos_));
-      size_t end = lf ? static_cast<size_t>(lf - p_) : n_;
-      std::string line(reinterpret_cast<const char*>(p_ + start), end - start);
-      pos_ = lf ? end + 1 : n_;
+      // The line's end, searched in what is read so far and then in more.
+      const uint8_t* lf = nullptr;
+      for (size_t looked = 0;;) {
+        lf = static_cast<const uint8_t*>(std::memchr(ptr(start + looked), '\n', end_ - start - looked));
+        looked = end_ - start;
+        if (lf || looked > kMaxTextLine || !have(looked + 1)) break;
+      }
+      size_t end = lf ? start + static_cast<size_t>(lf - ptr(start)) : end_;
+      if (end - start > kMaxTextLine)
+        return fail(start, "a line of more than " + std::to_string(kMaxTextLine) +
+                               " bytes where job-control text or a stream header line is expected (not a "
+                               "PCL XL job?)");
+      std::string line(reinterpret_cast<const char*>(ptr(start)), end - start);
+      pos_ = lf ? end + 1 : end_;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       // A stream header names its binding first: ')' binary little-endian,
       // '(' binary big-endian, '`' ASCII.
       bool header = line.size() >= 11 && (line[0] == ')' || line[0] == '(' || line[0] == '`') &&
                     line.compare(1, 10, " HP-PCL XL") == 0;
       if (!header) {
-        out.lines.push_back({start, out.ops.size(), line});
+        lastWasHeader_ = false;
+        sink_.line({start, ops_, line});
         continue;
       }
       if (line[0] != ')') return fail(start, "stream header names a binding other than binary little-endian");
-      if (line.compare(11, 5, ";2;1;") != 0 && line != ") HP-PCL XL;2;1")
-        return fail(start, "stream header does not announce protocol class 2.1");
-      if (!lf) return fail(n_, "stream header line is not ended by a line feed");
-      out.lines.push_back({start, out.ops.size(), "=" + line});
+      if (!lf) return fail(end_, "stream header line is not ended by a line feed (the job is cut short?)");
+      if (!protocolClass(line, start)) return false;
+      ++streams_;
+      lastWasHeader_ = true;
+      sink_.line({start, ops_, "=" + line});
       return true;
     }
     return true;
   }
 
-  bool need(size_t count, size_t at, const char* what) {
-    if (n_ - pos_ < count) return fail(at, std::string("truncated ") + what);
+  // The class a stream header line announces: ";MAJOR;MINOR" after the
+  // language name, then the end of the line or ";" and a comment.
+  bool protocolClass(const std::string& line, size_t at) {
+    size_t i = 11;
+    auto number = [&](int& n) {
+      if (i >= line.size() || line[i] != ';') return false;
+      size_t from = ++i;
+      n = 0;
+      while (i < line.size() && i - from < 3 && std::isdigit(static_cast<unsigned char>(line[i])))
+        n = n * 10 + (line[i++] - '0');
+      return i > from;
+    };
+    int major = 0, minor = 0;
+    if (!number(major) || !number(minor) || (i < line.size() && line[i] != ';'))
+      return fail(at,
+                  "stream header does not announce a protocol class (\";MAJOR;MINOR\" after \"HP-PCL XL\")");
+    const int cls = major * 10 + minor;
+    const std::string name = std::to_string(major) + "." + std::to_string(minor);
+    if (!options_.anyClass) {
+      if (cls != C21)
+        return fail(at, "stream header does not announce protocol class 2.1 (it announces " + name + ")");
+    } else if (minor > 9 || (cls != C11 && cls != C20 && cls != C21 && cls != C30)) {
+      return fail(at, "stream header announces protocol class " + name + ", none of 1.1, 2.0, 2.1 and 3.0");
+    }
+    class_ = static_cast<uint8_t>(cls);
     return true;
   }
 
-  uint32_t le(size_t at, size_t size) const {
+  static std::string className(uint8_t cls) {
+    return std::to_string(cls / 10) + "." + std::to_string(cls % 10);
+  }
+
+  // Whether the stream's class has something introduced in class `since`.
+  bool inClass(uint8_t since, size_t at, const std::string& what) {
+    if (since <= class_) return true;
+    return fail(at, what + " belongs to protocol class " + className(since) + "; the stream announces " +
+                        className(class_));
+  }
+
+  // ---- the bytes
+
+  uint8_t byteAt(size_t i) const { return p_[i - base_]; }
+  const uint8_t* ptr(size_t i) const { return p_ + (i - base_); }
+
+  // Makes the `count` bytes from pos_ on readable; false when the job ends
+  // before. A streaming reader drops what lies before pos_ first.
+  bool have(size_t count) {
+    while (end_ - pos_ < count && !eof_) {
+      if (pos_ > base_) {
+        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_ - base_));
+        base_ = pos_;
+      }
+      size_t old = buf_.size();
+      buf_.resize(old + std::max(kChunk, count - (end_ - pos_)));
+      size_t got = 0;
+      while (old + got < buf_.size()) {
+        size_t n = source_in_->read(buf_.data() + old + got, buf_.size() - old - got);
+        if (n == 0) {
+          eof_ = true;
+          break;
+        }
+        got += n;
+        // Enough for now: no waiting for a pipe to fill the whole piece.
+        if (end_ - pos_ + got >= count) break;
+      }
+      buf_.resize(old + got);
+      p_ = buf_.data();
+      end_ = base_ + buf_.size();
+    }
+    return end_ - pos_ >= count;
+  }
+
+  // Passes over `count` bytes without keeping them; false when the job
+  // ends before.
+  bool skip(uint64_t count) {
+    while (count > 0) {
+      size_t step = static_cast<size_t>(std::min<uint64_t>(count, kChunk));
+      if (!have(step)) return false;
+      pos_ += step;
+      count -= step;
+    }
+    return true;
+  }
+
+  // A source that failed ends the reading with its reason.
+  bool readFailure() {
+    if (!source_in_ || source_in_->failure.empty()) return true;
+    return fail(end_, "reading stopped: " + source_in_->failure);
+  }
+
+  bool need(size_t count, size_t at, const char* what) {
+    if (!have(count)) return fail(at, std::string("truncated ") + what);
+    return true;
+  }
+
+  uint32_t le(size_t from, size_t size) const {
     uint32_t v = 0;
-    for (size_t i = 0; i < size; ++i) v |= static_cast<uint32_t>(p_[at + i]) << (8 * i);
+    for (size_t i = 0; i < size; ++i) v |= static_cast<uint32_t>(byteAt(from + i)) << (8 * i);
     return v;
   }
 
@@ -718,16 +993,16 @@ class Reader {
   // Reads the value whose tag is at pos_.
   bool value(Value& v) {
     size_t at = pos_;
-    uint8_t tag = p_[pos_++];
+    uint8_t tag = byteAt(pos_++);
     v.tag = tag;
     int group = groupOf(tag), elem = elemOf(tag);
     size_t count = group == 0 ? 1 : group == 2 ? 2 : 4;
     if (group == 1) {
       if (!need(1, at, "array length")) return false;
-      uint8_t lt = p_[pos_++];
+      uint8_t lt = byteAt(pos_++);
       if (lt == 0xC0) {
         if (!need(1, at, "array length")) return false;
-        count = p_[pos_++];
+        count = byteAt(pos_++);
       } else if (lt == 0xC1) {
         if (!need(2, at, "array length")) return false;
         count = le(pos_, 2);
@@ -798,12 +1073,12 @@ class Reader {
   // Reads the embedded data after op (pos_ at the data tag).
   bool embedded(Operator& op) {
     size_t at = pos_;
-    if (pos_ >= n_) return fail(at, op.name + " is not followed by its embedded data");
-    uint8_t t = p_[pos_];
+    if (!have(1)) return fail(at, op.name + " is not followed by its embedded data");
+    uint8_t t = byteAt(pos_);
     size_t len;
     if (t == 0xFB) {
       if (!need(2, at, "embedded data length")) return false;
-      len = p_[pos_ + 1];
+      len = byteAt(pos_ + 1);
       pos_ += 2;
     } else if (t == 0xFA) {
       if (!need(5, at, "embedded data length")) return false;
@@ -812,16 +1087,21 @@ class Reader {
     } else {
       return fail(at, op.name + " is not followed by its embedded data (tag " + hex(t) + ")");
     }
-    if (!need(len, at, "embedded data")) return false;
     op.hasData = true;
     op.dataOffset = at;
-    op.data.assign(p_ + pos_, p_ + pos_ + len);
+    op.dataLength = len;
+    // The reader itself looks into font headers, characters and streams'
+    // lengths only; other data is passed over unless the caller keeps it.
+    const bool keep = options_.keepData || op.tag == 0x50 || op.tag == 0x53;
+    if (!keep) return skip(len) || fail(at, "truncated embedded data");
+    if (!need(len, at, "embedded data")) return false;
+    op.data.assign(ptr(pos_), ptr(pos_) + len);
     pos_ += len;
     return true;
   }
 
   bool checkData(const OpDef& d, const Operator& op) {
-    size_t len = op.data.size();
+    uint64_t len = op.dataLength;
     auto expect = [&](uint16_t id) -> bool {
       double want = op.num(id);
       if (static_cast<double>(len) != want)
@@ -847,7 +1127,7 @@ class Reader {
       if ((d.tag == 0x93 || d.tag == 0x95) && count % 3 != 0)
         return fail(op.offset,
                     op.name + ": NumberOfPoints " + std::to_string(count) + " is not a multiple of 3");
-      size_t want = static_cast<size_t>(count) * (type < 2 ? 2 : 4);
+      uint64_t want = static_cast<uint64_t>(count) * (type < 2 ? 2 : 4);
       if (len != want)
         return fail(op.dataOffset, op.name + ": " + std::to_string(len) + " bytes of points where " +
                                        std::to_string(count) + " points of type " + std::to_string(type) +
@@ -926,12 +1206,15 @@ class Reader {
         colorSpace_ = static_cast<uint32_t>(op.num(0x03));
         break;
       case 0x61:
-        savedSpaces_.push_back(colorSpace_);
+        if (!savedSpaces_.empty() && savedSpaces_.back().first == colorSpace_)
+          ++savedSpaces_.back().second;
+        else
+          savedSpaces_.push_back({colorSpace_, 1});
         break;
       case 0x60:
         if (savedSpaces_.empty()) return fail(op.offset, "PopGS without a PushGS");
-        colorSpace_ = savedSpaces_.back();
-        savedSpaces_.pop_back();
+        colorSpace_ = savedSpaces_.back().first;
+        if (--savedSpaces_.back().second == 0) savedSpaces_.pop_back();
         break;
       case 0xB0:
       case 0xB3: {
@@ -948,6 +1231,10 @@ class Reader {
       }
       case 0xB1:
       case 0xB4: {
+        // JPEG blocks came with class 2.0, delta-row blocks with 2.1.
+        const double mode = op.num(0x65);
+        if (mode == 2 && !inClass(C20, op.offset, op.name + " with JPEG compression")) return false;
+        if (mode == 3 && !inClass(C21, op.offset, op.name + " with delta-row compression")) return false;
         double last = op.num(0x6D) + op.num(0x63);
         if (last > blockHeight_)
           return fail(op.offset, op.name + ": lines " + std::to_string(int64_t(op.num(0x6D))) + ".." +
@@ -959,8 +1246,8 @@ class Reader {
           if (pad == 0) return fail(op.offset, op.name + ": PadBytesMultiple 0");
           uint64_t row = (rowBytes_ + pad - 1) / pad * pad;
           uint64_t want = row * static_cast<uint64_t>(op.num(0x63));
-          if (op.data.size() != want)
-            return fail(op.dataOffset, op.name + ": " + std::to_string(op.data.size()) +
+          if (op.dataLength != want)
+            return fail(op.dataOffset, op.name + ": " + std::to_string(op.dataLength) +
                                            " bytes of uncompressed rows where " +
                                            std::to_string(int64_t(op.num(0x63))) + " rows of " +
                                            std::to_string(row) + " bytes take " + std::to_string(want));
@@ -982,9 +1269,9 @@ class Reader {
     Value v;
     size_t vAt = 0;
     bool sawOperator = false;
-    while (pos_ < n_) {
+    while (have(1)) {
       size_t at = pos_;
-      uint8_t t = p_[pos_];
+      uint8_t t = byteAt(pos_);
       // After EndSession the job's tail follows as text (it starts with an
       // escape); anything else must be another session.
       if (!fragment && !session_ && sawOperator && !pendingValue && attrs.empty() && t == 0x1B) return true;
@@ -1008,6 +1295,7 @@ class Reader {
         if (!pendingValue) return fail(at, "attribute identifier " + hex(id) + " without a value");
         const AttrDef* ad = findAttr(id);
         if (!ad) return fail(at, "unknown attribute identifier " + hex(id));
+        if (!inClass(ad->since, at, std::string("attribute ") + ad->name)) return false;
         if (!(bitOf(v.tag) & ad->types))
           return fail(vAt, std::string("attribute ") + ad->name + " given as " + v.typeName());
         for (const auto& a : attrs)
@@ -1019,6 +1307,7 @@ class Reader {
       if (t == 0xFA || t == 0xFB) return fail(at, "embedded data without an operator that reads it");
       const OpDef* d = findOp(t);
       if (!d) return fail(at, "unknown tag " + hex(t));
+      if (!inClass(d->since, at, d->name)) return false;
       if (pendingValue) return fail(vAt, "value not followed by an attribute identifier");
       ++pos_;
       sawOperator = true;
@@ -1029,21 +1318,23 @@ class Reader {
       op.attributes = std::move(attrs);
       attrs.clear();
       if (!checkState(*d, at) || !checkAttributes(*d, op)) return false;
-      bool reads = d->data == Data::Always || (d->data == Data::Points && op.has(0x4D));
+      bool reads = d->data == Data::Always || (d->data == Data::Points && op.has(0x4D)) ||
+                   (d->data == Data::Dither && op.has(0x22));
       if (reads) {
         if (!source_)
           return fail(at, op.name + " reads embedded data without an open data source (no OpenDataSource)");
         if (!embedded(op) || !checkData(*d, op)) return false;
       }
       if (!apply(*d, op)) return false;
-      out.ops.push_back(std::move(op));
+      ++ops_;
+      sink_.op(std::move(op));
     }
     if (pendingValue) return fail(vAt, "value at the end of the stream without an attribute identifier");
     if (!attrs.empty())
       return fail(attrs.front().offset, "attribute list at the end of the stream without an operator");
     if (block_ != Block::None)
-      return fail(n_, std::string("stream ends inside an unclosed ") + blockName(block_));
-    if (!fragment && session_) return fail(n_, "stream ends inside a session (no EndSession)");
+      return fail(end_, std::string("stream ends inside an unclosed ") + blockName(block_));
+    if (!fragment && session_) return fail(end_, "stream ends inside a session (no EndSession)");
     return true;
   }
 };
@@ -1051,7 +1342,6 @@ class Reader {
 Result run(Reader& r, bool ok) {
   Result res;
   res.ok = ok;
-  res.job = std::move(r.out);
   if (!ok) {
     res.errorOffset = r.fault.offset;
     res.error = r.fault.message;
@@ -1068,13 +1358,18 @@ std::string number(double d) {
   return buf;
 }
 
-std::string printable(const std::string& s) {
+// Text as shown: the escape character as <ESC>, other bytes outside
+// printable ASCII as \xHH, and (in quoted strings) '"' and '\' with a
+// backslash, so that every listed string reads back unambiguously.
+std::string printable(const std::string& s, bool quoted) {
   std::string o;
   for (unsigned char c : s) {
-    if (c == 0x1B)
+    if (c == 0x1B && !quoted)
       o += "<ESC>";
     else if (c < 0x20 || c >= 0x7F)
       o += "\\x" + hex(c).substr(2);
+    else if (c == '\\' || (quoted && c == '"'))
+      o += std::string("\\") + static_cast<char>(c);
     else
       o += static_cast<char>(c);
   }
@@ -1139,17 +1434,28 @@ std::string Result::describe() const {
 }
 
 Result decode(const uint8_t* data, size_t size) {
-  Reader r(data, size);
-  bool ok = r.job();
-  return run(r, ok);
+  Job job;
+  Collect sink(job);
+  Reader r(data, size, sink, Options{});
+  Result res = run(r, r.job());
+  res.job = std::move(job);
+  return res;
 }
 
 Result decode(const std::vector<uint8_t>& bytes) { return decode(bytes.data(), bytes.size()); }
 
 Result decodeFragment(const uint8_t* data, size_t size, Start start) {
-  Reader r(data, size);
-  bool ok = r.fragment(start);
-  return run(r, ok);
+  Job job;
+  Collect sink(job);
+  Reader r(data, size, sink, Options{});
+  Result res = run(r, r.fragment(start));
+  res.job = std::move(job);
+  return res;
+}
+
+Result decodeStream(Source& in, Sink& out, const Options& options) {
+  Reader r(in, out, options);
+  return run(r, r.job());
 }
 
 Result decodeFragment(const std::vector<uint8_t>& bytes, Start start) {
@@ -1171,7 +1477,7 @@ std::string listOperator(const Operator& op) {
   for (const auto& a : op.attributes) {
     s += " " + a.name + "=" + a.value.typeName() + "(";
     if (a.value.tag == 0xC8 && (a.id == 0x81 || a.id == 0xA8 || a.id == 0x27 || a.id == 0x8B)) {
-      s += "\"" + printable(a.value.text()) + "\"";
+      s += "\"" + printable(a.value.text(), true) + "\"";
     } else {
       for (size_t i = 0; i < a.value.v.size(); ++i) {
         if (i == 32) {
@@ -1183,21 +1489,21 @@ std::string listOperator(const Operator& op) {
     }
     s += ")";
   }
-  if (op.hasData) s += " [data " + std::to_string(op.data.size()) + " bytes]";
+  if (op.hasData) s += " [data " + std::to_string(op.dataLength) + " bytes]";
   return s;
+}
+
+std::string listLine(const TextLine& l) {
+  if (!l.text.empty() && l.text[0] == '=') return "= " + printable(l.text.substr(1), false);
+  return "| " + printable(l.text, false);
 }
 
 std::string listing(const Job& job) {
   std::string s;
   size_t line = 0;
   for (size_t i = 0; i <= job.ops.size(); ++i) {
-    while (line < job.lines.size() && job.lines[line].beforeOperator == i) {
-      const auto& l = job.lines[line++];
-      if (!l.text.empty() && l.text[0] == '=')
-        s += "= " + printable(l.text.substr(1)) + "\n";
-      else
-        s += "| " + printable(l.text) + "\n";
-    }
+    while (line < job.lines.size() && job.lines[line].beforeOperator == i)
+      s += listLine(job.lines[line++]) + "\n";
     if (i < job.ops.size()) s += listOperator(job.ops[i]) + "\n";
   }
   return s;

@@ -1,5 +1,8 @@
-// Strict reader of PCL XL jobs (protocol class 2.1, binary little-endian
-// binding) for tests and the pxldump tool.
+// Strict reader of PCL XL jobs (binary little-endian binding) for tests and
+// the pxldump tool. Tests read the driver's own protocol class, 2.1, only;
+// pxldump reads any class a stream header may announce (1.1, 2.0, 2.1, 3.0)
+// and checks every operator, attribute and compression method against the
+// class of its stream.
 //
 // It is deliberately written apart from the driver's own writer: it shares no
 // tables or code with it, so a fault in the writer's tables cannot hide in
@@ -8,7 +11,8 @@
 // A job is read as text sections (the job-control header and tail, one
 // record per line) around binary sections. A binary section starts after a
 // stream header line (") HP-PCL XL;2;1;...", ending in a line feed) and ends
-// with EndSession. Inside it every tag is checked:
+// with EndSession. A line of the text sections runs to at most 1 MB (a file
+// without line ends is not a job). Inside a stream every tag is checked:
 // - data types (scalars, arrays with a ubyte or uint16 length, x,y pairs,
 //   boxes), attribute identifiers (F8 / F9) and embedded data (FB / FA);
 //   whitespace bytes are skipped as the binding allows;
@@ -35,6 +39,13 @@
 //   components may take 0xFFFF);
 // - the stream must end outside any session.
 // The first fault stops the reading with its byte offset and a message.
+//
+// The reader reads the job front to back once. decode() reads a job held in
+// memory into one Job; decodeStream() reads pieces from a Source as it needs
+// them and hands every line and operator to a Sink as soon as it is read, so
+// that its memory is bounded by the largest single operator (with keepData
+// off, by its own buffer and the downloaded fonts), never by the job's
+// length.
 //
 // decodeFragment reads a bare operator stream (no header line) in a given
 // starting state, for unit tests of the writer. A font the fragment names
@@ -84,8 +95,9 @@ struct Operator {
   size_t offset = 0;  // offset of the operator byte
   std::vector<Attribute> attributes;
   bool hasData = false;
-  std::vector<uint8_t> data;  // the embedded data that follows it
+  std::vector<uint8_t> data;  // the embedded data that follows it (see Options::keepData)
   size_t dataOffset = 0;
+  uint64_t dataLength = 0;  // its length, kept or not
 
   const Attribute* find(uint16_t id) const;
   bool has(uint16_t id) const { return find(id) != nullptr; }
@@ -149,9 +161,48 @@ struct Result {
   std::string describe() const;
 };
 
-// Reads a whole job: text, stream header line, binary stream, text.
+// Reads a whole job: text, stream header line, binary stream, text. Only
+// the driver's own protocol class (2.1) is accepted.
 Result decode(const uint8_t* data, size_t size);
 Result decode(const std::vector<uint8_t>& bytes);
+
+struct Options {
+  // Any protocol class a stream may announce (1.1, 2.0, 2.1, 3.0), each
+  // operator checked against it; otherwise the driver's own, 2.1, only.
+  bool anyClass = false;
+  // A job without a PCL XL stream is refused (at its end).
+  bool needStream = false;
+  // Embedded data the reader does not look into itself (image, pattern,
+  // stream, scan-line, dither and point data) is skipped and only its
+  // length kept.
+  bool keepData = true;
+};
+
+// Where decodeStream reads from.
+class Source {
+ public:
+  virtual ~Source() = default;
+  // Up to `max` bytes into `to`; 0 at the end of the job. A source that
+  // fails answers 0 and says why in `failure`.
+  virtual size_t read(uint8_t* to, size_t max) = 0;
+  std::string failure;
+};
+
+// What decodeStream hands on, in the job's order.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  // A text line; the stream header line's text starts with '='.
+  virtual void line(const TextLine& line) = 0;
+  virtual void op(Operator&& op) = 0;
+  // A downloaded font header, read at its EndFontHeader.
+  virtual void font(FontHeader&&) {}
+};
+
+// Reads a job from `in` piece by piece; the Result's job stays empty, all
+// that was read went to `out`. A failing source is reported as a fault at
+// the offset where reading stopped.
+Result decodeStream(Source& in, Sink& out, const Options& options);
 
 // The state a fragment starts in.
 enum class Start {
@@ -167,8 +218,11 @@ Result decodeFragment(const std::vector<uint8_t>& bytes, Start start = Start::Pa
 // The readable listing of a job: text lines as "| text", the stream header
 // line as "= text", then one operator per line with its attributes and the
 // size of its embedded data.
+// Strings are shown in quotes with '"', '\\' and every byte outside
+// printable ASCII escaped.
 std::string listing(const Job& job);
 std::string listOperator(const Operator& op);
+std::string listLine(const TextLine& line);
 
 // Names of operators and attributes (empty when unknown to the reader).
 std::string operatorName(uint8_t tag);

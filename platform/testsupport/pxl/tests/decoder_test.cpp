@@ -1,11 +1,14 @@
 // The strict PCL XL reader: well-formed jobs read into records, each
 // malformation refused at its byte offset, and pxldump's listing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -213,6 +216,8 @@ TEST(PxlDecoder, RefusesMalformedJobs) {
        kHeader.size() + 34, "EndSession inside a page"},
       {"big-endian binding", text("( HP-PCL XL;2;1;x\n"), 0, "binding"},
       {"other protocol class", text(") HP-PCL XL;3;0;x\n"), 0, "protocol class 2.1"},
+      {"operator of a later class", job({0x7E}), kHeader.size() + 34,
+       "SetNeutralAxis belongs to protocol class 3.0; the stream announces 2.1"},
       {"header line not ended", text(") HP-PCL XL;2;1;x"), 17, "line feed"},
       {"operator after the session", cat({kHeader, kBeginSession, kEndSession, {0x42}}), kHeader.size() + 17,
        "EndSession outside a session"},
@@ -225,14 +230,11 @@ TEST(PxlDecoder, RefusesMalformedJobs) {
   }
 }
 
-std::string runDump(const Bytes& bytes, int& status, std::string& err) {
-  char path[] = "/tmp/pxldump_test_XXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(fd);
-  std::string errPath = std::string(path) + ".err";
-  std::string cmd = std::string(OMBR_BUILD_DIR) + "/bin/pxldump " + path + " 2>" + errPath;
+// Runs pxldump on `path`; its standard output.
+std::string runDumpOn(const std::string& path, int& status, std::string& err) {
+  char errPath[] = "/tmp/pxldump_test_err_XXXXXX";
+  close(mkstemp(errPath));
+  std::string cmd = std::string(OMBR_BUILD_DIR) + "/bin/pxldump '" + path + "' 2>" + errPath;
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -241,9 +243,37 @@ std::string runDump(const Bytes& bytes, int& status, std::string& err) {
   status = WEXITSTATUS(pclose(p));
   std::ifstream e(errPath);
   err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-  unlink(path);
-  unlink(errPath.c_str());
+  unlink(errPath);
   return out;
+}
+
+// A temporary file holding `bytes`, removed with the object.
+struct TempJob {
+  explicit TempJob(const Bytes& bytes) {
+    char name[] = "/tmp/pxldump_test_XXXXXX";
+    int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    path = name;
+  }
+  ~TempJob() { unlink(path.c_str()); }
+  std::string path;
+};
+
+std::string runDump(const Bytes& bytes, int& status, std::string& err) {
+  TempJob file(bytes);
+  return runDumpOn(file.path, status, err);
+}
+
+// The job of job() with a stream header announcing protocol class `cls`
+// ("1;1", "2;0", ...).
+Bytes jobOfClass(const std::string& cls, const Bytes& pageBody) {
+  Bytes j = job(pageBody);
+  const std::string own = ";2;1;";
+  auto at = std::search(j.begin(), j.end(), own.begin(), own.end());
+  std::copy(cls.begin(), cls.end(), at + 1);
+  return j;
 }
 
 TEST(Pxldump, ListsAHandMadeJob) {
@@ -279,6 +309,134 @@ TEST(Pxldump, FailsWithOffsetAndReason) {
   std::snprintf(expect, sizeof expect, "offset 0x%08zX (%zu): NewPath outside BeginPage/EndPage",
                 kHeader.size() + 16, kHeader.size() + 16);
   EXPECT_NE(err.find(expect), std::string::npos) << err;
+}
+
+TEST(Pxldump, ReadsEveryProtocolClassAndChecksOperatorsAgainstIt) {
+  // SetColorTreatment came with class 2.1, SetNeutralAxis with 3.0, a
+  // user-defined stream with 2.0 and PadBytesMultiple with 2.0.
+  const Bytes treatment = {0x58};
+  const Bytes neutral = {0x7E};
+  const Bytes objects = {0xC0, 0x00, 0xF8, 0x1D, 0x94};  // SetAdaptiveHalftoning AllObjectTypes
+  const Bytes stream = {0xC8, 0xC0, 0x01, 'S', 0xF8, 0x8B, 0x5B, 0x5D};
+  const Bytes padded = {0xC1, 0,    0, 0xF8, 0x6D, 0xC1, 1, 0,    0xF8,
+                        0x63, 0xC0, 0, 0xF8, 0x65, 0xC0, 4, 0xF8, 0x6E};
+  const Bytes halftone = {0xC0, 0x00, 0xF8, 0x21, 0x6D};  // SetHalftoneMethod DeviceMatrix, class 1.1
+  struct Case {
+    const char* cls;
+    Bytes body;
+    int status;
+    const char* message;  // part of standard error, "" when none
+  } cases[] = {
+      {"1;1", halftone, 0, ""},
+      {"1;1", treatment, 1, "SetColorTreatment belongs to protocol class 2.1; the stream announces 1.1"},
+      {"1;1", stream, 1, "BeginStream belongs to protocol class 2.0; the stream announces 1.1"},
+      {"1;1", padded, 1,
+       "attribute PadBytesMultiple belongs to protocol class 2.0; the stream announces 1.1"},
+      {"2;0", stream, 0, ""},
+      {"2;0", treatment, 1, "SetColorTreatment belongs to protocol class 2.1; the stream announces 2.0"},
+      {"2;1", treatment, 0, ""},
+      {"2;1", neutral, 1, "SetNeutralAxis belongs to protocol class 3.0; the stream announces 2.1"},
+      {"3;0", neutral, 0, ""},
+      {"2;1", objects, 1, "attribute AllObjectTypes belongs to protocol class 3.0; the stream announces 2.1"},
+      {"3;0", objects, 0, ""},
+      {"3;0", treatment, 0, ""},
+      {"4;0", {}, 1, "announces protocol class 4.0, none of 1.1, 2.0, 2.1 and 3.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + " " + c.message);
+    int status = -1;
+    std::string err;
+    const std::string out = runDump(jobOfClass(c.cls, c.body), status, err);
+    EXPECT_EQ(status, c.status) << err;
+    if (c.status == 0) {
+      EXPECT_EQ(err, "");
+      EXPECT_NE(out.find("= ) HP-PCL XL;" + std::string(c.cls) + ";Test\n"), std::string::npos) << out;
+      EXPECT_NE(out.find(" EndSession\n"), std::string::npos) << out;
+    } else {
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+  }
+}
+
+TEST(Pxldump, ListsAHandMadeClass11JobWithItsStringsEscaped) {
+  // A comment holding a quote, a backslash and a line feed.
+  Bytes body = {0xC8, 0xC0, 0x06, 'a', '"', 'b', '\\', 'c', '\n', 0xF8, 0x81, 0x47};
+  int status = -1;
+  std::string err;
+  std::string out = runDump(jobOfClass("1;1", body), status, err);
+  EXPECT_EQ(status, 0) << err;
+  char expect[256];
+  std::snprintf(
+      expect, sizeof expect,
+      "= ) HP-PCL XL;1;1;Test\n"
+      "0x%08zX BeginSession UnitsPerMeasure=uint16_xy(600, 600) Measure=ubyte(0) ErrorReport=ubyte(0)\n",
+      kHeader.size() + 15);
+  EXPECT_NE(out.find(expect), std::string::npos) << out;
+  std::snprintf(expect, sizeof expect, "0x%08zX Comment CommentData=ubyte_array(\"a\\\"b\\\\c\\x0A\")\n",
+                kHeader.size() + 45);
+  EXPECT_NE(out.find(expect), std::string::npos) << out;
+}
+
+TEST(Pxldump, RefusesWhatIsNotAWholeJobNamingFileAndReason) {
+  const std::string dir = testing::TempDir();
+  const std::string yaml = std::string(OMBR_SOURCE_DIR) + "/models/ombrm28.yaml";
+  const Bytes whole = job({});
+  TempJob empty(Bytes{});
+  TempJob noStream(text("@PJL JOB\r\n@PJL EOJ\r\n"));
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {dir, "is a folder"},       {dir + "/no-such-job.prn", "cannot be read"},
+      {empty.path, "empty file"}, {noStream.path, "no PCL XL stream"},
+      {yaml, "no PCL XL stream"}, {"/dev/zero", "a line of more than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    int status = -1;
+    std::string err;
+    runDumpOn(c.path, status, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.find("pxldump: " + c.path + ": "), 0u) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+  }
+  // Cut anywhere before the stream header has ended, or inside the stream.
+  const size_t header = kHeader.size();
+  for (size_t cut :
+       {size_t(0), size_t(1), size_t(20), header - 10, header - 1, header, header + 3, whole.size() - 30}) {
+    SCOPED_TRACE(cut);
+    int status = -1;
+    std::string err;
+    runDump(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), status, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("offset 0x"), std::string::npos) << err;
+  }
+}
+
+// A job of one operator repeated over 20 MB is listed in memory of the size
+// of one operator: the listing streams.
+TEST(Pxldump, ListsALongJobInBoundedMemory) {
+  Bytes big = job(Bytes(size_t(20) << 20, 0x85));  // NewPath
+  TempJob file(big);
+  big = Bytes();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    freopen("/dev/null", "w", stdout);
+    const std::string tool = std::string(OMBR_BUILD_DIR) + "/bin/pxldump";
+    execl(tool.c_str(), tool.c_str(), file.path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage ru {};
+  ASSERT_EQ(wait4(pid, &status, 0, &ru), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory hides the tool's";
+#else
+  EXPECT_LT(ru.ru_maxrss, 64 * 1024) << "peak resident memory in KB";
+#endif
 }
 
 }  // namespace
