@@ -226,8 +226,7 @@ int run(int argc, char** argv) {
   try {
     o = parse(argc, argv);
   } catch (const Usage& e) {
-    std::fprintf(stderr, "ombrbench: %s\n%s", e.what(), kUsage);
-    return 2;
+    return toolio::usageError("ombrbench", e.what());
   }
   try {
     std::error_code ec;

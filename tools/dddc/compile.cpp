@@ -32,6 +32,7 @@
 #include "bytes.h"
 #include "dddc.h"
 #include "format.h"
+#include "toolio.h"
 
 namespace dddc {
 
@@ -589,6 +590,14 @@ void Compiler::readFileSection() {
     throw CompileError("file, name: \"" + fileName_ + "\" is not a plain file name");
   if (!companionName_.empty() && !isPlainFileName(companionName_))
     throw CompileError("file, companion: \"" + companionName_ + "\" is not a plain file name");
+  // Both files go into one folder, where the printer's system finds names
+  // without regard to case: a companion of the primary's name would be
+  // written over it.
+  if (!companionName_.empty() &&
+      std::equal(companionName_.begin(), companionName_.end(), fileName_.begin(), fileName_.end(),
+                 [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); }))
+    throw CompileError("file, companion: \"" + companionName_ + "\" is the primary's own name \"" +
+                       fileName_ + "\"; the companion needs a name of its own");
   if (versionText_.size() >= 24 || companionVersion_.size() >= 24)
     throw CompileError("file, version: the version text must be shorter than 24 bytes");
   for (const std::string* v : {&versionText_, &companionVersion_}) {
@@ -1752,12 +1761,12 @@ CompiledPair compileText(const std::string& yamlText) {
 }
 
 CompiledPair compileFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CompileError(path + ": cannot be read");
-  std::stringstream s;
-  s << in.rdbuf();
+  // A description is read no further than one can be long.
+  std::vector<uint8_t> bytes;
+  if (std::string e = toolio::readFileUpTo(path, bytes, size_t{16} << 20, "a model description"); !e.empty())
+    throw CompileError(e);
   try {
-    return compileText(s.str());
+    return compileText(std::string(bytes.begin(), bytes.end()));
   } catch (const CompileError& e) {
     throw CompileError(path + ": " + e.what());
   }

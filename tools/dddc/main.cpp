@@ -28,10 +28,7 @@ const char kUsage[] =
     "       dddc --dump FILE [COMPANION]  print a device-data file as a description\n"
     "       dddc --help\n";
 
-int usage() {
-  std::cerr << kUsage;
-  return 2;
-}
+int usage(const std::string& message) { return toolio::usageError("dddc", message); }
 
 // The companion's name from the primary's header (offset 160, 64 bytes).
 std::string companionName(const dddc::Bytes& b) {
@@ -100,22 +97,26 @@ int main(int argc, char** argv) {
       } else if (a == "--dump") {
         dumpMode = true;
       } else if (a == "-o") {
-        if (i + 1 >= argc || !outDir.empty()) return usage();
+        if (i + 1 >= argc) return usage("-o needs the output folder");
+        if (!outDir.empty()) return usage("-o given twice");
         outDir = argv[++i];
       } else if (a == "--") {
         for (++i; i < argc; ++i) operands.push_back(argv[i]);
       } else if (a.size() > 1 && a[0] == '-') {
-        std::cerr << "dddc: unknown option " << a << "\n";
-        return usage();
+        return usage("unknown option " + a);
       } else {
         operands.push_back(a);
       }
     }
     if (dumpMode) {
-      if (!outDir.empty() || operands.empty() || operands.size() > 2) return usage();
+      if (!outDir.empty()) return usage("--dump prints the file: no -o with it");
+      if (operands.empty()) return usage("--dump needs a device-data FILE");
+      if (operands.size() > 2) return usage("--dump takes a FILE and at most its COMPANION");
       return dump(operands);
     }
-    if (operands.size() != 1 || outDir.empty()) return usage();
+    if (operands.empty()) return usage("a model description (MODEL.yaml) is expected");
+    if (operands.size() > 1) return usage("one model description at a time");
+    if (outDir.empty()) return usage("-o DIR is missing: the folder the device-data files are written to");
     return compile(operands[0], outDir);
   });
 }

@@ -23,6 +23,7 @@
 #include "image_jpeg.h"
 #include "plat/control.h"
 #include "plat/engine_build.h"
+#include "toolio.h"
 #include "xl_ops.h"
 
 namespace {
@@ -146,15 +147,27 @@ uint64_t rows(const Bytes& data, uint32_t rowBytes, uint16_t compression, uint8_
 int main(int argc, char** argv) {
   int rounds = 1;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
       std::printf(
           "usage: imagebench [--rounds N]\n"
-          "Times the image pixel paths on a %u x %u page and prints megapixels per second.\n",
+          "Times the image pixel paths on a %u x %u page and prints megapixels per second\n"
+          "(the best of N rounds, 1 to 1000, default 1).\n",
           kWidth, kHeight);
-      return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+      return 0;
     }
+    if (a == "--rounds") {
+      if (i + 1 >= argc) return toolio::usageError("imagebench", "--rounds needs a number of rounds");
+      const std::string n = argv[++i];
+      char* end = nullptr;
+      const long v = std::strtol(n.c_str(), &end, 10);
+      if (n.empty() || *end || v < 1 || v > 1000)
+        return toolio::usageError("imagebench", "--rounds " + n + ": a number of rounds from 1 to 1000");
+      rounds = static_cast<int>(v);
+      continue;
+    }
+    return toolio::usageError("imagebench",
+                              (a.size() > 1 && a[0] == '-' ? "unknown option " : "unexpected argument ") + a);
   }
   // The JPEG path keeps its data in a temporary file of a machine root of
   // its own, removed at the end.

@@ -324,16 +324,19 @@ struct Settings {
 // application hands them back. The file must be one whole DEVMODE of this
 // driver.
 void applicationDevmode(const std::string& path, std::vector<BYTE>& whole) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Usage("--devmode " + path + ": cannot be read");
-  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < YNLDEVMODE_DEVICE_SIZE || bytes.size() > YNLDEVMODE_DEVICE_SIZE + 16)
-    throw Usage("--devmode " + path + ": not a DEVMODE of this driver (" + std::to_string(bytes.size()) +
-                " bytes)");
+  // Never more than a DEVMODE of this driver can be is read.
+  std::vector<BYTE> bytes;
+  if (std::string e =
+          toolio::readFileUpTo(path, bytes, YNLDEVMODE_DEVICE_SIZE + 16, "a DEVMODE of this driver");
+      !e.empty())
+    throw Failed("--devmode " + e);
+  if (bytes.size() < YNLDEVMODE_DEVICE_SIZE)
+    throw Failed("--devmode " + path + ": not a DEVMODE of this driver (" + std::to_string(bytes.size()) +
+                 " bytes)");
   DEVMODEW header{};
   std::memcpy(&header, bytes.data(), sizeof header < bytes.size() ? sizeof header : bytes.size());
   if ((DWORD)header.dmSize + header.dmDriverExtra != YNLDEVMODE_DEVICE_SIZE)
-    throw Usage("--devmode " + path + ": its sizes do not describe a DEVMODE of this driver");
+    throw Failed("--devmode " + path + ": its sizes do not describe a DEVMODE of this driver");
   std::copy_n(bytes.begin(), YNLDEVMODE_DEVICE_SIZE, whole.begin());
 }
 
@@ -435,10 +438,23 @@ void storeNonDevice(const Options& o, const Settings& st) {
   if (!saved) throw Failed("the non-device settings cannot be stored for the user");
 }
 
+// The largest drawing script and UI script read: the reading stops there,
+// so that a device such as /dev/zero or a huge file costs no more.
+constexpr size_t kMaxScriptBytes = size_t(64) << 20;
+constexpr size_t kMaxUiScriptBytes = size_t(1) << 20;
+
+// An input file's text, or Failed naming the file and the reason.
+std::string readInput(const std::string& path, size_t limit, const std::string& what) {
+  std::vector<uint8_t> bytes;
+  if (std::string e = toolio::readFileUpTo(path, bytes, limit, what); !e.empty()) throw Failed(e);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 // Copies a host file into the machine (its folder made when missing).
 void copyIn(const std::string& host, const std::u16string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(host, ec)) throw Usage(host + ": no such file");
+  if (!std::filesystem::is_regular_file(host, ec))
+    throw Failed(host + (std::filesystem::exists(host, ec) ? ": not a regular file" : ": no such file"));
   const std::string to = plat_HostPath(std::string(path.begin(), path.end()).c_str());
   std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
   if (!std::filesystem::copy_file(host, to, std::filesystem::copy_options::overwrite_existing, ec))
@@ -926,13 +942,10 @@ int run(int argc, char** argv) {
   try {
     o = parse(argc, argv);
     if (!o.script.empty()) {
-      std::ifstream in(o.script, std::ios::binary);
-      if (!in) throw Usage(o.script + ": cannot be read");
-      std::stringstream text;
-      text << in.rdbuf();
+      const std::string text = readInput(o.script, kMaxScriptBytes, "a drawing script");
       const std::string base = std::filesystem::path(o.script).parent_path().string();
       try {
-        doc = parseScript(text.str(), base.empty() ? "." : base);
+        doc = parseScript(text, base.empty() ? "." : base);
       } catch (const ScriptError& e) {
         std::fprintf(stderr, "ombrprint: %s:%d: %s\n", o.script.c_str(), e.line, e.what());
         return 2;
@@ -941,20 +954,19 @@ int run(int argc, char** argv) {
       doc = builtIn(o.pages);
     }
     if (!o.uiScript.empty()) {
-      std::ifstream in(o.uiScript, std::ios::binary);
-      if (!in) throw Usage(o.uiScript + ": cannot be read");
-      std::stringstream text;
-      text << in.rdbuf();
+      const std::string text = readInput(o.uiScript, kMaxUiScriptBytes, "a UI script");
       try {
-        actions = parseUiScript(text.str());
+        actions = parseUiScript(text);
       } catch (const UiScriptError& e) {
         std::fprintf(stderr, "ombrprint: %s:%d: %s\n", o.uiScript.c_str(), e.line, e.what());
         return 2;
       }
     }
   } catch (const Usage& e) {
-    std::fprintf(stderr, "ombrprint: %s\n%s", e.what(), kUsage);
-    return 2;
+    return toolio::usageError("ombrprint", e.what());
+  } catch (const Failed& e) {
+    std::fprintf(stderr, "ombrprint: %s\n", e.what());
+    return 1;
   }
 
   try {
@@ -1073,8 +1085,7 @@ int run(int argc, char** argv) {
     }
     return 0;
   } catch (const Usage& e) {
-    std::fprintf(stderr, "ombrprint: %s\n%s", e.what(), kUsage);
-    return 2;
+    return toolio::usageError("ombrprint", e.what());
   } catch (const Failed& e) {
     std::fprintf(stderr, "ombrprint: %s\n", e.what());
     return 1;

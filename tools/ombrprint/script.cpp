@@ -395,7 +395,8 @@ Document readWhole(const std::string& text, const std::string& baseDir) {
     const std::string k = scalar(kv.first, "key");
     if (k != "pages") bad(kv.first, "unknown key \"" + k + "\"");
     const YAML::Node& pages = kv.second;
-    if (!pages.IsSequence() || pages.size() == 0) bad(pages, "pages: a list of pages is expected");
+    if (!pages.IsSequence()) bad(pages, "pages: a list of pages is expected");
+    if (pages.size() == 0) bad(pages, "pages: the list is empty; a document needs at least one page");
     if (pages.size() > kMaxPages) bad(pages, "more than " + std::to_string(kMaxPages) + " pages");
     for (const auto& p : pages) readPage(p, r, doc);
   }

@@ -596,21 +596,19 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (a == "-o" && i + 1 < argc) {
+    if (a == "-o") {
+      if (i + 1 >= argc) return toolio::usageError("picgen", "-o needs the output folder");
       folder = argv[++i];
       continue;
     }
-    std::fputs(kUsage, stderr);
-    return 2;
+    return toolio::usageError("picgen",
+                              (a.size() > 1 && a[0] == '-' ? "unknown option " : "unexpected argument ") + a);
   }
-  if (folder.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (folder.empty()) return toolio::usageError("picgen", "-o FOLDER is missing: where the pictures go");
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
-    std::fprintf(stderr, "%s: %s\n", folder.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "picgen: %s: %s\n", folder.c_str(), ec.message().c_str());
     return 1;
   }
   Catalogue k = build();
@@ -633,7 +631,7 @@ int main(int argc, char** argv) {
   outputs.push_back({fs::path(folder) / "pictures.yaml", data.back()});
   std::string err = toolio::writeOutputs(outputs);
   if (!err.empty()) {
-    std::fprintf(stderr, "%s\n", err.c_str());
+    std::fprintf(stderr, "picgen: %s\n", err.c_str());
     return 1;
   }
   return 0;

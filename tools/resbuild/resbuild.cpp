@@ -390,9 +390,13 @@ void Builder::load(const fs::path& path, std::set<fs::path>& open) {
   std::string file = path.string();
   fs::path canon = fs::weakly_canonical(path);
   if (!open.insert(canon).second) throw BuildError{file + ": included twice or in a cycle"};
+  // Read here, so that a file that cannot be read is named with the reason.
+  std::vector<uint8_t> bytes;
+  if (std::string e = toolio::readFileUpTo(path, bytes, size_t(64) << 20, "a resource source"); !e.empty())
+    throw BuildError{e};
   YAML::Node root;
   try {
-    root = YAML::LoadFile(file);
+    root = YAML::Load(std::string(bytes.begin(), bytes.end()));
   } catch (const YAML::Exception& e) {
     throw BuildError{file + ": " + e.what()};
   }
@@ -547,10 +551,7 @@ const char kUsage[] =
     "       resbuild --section-source <file.cpp> <source.yaml>\n"
     "       resbuild --help\n";
 
-int usage() {
-  std::cerr << kUsage;
-  return 2;
-}
+int usage(const std::string& message) { return toolio::usageError("resbuild", message); }
 
 }  // namespace
 
@@ -563,16 +564,20 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
       }
-      if (a == "-o" && i + 1 < argc)
-        out = argv[++i];
-      else if (a == "--section-source" && i + 1 < argc)
-        section = argv[++i];
-      else if (!a.empty() && a[0] != '-' && src.empty())
+      if (a == "-o" || a == "--section-source") {
+        if (i + 1 >= argc) return usage(a + " needs a file name");
+        (a == "-o" ? out : section) = argv[++i];
+      } else if (!a.empty() && a[0] == '-') {
+        return usage("unknown option " + a);
+      } else if (!src.empty()) {
+        return usage("one source at a time (" + src + " and " + a + ")");
+      } else {
         src = a;
-      else
-        return usage();
+      }
     }
-    if (src.empty() || (out.empty() && section.empty())) return usage();
+    if (src.empty()) return usage("a source (source.yaml) is expected");
+    if (out.empty() && section.empty())
+      return usage("-o or --section-source is missing: where the result goes");
     try {
       Builder b;
       std::set<fs::path> open;

@@ -1,10 +1,12 @@
 // The tools in build/bin as a user meets them: --help on standard output
-// with status 0, a usage error on standard error with status 2, a failure
-// with status 1 and the path and reason on standard error; ombrprint leaves
-// no temporary folder behind.
+// with status 0; a usage error with status 2 and, on standard error, one
+// line saying what was wrong and one pointing to --help; a missing,
+// unreadable or unfit input with status 1 and the path and reason on
+// standard error; ombrprint leaves no temporary folder behind.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +58,20 @@ class Tools : public ::testing::Test {
   std::string dir_;
 };
 
-const char* const kTools[] = {"dddc", "resbuild", "picgen", "ombrprint", "pxldump", "ombrbench"};
+const char* const kTools[] = {"dddc",    "resbuild",  "picgen",    "ombrprint",
+                              "pxldump", "ombrbench", "imagebench"};
+
+// Standard error of a usage error: what was wrong, then the hint.
+void expectUsageError(const Outcome& r, const std::string& tool, const std::string& says) {
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.find(tool + ": "), 0u) << r.err;
+  EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+  const std::string hint = "\nTry '" + tool + " --help' for more information.\n";
+  ASSERT_GE(r.err.size(), hint.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - hint.size()), hint) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+}
 
 TEST_F(Tools, HelpGoesToStandardOutputWithStatusZero) {
   for (const char* tool : kTools) {
@@ -71,11 +86,76 @@ TEST_F(Tools, HelpGoesToStandardOutputWithStatusZero) {
 TEST_F(Tools, AnUnknownOptionIsAUsageError) {
   for (const char* tool : kTools) {
     SCOPED_TRACE(tool);
-    Outcome r = run(tool, "--no-such-option");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("usage: "), std::string::npos) << r.err;
+    expectUsageError(run(tool, "--no-such-option"), tool, "unknown option --no-such-option");
   }
+  EXPECT_TRUE(tmpEmpty());
+}
+
+TEST_F(Tools, AUsageErrorSaysWhatWasWrong) {
+  const std::string model = std::string(OMBR_SOURCE_DIR) + "/models/ombrm28.yaml";
+  struct Case {
+    const char* tool;
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"dddc", "'" + model + "'", "-o DIR is missing"},
+      {"dddc", "-o", "-o needs the output folder"},
+      {"dddc", "--dump", "--dump needs a device-data FILE"},
+      {"resbuild", "x.yaml", "-o or --section-source is missing"},
+      {"resbuild", "-o out.res", "a source (source.yaml) is expected"},
+      {"picgen", "", "-o FOLDER is missing"},
+      {"picgen", "extra", "unexpected argument extra"},
+      {"pxldump", "", "a FILE is expected"},
+      {"pxldump", "a b", "one FILE only"},
+      {"ombrprint", "a b", "unexpected argument b"},
+      {"ombrprint", "--pages 0", "--pages 0: 1 to 1000 pages"},
+      {"ombrbench", "--runs 0", "--runs 0: 1 to 100"},
+      {"imagebench", "--rounds abc", "--rounds abc: a number of rounds from 1 to 1000"},
+      {"imagebench", "--rounds 0", "--rounds 0: a number of rounds from 1 to 1000"},
+      {"imagebench", "--rounds", "--rounds needs a number of rounds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+    expectUsageError(run(c.tool, c.args), c.tool, c.says);
+  }
+  EXPECT_TRUE(tmpEmpty());
+}
+
+TEST_F(Tools, AMissingOrUnfitInputFailsNamingIt) {
+  const std::string missing = dir_ + "/missing.yaml";
+  fs::create_directories(dir_ + "/folder");
+  std::ofstream(dir_ + "/short.dm") << "not a DEVMODE";
+  struct Case {
+    const char* tool;
+    std::string args;
+    std::string file;
+    const char* says;
+  } cases[] = {
+      {"dddc", "'" + missing + "' -o '" + dir_ + "/c'", missing, "No such file"},
+      {"resbuild", "-o '" + dir_ + "/x.res' '" + missing + "'", missing, "cannot be read: No such file"},
+      {"resbuild", "-o '" + dir_ + "/x.res' '" + dir_ + "/folder'", dir_ + "/folder", "is a folder"},
+      {"pxldump", "'" + missing + "'", missing, "cannot be read"},
+      {"ombrprint", "-o '" + dir_ + "/j.prn' '" + missing + "'", missing, "cannot be read: No such file"},
+      {"ombrprint", "-o '" + dir_ + "/j.prn' '" + dir_ + "/folder'", dir_ + "/folder", "is a folder"},
+      {"ombrprint", "-o '" + dir_ + "/j.prn' /dev/zero", "/dev/zero", "more than a drawing script can be"},
+      {"ombrprint", "--devmode /dev/zero -o '" + dir_ + "/j.prn'", "/dev/zero",
+       "more than a DEVMODE of this driver can be"},
+      {"ombrprint", "--devmode '" + missing + "' -o '" + dir_ + "/j.prn'", missing, "cannot be read"},
+      {"ombrprint", "--devmode '" + dir_ + "/short.dm' -o '" + dir_ + "/j.prn'", dir_ + "/short.dm",
+       "not a DEVMODE of this driver"},
+      {"ombrprint", "--stamp-bitmap '" + dir_ + "/missing.bmp' -o '" + dir_ + "/j.prn'",
+       dir_ + "/missing.bmp", "no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+    Outcome r = run(c.tool, c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.find(std::string(c.tool) + ": "), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ + "/j.prn"));
   EXPECT_TRUE(tmpEmpty());
 }
 
@@ -88,12 +168,6 @@ TEST_F(Tools, DddcTakesItsOptionsInAnyOrderAndNamesWhatFailed) {
   EXPECT_EQ(slurp(dir_ + "/a/ombrm28.ddd"), slurp(dir_ + "/b/ombrm28.ddd"));
   EXPECT_FALSE(slurp(dir_ + "/a/ombrm28.ddd").empty());
 
-  r = run("dddc", "'" + model + "'");  // no output folder
-  EXPECT_EQ(r.status, 2);
-  r = run("dddc", "'" + dir_ + "/missing.yaml' -o '" + dir_ + "/c'");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(dir_ + "/missing.yaml"), std::string::npos) << r.err;
-
   // A damaged file: what could be read on standard output, the damage and
   // the file's path on standard error.
   std::string bytes = slurp(dir_ + "/a/ombrm28.ddd");
@@ -104,14 +178,6 @@ TEST_F(Tools, DddcTakesItsOptionsInAnyOrderAndNamesWhatFailed) {
   EXPECT_EQ(r.out.find("DAMAGED"), std::string::npos);
   EXPECT_NE(r.err.find(cut), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("DAMAGED"), std::string::npos) << r.err;
-}
-
-TEST_F(Tools, PxldumpNamesAFileItCannotRead) {
-  Outcome r = run("pxldump", "'" + dir_ + "/missing.pxl'");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(dir_ + "/missing.pxl"), std::string::npos) << r.err;
-  r = run("pxldump", "");
-  EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(Tools, OmbrprintLeavesNoTemporaryFolderOnAnyExit) {

@@ -176,6 +176,20 @@ TEST_F(DddcTool, DumpOfAFolderOrOfAFileNamingAFolderEndsWithAMessage) {
   }
 }
 
+TEST_F(DddcTool, ACompanionNamedLikeItsPrimaryIsRefusedAndNothingIsWritten) {
+  for (const char* companion : {"Q.DDD", "q.ddd"}) {
+    SCOPED_TRACE(companion);
+    std::ofstream(dir_ / "same.yaml") << "file: {name: Q.DDD, companion: " << companion
+                                      << ", version: \"Q:1.0.0\", format: 0x400, model: Q}\n";
+    EXPECT_EQ(run("\"$DDDC\" same.yaml -o out"), 1);
+    EXPECT_NE(text("stderr").find("same.yaml: file, companion: \"" + std::string(companion) +
+                                  "\" is the primary's own name \"Q.DDD\""),
+              std::string::npos)
+        << text("stderr");
+    EXPECT_TRUE(outNames().empty());
+  }
+}
+
 TEST_F(DddcTool, ErrorsOfTheDescriptionEndWithOne) {
   std::ofstream(dir_ / "cycle.yaml") << kFile << "x: &x [1, *x]\n";
   EXPECT_EQ(run("\"$DDDC\" cycle.yaml -o out"), 1);

@@ -213,6 +213,7 @@ TEST_F(Ombrprint, AScriptErrorNamesItsLine) {
       {"pages:\n  - - image: missing.bmp\n      at: [0, 0, 9, 9]\n", 2, "missing.bmp"},
       {"pages:\n  - - rect: [0, 0, 9, 9]\n    oops: [\n", 3, ""},
       {"papers: []\n", 1, "papers"},
+      {"pages: []\n", 1, "pages: the list is empty; a document needs at least one page"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

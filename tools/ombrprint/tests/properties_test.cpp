@@ -108,7 +108,7 @@ TEST_F(Ombrprint, AStampMadeOnTheStampPageIsPrintedWithTheSheetsDevmode) {
   // A file that is no DEVMODE of the driver is refused.
   std::ofstream(dir_ + "/short.dm") << "not a devmode";
   o = run("--root machine --devmode short.dm -o bad.prn");
-  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("not a DEVMODE of this driver"), std::string::npos) << o.err;
 }
 
