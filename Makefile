@@ -17,13 +17,16 @@ configure: deps
 	@if [ ! -f $(BUILD_DIR)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
 	  cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null; fi
 
+# Both show progress, every compiler message and a failing test's output,
+# not a line per step (scripts/quiet.sh; the whole test output is kept in
+# $(BUILD_DIR)/Testing/ctest.log).
 build: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@bash scripts/quiet.sh build $(BUILD_DIR) $(JOBS)
 
 # A test that hangs fails after TEST_TIMEOUT seconds instead of holding the run.
 TEST_TIMEOUT ?= 300
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
+	@bash scripts/quiet.sh test $(BUILD_DIR) $(JOBS) $(TEST_TIMEOUT)
 
 # The demo needs the tools, the deliverables and the data files it installs,
 # not the test programs.
