@@ -140,9 +140,10 @@ INT pdl_ctrl_pageStoring_stop(PDEV* pdev, WORD page) {
   if (s < PAGESTORE_IN_USE || s > (PAGESTORE_IN_USE | 0x3F)) return -1;
   if (!(s & PAGESTORE_STORING)) return 0;
   storing(pdev) = s & ~0x3Fu;
-  INT r = jobData_page_endToStore(&data(pdev));
-  r |= rc(xl_ic_pageStoring_stop(w(pdev), page));
-  return r;
+  // The page is in the spooler side's store only once 134 went out: a page
+  // whose end could not be written is not counted.
+  if (xl_ic_pageStoring_stop(w(pdev), page)) return -1;
+  return jobData_page_endToStore(&data(pdev));
 }
 
 INT pdl_ctrl_pageStoring_dispose(PDEV* pdev) {

@@ -23,6 +23,8 @@ INT pdl_ctrl_pageStoring_init(PDEV* pdev, WORD kind, WORD argument);
 // flags: bits within 0x3E, at least one.
 INT pdl_ctrl_pageStoring_start(PDEV* pdev, WORD page, INT colorMode, INT flags, INT fewColorEnable,
                                WORD fewColorLimit, INT fewColorExtra);
+// Counts the page as stored only when its 134 was written; -1 for a state
+// that is not storing within 0x8000..0x803F or a failed write.
 INT pdl_ctrl_pageStoring_stop(PDEV* pdev, WORD page);
 INT pdl_ctrl_pageStoring_dispose(PDEV* pdev);
 // matrix null: the base (identity) page matrix.

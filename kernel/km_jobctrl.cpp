@@ -160,7 +160,7 @@ INT jobOutput_pageStoring_stop(JobState* job, WORD page) {
   if (!pdev) return -1;
   if ((job->pageCtrl.storing & kStoreKeep) != kStoreKeep) return 0;
   const INT r = pdl_ctrl_pageStoring_stop(pdev, page);
-  job->pageCtrl.storedPageCount++;
+  if (r == 0) job->pageCtrl.storedPageCount++;
   return r;
 }
 

@@ -19,6 +19,7 @@
 #include "km_ctl.h"
 #include "km_pdev_fixture.h"
 #include "machine_fixture.h"
+#include "pagestore.h"
 #include "plat/control.h"
 #include "plat/engine_build.h"
 #include "pxl_decoder.h"
@@ -58,6 +59,36 @@ class KmJobCtrl : public kmtest::KmPdevTest {
   }
   JobState* job_ = nullptr;
 };
+
+// A stored page is counted only when the end of its storing reached the
+// spooler side: after a failed engine write, and with stray state bits
+// beside the storing ones, stopping fails and the page is not counted by
+// job control nor by the job data.
+TEST_F(KmJobCtrl, APageWhoseStopFailsIsNotCountedAsStored) {
+  job_->pageCtrl.state = PAGECTRL_DOC_STARTED | PAGECTRL_DOC_INFO_SET;
+  ASSERT_EQ(jobOutput_enable(job_), 0);
+  ASSERT_EQ(jobOutput_pageStoring_init(job_, 0, 1), 0);
+  // The failed write last: no output follows it.
+  const struct {
+    const char* what;
+    DWORD extraState;
+    bool failWrites;
+  } cases[] = {{"stray state bits", 0x40, false}, {"a failed engine write", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    job_->pageCtrl.storing = PAGESTORE_IN_USE;
+    ASSERT_EQ(jobOutput_pageStoring_start(job_, 0, 1, PAGESTORE_KEEP, 0, 0, 0), 0);
+    if (c.failWrites) {
+      ASSERT_TRUE(pswrite(pdev_, "x", 1));
+      plat_FailPrinterWriteAfter(1, PLAT_WRITE_FAIL, 0, ERROR_PRINT_CANCELLED);
+      EXPECT_FALSE(psflush(pdev_));
+    }
+    job_->pageCtrl.storing |= c.extraState;
+    EXPECT_EQ(jobOutput_pageStoring_stop(job_, 0), -1);
+    EXPECT_EQ(job_->pageCtrl.storedPageCount, 0);
+    EXPECT_EQ(jobData_page_count(job_->jobData), 0);
+  }
+}
 
 TEST_F(KmJobCtrl, TimeMarksMapTheJobsEventsToTheirCodes) {
   const int events[] = {0, 1, 2, 3, 4, 5, 6, 7};
