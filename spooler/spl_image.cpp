@@ -335,7 +335,10 @@ int jpegOf(SplJob* ctx, ImageDesc* d, ImgResult* r, const uint8_t* pixels, UINT 
   req.colourKind = &kind;
   req.blockSize = &blockSize;
   req.objectKind = COLORCONV_OBJ_IMAGE;
-  req.rop3 = kRopSource;
+  // Only a plain copy may be lossy: an image drawn with another raster
+  // operation (a mask, a picture painted over one) combines its exact
+  // values with the page, so it keeps them, as on the 2000/XP path.
+  req.rop3 = ctx->ccRop;
   uint8_t answer = IMAGECOMP_NONE;
   if (ImageComp_GetCompressMethod(&req, pixels, &answer) != 0 || answer != IMAGECOMP_JPEG) return 0;
   req.module = jpegModule(ctx);

@@ -45,8 +45,10 @@
 // rotation flag (the BeginImage announced the turned sizes), then compressed
 // as setting 330 asks: 1 run-length for grey, delta row for colour, raw
 // when that is not smaller; 2 JPEG through the graphics DLL's compressor
-// where it takes the image (24-bit colour, 8-bit grey or grey index; the
-// image then maps its pixels directly), rows otherwise. Rows go out padded
+// where it takes the image (24-bit colour, 8-bit grey or grey index drawn
+// as a plain copy, ROP3 204: an image combined with the page by another
+// raster operation, such as a mask, keeps its exact values; the image then
+// maps its pixels directly), rows otherwise. Rows go out padded
 // to 4 bytes in red, green, blue order (palettes too). An image whose
 // sizes, depth, colour space or palette do not fit the bytes that arrived
 // is written as it came; incoming JPEG data pass unchanged.

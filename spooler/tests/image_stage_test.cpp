@@ -322,13 +322,20 @@ TEST_F(HeldImages, ImagesLeftAsTheyCame) {
   EXPECT_FALSE(readImage(job).has(253));
 }
 
-// Compression setting 2: colour and grey-index images go as JPEG, the
-// grey-index one with its indexes turned into grey levels and mapped
-// directly.
+// Compression setting 2: colour and grey-index images drawn as a plain
+// copy go as JPEG, the grey-index one with its indexes turned into grey
+// levels and mapped directly. The same colour image drawn with SRCAND keeps
+// its exact values.
 TEST_F(HeldImages, JpegCompression) {
   setting(kCompression, 2);
   const Image colour{32, 16, 2, 2, {}, colourPixels(32, 16, true)};
+  ASSERT_EQ(feed([](XlWriter* w) { xl_setrop(w, 136); }), 1);
   pxl::Job job = run(colour);
+  EXPECT_EQ(readImage(job).num(101), 0);
+  EXPECT_EQ(expanded(readImage(job), 96), padded(colour.pixels, 32, 16, 3, true));
+
+  ASSERT_EQ(feed([](XlWriter* w) { xl_setrop(w, 204); }), 1);
+  job = run(colour);
   const pxl::Operator& r = readImage(job);
   EXPECT_EQ(r.num(101), 2);
   EXPECT_LT(r.data.size(), colour.pixels.size());

@@ -678,7 +678,10 @@ class DriverPaths : public Ombrprint, public ::testing::WithParamInterface<const
     const pxl::Result rnt4 = decode(dir_ + "/jobnt4.prn");
     ASSERT_TRUE(r2000.ok && rnt4.ok);
 
-    const JobModel a = model(r2000.job), b = model(rnt4.job);
+    a_ = model(r2000.job);
+    b_ = model(rnt4.job);
+    const JobModel& a = a_;
+    const JobModel& b = b_;
     EXPECT_EQ(a.lines, b.lines);
     EXPECT_FALSE(a.streamHeader.empty());
     EXPECT_FALSE(b.streamHeader.empty());
@@ -705,12 +708,35 @@ class DriverPaths : public Ombrprint, public ::testing::WithParamInterface<const
     }
     if (!open.empty()) std::printf("Open differences of the NT 4.0 job:\n%s", open.c_str());
   }
+  JobModel a_, b_;  // the two jobs of the last printBoth
 };
+
+// The samples of the images a job paints with `rop` that are neither 0 nor
+// 255, and how many such images there are.
+size_t inexactSamples(const JobModel& job, int rop, int* images) {
+  size_t n = 0;
+  *images = 0;
+  for (const PageModel& page : job.pages)
+    for (const Paint& p : page.paints) {
+      if (!p.image || p.state.at("rop") != std::to_string(rop)) continue;
+      ++*images;
+      EXPECT_FALSE(p.rgb.empty()) << p.what;
+      for (uint8_t v : p.rgb) n += v != 0 && v != 255;
+    }
+  return n;
+}
 
 TEST_P(DriverPaths, TheBuiltInDocumentMakesTheSameJobThroughBothDriverGenerations) {
   // The built-in document's painting operators: six text runs and the
   // underline; five shapes and the clipped rectangle; five images.
   printBoth("", {7, 6, 5});
+  // The masked picture's mask, drawn with SRCAND (ROP 136), is black and
+  // white on both paths: a lossy re-encoding would give it grey fringes.
+  int masks2000 = 0, masksNt4 = 0;
+  EXPECT_EQ(inexactSamples(a_, 136, &masks2000), 0u);
+  EXPECT_EQ(inexactSamples(b_, 136, &masksNt4), 0u);
+  EXPECT_EQ(masks2000, 1);
+  EXPECT_EQ(masksNt4, 1);
 
   // pxldump --counts sets the two jobs side by side: one row per operator,
   // "*" where the counts differ (the comments here), the files named.
