@@ -162,7 +162,7 @@ INT uiButtonCommand(MsgInfo* msg, WPARAM, const ControlTbl* row, const ButtonPar
       break;
     case UI_BTN_DEFAULT:
       focus(dialog, id);
-      uiButtonDefault(msg);
+      uiButtonDefault(msg, row);
       focus(dialog, id);
       break;
     case UI_BTN_DIALOG:
@@ -280,7 +280,7 @@ INT local_CutConstDefaultSetting(WORD* list, DWORD* count, const WORD* own, cons
   return 1;
 }
 
-INT uiButtonDefault(MsgInfo* msg) {
+INT uiButtonDefault(MsgInfo* msg, const ControlTbl* button) {
   HWND dialog = uiGetDlgHWnd(msg);
   UiData* uiData = uiGetUiData(dialog);
   LParamTbl* table = uiTabGetUiLParamTblPtr(dialog);
@@ -374,7 +374,9 @@ INT uiButtonDefault(MsgInfo* msg) {
   if (own) GlobalFree(own);
   if (consistent) {
     if (msg->pChangedId) GlobalFree(msg->pChangedId);
-    uiSetUpDateMsgInfo(msg, 1, changed, nullptr);
+    // Lists and combo boxes refill only for a change that names the row
+    // it came from.
+    uiSetUpDateMsgInfo(msg, 1, changed, button);
   }
   return ok ? 1 : 0;
 }

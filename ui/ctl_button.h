@@ -166,8 +166,10 @@ INT uiButtonConstCheck(MsgInfo* msg, UINT message, LPARAM lParam, const ControlT
 INT uiButtonOK(MsgInfo* msg);
 INT uiButtonCancel(MsgInfo* msg);
 // 1 done (the handler result of the message: 1 applied, 2 declined), 0
-// failed with the settings as before.
-INT uiButtonDefault(MsgInfo* msg);
+// failed with the settings as before. The redisplay it asks for names
+// `button` (the Default button's row) as the change's origin, so that every
+// list and combo box of the dialog shows the defaults.
+INT uiButtonDefault(MsgInfo* msg, const ControlTbl* button);
 // Keeps the identifiers of `list` (*count of them) not set by the dialog's
 // own defaults (zero-terminated `own`) or whose working value now differs
 // from the defaults copy; a read failure ends the filtering with what is

@@ -66,6 +66,21 @@ class ShippedSheetTest : public ombrtest::DriverPrinterTest {
     return s;
   }
   static DWORD_PTR value(std::vector<BYTE>& devmode, WORD id) { return setting(devmode, id); }
+  // Chooses the line with that text in a list or combo box, as a user does.
+  static void choose(HWND dialog, int id, const std::u16string& text) {
+    const PlatControlState s = state(dialog, id);
+    for (size_t line = 0; line < s.lines.size(); ++line)
+      if (s.lines[line].text == text) {
+        EXPECT_TRUE(plat_SelectLine(GetDlgItem(dialog, id), (int)line, PLAT_DROPDOWN_KEEP)) << id;
+        return;
+      }
+    ADD_FAILURE() << "no such line in " << id << ": " << std::string(text.begin(), text.end());
+  }
+  // The text of the selected line of a list or combo box ("" without one).
+  static std::u16string chosen(HWND dialog, int id) {
+    const PlatControlState s = state(dialog, id);
+    return s.selection >= 0 && s.selection < (int)s.lines.size() ? s.lines[s.selection].text : u"";
+  }
 
  private:
   void handle(const Steps& steps, const DialogSteps& inDialog) {
