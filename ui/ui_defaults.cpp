@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "defaults/cdm_defaults.h"
+#include "defaults/cdm_values.h"
 #include "settings/ddm_access.h"
 #include "startup/startup.h"
 #include "ui_cnst_ia.h"
@@ -18,6 +19,28 @@ constexpr size_t kUserSettingBytes = 972;
 
 bool takesPart(const ControlTbl* row) {
   return row->iResId != UI_ID_NONE && !(row->pSubIdTbl && (*row->pSubIdTbl & UI_SUBID_NO_DEFAULT));
+}
+
+bool isNumber(WORD type) {
+  return type == DDMT_BOOL || type == DDMT_SHORT || type == DDMT_WORD || type == DDMT_LONG ||
+         type == DDMT_DWORD || type == DDMT_BYTE || type == DDMT_INT;
+}
+
+// A default comes in the type the device data keeps it in (a byte, say, for
+// a setting read as a word), while the checks compare it with the setting's
+// own value and refuse values of another type: a number is handed over in
+// the setting's type.
+void toSettingType(WORD settingId, LPVOID devmode, LPVOID printerData, DWORD_PTR* value, WORD* type,
+                   DWORD* size) {
+  WORD own = 0;
+  DWORD ownSize = 0;
+  DWORD_PTR current = 0;
+  if (!isNumber(*type) || ddm_GetValue(settingId, devmode, printerData, &own, &ownSize, &current) != DDM_OK ||
+      !isNumber(own) || own == *type)
+    return;
+  *value = (DWORD_PTR)cdmDmConvertDWORD(*type, value);
+  *type = own;
+  *size = ownSize;
 }
 
 }  // namespace
@@ -36,6 +59,7 @@ INT local_SetDefaultDataWithDefaultChange(MsgInfo* msg, LPVOID devmode, LPVOID p
   INT found = cdmGetDefaultData(cddd, settingId, &value, &type, &size);
   if (found == 2) return 1;  // the device offers none: nothing to set
   if (found != 1) return 0;
+  toSettingType(settingId, devmode, printerData, &value, &type, &size);
   ConstInfo* info = const_AllocConstData();
   if (info) {
     if (const_UpdateConstDataX(CNST_MODE_INTERACTIVE, uiData->hPrinter, cddd, devmode, printerData, nullptr,

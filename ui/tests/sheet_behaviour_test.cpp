@@ -110,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Graphics: colour mode.
         DefaultCase{"c35", false, 2, 0, nullptr, 1079, u"Black and white", u"Colour", 270, 2},
+        // Details: image compression, chosen in the settings list.
+        DefaultCase{"c35", false, 4, 3300, u"Image compression", 3303, u"Run-length", u"JPEG", 330, 2},
+        DefaultCase{"m28", false, 4, 3300, u"Image compression", 3303, u"None", u"Run-length", 330, 1},
         // Init: the header print limit.
         DefaultCase{"c35", true, 0, 0, nullptr, 1063, u"Administrator only", u"No limit", 0x1412, 0}));
 
