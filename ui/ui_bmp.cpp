@@ -20,6 +20,8 @@ const INT kPictures[] = {1105, 1110, 1111, 1186, 1187, 1212, 1217, 1282, 1285, 1
 const INT kRepaintOnUpdate[] = {1110, 1111, 1186, 1187, 1212, 1282, 1285,
                                 1310, 1340, 1527, 1534, 1556, 1697, 1766};
 const INT kIcons[] = {1199, 1205, 1508, 1531};
+// The picture control of the device data's logo.
+constexpr INT kModelLogo = 1217;
 
 template <size_t N>
 bool among(const INT (&list)[N], INT id) {
@@ -87,8 +89,8 @@ struct DrawPlan {
 };
 
 // Builds the control's list; the plan says how to draw it. A status.
-INT makeLayer(HINSTANCE resource, HWND dialog, HWND control, INT id, LPVOID devmode, LPVOID printerData,
-              DispList** list, HPALETTE* palette, DrawPlan* plan) {
+INT makeLayer(HINSTANCE resource, HWND dialog, HWND control, HDC dc, INT id, LPVOID devmode,
+              LPVOID printerData, DispList** list, HPALETTE* palette, DrawPlan* plan) {
   *plan = DrawPlan{0, 1, 1, BMP_BG_SNAPSHOT};
   switch (id) {
     case 1105:
@@ -110,7 +112,7 @@ INT makeLayer(HINSTANCE resource, HWND dialog, HWND control, INT id, LPVOID devm
       return bmp_MakeLayerLayout(resource, dialog, id, devmode, list);
     case 1187:
     case 1310:
-      return bmp_MakeLayerHardware(dialog, id, devmode, printerData, list);
+      return bmp_MakeLayerHardware(dialog, id, devmode, printerData, dc, list);
     case 1217:
       plan->background = BMP_BG_BUTTONFACE;
       return local_MakeLayerModelLogo(dialog, list);
@@ -142,7 +144,8 @@ void paintControl(HWND control, HDC dc, HWND dialog, HINSTANCE resource, INT id)
   DispList* list = nullptr;
   HPALETTE palette = nullptr;
   DrawPlan plan{};
-  const INT status = makeLayer(resource, dialog, control, id, devmode, printerData, &list, &palette, &plan);
+  const INT status =
+      makeLayer(resource, dialog, control, dc, id, devmode, printerData, &list, &palette, &plan);
   if (status == BMP_OK && list) {
     RECT r{};
     GetClientRect(control, &r);
@@ -589,15 +592,15 @@ INT bmp_AppendDispList(DispList** list, HBITMAP bitmap, DWORD x, DWORD y) {
   return BMP_OK;
 }
 
-INT AddDispList(DispList** list, const BYTE* dib, DWORD bytes, DWORD x, DWORD y) {
+INT AddDispList(DispList** list, const BYTE* dib, DWORD bytes, DWORD x, DWORD y, HDC dc) {
   if (!list || !dib) return BMP_BADARG;
   DWORD table = 0, rows = 0;
   if (!checkDeviceDib(dib, bytes, &table, &rows)) return BMP_FAILED;
   if (!*list && !(*list = bmp_NewDispList())) return BMP_NOMEM;
-  HDC screen = GetDC(nullptr);
+  HDC screen = nt4Build() && dc ? nullptr : GetDC(nullptr);
   HBITMAP bitmap =
-      CreateDIBitmap(screen, (const BITMAPINFOHEADER*)dib, CBM_INIT, dib + sizeof(BITMAPINFOHEADER) + table,
-                     (const BITMAPINFO*)dib, DIB_RGB_COLORS);
+      CreateDIBitmap(screen ? screen : dc, (const BITMAPINFOHEADER*)dib, CBM_INIT,
+                     dib + sizeof(BITMAPINFOHEADER) + table, (const BITMAPINFO*)dib, DIB_RGB_COLORS);
   if (screen) ReleaseDC(nullptr, screen);
   if (!bitmap) return BMP_NORESOURCE;
   const INT status = bmp_AppendDispList(list, bitmap, x, y);
@@ -661,7 +664,10 @@ INT local_MakeLayerModelLogo(HWND dialog, DispList** list) {
   WORD first = 0, second = 0;
   BYTE* picture = ddd_GetPrinterLogoBitmap(h->pPrimary, h->pCompanion, &first, &second);
   if (!picture) return BMP_DEVDATA;
-  const INT status = AddDispList(list, picture, (DWORD)GlobalSize((HGLOBAL)picture), 0, 0);
+  HWND control = nt4Build() ? GetDlgItem(dialog, kModelLogo) : nullptr;
+  HDC dc = control ? GetDC(control) : nullptr;
+  const INT status = AddDispList(list, picture, (DWORD)GlobalSize((HGLOBAL)picture), 0, 0, dc);
+  if (dc) ReleaseDC(control, dc);
   ddd_Free((void**)&picture, 0);
   if (status != BMP_OK) {
     bmp_FreeBitmap(*list);
@@ -1053,7 +1059,8 @@ INT conditionHolds(const DddImCondition* rec, INT resId, DWORD flags, LPVOID dev
 
 }  // namespace
 
-INT bmp_MakeLayerHardware(HWND dialog, INT resId, LPVOID devmode, LPVOID printerData, DispList** list) {
+INT bmp_MakeLayerHardware(HWND dialog, INT resId, LPVOID devmode, LPVOID printerData, HDC dc,
+                          DispList** list) {
   if (!list) return BMP_BADARG;
   *list = nullptr;
   CdddHandle* h = uiGetCFileInfoByHDlg(dialog);
@@ -1081,7 +1088,7 @@ INT bmp_MakeLayerHardware(HWND dialog, INT resId, LPVOID devmode, LPVOID printer
       status = BMP_DEVDATA;
       break;
     }
-    status = AddDispList(list, picture, (DWORD)GlobalSize((HGLOBAL)picture), x, y);
+    status = AddDispList(list, picture, (DWORD)GlobalSize((HGLOBAL)picture), x, y, dc);
     ddd_Free((void**)&picture, 0);
   }
   if (status != BMP_OK) {

@@ -136,8 +136,10 @@ DispList* bmp_NewDispList(void);
 INT bmp_AppendDispList(DispList** list, HBITMAP bitmap, DWORD x, DWORD y);
 // Appends a packed device-independent bitmap of `bytes` bytes from the
 // device data: 0; 2 out of memory; 5 the bitmap cannot be made; 6 the
-// picture is refused (see above).
-INT AddDispList(DispList** list, const BYTE* dib, DWORD bytes, DWORD x, DWORD y);
+// picture is refused (see above). The bitmap is made for the screen; the
+// NT 4.0 build makes it for `dc`, the context the list is drawn on, when
+// one is given.
+INT AddDispList(DispList** list, const BYTE* dib, DWORD bytes, DWORD x, DWORD y, HDC dc);
 // Deletes every bitmap and frees the list: 1 for null, else 0.
 INT bmp_FreeBitmap(DispList* list);
 
@@ -147,13 +149,17 @@ INT bmp_FreeBitmap(DispList* list);
 INT bmp_MakeLayerLogo(HINSTANCE resource, INT bitmapId, DispList** list);
 INT bmp_MakeLayerLight(HINSTANCE resource, INT bitmapId, DispList** list);
 INT bmp_MakeLayerCntrast(HINSTANCE resource, INT bitmapId, DispList** list);
+// The device data's logo; the NT 4.0 build makes its bitmap for the logo
+// control's context.
 INT local_MakeLayerModelLogo(HWND dialog, DispList** list);
 INT local_MakeLayerSingleBmp(HINSTANCE resource, HWND dialog, INT resId, DispList** list);
 INT bmp_MakeLayerGraphics(HINSTANCE resource, HWND control, LPVOID devmode, LPVOID printerData,
                           DispList** list, HPALETTE* palette);
 INT bmp_MakeLayerLCC(HWND dialog, HWND control, LPVOID devmode, LPVOID printerData, DispList** list,
                      HPALETTE* palette);
-INT bmp_MakeLayerHardware(HWND dialog, INT resId, LPVOID devmode, LPVOID printerData, DispList** list);
+// The printer with its options; `dc` is the context it is drawn on.
+INT bmp_MakeLayerHardware(HWND dialog, INT resId, LPVOID devmode, LPVOID printerData, HDC dc,
+                          DispList** list);
 
 // Colour-mode sample steps.
 struct BmpSearchRow {

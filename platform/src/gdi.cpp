@@ -157,10 +157,20 @@ HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init
     return nullptr;
   }
   std::lock_guard lk(lock());
-  if (!find<Dc>(dc)) {
+  Dc* d = find<Dc>(dc);
+  if (!d) {
     fail(ERROR_INVALID_HANDLE);
     return nullptr;
   }
+  // The bitmap suits the context: a memory context holding a monochrome
+  // bitmap (its 1 x 1 stock one, say) makes a monochrome bitmap, each colour
+  // becoming the nearer of black and white.
+  if (d->kind == DcKind::Memory)
+    if (auto* held = find<Bitmap>(d->s.bitmap); held && held->px.mono) {
+      for (uint32_t& p : px.px)
+        p = ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) * 2 > 3 * 255 ? 0xFFFFFF : 0;
+      px.mono = true;
+    }
   return bitmapFromSurface(std::move(px));
 }
 

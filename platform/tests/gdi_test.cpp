@@ -85,6 +85,36 @@ TEST(Gdi, DeviceBitmapFromBottomUpIndexedAndTrueColourBits) {
   ReleaseDC(nullptr, dc);
 }
 
+TEST(Gdi, DeviceBitmapSuitsAMonochromeMemoryContext) {
+  // Dark and light colours of a 24-bit picture: on a memory context still
+  // holding its monochrome stock bitmap they become black and white; on the
+  // screen they stay.
+  BITMAPINFO tc{};
+  tc.bmiHeader = {40, 2, -1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const BYTE rgb[8] = {0x20, 0x30, 0x40, 0xD0, 0xE0, 0xC0, 0, 0};
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  const struct {
+    HDC dc;
+    WORD bits;
+    BYTE expect[8];
+  } cases[] = {{screen, 32, {0x20, 0x30, 0x40, 0, 0xD0, 0xE0, 0xC0, 0}},
+               {memory, 1, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}}};
+  for (const auto& c : cases) {
+    HBITMAP bm = CreateDIBitmap(c.dc, &tc.bmiHeader, CBM_INIT, rgb, &tc, DIB_RGB_COLORS);
+    ASSERT_NE(bm, nullptr);
+    BITMAP info{};
+    ASSERT_EQ(GetObjectW(bm, sizeof info, &info), (int)sizeof info);
+    EXPECT_EQ(info.bmBitsPixel, c.bits);
+    BYTE out[8] = {};
+    ASSERT_EQ(GetBitmapBits(bm, 8, out), 8);
+    EXPECT_EQ(std::memcmp(out, c.expect, 8), 0) << c.bits;
+    EXPECT_TRUE(DeleteObject(bm));
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
 TEST(Gdi, IconKeepsItsMaskAndColourBits) {
   size_t before = plat_OpenGdiObjects();
   BYTE mask[2 * 2] = {0x3F, 0xFF, 0xC0, 0x00};  // 2 rows of one 16-bit word

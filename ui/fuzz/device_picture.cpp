@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!block) return 0;
   if (size) std::memcpy(block, data, size);
   DispList* list = nullptr;
-  if (AddDispList(&list, block, (DWORD)GlobalSize((HGLOBAL)block), 1, 2) == BMP_OK) {
+  if (AddDispList(&list, block, (DWORD)GlobalSize((HGLOBAL)block), 1, 2, nullptr) == BMP_OK) {
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP canvas = CreateCompatibleBitmap(screen, 64, 64);

@@ -11,6 +11,7 @@
 #include "picture.h"
 #include "picture_fixture.h"
 #include "plat/prsht.h"
+#include "startup/startup.h"
 #include "ui_condwalk.h"
 
 namespace {
@@ -527,7 +528,7 @@ TEST_F(PictureTest, ImageConditionsWithoutEntriesAlwaysHoldAndTheOptionPictureSk
   set(dlg, 0x1005, 0);
   auto ids = [&](INT control) {
     DispList* list = nullptr;
-    EXPECT_EQ(bmp_MakeLayerHardware(dlg, control, devmode(dlg), printerData(dlg), &list), 0);
+    EXPECT_EQ(bmp_MakeLayerHardware(dlg, control, devmode(dlg), printerData(dlg), nullptr, &list), 0);
     auto e = entries(list);
     bmp_FreeBitmap(list);
     std::vector<std::pair<LONG, LONG>> at;
@@ -543,6 +544,34 @@ TEST_F(PictureTest, ImageConditionsWithoutEntriesAlwaysHoldAndTheOptionPictureSk
   EXPECT_EQ(ids(1310), options);
   set(dlg, 0x1005, 1);  // the finisher: its picture joins
   EXPECT_EQ(ids(1310).size(), 3u);
+}
+
+TEST_F(PictureTest, TheNt4BuildMakesTheOptionsPictureForTheContextItIsDrawnOn) {
+  // A memory context still holding its monochrome stock bitmap: what is
+  // made for it is monochrome. The 2000/XP build makes the pictures for the
+  // screen whatever the context; the NT 4.0 build for the context.
+  useColour();
+  HWND dlg = pictureDialog({});
+  set(dlg, 0x1005, 1);  // the finisher too
+  HDC memory = CreateCompatibleDC(nullptr);
+  ASSERT_NE(memory, nullptr);
+  const std::pair<StartupBuild, WORD> cases[] = {{STARTUP_BUILD_2000, 32}, {STARTUP_BUILD_NT4, 1}};
+  for (const auto& [build, bits] : cases) {
+    startup_SetBuild(build);
+    DispList* list = nullptr;
+    EXPECT_EQ(bmp_MakeLayerHardware(dlg, 1187, devmode(dlg), printerData(dlg), memory, &list), 0);
+    ASSERT_NE(list, nullptr);
+    int pictures = 0;
+    for (const DispList* e = list; e->hBmp; ++e, ++pictures) {
+      BITMAP bm{};
+      ASSERT_EQ(GetObjectW(e->hBmp, sizeof bm, &bm), (int)sizeof bm);
+      EXPECT_EQ(bm.bmBitsPixel, bits) << build;
+    }
+    EXPECT_EQ(pictures, 2) << build;
+    bmp_FreeBitmap(list);
+  }
+  startup_SetBuild(STARTUP_BUILD_2000);
+  DeleteDC(memory);
 }
 
 TEST(ConditionWalk, ChainsAndAlternativesOfTheDeviceDataConditions) {
@@ -617,20 +646,21 @@ TEST_F(PictureTest, DeviceDataImagesMustFitTheirRecord) {
   useColour();
   DispList* list = nullptr;
   auto dib = smallDib();
-  EXPECT_EQ(AddDispList(&list, dib.data(), (DWORD)dib.size(), 3, 4), 0);
-  EXPECT_EQ(AddDispList(&list, dib.data(), (DWORD)dib.size() - 1, 3, 4), 6);  // rows cut short
+  EXPECT_EQ(AddDispList(&list, dib.data(), (DWORD)dib.size(), 3, 4, nullptr), 0);
+  EXPECT_EQ(AddDispList(&list, dib.data(), (DWORD)dib.size() - 1, 3, 4, nullptr), 6);  // rows cut short
   auto big = smallDib(200);
-  EXPECT_EQ(AddDispList(&list, big.data(), 40 + 100 * 4, 3, 4), 6);  // table beyond the record
+  EXPECT_EQ(AddDispList(&list, big.data(), 40 + 100 * 4, 3, 4, nullptr), 6);  // table beyond the record
   auto many = smallDib(0);  // 256 colours by the bit count: 1024 bytes it does not have
-  EXPECT_EQ(AddDispList(&list, many.data(), (DWORD)many.size(), 3, 4), 6);
+  EXPECT_EQ(AddDispList(&list, many.data(), (DWORD)many.size(), 3, 4, nullptr), 6);
   auto odd = smallDib();
   ((BITMAPINFOHEADER*)odd.data())->biBitCount = 16;
-  EXPECT_EQ(AddDispList(&list, odd.data(), (DWORD)odd.size(), 0, 0), 6);
+  EXPECT_EQ(AddDispList(&list, odd.data(), (DWORD)odd.size(), 0, 0, nullptr), 6);
   auto e = entries(list);
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(e[0].x, 3);
   // The list grows by 5 when fewer than two slots are free.
-  for (int i = 0; i < 11; ++i) ASSERT_EQ(AddDispList(&list, dib.data(), (DWORD)dib.size(), (DWORD)i, 0), 0);
+  for (int i = 0; i < 11; ++i)
+    ASSERT_EQ(AddDispList(&list, dib.data(), (DWORD)dib.size(), (DWORD)i, 0, nullptr), 0);
   EXPECT_EQ(entries(list).size(), 12u);
   EXPECT_EQ(GlobalSize((HGLOBAL)list) / sizeof(DispList), 15u);
   EXPECT_EQ(bmp_FreeBitmap(list), 0);

@@ -28,6 +28,9 @@
 //   monochrome target gives white where the source is the source context's
 //   background colour, black elsewhere. Stretching takes the nearest pixel;
 //   a negative width or height mirrors.
+// - CreateDIBitmap and CreateCompatibleBitmap make bitmaps that suit their
+//   context: monochrome ones for a memory context still holding a
+//   monochrome bitmap, colour ones otherwise.
 // - Device-independent bitmaps (CreateDIBitmap, StretchDIBits, GetDIBits,
 //   SetDIBits, CreateDIBSection, bitmap files and resources) are checked
 //   before any pixel is read: width and height of 1 to 65535 and at most 16M
