@@ -9,16 +9,31 @@
 //                       ombrsp4), whose job the kernel-mode graphics DLL
 //                       writes as a control stream that the spooler hands
 //                       to the spooler-side DLL, which writes the PCL XL job
-//     --set ID=VALUE    a document setting by identifier (repeatable); a
-//                       font setting takes FACE or FACE,POINTS
+//     --set SETTING=VALUE  a document setting (repeatable) by its identifier
+//                       or by the model's name for it, the value a number,
+//                       a text or the name of one of its choices (--set
+//                       'Pages per sheet=4'); a font setting takes FACE or
+//                       FACE,POINTS. A value the driver changes is reported
+//                       on standard error with the value it uses
+//     --list-settings   lists the model's settings (identifier, the model's
+//                       name, current value, choices) instead of printing
 //     --fax-to NUMBER   a fax job (print type 5) to this recipient
-//                       (repeatable); the numbers become the printer's
-//                       stored fax list
+//                       (repeatable; only on a model that faxes); the
+//                       numbers become the printer's stored fax list. With
+//                       several, each recipient gets a send sheet of its own
+//                       and the driver sends the document once per
+//                       recipient, each a spooler job and a file of its own
+//                       (settings 376=1 and 379=0 unless given: 379=1 is one
+//                       job with one send sheet for all, 376=0 one job
+//                       without send sheet, the device dialling each number)
 //     --pages N         pages of the built-in test document (default 3)
 //     --stamp-bitmap FILE  the bitmap stamp (a BMP file; setting 1857 names
-//                       its copy in the machine); with --set 297=NAME and no
-//                       stamp text the pages carry it; with --properties
-//                       the file is only copied in, for the bitmap editor
+//                       its copy in the machine), drawn on every page when
+//                       a stamp is chosen (297, the file's name unless
+//                       given), it has no text (299) and a scale (1856,
+//                       tenths of a percent, 1000 unless given); with
+//                       --properties the file is only copied in, for the
+//                       bitmap editor
 //     --form-reentry FILE  sends the captured form file again, to register
 //                       the form on the device, instead of printing (the file
 //                       is copied into the machine's form folder first)
@@ -52,8 +67,9 @@
 // ombrui4 have them) leaves the job-control header to the graphics DLL, draws no stamps,
 // watermarks or header texts, and cannot hand fax recipients to the job:
 // the summary says so, and --fax-to is refused on such a path.
-// Exit status: 0 printed, 1 the job failed (the reason on standard error),
-// 2 wrong usage or a script error (with its line).
+// Exit status: 0 printed, 1 an input is missing, unreadable or unfit, or
+// the job failed (the file or reason on standard error), 2 wrong usage or a
+// script error (with its line).
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -72,10 +88,13 @@
 #include "cddd/cddd.h"
 #include "defaults/cdm_defaults.h"
 #include "formreentry.h"
+#include "merge/cdm_merge.h"
+#include "model_settings.h"
 #include "nondev/nondev.h"
 #include "plat/control.h"
 #include "plat/module.h"
 #include "plat/win.h"
+#include "plat/winddiui.h"
 #include "printerdata/printerdata.h"
 #include "script.h"
 #include "settings/ddm_access.h"
@@ -84,13 +103,17 @@
 #include "startup/startup.h"
 #include "toolio.h"
 #include "ui_script.h"
+#include "util/qmlib.h"
 
 namespace {
 
 using namespace ombrprint;
 
-// Settings this tool gives the document by number.
-constexpr WORD kJobType = 334, kFaxRecipients = 380, kEmfSpool = 1333, kStampBitmap = 1857;
+// Settings this tool gives the document by number: the print type, the fax
+// send sheet (on, one for all recipients) and recipient count, EMF spooling,
+// the stamp, a bitmap stamp's scale (tenths of a percent) and file.
+constexpr WORD kJobType = 334, kFaxSendSheet = 376, kFaxOneSheetForAll = 379, kFaxRecipients = 380,
+               kEmfSpool = 1333, kStamp = 297, kStampScale = 1856, kStampBitmap = 1857;
 
 // Where --stamp-bitmap puts its copy in the machine.
 const char16_t kStampBitmapPath[] = u"C:\\ombrprint\\stamp.bmp";
@@ -126,12 +149,12 @@ struct Failed : std::runtime_error {
 };
 
 const char kUsage[] =
-    "usage: ombrprint [--model c35|m28] [--driver 2000|nt4] [--set ID=VALUE]...\n"
+    "usage: ombrprint [--model c35|m28] [--driver 2000|nt4] [--set SETTING=VALUE]...\n"
     "                 [--fax-to NUMBER]...\n"
     "                 [--pages N] [--stamp-bitmap FILE] [--devmode FILE] [-o FILE] [--root DIR]\n"
     "                 [--build DIR] [SCRIPT.yaml]\n"
-    "       ombrprint [--model c35|m28] [--set ID=VALUE]... --form-reentry FILE [-o FILE] ...\n"
-    "       ombrprint [--model c35|m28] [--driver 2000|nt4] [--set ID=VALUE]...\n"
+    "       ombrprint [--model c35|m28] [--set SETTING=VALUE]... --form-reentry FILE [-o FILE] ...\n"
+    "       ombrprint [--model c35|m28] [--driver 2000|nt4] [--set SETTING=VALUE]...\n"
     "                 --properties document|printer [--pictures DIR] [--ui-script FILE]\n"
     "                 [--devmode FILE] [--devmode-out FILE]\n"
     "Prints the built-in test document (or the drawing script) through the\n"
@@ -146,7 +169,17 @@ const char kUsage[] =
     "every page (a PNG and a text dump of each into DIR), runs the UI script's\n"
     "actions (lines: page NAME, type ID TEXT, select ID LINE, click ID, ok,\n"
     "cancel, picture NAME, file PATH), closes the sheet with OK and prints the settings that changed;\n"
-    "--devmode-out keeps the DEVMODE it returns, which --devmode prints with.\n";
+    "--devmode-out keeps the DEVMODE it returns, which --devmode prints with.\n"
+    "       ombrprint [--model c35|m28] [--set SETTING=VALUE]... --list-settings\n"
+    "lists the model's settings: identifier, the model's name, current value and\n"
+    "choices. --set takes a setting by identifier or name and a value by number,\n"
+    "text or choice name (--set 'Pages per sheet=4'); a value the driver changes\n"
+    "is reported on standard error.\n"
+    "--fax-to (a model that faxes) with several numbers gives each recipient a send\n"
+    "sheet and a spooler job of its own (settings 376=1, 379=0 unless given).\n"
+    "--stamp-bitmap draws the bitmap on every page: it sets the stamp (297) to the\n"
+    "file's name and its scale (1856, tenths of a percent) to 1000 unless given;\n"
+    "the stamp text (299) must stay empty.\n";
 
 struct Model {
   const char* key;
@@ -178,7 +211,10 @@ const Driver kDrivers[] = {
 struct Options {
   const Model* model = &kModels[0];
   const Driver* driver = &kDrivers[0];
-  std::vector<std::pair<WORD, std::string>> settings;
+  // --set: the setting (its identifier or the model's name for it) and
+  // the value (a number, a text, or the name of one of its choices).
+  std::vector<std::pair<std::string, std::string>> settings;
+  bool listSettings = false;
   std::vector<std::string> faxTo;
   int pages = 3;
   std::string output = "out/job.prn";
@@ -217,13 +253,11 @@ Options parse(int argc, char** argv) {
     } else if (a == "--set") {
       const std::string s = value(i);
       const size_t eq = s.find('=');
-      // `end` points into the identifier's text, which must outlive the check.
-      const std::string key = eq == std::string::npos ? std::string() : s.substr(0, eq);
-      char* end = nullptr;
-      const unsigned long id = eq == std::string::npos ? 0 : std::strtoul(key.c_str(), &end, 0);
-      if (eq == std::string::npos || eq == 0 || *end || id == 0 || id > 0xFFFF)
-        throw Usage("--set " + s + ": ID=VALUE with a setting identifier is expected");
-      o.settings.push_back({(WORD)id, s.substr(eq + 1)});
+      if (eq == std::string::npos || eq == 0)
+        throw Usage("--set " + s + ": SETTING=VALUE is expected (a setting's identifier or name)");
+      o.settings.push_back({s.substr(0, eq), s.substr(eq + 1)});
+    } else if (a == "--list-settings") {
+      o.listSettings = true;
     } else if (a == "--fax-to") {
       const std::string n = value(i);
       if (n.empty() || n.size() > 128 || n.find_first_not_of("0123456789*#+-(),./ ") != std::string::npos)
@@ -272,6 +306,8 @@ Options parse(int argc, char** argv) {
     throw Usage("--pictures, --ui-script and --devmode-out go with --properties");
   if (!o.devmodeOut.empty() && o.properties != "document")
     throw Usage("--devmode-out: only the document sheet returns a DEVMODE");
+  if (o.listSettings && (!o.properties.empty() || !o.formReentry.empty() || !o.script.empty()))
+    throw Usage("--list-settings prints nothing: no script, --properties or --form-reentry with it");
   if (!o.formReentry.empty() && (!o.script.empty() || !o.faxTo.empty() || !o.stampBitmap.empty()))
     throw Usage("--form-reentry prints nothing: no script, --fax-to or --stamp-bitmap with it");
   return o;
@@ -309,7 +345,8 @@ std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.e
 struct Settings {
   std::vector<BYTE> whole = std::vector<BYTE>(YNLDEVMODE_SIZE);
   std::vector<BYTE> pd = std::vector<BYTE>(PD_BLOCK_SIZE);
-  bool nonDevice = false;  // a setting of the non-device data was given
+  bool nonDevice = false;           // a setting of the non-device data was given
+  std::vector<ModelSetting> model;  // the model's settings by name
   // The DEVMODE as an application gets it (the first 1580 bytes, with room
   // for the application margins).
   std::vector<BYTE> application() const {
@@ -340,16 +377,157 @@ void applicationDevmode(const std::string& path, std::vector<BYTE>& whole) {
   std::copy_n(bytes.begin(), YNLDEVMODE_DEVICE_SIZE, whole.begin());
 }
 
+// The printer-interface module loaded for its texts and entry points.
+struct InterfaceModule {
+  HMODULE module = nullptr;
+  explicit InterfaceModule(const Options& o) {
+    const std::u16string ui = wide(plat_DriverDirectory(o.driver->version)) + wide(o.driver->ui);
+    module = LoadLibraryW((LPCWSTR)ui.c_str());
+    if (!module) throw Failed("the printer-interface DLL cannot be loaded");
+  }
+  ~InterfaceModule() { FreeLibrary(module); }
+};
+
+// A setting given by its identifier or by the model's name for it.
+WORD settingId(const std::string& key, const std::vector<ModelSetting>& model) {
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(key.c_str(), &end, 0);
+  if (!key.empty() && std::isdigit((unsigned char)key[0]) && !*end) {
+    if (id == 0 || id > 0xFFFF) throw Usage("--set " + key + ": a setting identifier is 1 to 65535");
+    return (WORD)id;
+  }
+  if (const ModelSetting* m = findSetting(model, key)) return m->id;
+  throw Usage("--set " + key +
+              ": the model has no setting of that name (ombrprint --list-settings lists them)");
+}
+
+// How --set names a setting in messages: "12 (Copies)".
+std::string settingLabel(WORD id, const std::vector<ModelSetting>& model) {
+  const ModelSetting* m = findSetting(model, id);
+  return std::to_string(id) + (m ? " (" + m->name + ")" : std::string());
+}
+
+// Sets one setting from the text --set gives: a choice's name, a number, a
+// text or a font.
+void applySetting(Settings& st, WORD id, const std::string& text) {
+  std::vector<BYTE>& whole = st.whole;
+  std::vector<BYTE>& pd = st.pd;
+  const std::string label = "--set " + settingLabel(id, st.model);
+  const DdmGroupRow* group = nullptr;
+  const DdmTableRow* row = ddm_FindRow(id, &group);
+  if (!row || !group) throw Usage(label + ": no such setting");
+  if (group->area != DDMA_DEVMODE && group->area != DDMA_NONDEV)
+    throw Usage(label + ": not a setting of the document's DEVMODE");
+  if (group->area == DDMA_NONDEV) st.nonDevice = true;
+  const WORD type = row->presented ? row->presented : row->type;
+  const ModelSetting* m = findSetting(st.model, id);
+  const ModelChoice* choice = m ? findChoice(*m, text) : nullptr;
+  INT r = -1;
+  if (type == DDMT_STRING) {
+    const std::u16string v = choice && choice->isText ? choice->text : wide(text);
+    r = ctl_SetDDMValue(whole.data(), pd.data(), id, type, (DWORD_PTR)v.c_str());
+  } else if (type == DDMT_BOOL || type == DDMT_SHORT || type == DDMT_WORD || type == DDMT_LONG ||
+             type == DDMT_DWORD || type == DDMT_BYTE || type == DDMT_INT) {
+    long long v = 0;
+    if (choice && !choice->isText) {
+      v = choice->number;
+    } else {
+      char* end = nullptr;
+      v = std::strtoll(text.c_str(), &end, 0);
+      if (text.empty() || *end)
+        throw Usage(label + "=" + text + ": a number" + (m && !m->range ? " or the name of a choice" : "") +
+                    " is expected");
+    }
+    r = ctl_SetDDMValue(whole.data(), pd.data(), id, type == DDMT_INT ? DDMT_LONG : type, (DWORD_PTR)v);
+  } else if (type == DDMT_LOGFONT) {
+    // FACE or FACE,POINTS: the face and the height of the setting's font.
+    const size_t comma = text.rfind(',');
+    const std::string face = text.substr(0, comma);
+    long points = 0;
+    if (comma != std::string::npos) {
+      char* end = nullptr;
+      const std::string n = text.substr(comma + 1);
+      points = std::strtol(n.c_str(), &end, 10);
+      if (n.empty() || *end || points < 1 || points > 1000)
+        throw Usage(label + "=" + text + ": FACE,POINTS with 1 to 1000 points");
+    }
+    if (face.empty() || face.size() >= LF_FACESIZE)
+      throw Usage(label + "=" + text + ": a face name of 1 to 31 characters");
+    WORD t = 0;
+    DWORD size = 0;
+    DWORD_PTR current = 0;
+    LOGFONTW lf{};
+    if (ddm_GetValue(id, whole.data(), pd.data(), &t, &size, &current) == DDM_OK && current)
+      std::memcpy(&lf, (const void*)current, sizeof lf);
+    std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+    for (size_t i = 0; i < face.size(); ++i) lf.lfFaceName[i] = (WCHAR)(unsigned char)face[i];
+    if (points) lf.lfHeight = points;
+    const LOGFONTW* block = &lf;
+    r = ddm_SetValue(id, whole.data(), pd.data(), DDMT_LOGFONT, sizeof lf, &block) == DDM_OK ? 0 : -1;
+  } else {
+    throw Usage(label + ": this kind of setting cannot be given here");
+  }
+  if (r != 0) throw Usage(label + "=" + text + ": the value is refused");
+}
+
+// A setting's value as text, by its choice's name where the model has one.
+std::string valueText(const Settings& st, const std::vector<BYTE>& devmode, WORD id) {
+  const DdmGroupRow* group = nullptr;
+  const DdmTableRow* row = ddm_FindRow(id, &group);
+  if (!row || !group) return "?";
+  const WORD type = row->presented ? row->presented : row->type;
+  WORD t = 0;
+  DWORD size = 0;
+  DWORD_PTR v = 0;
+  std::vector<BYTE> copy(devmode);
+  copy.resize(YNLDEVMODE_SIZE, 0);
+  if (ddm_GetValue(id, copy.data(), const_cast<BYTE*>(st.pd.data()), &t, &size, &v) != DDM_OK) return "?";
+  const ModelSetting* m = findSetting(st.model, id);
+  if (type == DDMT_STRING) {
+    std::u16string text;
+    for (const BYTE* p = (const BYTE*)v; p && size >= 2; p += 2, size -= 2) {
+      char16_t c;
+      std::memcpy(&c, p, 2);
+      if (!c) break;
+      text += c;
+    }
+    return "\"" + utf8(text) + "\"";
+  }
+  if (type == DDMT_LOGFONT) return "(a font)";
+  int64_t n = (int64_t)(uint32_t)v;
+  if (type == DDMT_SHORT) n = (int16_t)(uint16_t)v;
+  if (type == DDMT_WORD) n = (uint16_t)v;
+  if (type == DDMT_BYTE) n = (uint8_t)v;
+  if (type == DDMT_LONG || type == DDMT_INT) n = (int32_t)(uint32_t)v;
+  const ModelChoice* c = m ? findChoice(*m, n) : nullptr;
+  return c && c->name != std::to_string(n) ? c->name + " (" + std::to_string(n) + ")" : std::to_string(n);
+}
+
+// What the driver makes of the DEVMODE when it merges it as an
+// application's: the settings a check refuses keep the model's defaults.
+std::vector<BYTE> mergedByDriver(CdddHandle* h, HANDLE printer, const std::vector<BYTE>& defaults,
+                                 const Settings& st) {
+  std::vector<BYTE> merged(defaults), given(st.whole), pd(st.pd);
+  if (cdm_ModifyDevmode(h, merged.data(), given.data(), pd.data(), printer, CDM_MODE_CHECK) != 1) return {};
+  return merged;
+}
+
 Settings documentSettings(const Options& o, HANDLE printer) {
   CdddHandle* h = cddd_Open(printer);
   if (!h) throw Failed("the printer's device data cannot be opened");
+  struct Close {
+    CdddHandle* h;
+    ~Close() { cddd_Close(h); }
+  } close{h};
   Settings st;
   std::vector<BYTE>& whole = st.whole;
   std::vector<BYTE>& pd = st.pd;
   const std::u16string name = wide(o.model->printer);
   const INT made = cdm_SetDefaultDevmode(h, whole.data(), pd.data(), (LPCWSTR)name.c_str());
-  cddd_Close(h);
   if (made != 1) throw Failed("the model's default settings cannot be made");
+  const std::vector<BYTE> defaults = whole;
+  const InterfaceModule ui(o);
+  st.model = modelSettings(printer, h, ui.module, whole.data(), pd.data());
   if (!o.devmodeIn.empty()) applicationDevmode(o.devmodeIn, whole);
   // The defaults leave the scale (setting 11) at 0, which the graphics DLL
   // takes literally (0 logical pixels per inch); an application's DEVMODE
@@ -359,63 +537,50 @@ Settings documentSettings(const Options& o, HANDLE printer) {
   // The job may be spooled as EMF: the printer-interface DLL builds its
   // header.
   ctl_SetDDMValue(whole.data(), pd.data(), kEmfSpool, DDMT_BOOL, 1);
+
+  std::vector<std::pair<WORD, std::string>> settings;
+  for (const auto& [key, text] : o.settings) settings.push_back({settingId(key, st.model), text});
+  auto given = [&](WORD id) {
+    return std::any_of(settings.begin(), settings.end(), [&](const auto& s) { return s.first == id; });
+  };
   if (!o.faxTo.empty()) {
+    // Only a model whose print types offer a fax sends one.
+    if (qmLib_WhatDevice(h) != QMLIB_DEVICE_FAX)
+      throw Usage(std::string("--fax-to: the model ") + o.model->key + " (" + o.model->description +
+                  ") does not send faxes");
     ctl_SetDDMValue(whole.data(), pd.data(), kJobType, DDMT_WORD, 5);
     ctl_SetDDMValue(whole.data(), pd.data(), kFaxRecipients, DDMT_WORD, o.faxTo.size());
+    // Each address its own spooler job: a send sheet for each recipient
+    // makes the driver send the document once per address.
+    if (o.faxTo.size() > 1) {
+      if (!given(kFaxSendSheet)) settings.insert(settings.begin(), {kFaxSendSheet, "1"});
+      if (!given(kFaxOneSheetForAll)) settings.insert(settings.begin(), {kFaxOneSheetForAll, "0"});
+    }
   }
-  std::vector<std::pair<WORD, std::string>> settings = o.settings;
   if (!o.stampBitmap.empty()) {
     const std::u16string path = kStampBitmapPath;
     settings.push_back({kStampBitmap, std::string(path.begin(), path.end())});
+    // A bitmap stamp is drawn at its scale (0 draws nothing) when a stamp is
+    // chosen and it has no text. The sheet only offers the file.
+    if (o.properties.empty() && !given(kStampScale)) settings.insert(settings.begin(), {kStampScale, "1000"});
+    if (o.properties.empty() && !given(kStamp))
+      settings.insert(settings.begin(), {kStamp, std::filesystem::path(o.stampBitmap).stem().string()});
   }
-  for (const auto& [id, text] : settings) {
-    const DdmGroupRow* group = nullptr;
-    const DdmTableRow* row = ddm_FindRow(id, &group);
-    if (!row || !group) throw Usage("--set " + std::to_string(id) + ": no such setting");
-    if (group->area != DDMA_DEVMODE && group->area != DDMA_NONDEV)
-      throw Usage("--set " + std::to_string(id) + ": not a setting of the document's DEVMODE");
-    if (group->area == DDMA_NONDEV) st.nonDevice = true;
-    const WORD type = row->presented ? row->presented : row->type;
-    INT r = -1;
-    if (type == DDMT_STRING) {
-      const std::u16string v = wide(text);
-      r = ctl_SetDDMValue(whole.data(), pd.data(), id, type, (DWORD_PTR)v.c_str());
-    } else if (type == DDMT_BOOL || type == DDMT_SHORT || type == DDMT_WORD || type == DDMT_LONG ||
-               type == DDMT_DWORD || type == DDMT_BYTE || type == DDMT_INT) {
-      char* end = nullptr;
-      const long long v = std::strtoll(text.c_str(), &end, 0);
-      if (text.empty() || *end)
-        throw Usage("--set " + std::to_string(id) + "=" + text + ": a number is expected");
-      r = ctl_SetDDMValue(whole.data(), pd.data(), id, type == DDMT_INT ? DDMT_LONG : type, (DWORD_PTR)v);
-    } else if (type == DDMT_LOGFONT) {
-      // FACE or FACE,POINTS: the face and the height of the setting's font.
-      const size_t comma = text.rfind(',');
-      const std::string face = text.substr(0, comma);
-      long points = 0;
-      if (comma != std::string::npos) {
-        char* end = nullptr;
-        const std::string n = text.substr(comma + 1);
-        points = std::strtol(n.c_str(), &end, 10);
-        if (n.empty() || *end || points < 1 || points > 1000)
-          throw Usage("--set " + std::to_string(id) + "=" + text + ": FACE,POINTS with 1 to 1000 points");
-      }
-      if (face.empty() || face.size() >= LF_FACESIZE)
-        throw Usage("--set " + std::to_string(id) + "=" + text + ": a face name of 1 to 31 characters");
-      WORD t = 0;
-      DWORD size = 0;
-      DWORD_PTR current = 0;
-      LOGFONTW lf{};
-      if (ddm_GetValue(id, whole.data(), pd.data(), &t, &size, &current) == DDM_OK && current)
-        std::memcpy(&lf, (const void*)current, sizeof lf);
-      std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
-      for (size_t i = 0; i < face.size(); ++i) lf.lfFaceName[i] = (WCHAR)(unsigned char)face[i];
-      if (points) lf.lfHeight = points;
-      const LOGFONTW* block = &lf;
-      r = ddm_SetValue(id, whole.data(), pd.data(), DDMT_LOGFONT, sizeof lf, &block) == DDM_OK ? 0 : -1;
-    } else {
-      throw Usage("--set " + std::to_string(id) + ": this kind of setting cannot be given here");
+  for (const auto& [id, text] : settings) applySetting(st, id, text);
+
+  // Whatever the driver does not take as given is said, with what it uses.
+  const std::vector<BYTE> merged = mergedByDriver(h, printer, defaults, st);
+  if (!merged.empty()) {
+    const std::vector<BYTE>& mine = st.whole;
+    for (const auto& [key, text] : o.settings) {
+      const WORD id = settingId(key, st.model);
+      const DdmGroupRow* group = nullptr;
+      if (!ddm_FindRow(id, &group) || !group || group->area != DDMA_DEVMODE) continue;
+      const std::string before = valueText(st, mine, id), after = valueText(st, merged, id);
+      if (before != after)
+        std::fprintf(stderr, "ombrprint: --set %s=%s: the driver uses %s instead of %s\n",
+                     settingLabel(id, st.model).c_str(), text.c_str(), after.c_str(), before.c_str());
     }
-    if (r != 0) throw Usage("--set " + std::to_string(id) + "=" + text + ": the value is refused");
   }
   return st;
 }
@@ -883,6 +1048,25 @@ PlatJob formReentry(const Options& o, Settings& st) {
   return jobs.back();
 }
 
+// --list-settings: every setting of the model with its current value and
+// its choices, by the model's names.
+void listSettings(const Options& o, const Settings& st) {
+  std::printf("Printer:  \"%s\", %s\n", o.model->printer, o.model->description);
+  std::printf("Settings: %zu (--set ID=VALUE or --set 'NAME=CHOICE')\n", st.model.size());
+  const std::vector<BYTE> dm = st.application();
+  for (const ModelSetting& m : st.model) {
+    std::string choices;
+    if (m.range && m.choices.size() == 2) {
+      choices = "from " + std::to_string(m.choices[0].number) + " to " + std::to_string(m.choices[1].number);
+    } else {
+      for (const ModelChoice& c : m.choices) choices += (choices.empty() ? "" : ", ") + c.name;
+      choices = choices.empty() ? "no choices" : "choices: " + choices;
+    }
+    std::printf("  %5u  %s = %s\n         %s\n", m.id, m.name.c_str(), valueText(st, dm, m.id).c_str(),
+                choices.c_str());
+  }
+}
+
 // --properties: the sheet shown, its pictures written and what changed
 // printed; 2 for an action of the script that cannot run, 1 when the sheet
 // cannot open or the script leaves a dialog open.
@@ -918,7 +1102,12 @@ int showSheet(const Options& o, const Settings& st, std::vector<UiAction> action
   if (!run.printerSheet && r.answer == IDOK) {
     const std::vector<std::string> changed = changedSettings(before, run.devmode);
     std::printf("Changed:  %s\n", changed.empty() ? "nothing" : "");
-    for (const std::string& c : changed) std::printf("          %s\n", c.c_str());
+    // Each as "ID (the model's name): before -> after", by choice names.
+    for (const std::string& c : changed) {
+      const WORD id = (WORD)std::strtoul(c.c_str(), nullptr, 10);
+      std::printf("          %s: %s -> %s\n", settingLabel(id, st.model).c_str(),
+                  valueText(st, before, id).c_str(), valueText(st, run.devmode, id).c_str());
+    }
     if (!o.devmodeOut.empty()) {
       std::ofstream out(o.devmodeOut, std::ios::binary);
       out.write((const char*)run.devmode.data(), (std::streamsize)run.devmode.size());
@@ -997,6 +1186,10 @@ int run(int argc, char** argv) {
       throw;
     }
     ClosePrinter(printer);
+    if (o.listSettings) {
+      listSettings(o, st);
+      return 0;
+    }
     if (!o.properties.empty()) {
       // The bitmap editor may choose the file (the UI script's file action).
       if (!o.stampBitmap.empty()) copyIn(o.stampBitmap, kStampBitmapPath);

@@ -309,7 +309,7 @@ TEST_F(Ombrprint, EachModelsJobRunsFromItsHeaderToItsTrailer) {
        {"@PJL COMMENT QMJOBINFO PHYSICALPAGES=3", "@PJL COMMENT QMJOBINFO END"},
        0},
       {"--model m28", "\x1B%-12345X@JOCO=", "@PL>PCLXL", "\x1B%-12345X@EOJO", {}, 0},
-      {"--model m28 --fax-to 0311555 --fax-to '+49 30 1234' --fax-to 99",
+      {"--model m28 --fax-to 0311555 --fax-to '+49 30 1234' --fax-to 99 --set 376=0",
        "\x1B%-12345X@JOCO=",
        "@PL>PCLXL",
        "\x1B%-12345X@EOJO",
@@ -345,9 +345,9 @@ TEST_F(Ombrprint, EachModelsJobRunsFromItsHeaderToItsTrailer) {
 // its send sheet and the document's pages.
 TEST_F(Ombrprint, EverySpoolerJobOfAFaxSentPerRecipientIsWrittenToItsNumberedFile) {
   const char* numbers[] = {"0311555", "0322666", "0333777"};
-  Outcome o =
-      run("--model m28 --fax-to 0311555 --fax-to 0322666 --fax-to 0333777 --set 376=1 --set 379=0 "
-          "--pages 2 -o jobs/fax.prn");
+  // A send sheet for each recipient is what several numbers get unless
+  // the settings say otherwise.
+  Outcome o = run("--model m28 --fax-to 0311555 --fax-to 0322666 --fax-to 0333777 --pages 2 -o jobs/fax.prn");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_FALSE(fs::exists(dir_ + "/jobs/fax.prn"));
   EXPECT_FALSE(fs::exists(dir_ + "/jobs/fax-4.prn"));
@@ -486,6 +486,93 @@ TEST_F(Ombrprint, ATiledBitmapWatermarkCoversEachPageAtItsNaturalSize) {
   EXPECT_NEAR(g.stepX, 624, 3);
   EXPECT_NEAR(g.stepY, 312, 3);
   EXPECT_GT(g.rows, 20u);
+}
+
+// The settings as the model names them, with their values and choices (the
+// names, values and choices of models/ombrc35.yaml).
+TEST_F(Ombrprint, ListsTheModelsSettingsByName) {
+  Outcome o = run("--list-settings --set 'Pages per sheet=2'");
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* line :
+       {"      7  Orientation = Portrait (1)\n         choices: Portrait, Landscape\n",
+        "     12  Copies = 1\n         from 1 to 999\n",
+        "    295  Pages per sheet = 2\n         choices: 1, 2, 4, 8, 16, 32\n",
+        "    321  Page composition = Normal (0)\n         choices: Normal, Poster, Booklet\n"})
+    EXPECT_NE(o.out.find(line), std::string::npos) << line << o.out;
+  o = run("--model m28 --list-settings");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(
+      o.out.find("    334  Print type = Normal print (0)\n         choices: Normal print, Secure print\n"),
+      std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("    295  Pages per sheet = 1\n         choices: 1, 2, 4\n"), std::string::npos)
+      << o.out;
+}
+
+// --set by the model's names for settings and choices, and what it refuses.
+TEST_F(Ombrprint, SettingsAndChoicesAreTakenByName) {
+  // Four pages on one sheet.
+  Outcome o = run("--pages 4 --set 'pages per sheet=4' --set 'Copies=3' -o nup.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  pxl::Result r = decode(dir_ + "/nup.prn");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(pagesOf(r.job).size(), 1u) << pxl::listing(r.job);
+  bool copies = false;
+  for (const auto& line : r.job.lines) copies |= line.text.find("@JOCO=3") != std::string::npos;
+  EXPECT_TRUE(copies);
+
+  struct Case {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"--set 'Pages per page=4'", "--set Pages per page: the model has no setting of that name"},
+      {"--set 'Orientation=Sideways'", "--set 7 (Orientation)=Sideways: a number or the name of a choice"},
+      {"--set =4", "--set =4: SETTING=VALUE is expected"},
+      {"--fax-to 0311555",
+       "--fax-to: the model c35 (colour multifunction (ombrc35.ddd)) does not send faxes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    o = run(std::string(c.args) + " -o bad.prn");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(dir_ + "/bad.prn"));
+  }
+}
+
+// A value the driver does not take is said, with the value it prints with.
+TEST_F(Ombrprint, AValueTheDriverReplacesIsReportedWithTheValueUsed) {
+  Outcome o = run("--pages 1 --set 12=1000 -o copies.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("ombrprint: --set 12 (Copies)=1000: the driver uses 1 instead of 1000\n"),
+            std::string::npos)
+      << o.err;
+  pxl::Result r = decode(dir_ + "/copies.prn");
+  ASSERT_TRUE(r.ok);
+  bool one = false;
+  for (const auto& line : r.job.lines) one |= line.text.find("@JOCO=1\"") != std::string::npos;
+  EXPECT_TRUE(one);
+  o = run("--pages 1 --set 12=999 -o copies.prn");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+}
+
+// A bitmap stamp needs no more than its file and a stamp chosen: its scale
+// is given unless set.
+TEST_F(Ombrprint, ABitmapStampIsDrawnWithoutItsScaleGivenByHand) {
+  const std::string bmp = std::string(OMBR_SOURCE_DIR) + "/tools/ombrprint/tests/data/stamp.bmp";
+  for (const std::string& args : {std::string("--set 297=Logo"), std::string()}) {
+    SCOPED_TRACE(args);
+    Outcome o = run("--pages 1 --stamp-bitmap '" + bmp + "' " + args + " -o job.prn");
+    ASSERT_EQ(o.status, 0) << o.err;
+    pxl::Result r = decode(dir_ + "/job.prn");
+    ASSERT_TRUE(r.ok);
+    const std::vector<PageOps> pages = pagesOf(r.job);
+    ASSERT_EQ(pages.size(), 1u);
+    size_t stamps = 0;
+    for (const auto* op : pages[0].named("BeginImage")) stamps += attr(op, "SourceWidth")->value.at(0) == 100;
+    EXPECT_GE(stamps, 1u);
+  }
 }
 
 TEST_F(Ombrprint, AFormFileIsSentAgainWithAFreshHeaderAndTheDevicesTail) {

@@ -26,9 +26,11 @@ TEST_F(Ombrprint, TheDocumentSheetShowsItsPagesAndReportsTheScriptsChanges) {
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("Pages:    Paper, Output, Graphics, Stamp, Details"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("Closed:   OK"), std::string::npos);
-  EXPECT_NE(o.out.find("          12: 1 -> 3\n"), std::string::npos) << o.out;   // copies
-  EXPECT_NE(o.out.find("          7: 1 -> 2\n"), std::string::npos) << o.out;    // orientation
-  EXPECT_NE(o.out.find("          295: 1 -> 2\n"), std::string::npos) << o.out;  // pages per sheet
+  EXPECT_NE(o.out.find("          12 (Copies): 1 -> 3\n"), std::string::npos) << o.out;  // copies
+  EXPECT_NE(o.out.find("          7 (Orientation): Portrait (1) -> Landscape (2)\n"), std::string::npos)
+      << o.out;  // orientation
+  EXPECT_NE(o.out.find("          295 (Pages per sheet): 1 -> 2\n"), std::string::npos)
+      << o.out;  // pages per sheet
   const char* pages[] = {"01-paper", "02-output", "03-graphics", "04-stamp", "05-details"};
   for (const char* p : pages) {
     ombrtest::Picture picture;
@@ -73,7 +75,7 @@ TEST_F(Ombrprint, AStampMadeOnTheStampPageIsPrintedWithTheSheetsDevmode) {
   EXPECT_NE(o.out.find("Closed:   OK"), std::string::npos) << o.out;
   // The stamp is chosen with the text typed. (The sample model offers no
   // typed name or text while typing: the name stays the new stamp's.)
-  EXPECT_NE(o.out.find("          297: \"\" -> \"Stamp\"\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("          297 (Stamp): \"\" -> \"Stamp\"\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("          299: \"\" -> \"SECRET\"\n"), std::string::npos) << o.out;
   // The page and both editors were drawn; the text editor offers the
   // installed fonts but no vertical one.
@@ -116,7 +118,7 @@ TEST_F(Ombrprint, ABuiltInStampChosenFromTheListBringsAllItsFields) {
   const std::string s = script("ui.txt", "page Stamp\nselect 1361 2   # Draft\n");
   Outcome o = run("--properties document --ui-script '" + s + "'");
   ASSERT_EQ(o.status, 0) << o.out << o.err;
-  for (const char* line : {"297: \"\" -> \"Draft\"\n", "299: \"\" -> \"DRAFT\"\n", "302: 0 -> 1\n",
+  for (const char* line : {"297 (Stamp): \"\" -> \"Draft\"\n", "299: \"\" -> \"DRAFT\"\n", "302: 0 -> 1\n",
                            "303: 0 -> 769\n"})  // framed, right top
     EXPECT_NE(o.out.find(std::string("          ") + line), std::string::npos) << line << o.out;
 }
