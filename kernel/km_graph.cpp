@@ -247,7 +247,7 @@ BOOL DDI_DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, 
   if (!entryChecks(pdev)) return FALSE;
   SendMergeImage(pdev);
   if (pdev->dwStateFlags & PDEVF_NODRAW) return TRUE;
-  if (jobCtrl_informStartDDI(&pdev->job) != 0) return FALSE;
+  if (const INT s = jobCtrl_informStartDDI(&pdev->job)) return s == JOBCTRL_DRAW_NOTHING;
   RECTFX fx;
   const RECTL bounds = pathBounds(ppo, &fx);
   if (!jobCtrl_isPhysicalStampMode(&pdev->job) && !bDoClipObj(pdev, pco, &bounds)) return FALSE;
@@ -272,7 +272,7 @@ BOOL DDI_DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, PO
   if (!entryChecks(pdev)) return FALSE;
   SendMergeImage(pdev);
   if (pdev->dwStateFlags & PDEVF_NODRAW) return TRUE;
-  if (jobCtrl_informStartDDI(&pdev->job) != 0) return FALSE;
+  if (const INT s = jobCtrl_informStartDDI(&pdev->job)) return s == JOBCTRL_DRAW_NOTHING;
   RECTFX fx;
   const RECTL bounds = pathBounds(ppo, &fx);
   const bool selfClip = IsSelfClip(ppo, pco, &bounds) != 0;
@@ -329,7 +329,7 @@ BOOL DDI_DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ
   if (!entryChecks(pdev)) return FALSE;
   SendMergeImage(pdev);
   if (pdev->dwStateFlags & PDEVF_NODRAW) return TRUE;
-  if (jobCtrl_informStartDDI(&pdev->job) != 0) return FALSE;
+  if (const INT s = jobCtrl_informStartDDI(&pdev->job)) return s == JOBCTRL_DRAW_NOTHING;
   RECTFX fx;
   const RECTL bounds = pathBounds(ppo, &fx);
   if (!jobCtrl_isPhysicalStampMode(&pdev->job) && !bDoClipObj(pdev, pco, &bounds)) return FALSE;

@@ -423,7 +423,7 @@ BOOL DDI_DrvCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, R
   if (!bltEntry(dst, &pdev)) return FALSE;
   if (pdev->dwStateFlags & PDEVF_OUTPUTFAILED) return FALSE;
   if (pdev->dwStateFlags & PDEVF_NODRAW) return TRUE;
-  if (jobCtrl_informStartDDI(&pdev->job) != 0) return FALSE;
+  if (const INT s = jobCtrl_informStartDDI(&pdev->job)) return s == JOBCTRL_DRAW_NOTHING;
   if (src->iType != STYPE_BITMAP) return EngEraseSurface(dst, dest, 0xFFFFFF);
   if (dst->iType != STYPE_DEVICE) return invalid();
   // A mirrored or flipped rectangle draws as many pixels.
@@ -445,7 +445,7 @@ BOOL DDI_DrvStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip,
   if (!bltEntry(dst, &pdev)) return FALSE;
   if (pdev->dwStateFlags & PDEVF_OUTPUTFAILED) return FALSE;
   if (pdev->dwStateFlags & PDEVF_NODRAW) return TRUE;
-  if (jobCtrl_informStartDDI(&pdev->job) != 0) return FALSE;
+  if (const INT s = jobCtrl_informStartDDI(&pdev->job)) return s == JOBCTRL_DRAW_NOTHING;
   // An inverted source rectangle names the same pixels.
   const RECTL s = normalised(*srcRect);
   const LONG width = s.right - s.left, height = s.bottom - s.top;
@@ -462,7 +462,7 @@ BOOL DDI_DrvBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLA
   if (!bltEntry(dst, &pdev)) return FALSE;
   if (pdev->dwStateFlags & PDEVF_OUTPUTFAILED) return FALSE;
   if (pdev->dwStateFlags & PDEVF_NODRAW) return TRUE;
-  if (jobCtrl_informStartDDI(&pdev->job) != 0) return FALSE;
+  if (const INT s = jobCtrl_informStartDDI(&pdev->job)) return s == JOBCTRL_DRAW_NOTHING;
   // A mirrored or flipped rectangle draws as many pixels.
   const RECTL size = normalised(*dest);
   const LONG width = size.right - size.left, height = size.bottom - size.top;

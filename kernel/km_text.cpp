@@ -253,7 +253,9 @@ int xltext_StartTextOut(PDEV* pdev, CLIPOBJ* pco) {
   SendMergeImage(pdev);
   if (pdev->dwStateFlags & PDEVF_NODRAW) return XLTEXT_START_DONE;
   JobState* job = &pdev->job;
-  if (jobCtrl_informStartDDI(job) != 0 || !km_xlwriter(pdev)) return XLTEXT_START_FAIL;
+  if (const INT s = jobCtrl_informStartDDI(job))
+    return s == JOBCTRL_DRAW_NOTHING ? XLTEXT_START_DONE : XLTEXT_START_FAIL;
+  if (!km_xlwriter(pdev)) return XLTEXT_START_FAIL;
   if (!jobCtrl_isPhysicalStampMode(job) &&
       !bDoClipObj(pdev, jobCtrl_isStampDrawMode(job) ? nullptr : pco, nullptr))
     return XLTEXT_START_FAIL;

@@ -7,6 +7,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,10 @@ class FaxMachine : public MachineTest {
   }
 
   // Prints `pages` pages, page k with k + 1 rectangles (none without
-  // `draw`); the spooler's jobs.
-  std::vector<PlatJob> print(int pages, bool draw = true) {
+  // `draw`), and with `everyKind` also a line, a text and a bitmap; the
+  // spooler's jobs. Every drawing call and page must succeed, and the
+  // document's end too unless `endDocFails`, when it must fail.
+  std::vector<PlatJob> print(int pages, bool draw = true, bool everyKind = false, bool endDocFails = false) {
     // The sheet's settings are non-device data: the user's store holds them
     // for ombrui, the printer's for ombrui4.
     const INT place = version_ == 2 ? NONDEV_PLACE_PRINTER : NONDEV_PLACE_USER;
@@ -107,11 +110,42 @@ class FaxMachine : public MachineTest {
       EXPECT_GT(StartPage(dc), 0);
       for (int r = 0; draw && r <= k; ++r)
         EXPECT_TRUE(Rectangle(dc, 100 + 400 * r, 100, 300 + 400 * r, 300)) << k;
+      if (everyKind) drawEveryKind(dc);
       EXPECT_GT(EndPage(dc), 0);
     }
-    EXPECT_GT(EndDoc(dc), 0);
+    if (endDocFails) {
+      EXPECT_LE(EndDoc(dc), 0);
+    } else {
+      EXPECT_GT(EndDoc(dc), 0);
+    }
     DeleteDC(dc);
     return plat_GetJobs(name_.c_str());
+  }
+
+  // A polyline, a text in an outline font and a 4 x 4 bitmap.
+  static void drawEveryKind(HDC dc) {
+    const POINT line[3] = {{100, 500}, {600, 500}, {600, 900}};
+    EXPECT_TRUE(Polyline(dc, line, 3));
+    LOGFONTW lf{};
+    lf.lfHeight = -100;
+    const std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, font);
+    const std::u16string text = u"Drawn by the application";
+    EXPECT_TRUE(TextOutW(dc, 100, 1000, (LPCWSTR)text.c_str(), (int)text.size()));
+    SelectObject(dc, old);
+    DeleteObject(font);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 4;
+    bi.bmiHeader.biHeight = 4;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    std::vector<BYTE> bits(4 * 12);
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = (BYTE)(i * 37);
+    EXPECT_EQ(StretchDIBits(dc, 100, 1200, 400, 400, 0, 0, 4, 4, bits.data(), &bi, DIB_RGB_COLORS, SRCCOPY),
+              4);
   }
 
   std::u16string name16() const { return std::u16string(name_.begin(), name_.end()); }

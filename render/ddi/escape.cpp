@@ -157,6 +157,9 @@ INT ctlfc_SetPaperOffset(PDEV* pdev, ULONG cjIn, PVOID pvIn) {
   std::memcpy(xy, pvIn, sizeof xy);
   JobState& job = pdev->job;
   if (!(job.pageCtrl.state & PAGECTRL_LOGICAL_OPEN) && jobCtrl_StartPage(&job) != 0) return kFail;
+  // A job that prints none of the application's pages (a fax of the send
+  // sheet alone) has no sheet to place stamps on.
+  if (!(job.pageCtrl.state & PAGECTRL_PHYSICAL_OPEN)) return 1;
   ynlxform m{};
   if (pagemat_setPageMatrix_phsycalStamppPaper(&job, &m, xy[0], xy[1], pagemat_getOutputPaperOrient(&job)) !=
       0)

@@ -283,7 +283,8 @@ BOOL _Graph_bDDIPortal(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xfo
   if (pdev->dwStateFlags & PDEVF_ERROR) return FALSE;
   JobState* job = &pdev->job;
   if (Image_OutputZIVImage(pdev, 1) != 0) return FALSE;
-  if (jobCtrl_informStartDDI(job) != 0 || !job->writer || !job->printer) return FALSE;
+  if (const INT s = jobCtrl_informStartDDI(job)) return s == JOBCTRL_DRAW_NOTHING;
+  if (!job->writer || !job->printer) return FALSE;
   if (!_Graph_bClip(pdev, path, clip, op)) return FALSE;
   const INT figure = _Graph_bGetDrawObject(path, line, xform, op);
   // A rectangle of no size is stroked as a dot, which miter joins would not draw.

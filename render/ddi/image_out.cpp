@@ -249,7 +249,8 @@ BOOL Image_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* pco,
   if (!pdev_Check(pdev)) return FALSE;
   if (pdev->dwStateFlags & PDEVF_ERROR) return FALSE;
   // Drawing into a job that is not open (or aborted) has nowhere to go.
-  if (jobCtrl_informStartDDI(&pdev->job) != 0 || !writerOf(pdev)) return FALSE;
+  if (const INT s = jobCtrl_informStartDDI(&pdev->job)) return s == JOBCTRL_DRAW_NOTHING;
+  if (!writerOf(pdev)) return FALSE;
 
   rop4 &= 0xFFFF;
   if (rop4 == 0x0000 || rop4 == 0xFFFF)

@@ -270,7 +270,9 @@ INT pesc_ctlfc_DirectBlt(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG, PVOID, BOOL 
   if (read != kDone) return read;
 
   JobState& job = pdev->job;
-  if (jobCtrl_informStartDDI(&job) != 0) return kBadArgument;
+  // A job that prints none of the application's drawing takes the part as
+  // done and keeps nothing of it.
+  if (const INT s = jobCtrl_informStartDDI(&job)) return s == JOBCTRL_DRAW_NOTHING ? kDone : kBadArgument;
 
   PescPdev& s = job.pesc;
   const bool first = s.currentImageId == 0;

@@ -167,7 +167,9 @@ BOOL xltext_StampColourAllowed(PDEV* pdev, const BYTE* colour) {
 
 int xltext_StartTextOut(PDEV* pdev, CLIPOBJ* pco) {
   JobState* job = &pdev->job;
-  jobCtrl_informStartDDI(job);
+  // A failure shows in the writer; a job that prints none of the
+  // application's drawing takes the text as done.
+  if (jobCtrl_informStartDDI(job) == JOBCTRL_DRAW_NOTHING) return XLTEXT_START_DONE;
   if (!Graph_Writer(pdev)) return XLTEXT_START_FAIL;
   if (!jobCtrl_isPhysicalStampMode(job) &&
       !Graph_bDoClipObj(pdev, jobCtrl_isStampDrawMode(job) ? nullptr : pco, nullptr))

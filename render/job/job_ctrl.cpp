@@ -378,6 +378,9 @@ INT jobCtrl_informStartDDI(JobState* job) {
     const INT rc = jobCtrl_StartPage(job);
     if (rc) return rc;
   }
+  // The send sheet went out with the job start; the application's pages
+  // have no place in such a job, yet its drawing must not fail.
+  if (sendSheetOnly(job)) return JOBCTRL_DRAW_NOTHING;
   jobOutput_informEndDDI(job);
   const DWORD open =
       PAGECTRL_DOC_STARTED | PAGECTRL_DOC_INFO_SET | PAGECTRL_PHYSICAL_OPEN | PAGECTRL_LOGICAL_OPEN;
@@ -421,6 +424,7 @@ INT _EndPage_Logical(JobState* job) {
   if (!(pc.state & PAGECTRL_LOGICAL_OPEN)) {
     if (job->jobInfo.skipBlankPages) return 0;
     const INT rc = jobCtrl_informStartDDI(job);
+    if (rc == JOBCTRL_DRAW_NOTHING) return 0;
     if (rc) return rc;
   }
   INT rc = _timestamp_show(job, JOBMARK_END_LOGICAL);

@@ -34,6 +34,9 @@ inline constexpr INT JOBMARK_END_JOB_OPEN_PAGE = 6;
 inline constexpr INT JOBMARK_END_JOB_LEFT_NUP = 7;
 inline constexpr INT JOBMARK_SKIP_BACKFACE = 8;
 
+// jobCtrl_informStartDDI: the drawing call has no page to go to and succeeds.
+inline constexpr INT JOBCTRL_DRAW_NOTHING = 1;
+
 // ---- Called by the DDI layer ------------------------------------------------
 
 // Document start: derives JobInfo, clears LayoutInfo and PageCtrl, keeps the
@@ -48,7 +51,10 @@ INT jobCtrl_SetKovlInfo(JobState* job, DWORD jobId);
 // and is returned; -1 for an aborted job.
 INT jobCtrl_StartDoc(JobState* job, LPCWSTR documentName, LPCWSTR outputName);
 // Before every drawing call: starts the page when none is open. -1 when
-// aborted or not started; 0 at once while a stamp is drawn.
+// aborted or not started; 0 at once while a stamp is drawn;
+// JOBCTRL_DRAW_NOTHING when the job prints none of the application's
+// drawing (a fax of the send sheet alone): the call then succeeds and
+// writes nothing, since its job is exactly the send sheet.
 INT jobCtrl_informStartDDI(JobState* job);
 // Starts a logical page (and the physical page when none is open), setting
 // the job up first when that has not been done.

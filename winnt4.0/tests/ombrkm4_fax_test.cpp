@@ -21,14 +21,14 @@ class Ombrkm4Fax : public ombrtest::FaxMachine {
  protected:
   // The fax model for the driver version with one name for all of two
   // recipients and no comment texts (and the sheet alone when asked); the
-  // job of a document of two pages.
+  // job of a document of two pages. A sheet-only fax prints none of the
+  // document's pages, yet the application's drawing of every kind succeeds.
   faxsheet::Job faxJob(const std::string& name, DWORD version, bool sheetOnly = false) {
     installFax(name, version);
     set(379, 1, DDMT_WORD);
-    // A sheet-only fax draws none of the document's pages.
     if (sheetOnly) set(381, 1, DDMT_WORD);
     storeFaxList({{u"0311555001", u"Alice", u"Alpha Ltd"}, {u"0311555002", u"Bob", u"Beta Ltd"}});
-    const std::vector<PlatJob> jobs = print(2, !sheetOnly);
+    const std::vector<PlatJob> jobs = print(2, true, sheetOnly);
     EXPECT_EQ(jobs.size(), 1u);
     if (jobs.size() != 1) return {};
     EXPECT_EQ(jobs[0].state, "printed");
@@ -97,8 +97,19 @@ TEST_F(Ombrkm4Fax, TheSendSheetCrossesTheControlStreamAndMatchesTheUserModeSheet
   for (size_t i = 0; i < k.sheet.size(); ++i) EXPECT_EQ(describe(k.sheet[i]), describe(u.sheet[i])) << i;
 }
 
-// A fax of the send sheet alone: one page, placed on the sheet's A4 paper
-// as ombrgr places it.
+// The operators that draw: none of them belongs to a send sheet.
+bool drawsSomething(const pxl::Job& job) {
+  for (const pxl::Operator& op : job.ops) {
+    for (const char* name : {"Rectangle", "PaintPath", "LinePath", "Text", "TextPath", "BeginImage",
+                             "ReadImage", "BeginChar", "SetCursor"}) {
+      if (op.name == name) return true;
+    }
+  }
+  return false;
+}
+
+// A fax of the send sheet alone: whatever the application draws, the job is
+// the sheet's one page, placed on the sheet's A4 paper as ombrgr places it.
 TEST_F(Ombrkm4Fax, ASheetOnlyFaxIsTheSheetPlacedAsOnTheOtherPath) {
   const faxsheet::Job k = faxJob("Fax4", 2, true);
   ASSERT_TRUE(k.ok) << k.error;
@@ -106,6 +117,8 @@ TEST_F(Ombrkm4Fax, ASheetOnlyFaxIsTheSheetPlacedAsOnTheOtherPath) {
   ASSERT_TRUE(u.ok) << u.error;
   EXPECT_EQ(faxsheet::pageTags(k.job).size(), 1u);
   EXPECT_EQ(faxsheet::pageTags(u.job).size(), 1u);
+  EXPECT_FALSE(drawsSomething(k.job));
+  EXPECT_FALSE(drawsSomething(u.job));
   EXPECT_EQ(firstPageTransform(k.job), firstPageTransform(u.job));
   ASSERT_EQ(k.sheet.size(), u.sheet.size());
   const std::vector<std::string> texts = faxsheet::strings(k.sheet);
