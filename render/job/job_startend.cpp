@@ -403,8 +403,9 @@ WORD deferredSheets(JobState* job, const KovlBuild& build) {
                ? kovl_bookletSheets(job->pageCtrl.storedPageCount, job->jobInfo.coverNoDuplex != 0)
                : 0;
   if (!job->jobInfo.headerDeferred || job->pageCtrl.storedPageCount == 0) return 0;
+  // A cover only its one side of which is printed takes one side less.
   INT n = booklet_getNumOfPaperSurfaces(0, (WORD)(job->pageCtrl.storedPageCount - 1),
-                                        job->jobInfo.coverSheet == 1 ? TRUE : FALSE);
+                                        job->jobInfo.coverNoDuplex ? TRUE : FALSE);
   return n > 0 ? (WORD)n : 0;
 }
 

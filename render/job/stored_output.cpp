@@ -223,10 +223,13 @@ INT _outputStoredPage_forBookletWithPage(JobState* job, WORD first, WORD last) {
         booklet_getLogicalPage(first, last, (WORD)s, li.bookletBinding, 0, mirrored ? TRUE : FALSE, cover),
         booklet_getLogicalPage(first, last, (WORD)s, li.bookletBinding, 1, mirrored ? TRUE : FALSE, cover)};
     if (pos[0] == -1 || pos[1] == -1) return -1;
+    // The cover is the book's first sheet: the side with page 0, and page
+    // 1's side when the cover tray prints both sides. The first sheet of a
+    // later section is an ordinary sheet.
     WORD override = STORED_NO_OVERRIDE;
     if (coverBin != STORED_NO_OVERRIDE) {
       for (INT p : pos) {
-        if (p == first || (p == first + 1 && !ji.coverNoDuplex)) override = coverBin;
+        if (p == 0 || (p == 1 && !ji.coverNoDuplex)) override = coverBin;
       }
     }
     const bool blank0 = pos[0] == BOOKLET_BLANK_PAGE, blank1 = pos[1] == BOOKLET_BLANK_PAGE;

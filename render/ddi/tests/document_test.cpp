@@ -360,7 +360,8 @@ TEST_F(Queries, DeviceFunctionsFollowTheDeviceVersion) {
 
 constexpr uint8_t kPushGS = 0x61, kPopGS = 0x60, kSetPageOrigin = 0x75, kSetPageScale = 0x77,
                   kSetPageRotation = 0x76, kSetPageDefaultCTM = 0x74, kRectangle = 0xA0, kPaintPath = 0x86;
-constexpr uint16_t kPageOrigin = 0x2A, kPageScale = 0x2B, kPageAngle = 0x29, kBoundingBox = 0x42;
+constexpr uint16_t kPageOrigin = 0x2A, kPageScale = 0x2B, kPageAngle = 0x29, kBoundingBox = 0x42,
+                   kMediaSource = 0x26;
 
 // The type under which a setting is written.
 WORD typeOf(WORD id) {
@@ -408,6 +409,7 @@ struct Mark {
   int angle = 0;
 };
 struct Side {
+  int source = -1;  // the BeginPage's media source
   std::vector<Mark> marks;
   size_t paths = 0;           // PaintPath operators (crop marks, frames)
   std::vector<Ctm> pathCtms;  // the coordinate system of each
@@ -469,6 +471,7 @@ class StoredPages : public Document {
           EXPECT_FALSE(open) << "a page inside a page";
           open = true;
           side = Side{};
+          side.source = (int)op.num(kMediaSource);
           ctm = Ctm{};
           stack.clear();
           break;
@@ -628,6 +631,41 @@ TEST_F(StoredPages, BookletImposesTheSixPagesOnFourSides) {
       EXPECT_GT(m.x, 99);
       EXPECT_LT(m.x, kSheetW - 99);
     }
+  }
+}
+
+// A booklet divided into sections of one sheet, its pages from tray 1
+// (media source 4) and its cover from another tray: only the sides that
+// carry page 0, and page 1 when the cover tray can print both sides, come
+// from the cover tray, not the outer sheet of every section. Bound on side
+// 1, not mirrored: a section of pages f..l has N sides, side s carries
+// f + N - s - 1 and f + N + s (one of them on the left by the binding rule;
+// a page beyond l is blank).
+TEST_F(StoredPages, OnlyTheFirstPagesOfABookletComeFromTheCoverTray) {
+  struct Case {
+    WORD coverTray;
+    std::vector<std::string> pages;
+    std::vector<int> sources;
+  } cases[] = {
+      // Tray 2 (media source 5) prints both sides: sections 0-3 and 4-5; the
+      // whole first sheet is the cover.
+      {2, {"p2 p1", "p3 p0", "p5", "p4"}, {5, 5, 4, 4}},
+      // The bypass tray (3) prints one side: the first section holds pages
+      // 0 and 1 on the cover's one side, then pages 2-5.
+      {4, {"p1 p0", "p4 p3", "p5 p2"}, {3, 4, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coverTray);
+    JobInfo info{};
+    const auto sides =
+        print({{321, 2}, {322, 1}, {446, 2}, {323, 1}, {265, 1}, {332, 1}, {333, c.coverTray}}, &info);
+    ASSERT_EQ(info.booklet, 1u);
+    ASSERT_EQ(info.bookletMirrored, 0u);
+    EXPECT_EQ(info.coverNoDuplex, c.coverTray == 4 ? 1u : 0u);
+    EXPECT_EQ(pages(sides), c.pages);
+    std::vector<int> sources;
+    for (const Side& s : sides) sources.push_back(s.source);
+    EXPECT_EQ(sources, c.sources);
   }
 }
 
