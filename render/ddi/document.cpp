@@ -6,7 +6,8 @@
 // PDEVF_JOBBEGUN from the first page start before the job header is out to
 // DrvEndDoc; PDEVF_INPAGE from DrvStartPage to DrvSendPage; PDEVF_ERROR,
 // once a document or page step failed, until the PDEV ends: later page
-// starts fail at once and write nothing.
+// starts fail at once and write nothing. DrvEndDoc fails when the job's end
+// failed.
 #include "dddquery/ddd_query.h"
 #include "font/xlfont_cache.h"
 #include "graph.h"
@@ -92,8 +93,11 @@ BOOL DDI_DrvEndDoc(SURFOBJ* pso, FLONG flags) {
   if (!pdev) return FALSE;
   JobState* job = &pdev->job;
   xlfont_DeleteCache(pdev);
+  BOOL ended = TRUE;
   if (!(flags & ED_ABORTDOC)) {
-    if (pdev->dwStateFlags & PDEVF_JOBBEGUN) jobCtrl_EndDoc(job);
+    // A job whose end could not be written (or that was aborted on the way)
+    // is not in the spooler whole: the application hears of it.
+    if ((pdev->dwStateFlags & PDEVF_JOBBEGUN) && jobCtrl_EndDoc(job) != 0) ended = FALSE;
     jobCtrl_Disable(job);
   } else {
     // An aborted document ends nothing in the stream, but its job objects
@@ -103,5 +107,6 @@ BOOL DDI_DrvEndDoc(SURFOBJ* pso, FLONG flags) {
     jobCtrl_Disable(job);
   }
   pdev->dwStateFlags &= ~(PDEVF_INDOC | PDEVF_JOBBEGUN | PDEVF_RESETPENDING);
-  return TRUE;
+  if (!ended) SetLastError(ERROR_PRINT_CANCELLED);
+  return ended;
 }

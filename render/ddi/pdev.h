@@ -219,8 +219,14 @@ BOOL DDI_DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* target, SURFOBJ* pattern, SURFO
 // when the surface's PDEV is not valid.
 BOOL DDI_DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId);
 BOOL DDI_DrvStartPage(SURFOBJ* pso);
+// A page whose end fails has aborted the job, so the call also sets the
+// error flag: later page starts and drawing calls fail at once instead of
+// writing into a job that is gone.
 BOOL DDI_DrvSendPage(SURFOBJ* pso);
-// Always TRUE for a valid PDEV; job control's failures are not reported.
+// TRUE for a valid PDEV whose job went out whole (or was aborted by the
+// caller); FALSE with ERROR_PRINT_CANCELLED when job control could not end
+// the job, its output refused among them, as the NT 4.0 path reports a job
+// its spooler-side DLL could not write.
 BOOL DDI_DrvEndDoc(SURFOBJ* pso, FLONG flags);
 // 1 when the device's version (setting 8205) reaches the function's packed
 // version, else 0.

@@ -557,7 +557,9 @@ INT jobCtrl_EndDoc(JobState* job) {
     if (job->faxCtrl.faxDevice) rc |= _faxctrl_DeleteAddressFile(job);
     const INT closed = jobOutput_close(job, rc == 0);
     if (rc == 0 && closed == 0) {
-      rc |= _Halvicor_Go(job);
+      // Whether the document monitor takes the news changes nothing of
+      // what the spooler holds.
+      _Halvicor_Go(job);
     } else {
       rc = -1;
     }
@@ -567,7 +569,9 @@ INT jobCtrl_EndDoc(JobState* job) {
   _releaseAllocatedResourceAtJob(job);
   pesc_ctl_restoreDevMode(job->devmode, &job->pesc);
   pc.state &= ~(PAGECTRL_DOC_STARTED | PAGECTRL_DOC_INFO_SET);
-  return 0;
+  // The end is released either way; its result says whether the job went
+  // out whole.
+  return rc ? -1 : 0;
 }
 
 INT jobCtrl_AbortDoc(JobState* job) {

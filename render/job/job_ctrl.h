@@ -62,7 +62,9 @@ INT jobCtrl_StartPage(JobState* job);
 // Ends the logical page (and the physical page when the sheet side is full).
 INT jobCtrl_EndPage(JobState* job);
 // Ends the document: open pages, blank back, stored pages, job end, close,
-// release. -1 when aborted or not started.
+// release. -1 when aborted or not started, and -1 when any step of the end
+// or the close failed (the job is released all the same), so that the
+// document end can tell the application the job did not go out whole.
 INT jobCtrl_EndDoc(JobState* job);
 // Aborts the job: closes the output as failed and releases the job's
 // objects. -1 when already aborted or not started.

@@ -253,7 +253,8 @@ TEST_F(Document, AJobMovedByAResetGoesOnWithoutAStartOfItsOwn) {
 
 // Every allocation of a device's life with a document fails in turn: a
 // failed start blocks the pages and still releases the job at DrvEndDoc, a
-// failed page blocks the later ones, and nothing is left behind.
+// failed page blocks the later ones, DrvEndDoc succeeds only for a job that
+// went out whole, and nothing is left behind.
 TEST_F(Document, FailingStepsBlockLaterCallsAndLeaveNothingBehind) {
   load("c35");
   ombrtest::FaultDriverOptions options;
@@ -277,7 +278,20 @@ TEST_F(Document, FailingStepsBlockLaterCallsAndLeaveNothingBehind) {
             EXPECT_FALSE(drvhost_StartPage(host_, dev));
           }
         }
-        EXPECT_TRUE(drvhost_EndDoc(host_, dev, 0));
+        // The document's end says whether the job went out whole: a job
+        // that failed on its way fails it, and a job it reports as ended is
+        // whole.
+        const BOOL ended = drvhost_EndDoc(host_, dev, 0);
+        if (started && failed) {
+          EXPECT_FALSE(ended);
+        }
+        if (started && ended) {
+          const std::vector<PlatJob> jobs = plat_GetJobs("C35");
+          ASSERT_EQ(jobs.size(), 1u);
+          const pxl::Result r = pxl::decode(jobs[0].data);
+          EXPECT_TRUE(r.ok) << r.describe();
+          EXPECT_EQ(r.job.all(kBeginPage).size(), 2u);
+        }
         EXPECT_EQ(pdevOf(dev)->job.jobData, nullptr);
         EXPECT_EQ(pdevOf(dev)->job.printer, nullptr);
         drvhost_DisableDevice(host_, dev);
