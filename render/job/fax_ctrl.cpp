@@ -154,7 +154,6 @@ INT _faxctrl_RepeatSendJob(JobState* job) {
   auto record = std::make_unique<BYTE[]>(FAX_ADDRESS_RECORD_SIZE);
   const int32_t control = job->printer ? Printer_SetCGSControl(job->printer, 0) : 0;
   INT result = 0;
-  bool failed = false;
   for (WORD i = 0; i < fax.addressCount; ++i) {
     INT rc = 0;
     if (i > 0) rc |= jobOutput_openPrinter(job);
@@ -163,9 +162,9 @@ INT _faxctrl_RepeatSendJob(JobState* job) {
     if (rc == 0 && fax.sendSheetOn) rc |= _faxctrl_SendSheetPage(job, record.get());
     if (rc == 0) rc |= _storeAllPage_finish(job);
     if (rc == 0) rc |= _sendJobFooter(job);
-    if (rc) failed = true;
-    const INT closed = jobOutput_closePrinter(job, failed ? FALSE : TRUE);
-    if (closed) failed = true;
+    // Each address's spooler job ends by its own result: an address that
+    // failed before it does not make a whole job of a later one fail.
+    const INT closed = jobOutput_closePrinter(job, rc == 0 ? TRUE : FALSE);
     _Halvicor_Go(job);
     result |= rc | closed;
   }

@@ -77,9 +77,14 @@ INT jobOutput_spool_write(JobState* job, DWORD count, const void* bytes) {
 
 INT jobOutput_openPrinter(JobState* job) {
   if (!job) return -1;
-  return jobData_openPrinter(job->jobData, (HANDLE)(uintptr_t)job->jobInfo.spoolerHandle,
-                             job->jobInfo.outputName, job->jobInfo.documentName,
-                             job->jobInfo.printerOutputArg);
+  const INT rc =
+      jobData_openPrinter(job->jobData, (HANDLE)(uintptr_t)job->jobInfo.spoolerHandle,
+                          job->jobInfo.outputName, job->jobInfo.documentName, job->jobInfo.printerOutputArg);
+  // The new spooler job's stream starts afresh: a write that failed in the
+  // job before, and the state the writer took the printer to be in, belong
+  // to that job.
+  if (rc == 0 && job->xlWriter) xlwriter_init(job->xlWriter, job->xlSink, job->xlWriter->policy);
+  return rc;
 }
 
 INT jobOutput_closePrinter(JobState* job, BOOL ok) {

@@ -19,5 +19,7 @@ INT jobOutput_close(JobState* job, BOOL ok);
 INT jobOutput_spool_write(JobState* job, DWORD count, const void* bytes);
 // A second RAW job on the job's printer (fax jobs sent per address), and its
 // end; the end only closes the sink when it writes to the job's own handle.
+// The writer starts each second job afresh; a job ended as failed is
+// aborted (drvio.h).
 INT jobOutput_openPrinter(JobState* job);
 INT jobOutput_closePrinter(JobState* job, BOOL ok);

@@ -30,8 +30,13 @@ HANDLE drvio_printer_force_open(HANDLE printer, LPCWSTR, LPCWSTR documentName, D
   return job;
 }
 
-INT drvio_printer_force_close(HANDLE printer, BOOL) {
+INT drvio_printer_force_close(HANDLE printer, BOOL ok) {
   if (!printer) return 0;
+  if (!ok) {
+    const BOOL aborted = AbortPrinter(printer);
+    const BOOL closed = ClosePrinter(printer);
+    return aborted && closed ? 0 : -1;
+  }
   BOOL page = EndPagePrinter(printer);
   BOOL doc = EndDocPrinter(printer);
   BOOL closed = ClosePrinter(printer);

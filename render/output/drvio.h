@@ -23,7 +23,10 @@ INT drvio_printer_close(HANDLE printer, BOOL ok);
 // its first page started; null when any step fails (nothing is left open).
 HANDLE drvio_printer_force_open(HANDLE printer, LPCWSTR outputName, LPCWSTR documentName, DWORD flags);
 // Ends the page and the document of a second job and closes its handle: 0
-// when all three succeed (also for a null handle), -1 otherwise.
+// when all three succeed (also for a null handle), -1 otherwise. A job that
+// failed (`ok` FALSE) is aborted instead of ended, so that the spooler does
+// not print what part of it was written; 0 when the abort and the close
+// succeed.
 INT drvio_printer_force_close(HANDLE printer, BOOL ok);
 // Writes in pieces of at most DRVIO_PRINTER_PIECE bytes. Any piece that fails
 // or is taken short fails the call with 0 written; on success *written is

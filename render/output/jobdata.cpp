@@ -121,7 +121,8 @@ INT jobData_openPrinter(JobData* sink, HANDLE printer, LPCWSTR outputName, LPCWS
 INT jobData_closePrinter(JobData* sink, BOOL ok) {
   if (!sink) return -1;
   INT result = _jobData_spool_flush(sink);
-  if (drvio_printer_force_close(sink->hPrinter, ok) != 0) result = -1;
+  // A job whose last bytes did not go out is not ended as a whole one.
+  if (drvio_printer_force_close(sink->hPrinter, ok && result == 0) != 0) result = -1;
   sink->hPrinter = nullptr;
   sink->sDirection = JOBDATA_CLOSED;
   return result;

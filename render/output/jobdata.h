@@ -72,6 +72,8 @@ INT jobData_open(JobData* sink, HANDLE printer, LPCWSTR outputName, LPCWSTR docu
 // flush result.
 INT jobData_close(JobData* sink, BOOL ok);
 // A second RAW job on the same printer (fax jobs sent once per address).
+// Its close flushes and ends it; a job that failed (`ok` FALSE), or whose
+// flush fails, is aborted instead (drvio_printer_force_close).
 INT jobData_openPrinter(JobData* sink, HANDLE printer, LPCWSTR outputName, LPCWSTR documentName, DWORD flags);
 INT jobData_closePrinter(JobData* sink, BOOL ok);
 // Opens `path` (drvio_file_open mode), moves to its end (*size, when given, the

@@ -139,6 +139,45 @@ TEST_F(FaxJobs, EachRecipientGetsASpoolerJobWithItsHeaderSlotSendSheetAndThePage
   }
 }
 
+// Each recipient's spooler job stands on its own result: the spooler
+// refuses one write of the second recipient's job (its first, while its
+// pages are written, or its last, as the job is closed), which is aborted
+// and never printed, while the first and the third are whole jobs; the
+// document's end reports the failure.
+TEST_F(FaxJobs, AFailedRecipientsJobIsAbortedAndTheOthersStandOnTheirOwn) {
+  const std::vector<Recipient> to = {{u"0311555001", u"Alice", u"Alpha Ltd"},
+                                     {u"0311555002", u"Bobby Brown", u"Beta Ltd"},
+                                     {u"0311555003", u"Carol", u"Gamma Ltd"}};
+  storeFaxList(to);
+  set(379, 0, DDMT_WORD);
+  // The same document once without a fault: the writes of each job. The
+  // clock stands still, so that the time marks, and with them the writes,
+  // come out the same in every run.
+  plat_SetClock(1800000000, 0);
+  const std::vector<PlatJob> whole = print(2);
+  ASSERT_EQ(whole.size(), 3u);
+  const uint32_t first = (uint32_t)whole[0].writes.size(), second = (uint32_t)whole[1].writes.size();
+  ASSERT_GT(first, 0u);
+  ASSERT_GT(second, 1u);
+  for (const uint32_t refused : {first + 1, first + second}) {
+    SCOPED_TRACE(refused);
+    plat_FailPrinterWriteAfter(refused, PLAT_WRITE_FAIL, 0, ERROR_WRITE_FAULT);
+    const std::vector<PlatJob> jobs = print(2, true, false, true);
+    plat_FailPrinterWriteAfter(0, 0, 0, 0);
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_EQ(jobs[1].state, "aborted");
+    for (size_t i : {0u, 2u}) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(jobs[i].state, "printed");
+      const faxsheet::Job j = faxsheet::decode(jobs[i].data);
+      ASSERT_TRUE(j.ok) << j.error;
+      EXPECT_EQ(faxsheet::pageTags(j.job).size(), 3u);
+      EXPECT_NE(header(j.job).find(narrow(to[i].number)), std::string::npos);
+    }
+  }
+  plat_UseRealClock();
+}
+
 // One name for all (setting 379 = 1): one spooler job whose header names
 // every recipient, with one send sheet that shows the common name and
 // neither a recipient's name, company nor number.
