@@ -1,6 +1,7 @@
 // Form re-entry: a captured form file sent again as a RAW job.
 #include "formreentry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ constexpr char kUniversalExit[] = "\x1b%-12345X";
 constexpr size_t kUniversalExitLength = sizeof kUniversalExit - 1;
 constexpr char kInfoEnd[] = "\n@PJL COMMENT QMJOBINFO END";
 constexpr size_t kInfoEndLength = sizeof kInfoEnd - 1;
+constexpr char kStreamHeader[] = ") HP-PCL XL;";
+constexpr size_t kStreamHeaderLength = sizeof kStreamHeader - 1;
 constexpr DWORD kLineMax = 1024;
 constexpr DWORD kPiece = 512;
 constexpr DWORD kReparsePoint = 0x400;
@@ -74,6 +77,17 @@ bool scanHead(const Window& w, DWORD* bodyStart, INT* kind) {
     pos = next;
   }
   return false;
+}
+
+// A form this driver captured: its first line, LF-terminated within 1024
+// bytes, is the PCL XL stream header.
+bool capturedForm(const Window& w) {
+  const DWORD want = std::min<DWORD>(kLineMax + 1, w.size);
+  if (want <= kStreamHeaderLength) return false;
+  std::vector<char> line(want);
+  if (!w.at(0, line.data(), want)) return false;
+  if (std::memcmp(line.data(), kStreamHeader, kStreamHeaderLength) != 0) return false;
+  return std::find(line.begin(), line.end(), '\n') != line.end();
 }
 
 // The last Universal Exit within the last 1024 bytes, read backwards.
@@ -181,6 +195,12 @@ BOOL formRent_Classify(FormRentReader read, void* context, DWORD size, DWORD* bo
                        INT* kind) {
   if (!read || !bodyStart || !tailPosition || !kind) return FALSE;
   const Window w{read, context, size};
+  if (capturedForm(w)) {
+    *bodyStart = 0;
+    *tailPosition = size;
+    *kind = FORMRENT_KIND_CAPTURED;
+    return TRUE;
+  }
   DWORD body = 0, tail = 0;
   INT k = 0;
   bool infoTail = false;

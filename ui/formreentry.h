@@ -12,6 +12,15 @@
 // Universal Exit there, or with a NUL byte on the way, or whose exit lies
 // before its body, is refused. Nothing outside the file is ever read.
 //
+// A form this driver captured itself (a form-registration job writes the
+// PCL XL stream header and the drawing of the job's first page, no language
+// line and no Universal Exit) is kind 4: its first line is the stream
+// header (") HP-PCL XL;", at most 1024 bytes and ending in LF), its body is
+// the whole file, stream header included, and its tail position is its end,
+// so the job gets the tail of the device's dialect. The captured kind is
+// told first: such a file is binary after its first line and has no line
+// structure to scan.
+//
 // The job is a RAW spooler job named after the file: a freshly built
 // job-control header (the DEVMODE with one page per sheet, no poster or
 // booklet, and setting 336 on), the body up to the end of the file when the
@@ -37,6 +46,7 @@ struct CdddHandle;
 inline constexpr INT FORMRENT_KIND_KOVL = 1;
 inline constexpr INT FORMRENT_KIND_PJL = 2;
 inline constexpr INT FORMRENT_KIND_PJL_TAIL = 3;
+inline constexpr INT FORMRENT_KIND_CAPTURED = 4;
 inline constexpr DWORD FORMRENT_SCAN = 1024;
 inline constexpr DWORD FORMRENT_COMMENT_SIZE = 1025;
 inline constexpr DWORD FORMRENT_JCID_SIZE = 50;

@@ -1042,7 +1042,8 @@ PlatJob formReentry(const Options& o, Settings& st) {
   if (r != 0)
     throw Failed(o.formReentry +
                  ": the form could not be sent (a form file starts with a \"@PL>\" or \"@PJL ENTER "
-                 "LANGUAGE=\" line and ends with a Universal Exit within its last 1024 bytes)");
+                 "LANGUAGE=\" line and ends with a Universal Exit within its last 1024 bytes, or is a "
+                 "form this driver captured, starting with its PCL XL stream header)");
   const std::vector<PlatJob> jobs = plat_GetJobs(o.model->printer, false);
   if (jobs.empty() || jobs.back().state == "aborted") throw Failed("the spooler holds no finished job");
   return jobs.back();

@@ -94,6 +94,17 @@ TEST(FormRentClassify, FindsBodyTailAndKind) {
   i = classify(withInfo);
   ASSERT_TRUE(i.ok);
   EXPECT_EQ(i.kind, FORMRENT_KIND_PJL_TAIL);
+
+  // A form this driver captured: the PCL XL stream header and binary
+  // drawing (NUL bytes, no line structure, no Universal Exit) is the body
+  // whole, up to the file's end.
+  const std::string captured = std::string(") HP-PCL XL;2;1;RARIV2-2.0.0,WINNT-5.1,KWT2DRV-2.4.3.7\n") +
+                               std::string("\xC0\x00\xF8\x03\x6A\x85", 6) + std::string(2000, '\0');
+  i = classify(captured);
+  ASSERT_TRUE(i.ok);
+  EXPECT_EQ(i.kind, FORMRENT_KIND_CAPTURED);
+  EXPECT_EQ(i.body, 0u);
+  EXPECT_EQ(i.tail, (DWORD)captured.size());
 }
 
 TEST(FormRentClassify, RefusesWhatItCannotPlace) {
@@ -110,6 +121,10 @@ TEST(FormRentClassify, RefusesWhatItCannotPlace) {
       "@PL> PCLXL" + kExit,
       // The only exit lies before the body.
       kExit + "\n@PL> PCLXL\nBODY",
+      // A stream header that is not the first line, or never ends.
+      "\n) HP-PCL XL;2;1;\n" + std::string(10, '\0'),
+      ") HP-PCL XL;2;1;" + std::string(1100, 'x'),
+      ") HP-PCL XL;",
       "",
   };
   for (const std::string& s : cases) EXPECT_FALSE(classify(s).ok) << s.size();

@@ -598,3 +598,53 @@ TEST_F(Ombrprint, AFormFileIsSentAgainWithAFreshHeaderAndTheDevicesTail) {
   EXPECT_NE(o.err.find("Universal Exit"), std::string::npos) << o.err;
   EXPECT_FALSE(fs::exists(dir_ + "/bad.prn"));
 }
+
+// A form that a form-registration job captured (the PCL XL stream header and
+// the drawing of the job's first page, no language line and no Universal
+// Exit) is sent again, on both driver generations: the printer gets a fresh
+// job header that enters PCL XL, the form file whole, and the device's tail
+// naming the job a form registration. The form's drawing is page content
+// that the strict reader takes as it is.
+TEST_F(Ombrprint, AFormTheDriverCapturedIsSentAgain) {
+  const std::string drawing = script("form.yaml",
+                                     "pages:\n"
+                                     "  - - rect: [72, 72, 300, 200]\n"
+                                     "      brush: {colour: \"#000000\"}\n");
+  for (const char* driver : {"2000", "nt4"}) {
+    SCOPED_TRACE(driver);
+    const std::string root = dir_ + "/root-" + driver;
+    const std::string common = std::string("--driver ") + driver + " --root '" + root + "' ";
+    Outcome o = run(common + "--set 339=1 --set '1829=sub\\myform' -o reg.prn '" + drawing + "'");
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::string form;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.path().filename() == "myform.kvf") form = e.path().string();
+    ASSERT_FALSE(form.empty());
+    const std::string captured = slurp(form);
+    ASSERT_EQ(captured.rfind(") HP-PCL XL;", 0), 0u);
+    EXPECT_EQ(captured.find("\x1B%-12345X"), std::string::npos);
+
+    o = run(common + "--form-reentry '" + form + "' -o form.prn");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string job = slurp(dir_ + "/form.prn");
+    // The colour model speaks PJL.
+    const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\n";
+    EXPECT_EQ(job.rfind("\x1B%-12345X@PJL", 0), 0u);
+    const size_t body = job.find(enter);
+    ASSERT_NE(body, std::string::npos);
+    ASSERT_EQ(job.compare(body + enter.size(), captured.size(), captured), 0);
+    const std::string tail = job.substr(body + enter.size() + captured.size());
+    EXPECT_EQ(tail.rfind("\x1B%-12345X@PJL COMMENT QMJOBINFO", 0), 0u) << tail;
+    EXPECT_NE(tail.find("JOBTYPE=FORMREGISTRATION\n"), std::string::npos) << tail;
+    EXPECT_EQ(tail.size() - tail.rfind("@PJL EOJ\n"), 9u);
+    // The drawing after the stream header line: the rectangle, filled.
+    const size_t drawn = captured.find('\n') + 1;
+    const pxl::Result r = pxl::decodeFragment(
+        std::vector<uint8_t>(captured.begin() + (long)drawn, captured.end()), pxl::Start::Page);
+    ASSERT_TRUE(r.ok) << r.describe();
+    size_t painted = 0;
+    for (const pxl::Operator& op : r.job.ops)
+      if (op.name == "Rectangle" || op.name == "PaintPath") ++painted;
+    EXPECT_GE(painted, 1u) << pxl::listing(r.job);
+  }
+}
