@@ -2,7 +2,8 @@
 // escape.h): the spooler side keeps its own DEVMODE, printer data and
 // job-header block, so what the handlers receive is forwarded into the
 // control stream; stamps and header/footer drawing are bracketed by 146 and
-// 147 for it; the paper-offset matrix is written directly.
+// 147 for it; the paper-offset matrix is written directly; the stamp-mode
+// escape answers the value it was last given (PdevBuildPart::dwStampMode).
 #include <cstdint>
 #include <cstring>
 
@@ -39,6 +40,12 @@ INT esc_KeepJclHeader(PDEV* pdev, const BYTE* block, ULONG size) {
 INT esc_StampBracket(PDEV* pdev, BOOL on) {
   if (!pdev) return -1;
   return (on ? pdl_beginstamp(pdev) : pdl_endstamp(pdev)) ? 0 : -1;
+}
+
+DWORD esc_StampModeAnswer(PDEV* pdev) { return pdev ? pdev->pBuild->dwStampMode : 0; }
+
+void esc_KeepStampMode(PDEV* pdev, DWORD value) {
+  if (pdev) pdev->pBuild->dwStampMode = value;
 }
 
 INT esc_SetStampMatrix(PDEV* pdev, const ynlxform* matrix) {

@@ -50,6 +50,22 @@ BOOL openDeviceData(PDEV* pdev) {
 // Frees a PDEV that never became known (before pdev_AddLive).
 void freeUnknown(PDEV* pdev) { FreePdevMemory(pdev); }
 
+// Starts the resource binding with the driver's module. The binding keeps
+// the module's handle (its strings, the resource file's name among them, are
+// read through it later), so the first PDEV's module stays loaded until the
+// last release; a later PDEV's module is not kept and is freed at once.
+void startResources(HANDLE module, LPWSTR driverName) {
+  resource_startToUse((HMODULE)module, driverName);
+  if (driver_get_hInstance() != (HINSTANCE)module) EngFreeModule(module);
+}
+
+// Releases the resource binding; the last release frees the driver's module.
+void releaseResources() {
+  const HINSTANCE driver = driver_get_hInstance();
+  resource_unload();
+  if (driver && !driver_get_hInstance()) EngFreeModule((HANDLE)driver);
+}
+
 }  // namespace
 
 DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patterns, ULONG cjCaps,
@@ -86,14 +102,13 @@ DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patter
     freeUnknown(pdev);
     return nullptr;
   }
-  resource_startToUse((HMODULE)module, driverName);
-  EngFreeModule(module);
+  startResources(module, driverName);
 
   AppMarginInfo margins{};
   bool haveMargins = pdev_TakeAppMargins(pdm, &margins);
   if (!openDeviceData(pdev)) {
     freeUnknown(pdev);
-    resource_unload();
+    releaseResources();
     return nullptr;
   }
   // From here the PDEV is known, so the readers may look at it.
@@ -104,7 +119,7 @@ DHPDEV DDI_DrvEnablePDEV(void* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patter
                               std::min(cjDevInfo, kNt4DevInfoSize), devInfo, cPat, patterns,
                               km_ImageLinkCreate)) {
     pdev_Release(pdev);
-    resource_unload();
+    releaseResources();
     return nullptr;
   }
   return (DHPDEV)pdev;
@@ -121,7 +136,7 @@ void DDI_DrvDisablePDEV(DHPDEV dhpdev) {
   psinitbuf(pdev);
   PDL_ClearDEVDATA(pdev);
   pdev_Release(pdev);
-  resource_unload();
+  releaseResources();
   // The engine never tells this DLL that the driver ends: the glyph sets
   // shared by the PDEVs go with the last of them.
   if (pdev_LiveCount() == 0) ReleaseDriverGlyphSets();

@@ -138,6 +138,7 @@ struct KmJobData {
 struct PdevBuildPart {
   KmOutBuf out;
   DWORD dwCachedPrintOrder;  // the cached value of setting 348
+  DWORD dwStampMode;         // the value GetSetStampMode was last given
   KmGraphicsState gs;
   KmXlCache xl;
   // The PCL XL writer on the output buffer (km_xl.h), made on first use;

@@ -87,7 +87,9 @@ INT ctlfc_GetPageInfo(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvO
   }
   const DWORD n = job.jobInfo.pagesPerSheet;
   if (n == 0) return kFail;
-  const bool atDocEnd = pvIn && cjIn >= sizeof(DWORD) && readU32(pvIn) == 1;
+  // The sender asks with 1 at the document end and 0 (or nothing) at a page
+  // end; any value other than 0 is taken as the document end.
+  const bool atDocEnd = pvIn && cjIn >= sizeof(DWORD) && readU32(pvIn) != 0;
   DWORD c = job.pageCtrl.logicalOnPhysical;
   DWORD p = job.pageCtrl.physicalPages;
   bool sheetDue = false, pageDue = false;
@@ -142,9 +144,11 @@ INT ctlfc_GetDevMode(PDEV* pdev, ULONG cjOut, PVOID pvOut) {
 }
 
 INT ctlfc_GetSetStampMode(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
-  if (pvOut && cjOut == sizeof(DWORD)) writeU32(pvOut, (DWORD)jobCtrl_isStampDrawMode(&pdev->job));
+  if (pvOut && cjOut == sizeof(DWORD)) writeU32(pvOut, esc_StampModeAnswer(pdev));
   if (pvIn && cjIn == sizeof(DWORD)) {
-    const BOOL on = readU32(pvIn) == 1;
+    const DWORD value = readU32(pvIn);
+    esc_KeepStampMode(pdev, value);
+    const BOOL on = value == 1;
     if (jobCtrl_setStampDrawMode(&pdev->job, on, FALSE) != 0) return kFail;
     if (esc_StampBracket(pdev, on) != 0) return kFail;
   }

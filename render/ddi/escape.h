@@ -46,6 +46,11 @@ INT esc_SettingsReplaced(PDEV* pdev, ULONG escape);
 INT esc_KeepJclHeader(PDEV* pdev, const BYTE* block, ULONG size);
 // Stamp or header drawing was switched on or off.
 INT esc_StampBracket(PDEV* pdev, BOOL on);
+// What GetSetStampMode answers, and the value it was given: the user-mode
+// build answers whether a stamp is being drawn and keeps nothing; the kernel
+// build keeps the value last given and answers it.
+DWORD esc_StampModeAnswer(PDEV* pdev);
+void esc_KeepStampMode(PDEV* pdev, DWORD value);
 // The physical-stamp page matrix of the paper-offset escape, then the clip
 // to the page.
 INT esc_SetStampMatrix(PDEV* pdev, const ynlxform* matrix);

@@ -3,6 +3,7 @@
 // checked copy, stamps need no bracket, and the paper-offset matrix goes
 // through the job's printer object.
 #include "escape.h"
+#include "job/job_ctrl.h"
 #include "job/job_startend.h"
 #include "xl_printer.h"
 
@@ -18,6 +19,9 @@ INT esc_KeepJclHeader(PDEV* pdev, const BYTE* block, ULONG size) {
 }
 
 INT esc_StampBracket(PDEV* pdev, BOOL) { return pdev ? 0 : -1; }
+
+DWORD esc_StampModeAnswer(PDEV* pdev) { return pdev ? (DWORD)jobCtrl_isStampDrawMode(&pdev->job) : 0; }
+void esc_KeepStampMode(PDEV*, DWORD) {}
 
 INT esc_SetStampMatrix(PDEV* pdev, const ynlxform* matrix) {
   if (!pdev || !matrix) return -1;

@@ -142,8 +142,16 @@ TEST_F(Ombrkm4Host, EverySampleModelEnablesAndDisablesADevice) {
   }
 }
 
+// The NT 4.0 DEVINFO ends before flGraphicsCaps2: 296 bytes are written.
+// Its fonts are those of the user-mode build: the colour model's default
+// device font Helvetica (ID 0x1002, swiss proportional 0x21) at 10.5 point
+// is -(105 x 600 / 720) = -87 pixels high at 600 dpi, and the ANSI fonts are
+// copies named Helvetica (0x22) and Courier (0x31) in character set 0.
 TEST_F(Ombrkm4Host, TheEnginesDevinfoOfNt4IsFilledTo296Bytes) {
   install("c35");
+  set(20, 600);
+  set(384, 0x1002, 3);
+  set(385, 105, 3);
   load();
   auto enable = drvhost_Get<PFN_DrvEnablePDEV>(host_, INDEX_DrvEnablePDEV);
   auto disable = drvhost_Get<PFN_DrvDisablePDEV>(host_, INDEX_DrvDisablePDEV);
@@ -158,10 +166,43 @@ TEST_F(Ombrkm4Host, TheEnginesDevinfoOfNt4IsFilledTo296Bytes) {
   ASSERT_NE(p, nullptr);
   for (size_t i = 296; i < 300; ++i) EXPECT_EQ(di[i], 0xAA) << i;
   EXPECT_NE(di[0], 0xAA);
+  DEVINFO info{};
+  memcpy(&info, di.data(), 296);
+  EXPECT_EQ(info.cFonts, 2u);
+  EXPECT_EQ(std::u16string((const char16_t*)info.lfDefaultFont.lfFaceName), u"Helvetica");
+  EXPECT_EQ(info.lfDefaultFont.lfHeight, -87);
+  EXPECT_EQ(info.lfDefaultFont.lfWeight, 400);
+  EXPECT_EQ(info.lfDefaultFont.lfPitchAndFamily, 0x21);
+  EXPECT_EQ(std::u16string((const char16_t*)info.lfAnsiVarFont.lfFaceName), u"Helvetica");
+  EXPECT_EQ(info.lfAnsiVarFont.lfPitchAndFamily, 0x22);
+  EXPECT_EQ(info.lfAnsiVarFont.lfHeight, -87);
+  EXPECT_EQ(std::u16string((const char16_t*)info.lfAnsiFixFont.lfFaceName), u"Courier");
+  EXPECT_EQ(info.lfAnsiFixFont.lfPitchAndFamily, 0x31);
+  EXPECT_EQ(info.lfAnsiFixFont.lfCharSet, 0);
   for (HSURF s : patterns) EXPECT_EQ(s, nullptr);
   disable(p);
   plat_EngSetDevicePrinter(hdev, nullptr);
   plat_EngDeleteDevice(hdev);
+}
+
+// The resource binding keeps the driver's module, through which it reads
+// the driver's own strings (the resource file's name among them), for as
+// long as a device uses it: with a device enabled the engine holds two data
+// modules, the driver's file and the resource file, and a second device
+// loads neither again; the last device's end frees both.
+TEST_F(Ombrkm4Host, TheDriversModuleStaysLoadedWhileADeviceUsesIt) {
+  install("c35");
+  load();
+  DrvHostDevice* first = drvhost_EnableDevice(host_, dm_.data(), u"P");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(plat_EngLiveModules(), modules_ + 2);
+  DrvHostDevice* second = drvhost_EnableDevice(host_, dm_.data(), u"P");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(plat_EngLiveModules(), modules_ + 2);
+  drvhost_DisableDevice(host_, first);
+  EXPECT_EQ(plat_EngLiveModules(), modules_ + 2);
+  drvhost_DisableDevice(host_, second);
+  EXPECT_EQ(plat_EngLiveModules(), modules_);
 }
 
 TEST_F(Ombrkm4Host, MissingArgumentsAndForeignDevmodesAreRefused) {
@@ -454,6 +495,83 @@ TEST_F(Ombrkm4Document, SettingsEscapesForwardIntoTheStreamOnceTheDocumentStarte
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 151), 2);
   const std::vector<int> tail(codes.end() - 4, codes.end());
   EXPECT_EQ(tail, (std::vector<int>{145, 155, 145, 131}));
+}
+
+// A reset while the job is open: the new device goes on with the job's
+// DEVMODE, taking from the DEVMODE of the reset only the orientation (7),
+// the paper size (8), its length (9) and width (10), the default source
+// (13) and the form name (19); the copies (12) and duplex (16) it asks for
+// are not taken.
+TEST_F(Ombrkm4Document, AResetOfAnOpenJobTakesOnlyThePaperOrientationSourceAndForm) {
+  install("c35");
+  load();
+  struct Value {
+    WORD id;
+    WORD was, asked;
+    bool taken;
+  } const values[] = {{7, 1, 2, true},  {8, 9, 11, true},  {9, 2970, 2100, true}, {10, 2100, 1480, true},
+                      {13, 7, 2, true}, {12, 1, 3, false}, {16, 1, 2, false}};
+  std::vector<BYTE> whole(YNLDEVMODE_SIZE, 0), pd(PD_BLOCK_SIZE, 0);
+  memcpy(whole.data(), dm_.data(), YNLDEVMODE_DEVICE_SIZE);
+  auto application = [&](bool asked) {
+    for (const Value& v : values)
+      EXPECT_EQ(ctl_SetDDMValue(whole.data(), pd.data(), v.id, 2, asked ? v.asked : v.was), 0) << v.id;
+    EXPECT_EQ(ctl_SetDDMValue(whole.data(), pd.data(), 19, DDMT_STRING, (DWORD_PTR)(asked ? u"A5" : u"A4")),
+              0);
+    std::vector<BYTE> dm(whole.begin(), whole.begin() + YNLDEVMODE_DEVICE_SIZE);
+    dm.resize(YNLDEVMODE_DEVICE_SIZE + 16, 0);
+    return dm;
+  };
+  std::vector<BYTE> first = application(false);
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, first.data(), u"P");
+  ASSERT_NE(dev, nullptr);
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Doc"));
+  EXPECT_TRUE(drvhost_StartPage(host_, dev));
+  EXPECT_TRUE(drvhost_SendPage(host_, dev));  // the job is open
+  std::vector<BYTE> asked = application(true);
+  const DWORD jobId = dev->jobId;
+  ASSERT_TRUE(drvhost_ResetDevice(host_, &dev, asked.data(), u"P"));
+  dev->jobId = jobId;
+  std::vector<BYTE> now(YNLDEVMODE_SIZE, 0);
+  ASSERT_EQ(escape(host_, dev, 0x5002, 0, nullptr, YNLDEVMODE_SIZE, now.data()), 1u);
+  for (const Value& v : values)
+    EXPECT_EQ(CoreDDM_GetValueEx(now.data(), pd.data(), v.id, 2), (DWORD_PTR)(v.taken ? v.asked : v.was))
+        << v.id;
+  const auto* form = (const char16_t*)CoreDDM_GetValueEx(now.data(), pd.data(), 19, DDMT_STRING);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(std::u16string(form), u"A5");
+  EXPECT_TRUE(drvhost_StartPage(host_, dev));
+  EXPECT_TRUE(drvhost_SendPage(host_, dev));
+  EXPECT_TRUE(drvhost_EndDoc(host_, dev, 0));
+  drvhost_DisableDevice(host_, dev);
+}
+
+// The stamp-mode escape answers the value it was last given, whether the
+// switch it asked for was made or not: a job without a stamp refuses stamp
+// drawing (1), and any value but 1 switches it off.
+TEST_F(Ombrkm4Document, TheStampModeEscapeAnswersTheValueLastGiven) {
+  install("c35");
+  load();
+  DrvHostDevice* dev = drvhost_EnableDevice(host_, dm_.data(), u"P");
+  ASSERT_NE(dev, nullptr);
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev, u"Doc"));
+  ASSERT_TRUE(drvhost_StartPage(host_, dev));
+  const LONG offset[2] = {0, 0};
+  ASSERT_EQ(escape(host_, dev, 0x5004, sizeof offset, offset), 1u);  // the page is open
+  struct Case {
+    DWORD value;
+    ULONG answer;
+  } cases[] = {{1, (ULONG)-1}, {2, 1}, {0, 1}, {7, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(escape(host_, dev, 0x5003, sizeof c.value, &c.value), c.answer);
+    DWORD mode = 0xAA;
+    EXPECT_EQ(escape(host_, dev, 0x5003, 0, nullptr, sizeof mode, &mode), 1u);
+    EXPECT_EQ(mode, c.value);
+  }
+  EXPECT_TRUE(drvhost_SendPage(host_, dev));
+  EXPECT_TRUE(drvhost_EndDoc(host_, dev, 0));
+  drvhost_DisableDevice(host_, dev);
 }
 
 TEST_F(Ombrkm4Document, AFormRegistrationJobWritesTimeMarksButNoSession) {

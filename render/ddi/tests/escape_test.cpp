@@ -297,6 +297,83 @@ TEST_F(Escape, PageInformationOfAStampedJob) {
   ASSERT_TRUE(drvhost_EndDoc(host_, dev_, 0));
 }
 
+// The two areas in device pixels at 600 dpi. The forms' imageable edges
+// (PS real, 1/18432 inch) become pixels as edge x 600 / 18432, truncated;
+// the document area's edges move inward by the page's margins less its
+// offsets (dmm, each x 100 x 18432 / 25400 truncated to PS real) when a page
+// stamp is due, and the output area's edges are exchanged for a landscape
+// sheet. The page stamp is due at a page end (request 0) and never at the
+// document end, which any request other than 0 asks for.
+TEST_F(Escape, PageInformationAreasInDevicePixels) {
+  open();
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev_, u"Report"));
+  ASSERT_TRUE(drvhost_StartPage(host_, dev_));
+  ASSERT_EQ(jobCtrl_informStartDDI(&pdev()->job), 0);
+  ASSERT_EQ(DDMS_GetWord(pdev(), 20), 600);
+  JobState& job = pdev()->job;
+  job.jobInfo.sheetStamp = 0;
+  job.jobInfo.pageStamp = 1;
+  job.jobInfo.stampOption = 0;
+  job.jobInfo.headerFooter = 0;
+  job.jobInfo.pagesPerSheet = 1;
+  job.pageCtrl.logicalOnPhysical = 0;
+  job.layoutInfo.pagesPerSheet = 1;
+  // Offsets 42 and 42, margins left 142, right 242, top 92, bottom 192:
+  // insets 100, 200, 50 and 150 dmm.
+  PaperInfo& in = job.layoutInfo.inputPaper;
+  in.offsetLeft = in.offsetTop = 42;
+  in.marginLeft = 142;
+  in.marginRight = 242;
+  in.marginTop = 92;
+  in.marginBottom = 192;
+  const PrinterForm docForm = pdev()->docForm, outForm = pdev()->outForm;
+  PrinterForm& d = pdev()->docForm;
+  d.imageableLeft = 3048;      // 99.2 px
+  d.imageableTop = 3048;       // 99.2
+  d.imageableRight = 149343;   // 4861.4
+  d.imageableBottom = 212476;  // 6916.5
+  PrinterForm& o = pdev()->outForm;
+  o.imageableLeft = 3048;      // 99.2
+  o.imageableTop = 6096;       // 198.4
+  o.imageableRight = 149343;   // 4861.4
+  o.imageableBottom = 209428;  // 6817.3
+  struct Case {
+    DWORD request, landscape, pageDue;
+    float document[4], output[4];
+  } cases[] = {
+      // No inset at the document end, whatever the request's non-zero value.
+      {1, 0, 0, {99, 99, 4861, 6916}, {99, 198, 4861, 6817}},
+      {2, 0, 0, {99, 99, 4861, 6916}, {99, 198, 4861, 6817}},
+      // Portrait: left 3048 + 7256 (100 dmm), top 3048 + 3628 (50), right
+      // 149343 - 14513 (200), bottom 212476 - 10885 (150).
+      {0, 0, 1, {335, 217, 4388, 6562}, {99, 198, 4861, 6817}},
+      // Landscape: left f - b (150), top c - a (100), right e - b (50),
+      // bottom d - a (200); the output sheet turned too.
+      {0, 1, 1, {453, 335, 4743, 6444}, {198, 99, 6817, 4861}},
+      {1, 1, 0, {99, 99, 4861, 6916}, {198, 99, 6817, 4861}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "request " << c.request << " landscape " << c.landscape);
+    job.layoutInfo.documentOrientation = c.landscape;
+    job.layoutInfo.orientation = c.landscape;
+    StampPageInfo info{};
+    ASSERT_EQ(escape(ESC_GETPAGEINFO, 4, &c.request, sizeof info, &info), 1u);
+    EXPECT_EQ(info.pageStampDue, c.pageDue);
+    EXPECT_EQ(info.sheetStampDue, 0u);
+    EXPECT_EQ(info.headerFooterDue, 0u);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(info.documentArea[i], c.document[i]) << i;
+      EXPECT_EQ(info.outputArea[i], c.output[i]) << i;
+    }
+  }
+  job.layoutInfo.documentOrientation = job.layoutInfo.orientation = 0;
+  pdev()->docForm = docForm;
+  pdev()->outForm = outForm;
+  job.jobInfo.pageStamp = 0;
+  ASSERT_TRUE(drvhost_SendPage(host_, dev_));
+  ASSERT_TRUE(drvhost_EndDoc(host_, dev_, 0));
+}
+
 TEST_F(Escape, HeaderFooterTextsAreKeptWithinTheirFields) {
   open();
   HeaderFooterInfo out{};
