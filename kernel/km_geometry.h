@@ -66,6 +66,9 @@ INT Set180Matrix(ynlxform* m, const PageInfoStruct* info);
 INT SetMarginOnOutputPaper(PageInfoStruct* info, INT side);
 INT SetAdjustPrintPosOnOutputPaper(PageInfoStruct* info);
 INT SetAppMarginMatrix(ynlxform* m, const PageInfoStruct* info);
+// The placement in the cell along the sheet's own axes, as the user-mode
+// form (job/page_layout.h): no exchange of the output's width and height
+// for a turned sheet.
 INT SetOriginMatrix(ynlxform* m, const PageInfoStruct* info, INT side, FLOATOBJ zoom, FLOATOBJ ratio,
                     const ynlxform* placed);
 FLOAT layout_FLOATOBJ_GetFloat(FLOAT value);

@@ -97,8 +97,9 @@ PFN fn(F f) {
   return (PFN)(void*)f;
 }
 
-// The hooked functions, in the table's order. The drawing, font, page,
-// document and escape handlers join the table as they are built.
+// The hooked functions in the order the engine is given them: the kernel
+// build's table (kernel/km_entry.cpp) in the same order, with
+// DrvStretchBltROP last.
 const DRVFN gadrvfn[] = {
     {INDEX_DrvEnablePDEV, fn(&DrvEnablePDEV)},
     {INDEX_DrvResetPDEV, fn(&DrvResetPDEV)},
@@ -109,25 +110,25 @@ const DRVFN gadrvfn[] = {
     {INDEX_DrvBitBlt, fn(&DrvBitBlt)},
     {INDEX_DrvStretchBlt, fn(&DrvStretchBlt)},
     {INDEX_DrvCopyBits, fn(&DrvCopyBits)},
-    {INDEX_DrvSendPage, fn(&DrvSendPage)},
-    {INDEX_DrvRealizeBrush, fn(&DrvRealizeBrush)},
-    {INDEX_DrvStrokePath, fn(&DrvStrokePath)},
-    {INDEX_DrvFillPath, fn(&DrvFillPath)},
-    {INDEX_DrvStrokeAndFillPath, fn(&DrvStrokeAndFillPath)},
-    {INDEX_DrvStartPage, fn(&DrvStartPage)},
-    {INDEX_DrvStartDoc, fn(&DrvStartDoc)},
-    {INDEX_DrvEscape, fn(&DrvEscape)},
-    {INDEX_DrvEndDoc, fn(&DrvEndDoc)},
+    {INDEX_DrvTextOut, fn(&DrvTextOut)},
     {INDEX_DrvQueryFont, fn(&DrvQueryFont)},
     {INDEX_DrvQueryFontTree, fn(&DrvQueryFontTree)},
     {INDEX_DrvQueryFontData, fn(&DrvQueryFontData)},
     {INDEX_DrvQueryAdvanceWidths, fn(&DrvQueryAdvanceWidths)},
-    {INDEX_DrvTextOut, fn(&DrvTextOut)},
+    {INDEX_DrvSendPage, fn(&DrvSendPage)},
+    {INDEX_DrvStrokePath, fn(&DrvStrokePath)},
+    {INDEX_DrvFillPath, fn(&DrvFillPath)},
+    {INDEX_DrvStrokeAndFillPath, fn(&DrvStrokeAndFillPath)},
+    {INDEX_DrvRealizeBrush, fn(&DrvRealizeBrush)},
+    {INDEX_DrvStartPage, fn(&DrvStartPage)},
+    {INDEX_DrvStartDoc, fn(&DrvStartDoc)},
+    {INDEX_DrvEscape, fn(&DrvEscape)},
+    {INDEX_DrvEndDoc, fn(&DrvEndDoc)},
     {INDEX_DrvGetGlyphMode, fn(&DrvGetGlyphMode)},
     {INDEX_DrvStretchBltROP, fn(&DrvStretchBltROP)},
 };
 constexpr ULONG kFunctionCount = sizeof gadrvfn / sizeof gadrvfn[0];
-static_assert(kFunctionCount <= 25);
+static_assert(kFunctionCount == 25);
 
 constexpr ULONG kDriverVersion = DDI_DRIVER_VERSION_NT4;
 

@@ -177,7 +177,12 @@ FLOAT GetXupRatio(const PageInfoStruct* info, const FLOAT* cell);
 INT SetXupMatrix(ynlxform* m, const PageInfoStruct* info, INT index, FLOAT zoom, FLOAT* ratio);
 // C: (0, r, -r, 0, x0, y0) for turned pages, else (r, 0, 0, r, x0, y1).
 INT SetXupMatrixC(ynlxform* m, const PageInfoStruct* info, const FLOAT* cell, FLOAT ratio);
-// O: the placement of the page in its cell.
+// O: the placement of the page in its cell. The free space is measured
+// along the sheet's own axes, in which the record keeps the output paper's
+// width and height, the grid's columns and rows and (for a turned sheet) the
+// direction factors: the output's width and height are not exchanged for a
+// turned sheet, which would weigh each axis's space against the other
+// axis's cell.
 INT SetOriginMatrix(ynlxform* m, const PageInfoStruct* info, INT side, FLOAT zoom, FLOAT ratio,
                     const ynlxform* placed);
 

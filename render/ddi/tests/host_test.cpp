@@ -18,10 +18,28 @@ TEST_F(Host, DriverEntryRefusesOldEnginesAndShortRecords) {
   load("c35");
   const DRVENABLEDATA* ded = drvhost_EnableData(host_);
   EXPECT_EQ(ded->iDriverVersion, (ULONG)DDI_DRIVER_VERSION_NT4);
-  EXPECT_GE(ded->c, 7u);
-  EXPECT_LE(ded->c, 25u);
-  EXPECT_EQ(ded->pdrvfn[0].iFunc, (ULONG)INDEX_DrvEnablePDEV);
-  EXPECT_EQ(ded->pdrvfn[1].iFunc, (ULONG)INDEX_DrvResetPDEV);
+  // The 25 hooked functions by their engine index, in the table's order,
+  // each with its exported forwarder.
+  const std::vector<std::pair<ULONG, const char*>> table = {
+      {0, "DrvEnablePDEV"},     {7, "DrvResetPDEV"},
+      {1, "DrvCompletePDEV"},   {2, "DrvDisablePDEV"},
+      {3, "DrvEnableSurface"},  {4, "DrvDisableSurface"},
+      {18, "DrvBitBlt"},        {20, "DrvStretchBlt"},
+      {19, "DrvCopyBits"},      {23, "DrvTextOut"},
+      {26, "DrvQueryFont"},     {27, "DrvQueryFontTree"},
+      {28, "DrvQueryFontData"}, {53, "DrvQueryAdvanceWidths"},
+      {32, "DrvSendPage"},      {14, "DrvStrokePath"},
+      {15, "DrvFillPath"},      {16, "DrvStrokeAndFillPath"},
+      {12, "DrvRealizeBrush"},  {33, "DrvStartPage"},
+      {35, "DrvStartDoc"},      {24, "DrvEscape"},
+      {34, "DrvEndDoc"},        {37, "DrvGetGlyphMode"},
+      {69, "DrvStretchBltROP"},
+  };
+  ASSERT_EQ(ded->c, table.size());
+  for (ULONG i = 0; i < ded->c; ++i) {
+    EXPECT_EQ(ded->pdrvfn[i].iFunc, table[i].first) << i;
+    EXPECT_EQ((void*)ded->pdrvfn[i].pfn, (void*)entry<void*>(table[i].second)) << table[i].second;
+  }
 
   auto enable = entry<PFN_DrvEnableDriver>("DrvEnableDriver");
   ASSERT_NE(enable, nullptr);
@@ -120,6 +138,59 @@ TEST_F(Host, ApplicationMarginsAreTakenOnlyFromTheirOwnSize) {
   EXPECT_EQ(get(dm_, 5), 1380);
   EXPECT_NE(dev->gdiInfo.ptlPhysOffset.x, w40c_Round(300, res, 254));
   drvhost_DisableDevice(host_, dev);
+}
+
+// DEVINFO of the colour model, whose two device fonts are Courier (font ID
+// 0x1001, modern fixed pitch 0x30) and Helvetica (0x1002, swiss
+// proportional 0x21): the default font is the one setting 384 names, at
+// setting 385 tenths of a point (height -(size x 600 / 720) at 600 dpi),
+// weight 400; the ANSI fonts are copies named Helvetica (pitch and family
+// 0x22) and Courier (0x31) in character set 0. A font ID the device does
+// not have fails the device.
+TEST_F(Host, DevinfoNamesTheDefaultDeviceFontAndTheAnsiFonts) {
+  load("c35");
+  struct Case {
+    WORD font, size;
+    const char16_t* face;
+    LONG height;
+    BYTE pitch;
+  } cases[] = {{0x1001, 120, u"Courier", -100, 0x30}, {0x1002, 105, u"Helvetica", -87, 0x21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    std::vector<BYTE> dm = dm_;
+    set(dm, 20, 600);
+    set(dm, 384, c.font, 3);
+    set(dm, 385, c.size, 3);
+    DrvHostDevice* dev = drvhost_EnableDevice(host_, dm.data(), name_.data());
+    ASSERT_NE(dev, nullptr) << GetLastError();
+    const DEVINFO& di = dev->devInfo;
+    EXPECT_EQ(di.cFonts, 2u);
+    const LOGFONTW& def = di.lfDefaultFont;
+    EXPECT_EQ(std::u16string((const char16_t*)def.lfFaceName), c.face);
+    EXPECT_EQ(def.lfHeight, c.height);
+    EXPECT_EQ(def.lfWidth, 0);
+    EXPECT_EQ(def.lfEscapement, 0);
+    EXPECT_EQ(def.lfWeight, 400);
+    EXPECT_EQ(def.lfItalic | def.lfUnderline | def.lfStrikeOut, 0);
+    EXPECT_EQ(def.lfCharSet, 0);
+    EXPECT_EQ(def.lfPitchAndFamily, c.pitch);
+    const struct {
+      const LOGFONTW& font;
+      const char16_t* face;
+      BYTE pitch;
+    } ansi[] = {{di.lfAnsiVarFont, u"Helvetica", 0x22}, {di.lfAnsiFixFont, u"Courier", 0x31}};
+    for (const auto& a : ansi) {
+      EXPECT_EQ(std::u16string((const char16_t*)a.font.lfFaceName), a.face);
+      EXPECT_EQ(a.font.lfHeight, c.height);
+      EXPECT_EQ(a.font.lfWeight, 400);
+      EXPECT_EQ(a.font.lfCharSet, 0);
+      EXPECT_EQ(a.font.lfPitchAndFamily, a.pitch);
+    }
+    drvhost_DisableDevice(host_, dev);
+  }
+  std::vector<BYTE> unknown = dm_;
+  set(unknown, 384, 0x1234, 3);
+  EXPECT_EQ(drvhost_EnableDevice(host_, unknown.data(), name_.data()), nullptr);
 }
 
 TEST_F(Host, ADevmodeWithoutTheDriversPartsIsRefused) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "a4_fixture.h"
@@ -211,6 +212,77 @@ TEST(Pagemat, TheDeviceMatrixTurnsYUpAndDownAroundTheLayout) {
   EXPECT_EQ(layout_culcDeviceMatrix(&layout, &m, nullptr, nullptr, nullptr, &shiftX, &shiftY, &outputHeight),
             -1);
   EXPECT_EQ(std::memcmp(&m, &marker, sizeof m), 0);
+}
+
+void expectMatrix(const ynlxform& m, const ynlxform& e, const std::string& what) {
+  EXPECT_NEAR(m.m11, e.m11, 1e-5f) << what;
+  EXPECT_NEAR(m.m12, e.m12, 1e-5f) << what;
+  EXPECT_NEAR(m.m21, e.m21, 1e-5f) << what;
+  EXPECT_NEAR(m.m22, e.m22, 1e-5f) << what;
+  EXPECT_NEAR(m.dx, e.dx, 0.01f) << what;
+  EXPECT_NEAR(m.dy, e.dy, 0.01f) << what;
+}
+
+// The matrices that draw on the sheet rather than on a logical page, for an
+// A4 sheet at 600 dpi whose job lays its pages out at 50 percent with a
+// placement, margins and (for the frames and stamps) 4-up: none of that
+// plays a part. The N-up frames are drawn in the sheet's own pixels (the
+// drawing area starts at the sheet's corner). Whole-sheet and stamp drawing
+// put the origin on the output's imageable corner moved by the paper offset
+// (60 and 120 pixels: 25 and 50 dmm by 254 / 600, truncated): its left edge
+// 42 + 25 in from the left, and its top edge, in the layout's upward
+// coordinates 42 - 50 above the bottom of the 2886 high area, 2970 - (-8) -
+// 2886 = 92 down from the sheet's top. The stamp is turned half about the
+// sheet (-1, 0, 0, -1, 4960.63, 7015.75) after, for a 1-up job under the
+// half-turn rule 2 or 3 and for a booklet, twice (not at all) for a booklet
+// bound on side 2.
+TEST(Pagemat, SheetMatricesIgnoreTheJobsLayout) {
+  JobState job;
+  LayoutInfo& li = job.layoutInfo;
+  li = a4Job();
+  li.zoomOn = 1;
+  li.zoom = 50;
+  li.placement = 4;
+  li.inputPaper.marginLeft = 300;
+  ynlxform m{};
+  // A poster's crop marks are drawn on its whole sheet: one page a sheet.
+  ASSERT_EQ(pagemat_setPageMatrix_outputPaper(&job, &m, 60, 120, FALSE), 0);
+  const ynlxform moved{1, 0, 0, 1, px(42 + 25), px(92)};
+  expectMatrix(m, moved, "whole sheet");
+
+  li.pagesPerSheet = 4;
+  li.gridColumns = li.gridRows = 2;
+  li.nupOrder = 3;
+  job.pageCtrl.logicalOnPhysical = 2;
+  ASSERT_EQ(pagemat_setPageMatrix_NupFrame(&job, &m), 0);
+  expectMatrix(m, {1, 0, 0, 1, 0, 0}, "frames");
+
+  const ynlxform turned{-1, 0, 0, -1, px(2100) - px(67), px(2970) - px(92)};
+  struct Case {
+    const char* what;
+    WORD pagesPerSheet;
+    DWORD booklet, rule, binding;
+    ynlxform expected;
+  } cases[] = {
+      {"4-up", 4, 0, 3, 0, moved},
+      {"1-up", 1, 0, 0, 0, moved},
+      {"1-up, rule 1 (turned sheets only)", 1, 0, 1, 0, moved},
+      {"1-up, rule 2", 1, 0, 2, 0, turned},
+      {"1-up, rule 3", 1, 0, 3, 0, turned},
+      {"booklet", 1, 1, 0, 1, turned},
+      {"booklet bound on side 2", 1, 1, 0, 2, moved},
+  };
+  for (const Case& c : cases) {
+    li.pagesPerSheet = c.pagesPerSheet;
+    li.rotate180 = c.rule;
+    li.bookletBinding = c.binding;
+    job.jobInfo.booklet = c.booklet;
+    ASSERT_EQ(pagemat_setPageMatrix_phsycalStamppPaper(&job, &m, 60, 120, FALSE), 0) << c.what;
+    expectMatrix(m, c.expected, c.what);
+  }
+  EXPECT_EQ(pagemat_setPageMatrix_NupFrame(nullptr, &m), -1);
+  EXPECT_EQ(pagemat_setPageMatrix_outputPaper(&job, nullptr, 0, 0, FALSE), -1);
+  EXPECT_EQ(pagemat_setPageMatrix_phsycalStamppPaper(nullptr, &m, 0, 0, FALSE), -1);
 }
 
 TEST(Pagemat, TheOutputSheetsOrientation) {
