@@ -185,10 +185,11 @@ INT setMiterLimitRule(SplJob* ctx, XLOperator* rec) {
   const INT real =
       SetCgsData(ctx, rec->list, kMiterLength, kReal32, &c.state.miterLimitReal, c.miterRealLength, 4, &n);
   if (real == 2) c.miterRealLength = n;
-  // The printer holds one miter limit: whichever form was seen last makes
-  // the other form's cached value stale.
-  if (whole == 1 || whole == 2) c.state.miterLimitReal = -1.0f;
-  if (real == 1 || real == 2) c.state.miterLimit = 0xFFFF;
+  // The printer holds one miter limit: whichever form was seen last leaves
+  // the other form unknown, so that any value of it (65535 among the whole
+  // ones) goes to the printer again.
+  if (whole == 1 || whole == 2) c.miterRealLength = -1;
+  if (real == 1 || real == 2) c.miterLength = -1;
   return whole == 1 || real == 1 ? 0 : 1;
 }
 

@@ -109,6 +109,7 @@ bool drops(const XlWriter* w, uint32_t kind) { return xlwriter_drops(w, kind); }
 bool given(uint16_t v) { return (v & 0x8000) == 0; }
 
 void invalidateClip(XlWriter* w) {
+  if (w->dryRun) return;  // nothing has reached the printer yet
   if (w->cgs.clipState != XLCGS_CLIP_PAGE) w->cgs.clipState = XLCGS_CLIP_UNKNOWN;
 }
 
@@ -124,8 +125,10 @@ template <class Body>
 int fitted(XlWriter* w, XlPoint* pts, uint32_t n, Body body) {
   convctm ctm;
   xl_check_range(w, n, pts, &ctm);
-  if (xl_set_convctm(w, &ctm) || body() || xl_restore_convctm(w, &ctm)) return -1;
-  return 0;
+  // The origin steps are written only together with the operator and the
+  // steps that take them back: a refusal must not leave the page shifted.
+  return xl_whole(w,
+                  [&] { return xl_set_convctm(w, &ctm) || body() || xl_restore_convctm(w, &ctm) ? -1 : 0; });
 }
 
 int boxOp(XlWriter* w, uint8_t tag, int32_t l, int32_t t, int32_t r, int32_t b) {
@@ -154,14 +157,18 @@ int colorSpaceWrite(XlWriter* w, int32_t kind, int32_t space, int32_t depth, int
     if (!full) return -1;
     if (length) std::memcpy(table, palette, static_cast<size_t>(length));
   }
-  if (space != c.colorSpace) {
+  const bool newSpace = space != c.colorSpace;
+  if (xl_whole(w, [&] {
+        if (ub(w, A_ColorSpace, space)) return -1;
+        if (withPalette && (ub(w, A_PaletteDepth, depth) || ubarr(w, A_PaletteData, full, table))) return -1;
+        if (xlwriter_policy(w).objectKind && ub(w, A_ObjectKind, kind)) return -1;
+        return op(w, XL_OP_SetColorSpace);
+      }))
+    return -1;
+  if (newSpace) {
     c.brush.kind = XLCGS_KIND_UNKNOWN;
     c.pen.kind = XLCGS_KIND_UNKNOWN;
   }
-  if (ub(w, A_ColorSpace, space)) return -1;
-  if (withPalette && (ub(w, A_PaletteDepth, depth) || ubarr(w, A_PaletteData, full, table))) return -1;
-  if (xlwriter_policy(w).objectKind && ub(w, A_ObjectKind, kind)) return -1;
-  if (op(w, XL_OP_SetColorSpace)) return -1;
   c.colorSpace = static_cast<uint8_t>(space);
   if (withPalette) {
     c.paletteDepth = static_cast<uint8_t>(depth);
@@ -175,14 +182,14 @@ int colorSpaceWrite(XlWriter* w, int32_t kind, int32_t space, int32_t depth, int
 
 int sourceNull(XlWriter* w, XLCGS_Source& s, uint32_t attr, uint8_t tag) {
   if (drops(w, XL_CACHE_BRUSH) && s.kind == XLCGS_KIND_NULL) return 0;
-  if (ub(w, attr, 0) || op(w, tag)) return -1;
+  if (xl_whole(w, [&] { return ub(w, attr, 0) || op(w, tag) ? -1 : 0; })) return -1;
   s.kind = XLCGS_KIND_NULL;
   return 0;
 }
 
 int sourceGray(XlWriter* w, XLCGS_Source& s, int32_t level, uint8_t tag) {
   if (drops(w, XL_CACHE_BRUSH) && s.kind == XLCGS_KIND_GRAY && s.gray == level) return 0;
-  if (ub(w, A_GrayLevel, level) || op(w, tag)) return -1;
+  if (xl_whole(w, [&] { return ub(w, A_GrayLevel, level) || op(w, tag) ? -1 : 0; })) return -1;
   s.kind = XLCGS_KIND_GRAY;
   s.gray = static_cast<uint8_t>(level);
   return 0;
@@ -195,18 +202,23 @@ int sourceRgb(XlWriter* w, XLCGS_Source& s, int32_t r, int32_t g, int32_t b, uin
     if (v < 0 || v > 255) return -1;
   uint8_t rgb[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
   const uint8_t bgr[3] = {rgb[2], rgb[1], rgb[0]};
-  if (ubarr(w, A_RGBColor, 3, xlwriter_policy(w).bgr ? bgr : rgb) || op(w, tag)) return -1;
+  if (xl_whole(w, [&] {
+        return ubarr(w, A_RGBColor, 3, xlwriter_policy(w).bgr ? bgr : rgb) || op(w, tag) ? -1 : 0;
+      }))
+    return -1;
   s.kind = XLCGS_KIND_RGB;
   std::memcpy(s.rgb, rgb, 3);
   return 0;
 }
 
 int sourcePattern(XlWriter* w, int32_t id, int32_t ox, int32_t oy, int32_t dw, int32_t dh, uint8_t tag) {
-  if (s16(w, A_PatternSelectID, id)) return -1;
-  if ((ox != 0 || oy != 0) && (xl_data_sint16_xy(w, ox, oy) || xl_attribute(w, A_PatternOrigin))) return -1;
-  if (dw != 0 && dh != 0 && (xl_data_uint16_xy(w, dw, dh) || xl_attribute(w, A_NewDestinationSize)))
-    return -1;
-  return op(w, tag);
+  return xl_whole(w, [&] {
+    if (s16(w, A_PatternSelectID, id)) return -1;
+    if ((ox != 0 || oy != 0) && (xl_data_sint16_xy(w, ox, oy) || xl_attribute(w, A_PatternOrigin))) return -1;
+    if (dw != 0 && dh != 0 && (xl_data_uint16_xy(w, dw, dh) || xl_attribute(w, A_NewDestinationSize)))
+      return -1;
+    return op(w, tag);
+  });
 }
 
 int patternSource(XlWriter* w, const XlPattern& p, bool brush) {
@@ -231,18 +243,24 @@ int patternSource(XlWriter* w, const XlPattern& p, bool brush) {
     s.patOriginY = p.originY;
     return 0;
   }
+  // The pattern's operators are walked first: a value they refuse must not
+  // leave its colour space written or a pattern definition open.
+  auto define = [&] {
+    return xl_beginrastpattern(w, p.colorMapping, p.colorDepth, p.sourceWidth, p.sourceHeight, p.destWidth,
+                               p.destHeight, p.patternId, p.persistence) ||
+                   xl_readrastpattern(w, 0, p.sourceHeight, p.compression, p.padMultiple, p.dataLength,
+                                      p.data) ||
+                   xl_endrastpattern(w) ||
+                   (brush ? xl_setbrushsource_pattern(w, p.patternId, p.originX, p.originY, 0, 0)
+                          : xl_setpensource_pattern(w, p.patternId, p.originX, p.originY, 0, 0))
+               ? -1
+               : 0;
+  };
+  if (xl_check(w, define)) return -1;
   int r = p.paletteLength == 0
               ? xl_setcolorspace_simple(w, p.colorSpace)
               : xl_setcolorspace_palette(w, p.colorSpace, p.paletteDepth, p.paletteLength, p.palette);
-  if (r ||
-      xl_beginrastpattern(w, p.colorMapping, p.colorDepth, p.sourceWidth, p.sourceHeight, p.destWidth,
-                          p.destHeight, p.patternId, p.persistence) ||
-      xl_readrastpattern(w, 0, p.sourceHeight, p.compression, p.padMultiple, p.dataLength, p.data) ||
-      xl_endrastpattern(w))
-    return -1;
-  if (brush ? xl_setbrushsource_pattern(w, p.patternId, p.originX, p.originY, 0, 0)
-            : xl_setpensource_pattern(w, p.patternId, p.originX, p.originY, 0, 0))
-    return -1;
+  if (r || define()) return -1;
   s.kind = XLCGS_KIND_PATTERN;
   std::memcpy(s.patShape, shape, sizeof shape);
   s.patOriginX = p.originX;
@@ -267,13 +285,13 @@ int patternSource(XlWriter* w, const XlPattern& p, bool brush) {
 // One-byte state setters.
 int byteSetter(XlWriter* w, uint8_t& cached, int32_t value, uint32_t attr, uint8_t tag, uint32_t kind) {
   if (drops(w, kind) && cached == value) return 0;
-  if (ub(w, attr, value) || op(w, tag)) return -1;
+  if (xl_whole(w, [&] { return ub(w, attr, value) || op(w, tag) ? -1 : 0; })) return -1;
   cached = static_cast<uint8_t>(value);
   return 0;
 }
 
 int nameOp(XlWriter* w, uint8_t tag, uint32_t n, const uint8_t* name) {
-  return ubarr(w, A_FontName, n, name) || op(w, tag) ? -1 : 0;
+  return xl_whole(w, [&] { return ubarr(w, A_FontName, n, name) || op(w, tag) ? -1 : 0; });
 }
 
 int markerComment(XlWriter* w, const char* prefix, uint32_t value) {
@@ -327,16 +345,21 @@ void xl_initfontcgs(XlWriter* w) {
 // ------------------------------------------------- session, source, page
 
 int xl_beginsession(XlWriter* w, int32_t unitsX, int32_t unitsY, int32_t measure, int32_t errorReport) {
-  return xl_data_uint16_xy(w, unitsX, unitsY) || xl_attribute(w, A_UnitsPerMeasure) ||
-                 ub(w, A_Measure, measure) || ub(w, A_ErrorReport, errorReport) || op(w, XL_OP_BeginSession)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return xl_data_uint16_xy(w, unitsX, unitsY) || xl_attribute(w, A_UnitsPerMeasure) ||
+                   ub(w, A_Measure, measure) || ub(w, A_ErrorReport, errorReport) || op(w, XL_OP_BeginSession)
+               ? -1
+               : 0;
+  });
 }
 
 int xl_endsession(XlWriter* w) { return op(w, XL_OP_EndSession); }
 
 int xl_opendatasource(XlWriter* w, int32_t sourceType, int32_t dataOrg) {
-  return ub(w, A_SourceType, sourceType) || ub(w, A_DataOrg, dataOrg) || op(w, XL_OP_OpenDataSource) ? -1 : 0;
+  return xl_whole(w, [&] {
+    return ub(w, A_SourceType, sourceType) || ub(w, A_DataOrg, dataOrg) || op(w, XL_OP_OpenDataSource) ? -1
+                                                                                                       : 0;
+  });
 }
 
 int xl_closedatasource(XlWriter* w) { return op(w, XL_OP_CloseDataSource); }
@@ -344,60 +367,72 @@ int xl_closedatasource(XlWriter* w) { return op(w, XL_OP_CloseDataSource); }
 int xl_beginpage(XlWriter* w, uint16_t orientation, uint16_t mediaSource, uint16_t mediaSize,
                  float customWidth, float customHeight, uint16_t customUnits, const char* mediaType,
                  uint16_t mediaDestination, uint16_t simplexMode, uint16_t duplexMode, uint16_t duplexSide) {
-  if (ub(w, A_Orientation, orientation)) return -1;
-  if (given(mediaSource) && ub(w, A_MediaSource, mediaSource)) return -1;
-  if (given(mediaSize)) {
-    if (ub(w, A_MediaSize, mediaSize)) return -1;
-  } else if (r32xy(w, A_CustomMediaSize, customWidth, customHeight) ||
-             ub(w, A_CustomMediaSizeUnits, customUnits)) {
-    return -1;
-  }
-  size_t typeLen = mediaType ? std::strlen(mediaType) : 0;
-  if (typeLen && ubarr(w, A_MediaType, static_cast<uint32_t>(std::min<size_t>(typeLen, 0x10000)),
-                       reinterpret_cast<const uint8_t*>(mediaType)))
-    return -1;
-  if (given(mediaDestination) && ub(w, A_MediaDestination, mediaDestination)) return -1;
-  if (given(simplexMode) && ub(w, A_SimplexPageMode, simplexMode)) return -1;
-  if (given(duplexMode)) {
-    if (ub(w, A_DuplexPageMode, duplexMode)) return -1;
-    if (given(duplexSide) && ub(w, A_DuplexPageSide, duplexSide)) return -1;
-  }
-  return op(w, XL_OP_BeginPage);
+  return xl_whole(w, [&] {
+    if (ub(w, A_Orientation, orientation)) return -1;
+    if (given(mediaSource) && ub(w, A_MediaSource, mediaSource)) return -1;
+    if (given(mediaSize)) {
+      if (ub(w, A_MediaSize, mediaSize)) return -1;
+    } else if (r32xy(w, A_CustomMediaSize, customWidth, customHeight) ||
+               ub(w, A_CustomMediaSizeUnits, customUnits)) {
+      return -1;
+    }
+    size_t typeLen = mediaType ? std::strlen(mediaType) : 0;
+    if (typeLen && ubarr(w, A_MediaType, static_cast<uint32_t>(std::min<size_t>(typeLen, 0x10000)),
+                         reinterpret_cast<const uint8_t*>(mediaType)))
+      return -1;
+    if (given(mediaDestination) && ub(w, A_MediaDestination, mediaDestination)) return -1;
+    if (given(simplexMode) && ub(w, A_SimplexPageMode, simplexMode)) return -1;
+    if (given(duplexMode)) {
+      if (ub(w, A_DuplexPageMode, duplexMode)) return -1;
+      if (given(duplexSide) && ub(w, A_DuplexPageSide, duplexSide)) return -1;
+    }
+    return op(w, XL_OP_BeginPage);
+  });
 }
 
 int xl_endpage(XlWriter* w, int32_t copies) {
-  if (copies != 0 && u16(w, A_PageCopies, copies)) return -1;
-  return op(w, XL_OP_EndPage);
+  return xl_whole(w, [&] {
+    if (copies != 0 && u16(w, A_PageCopies, copies)) return -1;
+    return op(w, XL_OP_EndPage);
+  });
 }
 
 int xl_comment(XlWriter* w, const char* text) {
   if (!text) return -1;
   size_t n = std::strlen(text);
   if (n > 65535) return -1;
-  return ubarr(w, A_CommentData, static_cast<uint32_t>(n), reinterpret_cast<const uint8_t*>(text)) ||
-                 op(w, XL_OP_Comment)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return ubarr(w, A_CommentData, static_cast<uint32_t>(n), reinterpret_cast<const uint8_t*>(text)) ||
+                   op(w, XL_OP_Comment)
+               ? -1
+               : 0;
+  });
 }
 
 int xl_pushgs(XlWriter* w) { return op(w, XL_OP_PushGS); }
 int xl_popgs(XlWriter* w) { return op(w, XL_OP_PopGS); }
 
 int xl_beginstream(XlWriter* w, uint32_t nameLength, const uint8_t* name) {
-  return xl_data_stream_array(w, nameLength, name) || xl_attribute(w, A_StreamName) ||
-                 op(w, XL_OP_BeginStream)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return xl_data_stream_array(w, nameLength, name) || xl_attribute(w, A_StreamName) ||
+                   op(w, XL_OP_BeginStream)
+               ? -1
+               : 0;
+  });
 }
 
 int xl_readstream(XlWriter* w, uint32_t dataLength) {
-  return u32(w, A_StreamDataLength, dataLength) || op(w, XL_OP_ReadStream) ? -1 : 0;
+  return xl_whole(w,
+                  [&] { return u32(w, A_StreamDataLength, dataLength) || op(w, XL_OP_ReadStream) ? -1 : 0; });
 }
 
 int xl_execstream(XlWriter* w, uint32_t nameLength, const uint8_t* name) {
-  return xl_data_stream_array(w, nameLength, name) || xl_attribute(w, A_StreamName) || op(w, XL_OP_ExecStream)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return xl_data_stream_array(w, nameLength, name) || xl_attribute(w, A_StreamName) ||
+                   op(w, XL_OP_ExecStream)
+               ? -1
+               : 0;
+  });
 }
 
 // ---------------------------------------------- page coordinate system
@@ -409,7 +444,11 @@ int xl_setpagedefaultctm(XlWriter* w) {
 }
 
 int xl_setpageorigin(XlWriter* w, int32_t x, int32_t y) {
-  if (xl_data_sint16_xy(w, x, y) || xl_attribute(w, A_PageOrigin) || op(w, XL_OP_SetPageOrigin)) return -1;
+  if (xl_whole(w, [&] {
+        return xl_data_sint16_xy(w, x, y) || xl_attribute(w, A_PageOrigin) || op(w, XL_OP_SetPageOrigin) ? -1
+                                                                                                         : 0;
+      }))
+    return -1;
   invalidateClip(w);
   return 0;
 }
@@ -430,13 +469,17 @@ int xl_setpagerotation(XlWriter* w, int32_t angle) {
   int64_t a = angle;
   if (a > 360) a = (a - 1) % 360 + 1;
   if (a < -360) a = -((-a - 1) % 360 + 1);
-  if (s16(w, A_PageAngle, static_cast<int32_t>(a)) || op(w, XL_OP_SetPageRotation)) return -1;
+  if (xl_whole(w, [&] {
+        return s16(w, A_PageAngle, static_cast<int32_t>(a)) || op(w, XL_OP_SetPageRotation) ? -1 : 0;
+      }))
+    return -1;
   invalidateClip(w);
   return 0;
 }
 
 int xl_setpagescale(XlWriter* w, float sx, float sy) {
-  if (r32xy(w, A_PageScale, sx, sy) || op(w, XL_OP_SetPageScale)) return -1;
+  if (xl_whole(w, [&] { return r32xy(w, A_PageScale, sx, sy) || op(w, XL_OP_SetPageScale) ? -1 : 0; }))
+    return -1;
   invalidateClip(w);
   return 0;
 }
@@ -502,13 +545,15 @@ int xl_setpensource_pattern(XlWriter* w, int32_t id, int32_t originX, int32_t or
 int xl_beginrastpattern(XlWriter* w, int32_t colorMapping, int32_t colorDepth, int32_t sourceWidth,
                         int32_t sourceHeight, int32_t destWidth, int32_t destHeight, int32_t patternId,
                         int32_t persistence) {
-  return ub(w, A_ColorMapping, colorMapping) || ub(w, A_ColorDepth, colorDepth) ||
-                 u16(w, A_SourceWidth, sourceWidth) || u16(w, A_SourceHeight, sourceHeight) ||
-                 xl_data_uint16_xy(w, destWidth, destHeight) || xl_attribute(w, A_DestinationSize) ||
-                 s16(w, A_PatternDefineID, patternId) || ub(w, A_PatternPersistence, persistence) ||
-                 op(w, XL_OP_BeginRastPattern)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return ub(w, A_ColorMapping, colorMapping) || ub(w, A_ColorDepth, colorDepth) ||
+                   u16(w, A_SourceWidth, sourceWidth) || u16(w, A_SourceHeight, sourceHeight) ||
+                   xl_data_uint16_xy(w, destWidth, destHeight) || xl_attribute(w, A_DestinationSize) ||
+                   s16(w, A_PatternDefineID, patternId) || ub(w, A_PatternPersistence, persistence) ||
+                   op(w, XL_OP_BeginRastPattern)
+               ? -1
+               : 0;
+  });
 }
 
 namespace {
@@ -525,10 +570,12 @@ int readBlockAttrs(XlWriter* w, int32_t startLine, int32_t blockHeight, int32_t 
 int xl_readrastpattern(XlWriter* w, int32_t startLine, int32_t blockHeight, int32_t compression,
                        int32_t padMultiple, uint32_t dataLength, const uint8_t* data) {
   if (dataLength && !data) return -1;
-  return readBlockAttrs(w, startLine, blockHeight, compression, padMultiple) ||
-                 op(w, XL_OP_ReadRastPattern) || xl_embeddeddata(w, dataLength, data)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return readBlockAttrs(w, startLine, blockHeight, compression, padMultiple) ||
+                   op(w, XL_OP_ReadRastPattern) || xl_embeddeddata(w, dataLength, data)
+               ? -1
+               : 0;
+  });
 }
 
 int xl_endrastpattern(XlWriter* w) { return op(w, XL_OP_EndRastPattern); }
@@ -560,21 +607,22 @@ int xl_setsourcetxmode(XlWriter* w, int32_t mode) {
 int xl_setrop(XlWriter* w, int32_t rop) {
   int32_t low = rop & 0xFF;
   if (drops(w, XL_CACHE_ROP) && w->cgs.rop == low) return 0;
-  if (ub(w, A_ROP3, low) || op(w, XL_OP_SetROP)) return -1;
+  if (xl_whole(w, [&] { return ub(w, A_ROP3, low) || op(w, XL_OP_SetROP) ? -1 : 0; })) return -1;
   w->cgs.rop = static_cast<int16_t>(low);
   return 0;
 }
 
 int xl_setpenwidth(XlWriter* w, int32_t width) {
   if (drops(w, XL_CACHE_LINE) && w->cgs.penWidth == width) return 0;
-  if (u16(w, A_PenWidth, width) || op(w, XL_OP_SetPenWidth)) return -1;
+  if (xl_whole(w, [&] { return u16(w, A_PenWidth, width) || op(w, XL_OP_SetPenWidth) ? -1 : 0; })) return -1;
   w->cgs.penWidth = width;
   return 0;
 }
 
 int xl_setmiterlimit(XlWriter* w, int32_t limit) {
   if (drops(w, XL_CACHE_MITER) && w->cgs.miterLimit == limit) return 0;
-  if (u16(w, A_MiterLength, limit) || op(w, XL_OP_SetMiterLimit)) return -1;
+  if (xl_whole(w, [&] { return u16(w, A_MiterLength, limit) || op(w, XL_OP_SetMiterLimit) ? -1 : 0; }))
+    return -1;
   w->cgs.miterLimit = limit;
   w->cgs.miterLimitReal = -1.0f;
   return 0;
@@ -584,15 +632,18 @@ int xl_setmiterlimit_r32(XlWriter* w, float limit) {
   if (limit >= 0.0f && limit <= 65535.0f && limit == std::floor(limit))
     return xl_setmiterlimit(w, static_cast<int32_t>(limit));
   if (drops(w, XL_CACHE_MITER) && w->cgs.miterLimitReal == limit) return 0;
-  if (r32(w, A_MiterLength, limit) || op(w, XL_OP_SetMiterLimit)) return -1;
+  if (xl_whole(w, [&] { return r32(w, A_MiterLength, limit) || op(w, XL_OP_SetMiterLimit) ? -1 : 0; }))
+    return -1;
   w->cgs.miterLimitReal = limit;
-  w->cgs.miterLimit = 0xFFFF;
+  // The printer now holds no whole limit: every whole one, 65535 included,
+  // must be written again.
+  w->cgs.miterLimit = -1;
   return 0;
 }
 
 int xl_setlinedash_solid(XlWriter* w) {
   if (drops(w, XL_CACHE_LINE) && w->cgs.dashCount == 0) return 0;
-  if (ub(w, A_SolidLine, 0) || op(w, XL_OP_SetLineDash)) return -1;
+  if (xl_whole(w, [&] { return ub(w, A_SolidLine, 0) || op(w, XL_OP_SetLineDash) ? -1 : 0; })) return -1;
   w->cgs.dashCount = 0;
   return 0;
 }
@@ -604,10 +655,14 @@ int xl_setlinedash_dash(XlWriter* w, int32_t count, const uint16_t* elements, in
   if (drops(w, XL_CACHE_LINE) && c.dashCount == count && c.dashOffset == offset &&
       std::memcmp(c.dash, elements, cmp * sizeof(uint16_t)) == 0)
     return 0;
-  if (xl_data_uint16_array(w, static_cast<uint32_t>(count), elements) || xl_attribute(w, A_LineDashStyle))
+  if (xl_whole(w, [&] {
+        if (xl_data_uint16_array(w, static_cast<uint32_t>(count), elements) ||
+            xl_attribute(w, A_LineDashStyle))
+          return -1;
+        if (offset != 0 && u16(w, A_DashOffset, offset)) return -1;
+        return op(w, XL_OP_SetLineDash);
+      }))
     return -1;
-  if (offset != 0 && u16(w, A_DashOffset, offset)) return -1;
-  if (op(w, XL_OP_SetLineDash)) return -1;
   if (count <= XLCGS_DASH_MAX) {
     c.dashCount = count;
     std::memcpy(c.dash, elements, cmp * sizeof(uint16_t));
@@ -621,7 +676,8 @@ int xl_setlinedash_dash(XlWriter* w, int32_t count, const uint16_t* elements, in
 // ------------------------------------------------------------------ clip
 
 int xl_setclipreplace(XlWriter* w, int32_t region) {
-  if (ub(w, A_ClipRegion, region) || op(w, XL_OP_SetClipReplace)) return -1;
+  if (xl_whole(w, [&] { return ub(w, A_ClipRegion, region) || op(w, XL_OP_SetClipReplace) ? -1 : 0; }))
+    return -1;
   w->cgs.clipState = XLCGS_CLIP_REPLACED;
   w->cgs.clipRegion = static_cast<uint8_t>(region);
   return 0;
@@ -689,10 +745,12 @@ namespace {
 int pointRun(XlWriter* w, uint8_t tag, uint32_t count, int32_t pointType, const uint8_t* points) {
   if (pointType < 0 || pointType > 3 || (count && !points)) return -1;
   uint32_t bytes = count * (pointType < 2 ? 2u : 4u);
-  return u16(w, A_NumberOfPoints, static_cast<int32_t>(count > 65535 ? 65536 : count)) ||
-                 ub(w, A_PointType, pointType) || op(w, tag) || xl_embeddeddata(w, bytes, points)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return u16(w, A_NumberOfPoints, static_cast<int32_t>(count > 65535 ? 65536 : count)) ||
+                   ub(w, A_PointType, pointType) || op(w, tag) || xl_embeddeddata(w, bytes, points)
+               ? -1
+               : 0;
+  });
 }
 }  // namespace
 
@@ -718,20 +776,24 @@ int xl_rectangle(XlWriter* w, int32_t left, int32_t top, int32_t right, int32_t 
 
 int xl_beginimage(XlWriter* w, int32_t colorMapping, int32_t colorDepth, int32_t sourceWidth,
                   int32_t sourceHeight, int32_t destWidth, int32_t destHeight) {
-  return ub(w, A_ColorMapping, colorMapping) || ub(w, A_ColorDepth, colorDepth) ||
-                 u16(w, A_SourceWidth, sourceWidth) || u16(w, A_SourceHeight, sourceHeight) ||
-                 xl_data_uint16_xy(w, destWidth, destHeight) || xl_attribute(w, A_DestinationSize) ||
-                 op(w, XL_OP_BeginImage)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return ub(w, A_ColorMapping, colorMapping) || ub(w, A_ColorDepth, colorDepth) ||
+                   u16(w, A_SourceWidth, sourceWidth) || u16(w, A_SourceHeight, sourceHeight) ||
+                   xl_data_uint16_xy(w, destWidth, destHeight) || xl_attribute(w, A_DestinationSize) ||
+                   op(w, XL_OP_BeginImage)
+               ? -1
+               : 0;
+  });
 }
 
 int xl_readimage_hdr(XlWriter* w, int32_t startLine, int32_t blockHeight, int32_t compression,
                      int32_t padMultiple, uint32_t dataLength) {
-  return readBlockAttrs(w, startLine, blockHeight, compression, padMultiple) || op(w, XL_OP_ReadImage) ||
-                 xl_embeddeddata_hdr(w, dataLength)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return readBlockAttrs(w, startLine, blockHeight, compression, padMultiple) || op(w, XL_OP_ReadImage) ||
+                   xl_embeddeddata_hdr(w, dataLength)
+               ? -1
+               : 0;
+  });
 }
 
 int xl_readimage_data(XlWriter* w, uint32_t length, const void* bytes) {
@@ -743,16 +805,21 @@ int xl_endimage(XlWriter* w) { return op(w, XL_OP_EndImage); }
 // ------------------------------------------------------------ fonts, text
 
 int xl_BeginFontHeader(XlWriter* w, uint32_t nameLength, const uint8_t* name) {
-  return ubarr(w, A_FontName, nameLength, name) || ub(w, A_FontFormat, 0) || op(w, XL_OP_BeginFontHeader) ? -1
-                                                                                                          : 0;
+  return xl_whole(w, [&] {
+    return ubarr(w, A_FontName, nameLength, name) || ub(w, A_FontFormat, 0) || op(w, XL_OP_BeginFontHeader)
+               ? -1
+               : 0;
+  });
 }
 
 int xl_ReadFontHeader(XlWriter* w, uint32_t length, const uint8_t* data) {
   if (length > 65535 || (length && !data)) return -1;
-  return u16(w, A_FontHeaderLength, static_cast<int32_t>(length)) || op(w, XL_OP_ReadFontHeader) ||
-                 xl_embeddeddata(w, length, data)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return u16(w, A_FontHeaderLength, static_cast<int32_t>(length)) || op(w, XL_OP_ReadFontHeader) ||
+                   xl_embeddeddata(w, length, data)
+               ? -1
+               : 0;
+  });
 }
 
 int xl_EndFontHeader(XlWriter* w) { return op(w, XL_OP_EndFontHeader); }
@@ -763,10 +830,12 @@ int xl_BeginChar(XlWriter* w, uint32_t nameLength, const uint8_t* name) {
 
 int xl_ReadChar(XlWriter* w, int32_t charCode, uint32_t length, const uint8_t* data) {
   if (length && !data) return -1;
-  return u16(w, A_CharCode, charCode) || u32(w, A_CharDataSize, length) || op(w, XL_OP_ReadChar) ||
-                 xl_embeddeddata(w, length, data)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return u16(w, A_CharCode, charCode) || u32(w, A_CharDataSize, length) || op(w, XL_OP_ReadChar) ||
+                   xl_embeddeddata(w, length, data)
+               ? -1
+               : 0;
+  });
 }
 
 int xl_EndChar(XlWriter* w) { return op(w, XL_OP_EndChar); }
@@ -787,17 +856,19 @@ int xl_SetFont(XlWriter* w, uint32_t nameLength, const char* name, float size, i
   if (fits && nameLength) std::memcpy(c.fontName, name, nameLength);
   c.charSize = size;
   c.symbolSet = static_cast<int16_t>(symbolSet);
-  return ubarr(w, A_FontName, nameLength, reinterpret_cast<const uint8_t*>(name)) ||
-                 r32(w, A_CharSize, size) || u16(w, A_SymbolSet, symbolSet) || op(w, XL_OP_SetFont)
-             ? -1
-             : 0;
+  return xl_whole(w, [&] {
+    return ubarr(w, A_FontName, nameLength, reinterpret_cast<const uint8_t*>(name)) ||
+                   r32(w, A_CharSize, size) || u16(w, A_SymbolSet, symbolSet) || op(w, XL_OP_SetFont)
+               ? -1
+               : 0;
+  });
 }
 
 int xl_SetCharAngle(XlWriter* w, int32_t angle) {
   XLCGS& c = w->cgs;
   if (drops(w, XL_CACHE_FONT) && !c.fontInvalid && c.charAngle == angle) return 0;
   c.charAngle = static_cast<int16_t>(angle);
-  return u16(w, A_CharAngle, angle) || op(w, XL_OP_SetCharAngle) ? -1 : 0;
+  return xl_whole(w, [&] { return u16(w, A_CharAngle, angle) || op(w, XL_OP_SetCharAngle) ? -1 : 0; });
 }
 
 namespace {
@@ -808,8 +879,10 @@ int charPair(XlWriter* w, float& cx, float& cy, float x, float y, uint32_t attr,
   if (drops(w, XL_CACHE_FONT) && !c.fontInvalid && cx == x && cy == y) return 0;
   cx = x;
   cy = y;
-  if (r32xy(w, attr, x, y) || op(w, tag)) return -1;
-  if (!c.fontInvalid && (u16(w, A_CharAngle, c.charAngle) || op(w, XL_OP_SetCharAngle))) return -1;
+  if (xl_whole(w, [&] { return r32xy(w, attr, x, y) || op(w, tag) ? -1 : 0; })) return -1;
+  if (!c.fontInvalid &&
+      xl_whole(w, [&] { return u16(w, A_CharAngle, c.charAngle) || op(w, XL_OP_SetCharAngle) ? -1 : 0; }))
+    return -1;
   return 0;
 }
 }  // namespace
@@ -826,7 +899,8 @@ int xl_SetCharBoldValue(XlWriter* w, float value) {
   XLCGS& c = w->cgs;
   if (drops(w, XL_CACHE_FONT) && !c.fontInvalid && c.charBold == value) return 0;
   c.charBold = value;
-  return r32(w, A_CharBoldValue, value) || op(w, XL_OP_SetCharBoldValue) ? -1 : 0;
+  return xl_whole(w,
+                  [&] { return r32(w, A_CharBoldValue, value) || op(w, XL_OP_SetCharBoldValue) ? -1 : 0; });
 }
 
 int xl_SetCharSubMode(XlWriter* w, uint32_t count, const uint8_t* modes) {
@@ -834,23 +908,30 @@ int xl_SetCharSubMode(XlWriter* w, uint32_t count, const uint8_t* modes) {
   if (!count || !modes) return -1;
   if (drops(w, XL_CACHE_FONT) && !c.fontInvalid && c.charSubMode == modes[0]) return 0;
   c.charSubMode = modes[0];
-  return ubarr(w, A_CharSubModeArray, count, modes) || op(w, XL_OP_SetCharSubMode) ? -1 : 0;
+  return xl_whole(
+      w, [&] { return ubarr(w, A_CharSubModeArray, count, modes) || op(w, XL_OP_SetCharSubMode) ? -1 : 0; });
 }
 
 int xl_SetCharAttributes(XlWriter* w, int32_t writingMode) {
   XLCGS& c = w->cgs;
   if (drops(w, XL_CACHE_FONT) && !c.fontInvalid && c.writingMode == writingMode) return 0;
   c.writingMode = static_cast<uint8_t>(writingMode);
-  return ub(w, A_WritingMode, writingMode) || op(w, XL_OP_SetCharAttributes) ? -1 : 0;
+  return xl_whole(
+      w, [&] { return ub(w, A_WritingMode, writingMode) || op(w, XL_OP_SetCharAttributes) ? -1 : 0; });
 }
 
 int xl_Text(XlWriter* w, uint32_t count, const uint16_t* chars, const int16_t* xSpacing,
             const int16_t* ySpacing) {
   if (!chars && count) return -1;
-  if (xl_data_uint16_array(w, count, chars) || xl_attribute(w, A_TextData)) return -1;
-  if (xSpacing && (xl_data_sint16_array(w, count, xSpacing) || xl_attribute(w, A_XSpacingData))) return -1;
-  if (ySpacing && (xl_data_sint16_array(w, count, ySpacing) || xl_attribute(w, A_YSpacingData))) return -1;
-  if (op(w, XL_OP_Text)) return -1;
+  if (xl_whole(w, [&] {
+        if (xl_data_uint16_array(w, count, chars) || xl_attribute(w, A_TextData)) return -1;
+        if (xSpacing && (xl_data_sint16_array(w, count, xSpacing) || xl_attribute(w, A_XSpacingData)))
+          return -1;
+        if (ySpacing && (xl_data_sint16_array(w, count, ySpacing) || xl_attribute(w, A_YSpacingData)))
+          return -1;
+        return op(w, XL_OP_Text);
+      }))
+    return -1;
   w->cgs.fontInvalid = 0;
   return 0;
 }

@@ -33,6 +33,7 @@ int arrayHdr(XlWriter* w, uint8_t tag, uint32_t count) {
 
 // Little-endian 16-bit elements in one write.
 int put16s(XlWriter* w, uint32_t count, const void* values) {
+  if (w->dryRun) return w->failed ? -1 : 0;
   const auto* p = static_cast<const uint8_t*>(values);
   uint8_t buf[512];
   uint32_t done = 0;
@@ -91,6 +92,7 @@ const XlPolicy& xl_policy(XlCachePolicy policy) {
 void xlwriter_init(XlWriter* w, XlSink* sink, XlCachePolicy policy) {
   w->sink = sink;
   w->failed = false;
+  w->dryRun = 0;
   xlwriter_setPolicy(w, policy);
   xl_initcgs(w);
 }
@@ -106,6 +108,7 @@ int xl_spool_write(XlWriter* w, const void* bytes, uint32_t count) {
   if (!w || w->failed || !w->sink) return -1;
   if (count == 0) return 0;
   if (!bytes) return -1;
+  if (w->dryRun) return 0;
   if (w->sink->spoolWrite(static_cast<const uint8_t*>(bytes), count) < 0) {
     w->failed = true;
     return -1;
@@ -286,8 +289,11 @@ int xl_check_range(XlWriter*, uint32_t count, XlPoint* points, convctm* ctm) {
   if (fits) return 0;
   int64_t width = maxX - minX, height = maxY - minY;
   int64_t cx = minX + width / 2, cy = minY + height / 2;
+  // Centred, a span of n pixels reaches n - n / 2 on its far side: 65535
+  // pixels would end at 32768, one beyond sint16. From that span on the
+  // points are divided, by a divisor that brings every far side within it.
   int64_t div = 1;
-  if (width > 65535 || height > 65535) div = std::max(width / 65536 + 1, height / 65536 + 1);
+  if (width >= 65535 || height >= 65535) div = std::max(width / 65535 + 1, height / 65535 + 1);
   for (uint32_t i = 0; i < count; ++i) {
     points[i].x = static_cast<int32_t>((points[i].x - cx) / div);
     points[i].y = static_cast<int32_t>((points[i].y - cy) / div);
@@ -448,11 +454,15 @@ int multiPath(XlWriter* w, uint32_t count, const XlPoint* points, int32_t curX, 
       continue;
     }
     refitted = false;
-    int r = xl_set_convctm(w, &ctm);
-    if (!r)
-      r = curve ? xl_bezierpath_multi_noconv(w, use, type, rel, buf.data())
-                : xl_linepath_multi_noconv(w, use, type, rel, buf.data());
-    if (r || xl_restore_convctm(w, &ctm)) return -1;
+    if (xl_whole(w, [&] {
+          return xl_set_convctm(w, &ctm) ||
+                         (curve ? xl_bezierpath_multi_noconv(w, use, type, rel, buf.data())
+                                : xl_linepath_multi_noconv(w, use, type, rel, buf.data())) ||
+                         xl_restore_convctm(w, &ctm)
+                     ? -1
+                     : 0;
+        }))
+      return -1;
     at += use;
   }
   return 0;

@@ -13,8 +13,12 @@
 // attribute list cut short by a failure is never followed by an operator
 // (the job is lost at that point anyway). Values outside the range of their
 // data type, arrays of more than 65535 elements and embedded blocks of more
-// than 0xFFFFFFFF bytes are refused with -1 and write nothing; nothing is
-// ever wrapped into a smaller type.
+// than 0xFFFFFFFF bytes are refused with -1; nothing is ever wrapped into a
+// smaller type. A refusal writes nothing of its operator: each operator
+// (with its attributes, its embedded data and, for fitted coordinates, the
+// transform steps around it) goes through `xl_whole`, which first walks it
+// without writing, so a value refused late in the attribute list leaves no
+// earlier attribute behind for the next operator to pick up.
 //
 // Long coordinates: PCL XL coordinates are 16-bit. `xl_check_range` fits a
 // few 32-bit device points by shifting them to their centre and, when they
@@ -97,8 +101,31 @@ struct XlWriter {
   XlCachePolicy policy = XlCachePolicy::DropRepeated;
   const XlPolicy* table = nullptr;  // the policy's row (null: DropRepeated's)
   bool failed = false;              // a sink write failed; nothing more is written
+  uint32_t dryRun = 0;              // inside xl_whole's first walk: writes only checked
   XLCGS cgs{};
 };
+
+// Walks `body` with the sink untouched: 0 when all it would write passes
+// (every refusal still answers -1), else -1. A body writes; what it keeps in
+// a cache it keeps only after a real write (dryRun 0), so the walk changes
+// nothing else.
+template <class Body>
+int xl_check(XlWriter* w, Body&& body) {
+  if (!w) return -1;
+  ++w->dryRun;
+  const int checked = body();
+  --w->dryRun;
+  return checked ? -1 : 0;
+}
+
+// Writes all that `body` writes, or nothing: a clean walk (xl_check) comes
+// first. Inside an outer walk the body is walked once.
+template <class Body>
+int xl_whole(XlWriter* w, Body&& body) {
+  if (xl_check(w, body)) return -1;
+  if (w->dryRun) return 0;
+  return body() ? -1 : 0;
+}
 
 // Sets the writer up on a sink with a policy and a fresh cache (xl_initcgs).
 void xlwriter_init(XlWriter* w, XlSink* sink, XlCachePolicy policy = XlCachePolicy::DropRepeated);

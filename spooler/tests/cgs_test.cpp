@@ -111,6 +111,26 @@ TEST_F(Cgs, RepeatedStateIsDroppedUntilThePageStarts) {
             Tags{});
 }
 
+// The printer holds one miter limit: after a real one, a whole one is a
+// change whatever its value, 65535 included; a repeat of it is not.
+TEST_F(Cgs, AWholeMiterLimitAfterARealOneReachesThePrinter) {
+  input_ = written(
+      [](XlWriter* w) {
+        xl_setmiterlimit(w, 65535);
+        xl_setmiterlimit_r32(w, 2.5f);
+        xl_setmiterlimit(w, 65535);
+        xl_setmiterlimit(w, 65535);
+        xl_setmiterlimit_r32(w, 2.5f);
+      },
+      XlCachePolicy::WriteAlways);
+  out_.bytes.clear();
+  ASSERT_EQ(spltest::parse(ctx_.get(), input_), 1);
+  ASSERT_EQ(decoded(), (Tags{0x73, 0x73, 0x73, 0x73}));
+  EXPECT_EQ(last_.ops[2].find(0x49)->value.typeName(), "uint16");
+  EXPECT_EQ(last_.ops[2].num(0x49), 65535);
+  EXPECT_EQ(last_.ops[3].find(0x49)->value.typeName(), "real32");
+}
+
 TEST_F(Cgs, ClipRectanglesAndThePageClip) {
   auto rect = [](XlWriter* w) { xl_setcliprectangle(w, 0, 10, 10, 200, 300); };
   EXPECT_EQ(run([&](XlWriter* w) {

@@ -198,6 +198,43 @@ TEST(XlEncoding, AWideSpanIsDividedUnderAPageScale) {
   EXPECT_EQ(j.ops[6].num(0x2B, 1), 0.25);
 }
 
+// Spans around the limits of the divisor: every box fits, and what the
+// printer draws (the box scaled and moved back by the written steps) lands
+// where the device coordinates say, the page origin put back afterwards.
+TEST(XlEncoding, BoxesOfAnySpanFitUnderTheirTransform) {
+  const int32_t spans[] = {65534, 65535, 65536, 131069, 131070, 131071, 196605, 196606, 200000, 1000000};
+  for (int32_t span : spans) {
+    for (int32_t left : {0, -5, 70001}) {
+      Capture c;
+      ASSERT_EQ(xl_rectangle(&c.w, left, 7, left + span, 9), 0) << span << " from " << left;
+      pxl::Job j = decodeOk(c.take());
+      double origin[2][2] = {};  // the steps before and after the box
+      double scale = 1;
+      int part = 0;
+      const pxl::Operator* box = nullptr;
+      for (const pxl::Operator& op : j.ops) {
+        if (op.tag == 0x75) {
+          origin[part][0] += op.num(0x2A, 0);
+          origin[part][1] += op.num(0x2A, 1);
+        } else if (op.tag == 0x77 && part == 0) {
+          scale = op.num(0x2B);
+        } else if (op.tag == 0xA0) {
+          box = &op;
+          part = 1;
+        }
+      }
+      ASSERT_NE(box, nullptr) << span;
+      // The box as the printer places it: origin + value x scale.
+      const std::vector<double>& v = box->find(0x42)->value.v;
+      EXPECT_NEAR(origin[0][0] + v[0] * scale, left, scale) << span << " from " << left;
+      EXPECT_NEAR(origin[0][0] + v[2] * scale, left + span, scale) << span << " from " << left;
+      EXPECT_NEAR(origin[0][1] + v[1] * scale, 7, scale) << span << " from " << left;
+      EXPECT_EQ(origin[0][0] + origin[1][0], 0) << span << " from " << left;
+      EXPECT_EQ(origin[0][1] + origin[1][1], 0) << span << " from " << left;
+    }
+  }
+}
+
 TEST(XlEncoding, ClosePointsBecomeASbyteRelativeRun) {
   Capture c;
   XlPoint pts[4] = {{1010, 1000}, {1000, 1100}, {1127, 1100}, {1000, 972}};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,73 @@ TEST(XlOps, ImagesStreamsAndFontsReadAsTheyShould) {
   j = decodeOk(c.take(), pxl::Start::SessionWithSource);
   EXPECT_EQ(j.tags(), (Tags{0x5B, 0x5C, 0x5D}));
   EXPECT_EQ(j.ops[0].find(0x8B)->value.text(), "S");
+}
+
+// A value refused anywhere in an operator's attribute list writes nothing of
+// that operator: no earlier attribute stays in the stream for the next
+// operator to take as its own.
+TEST(XlOps, ARefusedValueWritesNothingOfItsOperator) {
+  const uint16_t dash[2] = {4, 2};
+  const uint8_t bits[8] = {};
+  XlPattern pattern{};
+  pattern.colorSpace = 1;
+  pattern.paletteDepth = 2;
+  pattern.colorMapping = 0;
+  pattern.colorDepth = 2;
+  pattern.sourceWidth = 70000;  // beyond uint16, after the colour space
+  pattern.sourceHeight = 1;
+  pattern.destWidth = 8;
+  pattern.destHeight = 1;
+  pattern.padMultiple = 1;
+  pattern.dataLength = 8;
+  pattern.data = bits;
+  struct Case {
+    const char* what;
+    std::function<int(XlWriter*)> call;
+  } cases[] = {
+      {"BeginImage with a source width of 70000",
+       [](XlWriter* w) { return xl_beginimage(w, 1, 2, 70000, 10, 100, 100); }},
+      {"BeginRastPattern with a pattern identifier beyond sint16",
+       [](XlWriter* w) { return xl_beginrastpattern(w, 0, 2, 8, 1, 8, 1, 40000, 0); }},
+      {"ReadRastPattern with a block height beyond uint16",
+       [&](XlWriter* w) { return xl_readrastpattern(w, 0, 70000, 0, 1, 8, bits); }},
+      {"SetLineDash with a negative offset",
+       [&](XlWriter* w) { return xl_setlinedash_dash(w, 2, dash, -3); }},
+      {"SetFont with a symbol set beyond uint16",
+       [](XlWriter* w) { return xl_SetFont(w, 2, "F1", 12.0f, 70000); }},
+      {"BeginSession with an error report beyond ubyte",
+       [](XlWriter* w) { return xl_beginsession(w, 600, 600, 0, 300); }},
+      {"a pattern brush whose definition is refused after its colour space",
+       [&](XlWriter* w) { return xl_setpatternbrush(w, pattern); }},
+  };
+  for (const Case& k : cases) {
+    Capture c;
+    EXPECT_EQ(k.call(&c.w), -1) << k.what;
+    EXPECT_TRUE(c.sink.bytes.empty()) << k.what << ": " << c.sink.bytes.size() << " bytes left behind";
+    EXPECT_FALSE(c.w.failed) << k.what;
+    // The next operator reads as itself.
+    ASSERT_EQ(xl_setfillmode(&c.w, 1), 0);
+    pxl::Job j = decodeOk(c.take());
+    ASSERT_EQ(j.tags(), (Tags{0x6E})) << k.what;
+    EXPECT_EQ(j.ops[0].attributes.size(), 1u) << k.what;
+  }
+}
+
+// A real miter limit leaves no whole limit in the cache: 65535 afterwards
+// is a change like any other whole value.
+TEST(XlOps, AWholeMiterLimitAfterARealOneIsWritten) {
+  for (XlCachePolicy policy : {XlCachePolicy::DropRepeated, XlCachePolicy::Kernel}) {
+    Capture c(policy);
+    ASSERT_EQ(xl_setmiterlimit(&c.w, 65535), 0);
+    ASSERT_EQ(xl_setmiterlimit_r32(&c.w, 2.5f), 0);
+    ASSERT_EQ(xl_setmiterlimit(&c.w, 65535), 0);
+    ASSERT_EQ(xl_setmiterlimit(&c.w, 65535), 0);
+    pxl::Job j = decodeOk(c.take());
+    ASSERT_EQ(j.tags(), (Tags{0x73, 0x73, 0x73}));
+    EXPECT_EQ(j.ops[1].find(0x49)->value.typeName(), "real32");
+    EXPECT_EQ(j.ops[2].find(0x49)->value.typeName(), "uint16");
+    EXPECT_EQ(j.ops[2].num(0x49), 65535);
+  }
 }
 
 TEST(XlPrinter, CoordinateSystemIsWrittenWhenItChanges) {
