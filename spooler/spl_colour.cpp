@@ -154,25 +154,30 @@ void setArrayLength(XLData* v, uint64_t length) {
 }  // namespace
 
 INT SetGrayPalette(SplJob* ctx, XLData* palette) {
-  if (!ctx || !palette || palette->payloadLength < 2) return 0;
-  XLData* rgb = XLDataAlloc(ctx, 9);
+  if (!ctx || !palette || palette->payloadLength < 2 || palette->payloadLength > 256) return 0;
+  // Every entry, each grey level three times: the palette keeps the size its
+  // pattern's depth needs.
+  const uint32_t entries = (uint32_t)palette->payloadLength, length = 3 * entries;
+  const uint32_t header = length < 256 ? 3 : 4;
+  XLData* rgb = XLDataAlloc(ctx, header + length);
   if (!rgb) {
     splJob_fail(ctx);
     return 0;
   }
-  const uint8_t bytes[9] = {0xC8,
-                            0xC0,
-                            6,
-                            palette->payload[0],
-                            palette->payload[0],
-                            palette->payload[0],
-                            palette->payload[1],
-                            palette->payload[1],
-                            palette->payload[1]};
-  std::memcpy(rgb->raw(), bytes, sizeof bytes);
+  uint8_t* b = rgb->raw();
+  b[0] = 0xC8;
+  if (length < 256) {
+    b[1] = 0xC0;
+    b[2] = (uint8_t)length;
+  } else {
+    b[1] = 0xC1;
+    b[2] = (uint8_t)length;
+    b[3] = (uint8_t)(length >> 8);
+  }
+  for (uint32_t i = 0; i < entries; ++i) std::memset(b + header + 3 * i, palette->payload[i], 3);
   rgb->tag = 0xC8;
-  rgb->payloadLength = 6;
-  rgb->payload = rgb->raw() + 3;
+  rgb->payloadLength = length;
+  rgb->payload = b + header;
   XLListAddTail(palette, rgb);  // in front of the old value
   if (palette == ctx->ccPending) ctx->ccPending = rgb;
   XLDataFree(ctx, palette);

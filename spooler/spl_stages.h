@@ -89,7 +89,7 @@ INT XLColorConv(SplJob* ctx, XLOperator* rec);
 // graphics (grey shrinks the palette and makes the colour space grey). 1,
 // or 0 when nothing was converted.
 INT ColorJudAndConvert(SplJob* ctx, const BYTE* data, LONG width, LONG height);
-// Replaces a grey palette value by an RGB one of its first two entries.
+// Replaces a grey palette value by the RGB one of the same entries.
 INT SetGrayPalette(SplJob* ctx, XLData* palette);
 
 // Re-encodes every collected band of the image link (ctx->linkList) in

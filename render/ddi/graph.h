@@ -15,7 +15,9 @@
 //   patterns; a pattern whose pixels (or palette entries) are all equal is
 //   sent as a solid colour, and an all-ones mask on a transparent
 //   background as a null pen or brush. Palette reads never pass the realized
-//   entry count; 24-bit rows are read without their padding.
+//   entry count; an indexed pattern's palette holds exactly the 2, 16 or 256
+//   entries its depth can index, black past the brush's own. 24-bit rows
+//   are read without their padding.
 // - Colours are judged and converted by the colour code before they are
 //   written; a colour that is refused fails the drawing call.
 // - The transparent stamp is drawn twice over an 8 x 8 mesh: ROP 0xA0 with

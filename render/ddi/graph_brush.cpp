@@ -247,10 +247,12 @@ BOOL XlSetPattern(PDEV* pdev, INT kind, const POINTL* origin, const RBRUSH* rb) 
     BYTE first[3];
     Graph_BrushPaletteEntry(rb, 0, first);
     if (same) return XlSetSolidColor(pdev, first, kind, 0);
-    // Only the entries the pixels can index are sent.
-    const ULONG n = count < entries ? count : entries;
-    BYTE in[768], out[768];
-    for (ULONG i = 0; i < n; ++i) Graph_BrushPaletteEntry(rb, i, in + 3 * i);
+    // Exactly the entries the pixels can index are sent (a printer takes
+    // the pattern only with a palette of that size); a shorter brush
+    // palette is filled up with black, which no pixel names.
+    const ULONG n = entries;
+    BYTE in[768] = {}, out[768];
+    for (ULONG i = 0; i < n && i < count; ++i) Graph_BrushPaletteEntry(rb, i, in + 3 * i);
     r = _Graph_ColorJudgeAndConv(pdev, pdev->job.colorJudge, pdev->job.colorConv, in, (LONG)n, 1, out, 0);
     if (r == 0) return 0;
     p.colorSpace = r == 1 ? kSpaceRgb : kSpaceGray;

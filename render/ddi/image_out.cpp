@@ -141,18 +141,17 @@ bool isBrushRop(ROP4 rop4) {
 }
 
 // The translation's colours as 3-byte palette entries (the low three bytes
-// of each entry: blue, green, red). The table when there is one, else the
-// translation of every index of the depth.
+// of each entry: blue, green, red): one for every index the depth can name,
+// since a printer takes an indexed image only with a palette of exactly
+// that size. A table shorter than that is filled up with black (no pixel
+// names those entries); without a table every index is translated.
 bool buildPalette(XLATEOBJ* pxlo, uint32_t bits, std::unique_ptr<BYTE[]>* palette, uint16_t* count) {
-  uint32_t n;
+  const uint32_t n = 1u << bits;
   const bool table = pxlo && (pxlo->flXlate & XO_TABLE) && pxlo->pulXlate && pxlo->cEntries;
-  if (table)
-    n = std::min<uint32_t>(pxlo->cEntries, 256);
-  else
-    n = 1u << bits;
-  palette->reset(new (std::nothrow) BYTE[static_cast<size_t>(n) * 3]);
+  const uint32_t given = table ? std::min<uint32_t>(pxlo->cEntries, n) : n;
+  palette->reset(new (std::nothrow) BYTE[static_cast<size_t>(n) * 3]());
   if (!*palette) return false;
-  for (uint32_t i = 0; i < n; ++i) {
+  for (uint32_t i = 0; i < given; ++i) {
     const ULONG c = table ? pxlo->pulXlate[i] : XLATEOBJ_iXlate(pxlo, i);
     (*palette)[i * 3] = static_cast<BYTE>(c);
     (*palette)[i * 3 + 1] = static_cast<BYTE>(c >> 8);

@@ -23,7 +23,9 @@
 // degrees (SetPageRotation 90 around it, 270 after). Rows go out top-down
 // as BeginImage, ReadImage blocks and EndImage: 24-bit sources as direct RGB
 // (blue and red exchanged just before they are sent), 1-, 4- and 8-bit
-// sources as indexed images whose palette is the translation's table. With
+// sources as indexed images whose palette is the translation's table, filled
+// up with black to exactly the 2, 16 or 256 entries the depth can index (a
+// printer refuses an indexed image under a palette of any other size). With
 // the compression preference JPEG (image module) a plain source copy is first
 // offered to the JPEG compressor; with run-length or delta-row the blocks
 // are compressed run-length in grey and delta-row in RGB. ROP3 0xB8 and 0xE2

@@ -122,7 +122,10 @@ int xl_setcursor(XlWriter* w, int32_t x, int32_t y);
 
 // Colour.
 // The object kind (0 graphics, 1 text, 2 image) is written only under a
-// policy that asks for it; the two-argument forms are kind 0.
+// policy that asks for it; the two-argument forms are kind 0. A palette is
+// filled up with zeros to the next full table (2, 16 or 256 entries); an
+// indexed image or pattern needs exactly the table its depth can index,
+// which its caller gives.
 int xl_setcolorspace_simple(XlWriter* w, int32_t space);
 int xl_setcolorspace_simple(XlWriter* w, int32_t kind, int32_t space);
 int xl_setcolorspace_palette(XlWriter* w, int32_t space, int32_t depth, int32_t length,

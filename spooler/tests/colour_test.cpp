@@ -173,7 +173,7 @@ TEST_F(Colour, GreyPatternShrinks) {
   const uint8_t px[12] = {0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40};
   ASSERT_EQ(feed([&](XlWriter* w) {
               xl_setcolorspace_simple(w, 0, 2);
-              xl_beginrastpattern(w, 1, 2, 2, 2, 2, 2, 1, 0);
+              xl_beginrastpattern(w, 0, 2, 2, 2, 2, 2, 1, 0);
               xl_readrastpattern(w, 0, 2, 0, 1, sizeof px, px);
               xl_endrastpattern(w);
               xl_setbrushsource_pattern(w, 1, 0, 0, 2, 2);
@@ -186,26 +186,35 @@ TEST_F(Colour, GreyPatternShrinks) {
 }
 
 // Palettes of indexed patterns: grey entries in an RGB space go grey; a
-// grey palette in a grey space becomes RGB while the brush is in colour.
+// grey palette in a grey space becomes RGB while the brush is in colour,
+// every entry of it, so the palette keeps the size its depth needs.
 TEST_F(Colour, IndexedPatternPalettes) {
+  std::vector<uint8_t> greys16, rgb16;
+  for (int i = 0; i < 16; ++i) {
+    greys16.push_back((uint8_t)(i * 17));
+    rgb16.insert(rgb16.end(), 3, (uint8_t)(i * 17));
+  }
   struct Case {
     const char* what;
     BYTE grayOutput;
     int space;
+    int depth;  // ColorDepth code
     std::vector<uint8_t> palette;
     int outSpace;
     std::vector<uint8_t> out;
   } cases[] = {
-      {"grey entries, grey output", 1, 2, {0x80, 0x80, 0x80, 0x20, 0x20, 0x20}, 1, {0x80, 0x20}},
-      {"grey palette, colour brush", 0, 1, {0x10, 0xF0}, 2, {0x10, 0x10, 0x10, 0xF0, 0xF0, 0xF0}},
+      {"grey entries, grey output", 1, 2, 0, {0x80, 0x80, 0x80, 0x20, 0x20, 0x20}, 1, {0x80, 0x20}},
+      {"grey palette, colour brush", 0, 1, 0, {0x10, 0xF0}, 2, {0x10, 0x10, 0x10, 0xF0, 0xF0, 0xF0}},
+      {"16 greys of a 4-bit pattern, colour brush", 0, 1, 1, greys16, 2, rgb16},
   };
-  const uint8_t px[2] = {0x40, 0x80};  // 2 x 2 at 1 bit, rows of one byte
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // 2 x 2 pixels, rows of one byte: 1-bit or 4-bit indexes.
+    const uint8_t px[2] = {(uint8_t)(c.depth ? 0x1F : 0x40), (uint8_t)(c.depth ? 0xA3 : 0x80)};
     start(c.grayOutput);
     ASSERT_EQ(feed([&](XlWriter* w) {
                 xl_setcolorspace_palette(w, 0, c.space, 2, (int32_t)c.palette.size(), c.palette.data());
-                xl_beginrastpattern(w, 0, 0, 2, 2, 2, 2, 1, 0);
+                xl_beginrastpattern(w, 1, c.depth, 2, 2, 2, 2, 1, 0);
                 xl_readrastpattern(w, 0, 2, 0, 1, sizeof px, px);
                 xl_endrastpattern(w);
                 xl_setbrushsource_pattern(w, 1, 0, 0, 2, 2);
@@ -228,7 +237,7 @@ TEST_F(Colour, ImagesLeaveWithoutTheRotationFlag) {
   ASSERT_EQ(feed([&](XlWriter* w) {
               xl_setpagerotation(w, 90);
               xl_setcolorspace_simple(w, 2, 2);
-              xl_beginimage(w, 1, 2, 1, 1, 1, 1);
+              xl_beginimage(w, 0, 2, 1, 1, 1, 1);
               xl_readimage_hdr(w, 0, 1, 0, 4, sizeof row);
               xl_readimage_data(w, sizeof row, row);
               xl_endimage(w);

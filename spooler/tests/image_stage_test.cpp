@@ -49,12 +49,22 @@ struct Image {
   uint8_t compression = 0;
 };
 
+// A palette as the kernel writes it: the entries given, then black up to
+// the 2, 16 or 256 entries the depth code can index.
+Bytes fullPalette(Bytes palette, uint8_t space, uint8_t depth) {
+  const size_t entry = space == 2 ? 3 : 1;
+  palette.resize(entry << (depth == 0 ? 1 : depth == 1 ? 4 : 8), 0);
+  return palette;
+}
+
 void drawImage(XlWriter* w, const Image& im, bool turned = false) {
   if (turned) xl_setpagerotation(w, 90);
-  if (im.palette.empty())
+  if (im.palette.empty()) {
     xl_setcolorspace_simple(w, 2, im.space);
-  else
-    xl_setcolorspace_palette(w, 2, im.space, 2, (int32_t)im.palette.size(), im.palette.data());
+  } else {
+    const Bytes full = fullPalette(im.palette, im.space, im.depth);
+    xl_setcolorspace_palette(w, 2, im.space, 2, (int32_t)full.size(), full.data());
+  }
   const uint32_t sw = turned ? im.height : im.width, sh = turned ? im.width : im.height;
   xl_beginimage(w, im.palette.empty() ? 0 : 1, im.depth, sw, sh, sw, sh);
   xl_readimage_hdr(w, 0, sh, im.compression, 1, (uint32_t)im.pixels.size());
@@ -297,7 +307,7 @@ TEST_F(HeldImages, Palettes) {
     const pxl::Job job = run(Image{6, 2, 2, c.depth, c.palette, rows});
     ASSERT_EQ(job.tags(), (Tags{0x6A, 0xB0, 0xB1, 0xB2}));
     EXPECT_EQ(job.ops[0].num(3), c.space);
-    EXPECT_EQ(job.ops[0].find(6)->value.bytes(), c.sent);
+    EXPECT_EQ(job.ops[0].find(6)->value.bytes(), fullPalette(c.sent, (uint8_t)c.space, c.depth));
     EXPECT_EQ(job.ops[1].num(100), 1);
     EXPECT_EQ(job.ops[1].num(98), c.depth);
     const uint32_t rowBytes = c.depth == 0 ? 1 : 6;
@@ -309,12 +319,31 @@ TEST_F(HeldImages, Palettes) {
 // palette, and JPEG data.
 TEST_F(HeldImages, ImagesLeftAsTheyCame) {
   setting(kCompression, 1);
+  // A palette too short for its depth (not what the kernel writes; a
+  // printer refuses it as the reader does) with an index beyond it: nothing
+  // is read past the palette, and the image leaves unchanged.
   const Bytes rows = {0x00, 0x05, 0x01, 0x00};
-  pxl::Job job = run(Image{4, 1, 2, 2, {0, 0, 0, 255, 255, 255}, rows});
-  EXPECT_EQ(readImage(job).num(110), 1);
-  EXPECT_EQ(readImage(job).data, rows);
-  EXPECT_EQ(job.ops[0].find(6)->value.bytes(), (Bytes{0, 0, 0, 255, 255, 255}));
+  const Bytes shortPalette = {0, 0, 0, 255, 255, 255};
+  InitXLCGS(ctx_.get());
+  ASSERT_EQ(feed([&](XlWriter* w) {
+              xl_setcolorspace_palette(w, 2, 2, 2, (int32_t)shortPalette.size(), shortPalette.data());
+              xl_beginimage(w, 1, 2, 4, 1, 4, 1);
+              xl_readimage_hdr(w, 0, 1, 0, 1, (uint32_t)rows.size());
+              xl_readimage_data(w, (uint32_t)rows.size(), rows.data());
+              xl_endimage(w);
+            }),
+            1);
+  const pxl::Result bad = pxl::decodeFragment(out_.bytes, pxl::Start::Page);
+  ASSERT_FALSE(bad.ok);
+  EXPECT_NE(bad.error.find("needs a palette of 256 entries"), std::string::npos) << bad.describe();
+  ASSERT_EQ(bad.job.tags(), (Tags{0x6A}));
+  EXPECT_EQ(bad.job.ops[0].find(6)->value.bytes(), shortPalette);
+  // PadBytesMultiple 1, ReadImage, the four bytes as they were, EndImage.
+  const Bytes tail = {0xC0, 0x01, 0xF8, 0x6E, 0xB1, 0xFB, 0x04, 0x00, 0x05, 0x01, 0x00, 0xB2};
+  ASSERT_GE(out_.bytes.size(), tail.size());
+  EXPECT_EQ(Bytes(out_.bytes.end() - (long)tail.size(), out_.bytes.end()), tail);
 
+  pxl::Job job;
   Image jpeg{4, 4, 2, 2, {}, {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 0xFF, 0xD9}, 2};
   job = run(jpeg);
   EXPECT_EQ(readImage(job).num(101), 2);
@@ -425,7 +454,7 @@ TEST_F(HeldImages, AJobThroughTheHooks) {
   EXPECT_EQ(expanded(*reads[1], 8), padded(indexed.pixels, 6, 1, 1, false));
   auto spaces = r.job.all(0x6A);
   ASSERT_FALSE(spaces.empty());
-  EXPECT_EQ(spaces.back()->find(6)->value.bytes(), (Bytes{0xF0, 0x20, 0x10, 255, 255, 255}));
+  EXPECT_EQ(spaces.back()->find(6)->value.bytes(), fullPalette({0xF0, 0x20, 0x10, 255, 255, 255}, 2, 2));
   for (const pxl::Operator* op : reads) EXPECT_FALSE(op->has(253));
 }
 
@@ -543,7 +572,9 @@ TEST_F(HeldImages, ColourCorrection) {
   cil_CST_Conv_sBGR(cst, palette.data(), palette.data(), 2);
   job = run(indexed);
   for (size_t i = 0; i < palette.size(); i += 3) std::swap(palette[i], palette[i + 2]);
-  EXPECT_EQ(job.ops[0].find(6)->value.bytes(), palette);
+  const Bytes sent = job.ops[0].find(6)->value.bytes();
+  ASSERT_EQ(sent.size(), 768u);
+  EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 6), palette);
 }
 
 }  // namespace

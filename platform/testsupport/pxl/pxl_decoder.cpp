@@ -593,10 +593,17 @@ class Reader {
   // Bytes of one uncompressed row of the open image or pattern, before
   // padding (0: not known, nothing checked).
   uint64_t rowBytes_ = 0;
-  // Colour space of the graphics state (0: not known) and its saved copies,
-  // as runs of one space (a job may push the state millions of times).
+  // Colour space of the graphics state (0: not known) with the bytes of its
+  // palette (0 none, -1 not known), and their copies saved by PushGS, as
+  // runs of one state (a job may push the state millions of times).
+  struct ColourState {
+    uint32_t space = 0;
+    int64_t paletteBytes = -1;
+    bool operator==(const ColourState& o) const { return space == o.space && paletteBytes == o.paletteBytes; }
+  };
   uint32_t colorSpace_ = 0;
-  std::vector<std::pair<uint32_t, uint64_t>> savedSpaces_;
+  int64_t paletteBytes_ = -1;
+  std::vector<std::pair<ColourState, uint64_t>> savedSpaces_;
   // Downloaded fonts: those defined, the names defined in this stream, the
   // header being gathered, the font of the open character block.
   struct FontState {
@@ -1150,11 +1157,13 @@ class Reader {
       case 0x43:
         page_ = true;
         colorSpace_ = 0;
+        paletteBytes_ = 0;  // a page starts without a palette
         savedSpaces_.clear();
         break;
       case 0x44:
         page_ = false;
         colorSpace_ = 0;
+        paletteBytes_ = -1;
         savedSpaces_.clear();
         break;
       case 0x48:
@@ -1202,18 +1211,24 @@ class Reader {
       case 0x53:
         if (charChecked_ && !character(op)) return false;
         break;
-      case 0x6A:
+      case 0x6A: {
         colorSpace_ = static_cast<uint32_t>(op.num(0x03));
+        const Attribute* palette = op.find(0x06);
+        paletteBytes_ = palette ? static_cast<int64_t>(palette->value.v.size()) : 0;
         break;
-      case 0x61:
-        if (!savedSpaces_.empty() && savedSpaces_.back().first == colorSpace_)
+      }
+      case 0x61: {
+        const ColourState now{colorSpace_, paletteBytes_};
+        if (!savedSpaces_.empty() && savedSpaces_.back().first == now)
           ++savedSpaces_.back().second;
         else
-          savedSpaces_.push_back({colorSpace_, 1});
+          savedSpaces_.push_back({now, 1});
         break;
+      }
       case 0x60:
         if (savedSpaces_.empty()) return fail(op.offset, "PopGS without a PushGS");
-        colorSpace_ = savedSpaces_.back().first;
+        colorSpace_ = savedSpaces_.back().first.space;
+        paletteBytes_ = savedSpaces_.back().first.paletteBytes;
         if (--savedSpaces_.back().second == 0) savedSpaces_.pop_back();
         break;
       case 0xB0:
@@ -1227,6 +1242,20 @@ class Reader {
         uint32_t bits = depth == 0 ? 1 : depth == 1 ? 4 : depth == 2 ? 8 : 0;
         uint64_t width = static_cast<uint64_t>(op.num(0x6C));
         rowBytes_ = (comps && bits) ? (width * comps * bits + 7) / 8 : 0;
+        // Indexed pixels need a palette of exactly one entry per index the
+        // depth can name (8-bit components: 1 byte an entry in grey, 3 in
+        // RGB); a printer refuses the image otherwise.
+        if (mapping == 1 && bits && paletteBytes_ >= 0) {
+          if (paletteBytes_ == 0)
+            return fail(op.offset, op.name + ": indexed pixels without a palette in the colour space");
+          const int64_t entryBytes = colorSpace_ == 1 ? 1 : colorSpace_ == 2 || colorSpace_ == 6 ? 3 : 0;
+          const int64_t want = entryBytes << bits;
+          if (entryBytes && paletteBytes_ != want)
+            return fail(op.offset,
+                        op.name + ": ColorDepth of " + std::to_string(bits) + " bits needs a palette of " +
+                            std::to_string(int64_t{1} << bits) + " entries (" + std::to_string(want) +
+                            " bytes); the colour space carries " + std::to_string(paletteBytes_) + " bytes");
+        }
         break;
       }
       case 0xB1:

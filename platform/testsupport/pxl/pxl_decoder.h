@@ -26,6 +26,9 @@
 //   data source open, of the length the attributes announce where they do
 //   (uncompressed image and pattern rows: width, depth and colour space,
 //   padded to PadBytesMultiple);
+// - indexed images and raster patterns: the colour space in force carries a
+//   palette of exactly 2, 16 or 256 entries for a ColorDepth of 1, 4 or 8
+//   bits (a page starts without one; PushGS and PopGS save and restore it);
 // - downloaded fonts: the font header gathered from its ReadFontHeader
 //   blocks is read at EndFontHeader (format 0; TrueType with a "GT" table
 //   directory whose entries lie in the segment, sorted, with matching

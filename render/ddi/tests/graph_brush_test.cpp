@@ -4,6 +4,8 @@
 // job with the strict PCL XL reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ddi/graph.h"
 #include "graph_fixture.h"
 
@@ -204,10 +206,13 @@ TEST_F(GraphBrushes, ColourBrushesAreIndexedOrDirectPatterns) {
   EXPECT_EQ(f.begin->num(aColorMapping), 1);
   EXPECT_EQ(f.begin->num(aColorDepth), 2);
   EXPECT_EQ(f.begin->find(aDestinationSize)->value.v, (std::vector<double>{5, 2}));
+  // A three-colour table under an 8-bit brush: a palette of all 256
+  // entries the depth can index, black after the table's.
   std::vector<uint8_t> pal = f.space->find(aPaletteData)->value.bytes();
-  ASSERT_GE(pal.size(), 9u);
+  ASSERT_EQ(pal.size(), 768u);
   EXPECT_EQ(std::vector<uint8_t>(pal.begin(), pal.begin() + 9),
             (std::vector<uint8_t>{0, 0, 255, 0, 255, 0, 255, 0, 0}));
+  EXPECT_EQ(std::count(pal.begin() + 9, pal.end(), 0), 768 - 9);
   ASSERT_EQ(f.read->data.size(), 16u);  // rows of 8 bytes
   EXPECT_EQ(std::vector<uint8_t>(f.read->data.begin(), f.read->data.begin() + 5),
             (std::vector<uint8_t>{0, 1, 2, 0, 1}));
@@ -271,7 +276,7 @@ TEST_F(GraphBrushes, GreyBrushesAreSentInTheGreySpace) {
   EXPECT_EQ(f.space->num(aColorSpace), 1);
   EXPECT_EQ(f.begin->num(aColorDepth), 1);
   pal = f.space->find(aPaletteData)->value.bytes();
-  ASSERT_GE(pal.size(), 3u);
+  ASSERT_EQ(pal.size(), 16u);  // one grey level for each of the 16 indexes
   EXPECT_EQ(std::vector<uint8_t>(pal.begin(), pal.begin() + 3), (std::vector<uint8_t>{0, 128, 255}));
   ASSERT_EQ(f.read->data.size(), 4u);
   EXPECT_EQ(f.read->data[0], 0x01);

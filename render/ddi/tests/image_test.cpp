@@ -550,12 +550,16 @@ TEST_F(Images, PaletteImagesTakeTheTranslationsColoursInRedGreenBlueOrder) {
   auto images = imagesOf(job);
   ASSERT_EQ(images.size(), 2u) << pxl::listing(job);
   const std::vector<uint8_t> palette{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC};
-  for (const Image& i : images) {
+  // A four-entry table under an 8-bit and a 4-bit image: each palette has
+  // exactly the entries its depth can index, the table's four first and
+  // black after them.
+  const size_t entries[2] = {256, 16};
+  for (size_t k = 0; k < 2; ++k) {
+    const Image& i = images[k];
     EXPECT_EQ(i.begin->num(kColorMapping), 1);
     EXPECT_EQ(i.colourSpace->num(kColorSpace), 2);
-    // The writer fills the palette up to a size PCL XL knows with black.
     std::vector<uint8_t> sent = i.colourSpace->find(kPaletteData)->value.bytes();
-    ASSERT_GE(sent.size(), palette.size());
+    ASSERT_EQ(sent.size(), 3 * entries[k]);
     EXPECT_EQ(std::vector<uint8_t>(sent.begin(), sent.begin() + 12), palette);
     EXPECT_EQ(std::count(sent.begin() + 12, sent.end(), 0), (long)sent.size() - 12);
   }

@@ -180,6 +180,117 @@ TEST_F(Ombrprint, TheNt4DriversPrintThroughTheControlStreamAndTheSpoolerSideDll)
   EXPECT_NE(o.err.find("unknown driver nt5"), std::string::npos) << o.err;
 }
 
+// A BMP file of `bpp` bits with the colour table `colours` (0xRRGGBB, as
+// many as the header's colour count says) and one index per pixel, rows
+// top-down in `indexes`.
+std::string bmpFile(uint16_t bpp, int32_t width, int32_t height, const std::vector<uint32_t>& colours,
+                    const std::vector<uint8_t>& indexes) {
+  const uint32_t stride = ((uint32_t)width * bpp + 31) / 32 * 4;
+  const uint32_t offBits = 14 + 40 + 4 * (uint32_t)colours.size();
+  std::string b(offBits + stride * (uint32_t)height, '\0');
+  auto put = [&](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = (char)(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, (uint32_t)b.size(), 4);
+  put(10, offBits, 4);
+  put(14, 40, 4);
+  put(18, (uint32_t)width, 4);
+  put(22, (uint32_t)-height, 4);  // top-down
+  put(26, 1, 2);
+  put(28, bpp, 2);
+  put(46, (uint32_t)colours.size(), 4);
+  for (size_t i = 0; i < colours.size(); ++i) put(54 + 4 * i, colours[i], 4);  // blue, green, red, 0
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t v = indexes[(size_t)y * width + x];
+      const size_t at = offBits + (size_t)y * stride + (size_t)x * bpp / 8;
+      if (bpp == 8)
+        b[at] = (char)v;
+      else
+        b[at] = (char)(b[at] | (x % 2 ? v : v << 4));
+    }
+  return b;
+}
+
+// Palette images with fewer colours than their depth can index: an 8-bit
+// BMP of 4 and one of 16 colours, a 4-bit BMP of 2. Each goes out indexed,
+// at its depth, with a palette of exactly the entries that depth names (the
+// reader refuses any other size, as a printer does), on both driver
+// generations; the rows keep the file's indexes and the palette their
+// colours.
+TEST_F(Ombrprint, PaletteImagesOfFewColoursPrintOnBothDriverGenerations) {
+  struct Picture {
+    const char* file;
+    uint16_t bpp;
+    std::vector<uint32_t> colours;
+  } pictures[] = {
+      {"four.bmp", 8, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}},
+      {"sixteen.bmp", 8, {}},
+      {"two.bmp", 4, {0x000000, 0xFFFF00}},
+  };
+  for (uint32_t i = 0; i < 16; ++i) pictures[1].colours.push_back(i * 0x111111);
+  const int32_t width = 6, height = 4;
+  std::string text = "pages:\n  -";
+  int n = 0;
+  for (const Picture& p : pictures) {
+    std::vector<uint8_t> idx;
+    for (int32_t k = 0; k < width * height; ++k)
+      idx.push_back((uint8_t)((k * 7 + k / width) % p.colours.size()));
+    std::ofstream(dir_ + "/" + p.file, std::ios::binary) << bmpFile(p.bpp, width, height, p.colours, idx);
+    text += std::string(n ? "   " : "") + " - image: " + p.file + "\n      at: [" +
+            std::to_string(72 + 100 * n) + ", 72, " + std::to_string(132 + 100 * n) + ", 112]\n";
+    ++n;
+  }
+  const std::string s = script("palettes.yaml", text);
+  for (const char* driver : {"2000", "nt4"}) {
+    SCOPED_TRACE(driver);
+    Outcome o = run(std::string("--driver ") + driver + " --set 330=0 -o p.prn '" + s + "'");
+    ASSERT_EQ(o.status, 0) << o.err;
+    pxl::Result r = decode(dir_ + "/p.prn");
+    ASSERT_TRUE(r.ok);
+    const pxl::Operator* space = nullptr;
+    std::vector<std::pair<const pxl::Operator*, const pxl::Operator*>> images;  // colour space, BeginImage
+    std::vector<const pxl::Operator*> reads;
+    for (const auto& op : r.job.ops) {
+      if (op.name == "SetColorSpace") space = &op;
+      if (op.name == "BeginImage") images.push_back({space, &op});
+      if (op.name == "ReadImage") reads.push_back(&op);
+    }
+    ASSERT_EQ(images.size(), 3u) << pxl::listing(r.job);
+    ASSERT_EQ(reads.size(), 3u) << pxl::listing(r.job);
+    for (size_t i = 0; i < 3; ++i) {
+      const Picture& p = pictures[i];
+      SCOPED_TRACE(p.file);
+      const pxl::Operator* begin = images[i].second;
+      ASSERT_NE(images[i].first, nullptr);
+      EXPECT_EQ(attr(begin, "ColorMapping")->value.at(0), 1);
+      EXPECT_EQ(attr(begin, "ColorDepth")->value.at(0), p.bpp == 8 ? 2 : 1);
+      const pxl::Attribute* pal = attr(images[i].first, "PaletteData");
+      ASSERT_NE(pal, nullptr);
+      const size_t perEntry = attr(images[i].first, "ColorSpace")->value.at(0) == 1 ? 1 : 3;
+      ASSERT_EQ(pal->value.v.size(), perEntry << p.bpp);
+      // The rows (uncompressed, padded to 4 bytes) hold the file's indexes,
+      // and each index's entry its colour.
+      const std::vector<uint8_t>& data = reads[i]->data;
+      const size_t rowBytes = ((size_t)width * p.bpp + 7) / 8, stride = (rowBytes + 3) / 4 * 4;
+      ASSERT_EQ(data.size(), stride * height);
+      for (int32_t k = 0; k < width * height; ++k) {
+        const int32_t x = k % width, y = k / width;
+        const uint8_t want = (uint8_t)((k * 7 + k / width) % p.colours.size());
+        const uint8_t byte = data[(size_t)y * stride + (size_t)x * p.bpp / 8];
+        const uint8_t got = p.bpp == 8 ? byte : (x % 2 ? byte & 0x0F : byte >> 4);
+        ASSERT_EQ(got, want) << "pixel " << x << "," << y;
+      }
+      for (size_t e = 0; e < p.colours.size() && perEntry == 3; ++e) {
+        const uint32_t c = p.colours[e];
+        for (int ch = 0; ch < 3; ++ch)
+          EXPECT_NEAR(pal->value.at(3 * e + ch), (c >> (16 - 8 * ch)) & 0xFF, 24) << "entry " << e;
+      }
+    }
+  }
+}
+
 TEST_F(Ombrprint, AutomaticColourMarksEachPageByWhatItDraws) {
   const std::string s = script("auto.yaml",
                                "pages:\n"
