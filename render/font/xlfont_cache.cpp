@@ -108,6 +108,14 @@ int xlfont_CheckAndAddGlyphID(PDEV* pdev, WORD glyph, WORD* code, const char* na
   return 0;
 }
 
+int xlfont_ReleaseGlyphID(PDEV* pdev, WORD code, const char* name) {
+  if (!pdev || !name || !pdev->pFontCache) return -1;
+  XlFontEntry* e = findFont(pdev, name, nullptr);
+  if (!e || e->codeCount == 0 || code != e->codeCount - 1) return -1;
+  --e->codeCount;
+  return 0;
+}
+
 int xlfont_DeleteFont(PDEV* pdev, const char* name) {
   if (!pdev || !name || !pdev->pFontCache) return -1;
   XlFontEntry* prev = nullptr;

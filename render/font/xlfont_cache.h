@@ -54,5 +54,9 @@ int xlfont_CheckOverflow(PDEV* pdev, const char* name, DWORD glyphCount);
 // or the next free one (*exists 0). -1 (code 0) when the cache is empty or
 // has no font of that name, or when a large font has no free code left.
 int xlfont_CheckAndAddGlyphID(PDEV* pdev, WORD glyph, WORD* code, const char* name, DWORD* exists);
+// Gives back the code just given out to a glyph that could not be sent, so
+// that no later string takes it as downloaded: 0, or -1 when `code` is not
+// the font's last code given out (nothing changes).
+int xlfont_ReleaseGlyphID(PDEV* pdev, WORD code, const char* name);
 // Resets the font part of the writer's state cache.
 void xlfont_InitXLCGS(PDEV* pdev);

@@ -270,14 +270,41 @@ int xltext_Show(PDEV* pdev, FONTOBJ*, STROBJ* pstro, ULONG count, GLYPHPOS* pgp,
   } catch (const std::bad_alloc&) {
     return -1;
   }
+  // Glyphs that could not be sent are left out: the cursor starts at the
+  // first glyph drawn, and each advance reaches the next glyph drawn.
+  LONG startX = pgp[0].ptl.x, startY = pgp[0].ptl.y;
+  ULONG drawn = 0;
+  bool leading = true;
+  for (ULONG i = 0; i < count; ++i) {
+    if (codes[i] == XLTEXT_NO_CODE) {
+      if (leading) {
+        startX += xs.empty() ? 0 : xs[i];
+        startY += ys.empty() ? 0 : ys[i];
+      } else {
+        if (!xs.empty()) xs[drawn - 1] = (int16_t)(xs[drawn - 1] + xs[i]);
+        if (!ys.empty()) ys[drawn - 1] = (int16_t)(ys[drawn - 1] + ys[i]);
+      }
+      continue;
+    }
+    leading = false;
+    codes[drawn] = codes[i];
+    if (!xs.empty()) xs[drawn] = xs[i];
+    if (!ys.empty()) ys[drawn] = ys[i];
+    ++drawn;
+  }
+  if (drawn == 0) return 0;
+  if (drawn < count) {
+    if (!xs.empty()) xs[drawn - 1] = 0;
+    if (!ys.empty()) ys[drawn - 1] = 0;
+  }
   const BYTE subMode = gs->charSubMode;
   const bool ok =
       xl_SetCharBoldValue(w, gs->boldValue) == 0 && xl_SetCharShear(w, gs->shearX, gs->shearY) == 0 &&
       xl_SetCharScale(w, gs->scaleX, gs->scaleY) == 0 && xl_SetCharSubMode(w, 1, &subMode) == 0 &&
       xl_SetCharAttributes(w, gs->writingMode) == 0 &&
       xl_SetFont(w, (uint32_t)strlen(gs->fontName), gs->fontName, gs->charSize, gs->symbolSet) == 0 &&
-      xl_setcursor(w, pgp[0].ptl.x, pgp[0].ptl.y) == 0 && xl_SetCharAngle(w, gs->angle) == 0 &&
-      xl_Text(w, count, codes, xs.empty() ? nullptr : xs.data(), ys.empty() ? nullptr : ys.data()) == 0;
+      xl_setcursor(w, startX, startY) == 0 && xl_SetCharAngle(w, gs->angle) == 0 &&
+      xl_Text(w, drawn, codes, xs.empty() ? nullptr : xs.data(), ys.empty() ? nullptr : ys.data()) == 0;
   return ok ? 0 : -1;
 }
 

@@ -108,54 +108,77 @@ bool components(const BYTE* data, DWORD length, std::vector<Component>* out) {
   }
 }
 
-int sendTT(PDEV* pdev, WORD glyph, WORD code, XlFontGS* gs, TableInfo* ti, int depth);
-
-int sendComposite(PDEV* pdev, WORD glyph, XlFontGS* gs, TableInfo* ti, int depth) {
-  // A composite that refers to itself, directly or not, would never end.
-  if (depth >= XLTEXT_COMPOSITE_DEPTH) return -1;
-  DWORD length;
+// One TrueType character made ready: its code, the glyph's data in the font
+// file and, for class 1, its metrics.
+struct TTChar {
+  WORD glyph;
+  WORD code;
   const BYTE* data;
-  BOOL composite;
-  if (xltext_GetGlyph(pdev, glyph, &length, &data, &composite, ti) != 0 || !composite) return -1;
-  std::vector<Component> list;
-  try {
-    if (!components(data, length, &list)) return -1;
-  } catch (...) {
-    return -1;
-  }
-  for (const auto& c : list)
-    if (sendTT(pdev, c.glyph, XLTEXT_COMPONENT_CODE, gs, ti, depth + 1) != 0) return -1;
-  return 0;
-}
+  DWORD length;
+  WORD advanceWidth;
+  SHORT leftSideBearing;
+};
 
-int sendTT(PDEV* pdev, WORD glyph, WORD code, XlFontGS* gs, TableInfo* ti, int depth) {
-  XlWriter* w = writerOf(pdev);
-  if (!w || !ti) return -1;
+// Reads the glyph and, for a composite, its components (under code 0xFFFF,
+// nested ones too) into `out`, checking that every one can be read and
+// sent; nothing is written. A composite that refers to itself, directly or
+// not, would never end: nesting stops at XLTEXT_COMPOSITE_DEPTH.
+int gatherTT(PDEV* pdev, WORD glyph, WORD code, TableInfo* ti, int depth, std::vector<TTChar>* out) {
   DWORD length;
   const BYTE* data;
   BOOL composite;
   if (xltext_GetGlyph(pdev, glyph, &length, &data, &composite, ti) != 0) return -1;
-  bool withMetrics = (deviceFlags(pdev) & XLTEXT_DEVFLAG_NO_HMETRICS) != 0;
-  DWORD head = withMetrics ? 10 : 6;
+  const bool withMetrics = (deviceFlags(pdev) & XLTEXT_DEVFLAG_NO_HMETRICS) != 0;
   // The size field is 16 bits.
-  if (length > 0xFFFFu + 2 - head) return -1;
-  auto ch = buffer(head + length);
-  if (!ch) return -1;
-  BYTE* c = ch.get();
-  c[0] = 1;
-  c[1] = withMetrics ? 1 : 0;
-  put16(c + 2, head + length - 2);
-  if (withMetrics) {
-    WORD aw;
-    SHORT lsb;
-    if (xltext_GetAWandLSB(pdev, glyph, &aw, &lsb, ti) != 0) return -1;
-    put16(c + 4, (WORD)lsb);
-    put16(c + 6, aw);
+  if (length > 0xFFFFu + 2 - (withMetrics ? 10 : 6)) return -1;
+  TTChar c{glyph, code, data, length, 0, 0};
+  if (withMetrics && xltext_GetAWandLSB(pdev, glyph, &c.advanceWidth, &c.leftSideBearing, ti) != 0) return -1;
+  std::vector<Component> list;
+  try {
+    out->push_back(c);
+    if (composite && (depth >= XLTEXT_COMPOSITE_DEPTH || !components(data, length, &list))) return -1;
+  } catch (...) {
+    return -1;
   }
-  put16(c + head - 2, glyph);
-  if (length) std::memcpy(c + head, data, length);
-  if (xl_ReadChar(w, code, head + length, c) != 0) return -1;
-  return composite ? sendComposite(pdev, glyph, gs, ti, depth) : 0;
+  for (const auto& k : list)
+    if (gatherTT(pdev, k.glyph, XLTEXT_COMPONENT_CODE, ti, depth + 1, out) != 0) return -1;
+  return 0;
+}
+
+// Writes gathered characters, each as a ReadChar (class 0, or class 1 with
+// its metrics).
+int writeTT(PDEV* pdev, const std::vector<TTChar>& chars) {
+  XlWriter* w = writerOf(pdev);
+  if (!w) return -1;
+  const bool withMetrics = (deviceFlags(pdev) & XLTEXT_DEVFLAG_NO_HMETRICS) != 0;
+  const DWORD head = withMetrics ? 10 : 6;
+  DWORD longest = 0;
+  for (const TTChar& c : chars) longest = c.length > longest ? c.length : longest;
+  auto ch = buffer(head + longest);
+  if (!ch) return -1;
+  BYTE* b = ch.get();
+  for (const TTChar& c : chars) {
+    b[0] = 1;
+    b[1] = withMetrics ? 1 : 0;
+    put16(b + 2, head + c.length - 2);
+    if (withMetrics) {
+      put16(b + 4, (WORD)c.leftSideBearing);
+      put16(b + 6, c.advanceWidth);
+    }
+    put16(b + head - 2, c.glyph);
+    if (c.length) std::memcpy(b + head, c.data, c.length);
+    if (xl_ReadChar(w, c.code, head + c.length, b) != 0) return -1;
+  }
+  return 0;
+}
+
+// A TrueType glyph (with its components) gathered in full before any of
+// it is written.
+int sendTT(PDEV* pdev, WORD glyph, WORD code, TableInfo* ti) {
+  if (!writerOf(pdev) || !ti) return -1;
+  std::vector<TTChar> chars;
+  if (gatherTT(pdev, glyph, code, ti, 0, &chars) != 0) return -1;
+  return writeTT(pdev, chars);
 }
 
 void orShifted(BYTE* dst, const BYTE* src, LONG srcBits, LONG shift) {
@@ -297,52 +320,77 @@ int xltext_SendFontHeader(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, ULONG glyphCo
 // ---- characters ------------------------------------------------------------------
 
 int xltext_SendChar_TT(PDEV* pdev, WORD glyph, WORD code, XlFontGS* gs, TableInfo* ti) {
-  return sendTT(pdev, glyph, code, gs, ti, 0);
+  (void)gs;
+  return sendTT(pdev, glyph, code, ti);
 }
 
 int xltext_SendChar_Composite(PDEV* pdev, WORD glyph, XlFontGS* gs, TableInfo* ti) {
-  return sendComposite(pdev, glyph, gs, ti, 0);
+  (void)gs;
+  if (!writerOf(pdev) || !ti) return -1;
+  DWORD length;
+  const BYTE* data;
+  BOOL composite;
+  if (xltext_GetGlyph(pdev, glyph, &length, &data, &composite, ti) != 0 || !composite) return -1;
+  // The composite's own character is not sent here, only its components.
+  std::vector<TTChar> chars;
+  if (gatherTT(pdev, glyph, XLTEXT_COMPONENT_CODE, ti, 0, &chars) != 0) return -1;
+  chars.erase(chars.begin());
+  return writeTT(pdev, chars);
 }
 
-int xltext_SendChar_BM(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, GLYPHDEF* pgdf, WORD code, XlFontGS* gs) {
-  XlWriter* w = writerOf(pdev);
-  if (!w || !gs) return -1;
+namespace {
+
+// The bitmap character of one glyph (header and rows), made ready without
+// writing anything; null when the glyph cannot be had or sent.
+std::unique_ptr<BYTE[]> bitmapChar(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, GLYPHDEF* pgdf, XlFontGS* gs,
+                                   size_t* total) {
   GLYPHBITS* gb = pgdf ? pgdf->pgb : nullptr;
   if (!gb) {
     GLYPHDATA* gd = nullptr;
     HGLYPH h = hg;
     if (!pfo || FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &h, (PVOID*)&gd) != 1 || !gd || !gd->gdf.pgb)
-      return -1;
+      return nullptr;
     gb = gd->gdf.pgb;
   }
   LONG width = gb->sizlBitmap.cx, height = gb->sizlBitmap.cy;
-  if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF) return -1;
+  if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF) return nullptr;
   SIZEL size = {width, height};
   LONG m[4] = {0, 0, 0, 0};
   BOOL changed = FALSE;
   if (pfo && (pfo->flFontType & FO_SIM_BOLD) &&
       xltext_CalcSimBoldBitmap(pdev, gb, gs, &size, m, &changed) != 0)
-    return -1;
-  if (size.cx > 0xFFFF || size.cy > 0xFFFF) return -1;
+    return nullptr;
+  if (size.cx > 0xFFFF || size.cy > 0xFFFF) return nullptr;
   size_t row = ((size_t)size.cx + 7) / 8;
-  size_t total = 10 + row * (size_t)size.cy;
-  auto ch = buffer(total);
-  if (!ch) return -1;
+  *total = 10 + row * (size_t)size.cy;
+  auto ch = buffer(*total);
+  if (!ch) return nullptr;
   BYTE* c = ch.get();
   c[0] = 0;  // format
   c[1] = 0;  // class
   LONG left = gb->ptlOrigin.x - m[0], top = m[1] - gb->ptlOrigin.y;
-  if (left < -32768 || left > 32767 || top < -32768 || top > 32767) return -1;
+  if (left < -32768 || left > 32767 || top < -32768 || top > 32767) return nullptr;
   put16(c + 2, (WORD)(SHORT)left);
   put16(c + 4, (WORD)(SHORT)top);
   put16(c + 6, (WORD)size.cx);
   put16(c + 8, (WORD)size.cy);
   if (changed) {
-    if (xltext_MakeSimBoldBitmap(pdev, gb, m, c + 10) != 0) return -1;
-  } else if (total > 10) {
-    std::memcpy(c + 10, gb->aj, total - 10);
+    if (xltext_MakeSimBoldBitmap(pdev, gb, m, c + 10) != 0) return nullptr;
+  } else if (*total > 10) {
+    std::memcpy(c + 10, gb->aj, *total - 10);
   }
-  return xl_ReadChar(w, code, (uint32_t)total, c);
+  return ch;
+}
+
+}  // namespace
+
+int xltext_SendChar_BM(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, GLYPHDEF* pgdf, WORD code, XlFontGS* gs) {
+  XlWriter* w = writerOf(pdev);
+  if (!w || !gs) return -1;
+  size_t total = 0;
+  auto ch = bitmapChar(pdev, pfo, hg, pgdf, gs, &total);
+  if (!ch || total > 0xFFFFFFFFu) return -1;
+  return xl_ReadChar(w, code, (uint32_t)total, ch.get());
 }
 
 int xltext_SendChar(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, ULONG count, GLYPHPOS* pgp, int kind,
@@ -374,24 +422,46 @@ int xltext_SendChar(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, ULONG count, GLYPHP
       if (addFont(pdev, kind, count, gs, ti) != 0) return -1;
     }
   }
+  // Each new glyph is made ready in full before anything of it is written.
+  // A glyph that cannot be read (a damaged font, composites nested too
+  // deep, no memory) gives its code back and is drawn as nothing; the rest
+  // of the string goes on, inside one BeginChar ... EndChar.
   bool begun = false;
-  for (ULONG i = 0; i < count; ++i) {
+  int rc = 0;
+  for (ULONG i = 0; i < count && rc == 0; ++i) {
     WORD glyph = codes[i], code = 0;
     DWORD exists = 0;
-    if (xlfont_CheckAndAddGlyphID(pdev, glyph, &code, gs->fontName, &exists) != 0) return -1;
+    if (xlfont_CheckAndAddGlyphID(pdev, glyph, &code, gs->fontName, &exists) != 0) {
+      rc = -1;
+      break;
+    }
     codes[i] = code;
     if (exists) continue;
+    std::vector<TTChar> chars;
+    std::unique_ptr<BYTE[]> bitmap;
+    size_t total = 0;
+    bool ready;
+    if (kind == XLFONT_KIND_OUTLINE)
+      ready = gatherTT(pdev, glyph, code, ti, 0, &chars) == 0;
+    else
+      ready = (bitmap = bitmapChar(pdev, pfo, pgp ? pgp[i].hg : glyph, pgp ? pgp[i].pgdf : nullptr, gs,
+                                   &total)) != nullptr &&
+              total <= 0xFFFFFFFFu;
+    if (!ready) {
+      xlfont_ReleaseGlyphID(pdev, code, gs->fontName);
+      codes[i] = XLTEXT_NO_CODE;
+      continue;
+    }
     if (!begun) {
       if (xl_BeginChar(w, nameLength(gs), nameBytes(gs)) != 0) return -1;
       begun = true;
     }
-    int rc = kind == XLFONT_KIND_OUTLINE ? xltext_SendChar_TT(pdev, glyph, code, gs, ti)
-                                         : xltext_SendChar_BM(pdev, pfo, pgp ? pgp[i].hg : glyph,
-                                                              pgp ? pgp[i].pgdf : nullptr, code, gs);
-    if (rc != 0) return -1;
+    rc = kind == XLFONT_KIND_OUTLINE ? writeTT(pdev, chars)
+                                     : xl_ReadChar(w, code, (uint32_t)total, bitmap.get());
   }
+  // What was opened is closed, whatever happened inside.
   if (begun && xl_EndChar(w) != 0) return -1;
-  return 0;
+  return rc;
 }
 
 // ---- simulated bold ----------------------------------------------------------------

@@ -17,8 +17,12 @@
 // Every read of the font file is checked against the file: table records
 // inside it, 'loca' entries inside 'glyf', composite glyphs nested at most
 // XLTEXT_COMPOSITE_DEPTH deep. A font whose tables cannot be gathered is
-// sent as bitmaps by the text code; a glyph that cannot be read fails the
-// string.
+// sent as bitmaps by the text code. A glyph is read in full (a composite
+// with all its components) before any of it is written; one that cannot be
+// read or made ready (a damaged 'loca' entry, composites nested too deep, no
+// memory) is not sent, gives its code back to the cache and is drawn as
+// nothing, while the rest of the string is sent and drawn; the BeginChar
+// written for the string's new glyphs is always closed.
 //
 // The cache (xlfont_cache.h) records which fonts and codes are on the
 // printer. A large bitmap font (made for a string of 1024 or more glyphs)
@@ -38,6 +42,9 @@ struct PDEV;
 #define XLTEXT_TABLE_MAX 18
 #define XLTEXT_COMPOSITE_DEPTH 16
 #define XLTEXT_COMPONENT_CODE 0xFFFF
+// In the codes xltext_SendChar gives back: a glyph that could not be sent
+// and is drawn as nothing (no Text code is ever 0xFFFF).
+#define XLTEXT_NO_CODE 0xFFFF
 #define XLTEXT_DEVFLAG_NO_HMETRICS 0x20000000u
 #define XLTEXT_SYMSET_TRUETYPE 590
 #define XLTEXT_SYMSET_BITMAP 309
@@ -97,7 +104,9 @@ int xltext_Create_NULLSegment(PDEV* pdev, BYTE* out);
 
 // ---- characters -------------------------------------------------------------
 // Maps the `count` glyph handles in `codes` to codes of the current font
-// (in place) and downloads the glyphs the font does not have yet.
+// (in place) and downloads the glyphs the font does not have yet; a glyph
+// that cannot be sent gets XLTEXT_NO_CODE. -1 only when the stream cannot
+// be written or the cache has no room.
 int xltext_SendChar(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, ULONG count, GLYPHPOS* pgp, int kind,
                     XlFontGS* gs, TableInfo* ti, WORD* codes);
 int xltext_SendChar_TT(PDEV* pdev, WORD glyph, WORD code, XlFontGS* gs, TableInfo* ti);

@@ -14,6 +14,7 @@
 #include "ddi/tests/ddi_fixture.h"
 #include "font/tests/ttfont.h"
 #include "font/xlfont_cache.h"
+#include "font/xltext.h"
 #include "font/xltext_internal.h"
 #include "plat/control.h"
 #include "plat/engine_text_build.h"
@@ -243,8 +244,62 @@ TEST_F(DownloadTest, CompositeGlyphsSendTheirComponentsUnderFFFF) {
   // 4 = (3 = (1, 2), 1), then glyph 2 of the string.
   EXPECT_EQ(got, (std::vector<std::pair<int, int>>{
                      {0, 4}, {0xFFFF, 3}, {0xFFFF, 1}, {0xFFFF, 2}, {0xFFFF, 1}, {1, 2}}));
-  // A composite that names itself fails instead of looping.
-  EXPECT_EQ(send({5}, 1, &gs, &ti, &codes), -1);
+  // A composite that names itself is not sent instead of looping.
+  EXPECT_EQ(send({5}, 1, &gs, &ti, &codes), 0);
+  EXPECT_EQ(codes, (std::vector<WORD>{XLTEXT_NO_CODE}));
+  EXPECT_TRUE(decode().all(0x53).empty());
+}
+
+// A glyph that cannot be read (a composite nested without end, a 'loca'
+// entry beyond 'glyf') writes nothing, gives its code back and is drawn as
+// nothing; the string's BeginChar is closed, the rest of the string is sent
+// and drawn where it stands, and the next string goes on in the same font.
+TEST_F(DownloadTest, AGlyphThatCannotBeReadIsLeftOutOfItsString) {
+  open();
+  Bytes file = makeFont({});
+  TableInfo ti = tableInfo(file);
+  DWORD len;
+  const BYTE* loca;
+  ASSERT_EQ(xltext_GetTable(pdev, &ti, "loca", &len, &loca), 0);
+  const_cast<BYTE*>(loca)[4 * 8 + 1] = 0x7F;  // the end of glyph 7, far beyond 'glyf'
+  XlFontGS gs = fontGS("D");
+  std::vector<WORD> codes;
+  ASSERT_EQ(send({2, 5, 7, 1}, 1, &gs, &ti, &codes), 0);
+  EXPECT_EQ(codes, (std::vector<WORD>{0, XLTEXT_NO_CODE, XLTEXT_NO_CODE, 1}));
+  // Drawn: glyphs 2 and 1 at their own places.
+  GLYPHPOS pgp[4] = {};
+  for (int i = 0; i < 4; ++i) pgp[i].ptl = POINTL{100 + 30 * i, 50};
+  STROBJ str = {};
+  str.cGlyphs = 4;
+  str.flAccel = SO_HORIZONTAL;
+  str.pgp = pgp;
+  ASSERT_EQ(xltext_Show(pdev, nullptr, &str, 4, pgp, codes.data(), &gs, u"abcd"), 0);
+  // The next string: glyph 6 takes the next code after 1.
+  ASSERT_EQ(send({6, 5}, 1, &gs, &ti, &codes), 0);
+  EXPECT_EQ(codes, (std::vector<WORD>{2, XLTEXT_NO_CODE}));
+  // One left out first and last: the cursor moves to the one drawn.
+  codes = {XLTEXT_NO_CODE, 2, XLTEXT_NO_CODE};
+  ASSERT_EQ(xltext_Show(pdev, nullptr, &str, 3, pgp, codes.data(), &gs, u"abc"), 0);
+  // A string of nothing but such glyphs draws nothing.
+  codes = {XLTEXT_NO_CODE, XLTEXT_NO_CODE};
+  ASSERT_EQ(xltext_Show(pdev, nullptr, &str, 2, pgp, codes.data(), &gs, u"ab"), 0);
+
+  pxl::Job j = decode();
+  EXPECT_EQ(j.all(0x52).size(), 2u);
+  EXPECT_EQ(j.all(0x54).size(), 2u);
+  std::vector<std::pair<int, int>> got;  // code, glyph
+  for (const auto* c : j.all(0x53)) got.push_back({(int)c->num(0xA2), be16(c->data, 4)});
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{0, 2}, {1, 1}, {2, 6}}));
+  const auto texts = j.all(0xA8);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0]->find(0xAB)->value.v, (std::vector<double>{0, 1}));
+  EXPECT_EQ(texts[0]->find(0xAF)->value.v, (std::vector<double>{90, 0}));
+  EXPECT_EQ(texts[1]->find(0xAB)->value.v, (std::vector<double>{2}));
+  EXPECT_EQ(texts[1]->find(0xAF)->value.v, (std::vector<double>{0}));
+  const auto cursors = j.all(0x6B);
+  ASSERT_EQ(cursors.size(), 2u);
+  EXPECT_EQ(cursors[0]->find(0x4C)->value.v, (std::vector<double>{100, 50}));
+  EXPECT_EQ(cursors[1]->find(0x4C)->value.v, (std::vector<double>{130, 50}));
 }
 
 TEST_F(DownloadTest, DamagedFontsAreRefused) {
