@@ -271,6 +271,7 @@ BOOL xltext_SetRectColour(PDEV* pdev, BRUSHOBJ* pbo, POINTL* origin, MIX mix) {
 }
 
 BOOL xltext_EngineEmboldens(void) { return FALSE; }
+BOOL devfont_GlyphSetAtEnable(void) { return FALSE; }
 
 // ---- code pages --------------------------------------------------------------------------
 

@@ -27,15 +27,10 @@ constexpr WORD kResolution = 20;
 
 bool doubleByteCharset(BYTE cs) { return cs == 128 || cs == 129 || cs == 134 || cs == 136; }
 
-// The QFM name (at most 32 characters through the ANSI code page).
+// The QFM name (its first 32 characters through the ANSI code page).
 std::vector<WCHAR> wideName(const char* bytes, DWORD length) {
   std::vector<WCHAR> out(QFM_FACE_MAX + 1, 0);
-  if (length) {
-    int n = MultiByteToWideChar(CP_ACP, 0, bytes, (int)length, out.data(), QFM_FACE_MAX);
-    out.resize(n > 0 ? (size_t)n : 0);
-  } else {
-    out.clear();
-  }
+  out.resize(qfm_WideName(bytes, length, out.data()));
   return out;
 }
 
@@ -302,8 +297,14 @@ BOOL EnableDriverDeviceFonts(void) {
     InitializeCriticalSection(&hGlyphSetSemaphore);
     g_sectionReady = true;
   }
-  // The glyph sets are made when the engine first asks for one.
-  return TRUE;
+  if (!devfont_GlyphSetAtEnable()) return TRUE;
+  // The default glyph set is made now, once for every PDEV: a driver that
+  // cannot make it does not start.
+  EnterCriticalSection(&hGlyphSetSemaphore);
+  if (!g_defaultGlyphSet) g_defaultGlyphSet = EngComputeGlyphSet(0, 0, 256);
+  const BOOL made = g_defaultGlyphSet != nullptr;
+  LeaveCriticalSection(&hGlyphSetSemaphore);
+  return made;
 }
 
 void ReleaseDriverGlyphSets(void) {
@@ -453,6 +454,8 @@ FD_GLYPHSET* GetYNLGlyphSet(PDEV* pdev, ULONG face) {
   NTFM* n = pdev ? faceNtfm(pdev, face) : nullptr;
   if (!n) return nullptr;
   if (ntfm_Ifi(n)->jWinCharSet != 128) {
+    // Made at the driver's start, or here in the kernel build (again after
+    // its last PDEV gave it up).
     if (!g_defaultGlyphSet) g_defaultGlyphSet = EngComputeGlyphSet(0, 0, 256);
     return g_defaultGlyphSet;
   }
@@ -620,7 +623,8 @@ LONG DDI_DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, G
   LONG yRes = (SHORT)DDMS_GetWord(pdev, kYResolution);
   if (yRes <= 0) yRes = (SHORT)DDMS_GetWord(pdev, kResolution);
   if (yRes <= 0) yRes = 600;
-  const LONG points = (LONG)((int64_t)em * 72 / yRes);
+  // Rounded, not cut: 12.96 points are 13 and take 13 points' leading.
+  const LONG points = EngMulDiv(em, 72, yRes);
   LONG leadingPoints;
   if (ifi->jWinPitchAndFamily & 0x10)
     leadingPoints = 2;

@@ -11,10 +11,12 @@
 // The engine's queries answer from the NTFMs: DrvQueryFont the IFIMETRICS,
 // DrvQueryFontTree the kerning pairs or the glyph set (a Shift-JIS face the
 // glyph-set resource 6 of type 260 of the resource file, any other the
-// 256-code default glyph set of the ANSI code page; both made once per
-// process and guarded by hGlyphSetSemaphore), DrvQueryAdvanceWidths and
+// 256-code default glyph set of the ANSI code page, made when the driver is
+// enabled; the resource's made on first use; both kept once per process and
+// guarded by hGlyphSetSemaphore), DrvQueryAdvanceWidths and
 // DrvQueryFontData the widths of the width reader scaled by the font's
 // transform, in whole device pixels (28.4 with the low 4 bits cleared).
+// The device metrics' leading follows the em in whole points, rounded.
 // A face index outside 1..registered count fails with
 // ERROR_INVALID_PARAMETER.
 //
@@ -60,8 +62,14 @@ inline FD_KERNINGPAIR* ntfm_Kern(NTFM* n) {
 }
 inline BYTE* ntfm_Qfm(NTFM* n) { return n ? (BYTE*)n + n->qfmOffset : nullptr; }
 
-// From DrvEnableDriver and DrvDisableDriver.
+// From DrvEnableDriver and DrvDisableDriver. Where devfont_GlyphSetAtEnable
+// says so, enabling makes the default glyph set (FALSE when it cannot be
+// made); else the first query makes it.
 BOOL EnableDriverDeviceFonts(void);
+// Per build: TRUE in ombrgr, which holds the glyph set from the driver's
+// start to its end; FALSE in the kernel build, which the engine never tells
+// of the driver's end and which gives the set up with its last PDEV.
+BOOL devfont_GlyphSetAtEnable(void);
 void DisableDriverDeviceFonts(void);
 // Frees the glyph sets shared by the PDEVs (made again when next asked):
 // the kernel build, which the engine never tells of a driver's end, calls it

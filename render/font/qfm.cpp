@@ -1,8 +1,10 @@
 // Device-font records and the QFM width reader. See qfm.h.
 #include "qfm.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dddquery/ddd_query.h"
 #include "ddi/pdev.h"
@@ -326,6 +328,25 @@ int GetRegistQFMnumWithin(PDEV* pdev, WORD* registered, ULONG* registeredCount, 
   return result;
 }
 
+DWORD qfm_WideName(const char* bytes, DWORD length, WCHAR* out) {
+  if (!out) return 0;
+  out[0] = 0;
+  if (!bytes || !length || length > 0x7FFFFFFF) return 0;
+  // The whole name first (a multi-byte code page makes no more characters
+  // than bytes), then its first characters.
+  std::vector<WCHAR> all;
+  try {
+    all.resize(length);
+  } catch (...) {
+    return 0;
+  }
+  const int n = MultiByteToWideChar(CP_ACP, 0, bytes, (int)length, (LPWSTR)all.data(), (int)length);
+  const DWORD kept = n > 0 ? std::min<DWORD>((DWORD)n, QFM_FACE_MAX) : 0;
+  if (kept) std::memcpy(out, all.data(), kept * sizeof(WCHAR));
+  out[kept] = 0;
+  return kept;
+}
+
 DEVFONTINFO* GetDevfontInfo(PDEV* pdev, const BYTE* qfm, DWORD qfmSize, const char* xlName, WORD symbolSet) {
   if (!pdev || !qfm) return nullptr;
   auto* info = (DEVFONTINFO*)HeapAlloc(pdev->hHeap, HEAP_ZERO_MEMORY, sizeof(DEVFONTINFO));
@@ -333,10 +354,7 @@ DEVFONTINFO* GetDevfontInfo(PDEV* pdev, const BYTE* qfm, DWORD qfmSize, const ch
   const QfmBlock q{qfm, qfmSize};
   DWORD length = 0;
   const char* face = q.faceName(&length);
-  if (length) {
-    int n = MultiByteToWideChar(CP_ACP, 0, face, (int)length, (LPWSTR)info->faceName, QFM_FACE_MAX);
-    info->faceName[n > 0 ? n : 0] = 0;
-  }
+  qfm_WideName(face, length, info->faceName);
   if (xlName) memcpy(info->xlName, xlName, QFM_XLNAME_SIZE);
   info->symbolSet = symbolSet;
   info->fontId = qfm_FontID(q);

@@ -128,6 +128,10 @@ const BYTE* qfmGetPtr(YnlFontInfo* info, DWORD offset);
 DWORD HEXStr2DWORD(const char* text, DWORD length);
 // The QFM's font ID string read as hexadecimal (HEXStr2DWORD).
 DWORD qfm_FontID(const QfmBlock& q);
+// A QFM name (8-bit, `length` bytes) in the ANSI code page, cut to its first
+// QFM_FACE_MAX characters, into out (QFM_FACE_MAX + 1 units, NUL-ended); the
+// character count. A longer name keeps its start: a face is found by it.
+DWORD qfm_WideName(const char* bytes, DWORD length, WCHAR* out);
 
 // One description per device-font record, on the PDEV heap.
 struct DEVFONTINFO {

@@ -192,4 +192,6 @@ BOOL xltext_EngineEmboldens(void) {
   return VerifyVersionInfoW(&v, VER_MAJORVERSION | VER_MINORVERSION, mask);
 }
 
+BOOL devfont_GlyphSetAtEnable(void) { return TRUE; }
+
 LPWSTR GetSystemTrueTypeFontFamilyList(HDEV) { return ttfamily_CollectList(nullptr); }

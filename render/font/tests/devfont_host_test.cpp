@@ -166,6 +166,32 @@ TEST_F(DeviceFontHostTest, WidthsAndGlyphDataScaleTheMetricsToWholePixels) {
   EXPECT_FLOAT_EQ(dm.pteBase.y, -1.0f);
 }
 
+// The external leading follows the em in whole points, rounded: a
+// proportional Swiss face takes 2 points up to 12 points, 3 below 14 and 4
+// from there (ext = leading points x 600 / 72 pixels, in 28.4).
+TEST_F(DeviceFontHostTest, TheLeadingFollowsTheEmRoundedToWholePoints) {
+  enable();
+  auto data = fn<PFN_DrvQueryFontData>(INDEX_DrvQueryFontData);
+  ASSERT_NE(data, nullptr);
+  const struct {
+    LONG em;  // pixels at 600 dpi
+    LONG ext;
+  } cases[] = {
+      {50, 16 * 16},   // 6 points
+      {103, 16 * 16},  // 12.36: 12
+      {105, 25 * 16},  // 12.6: 13
+      {108, 25 * 16},  // 12.96: 13
+      {112, 25 * 16},  // 13.44: 13
+      {113, 33 * 16},  // 13.56: 14
+  };
+  for (const auto& c : cases) {
+    FONTOBJ* helvetica = font(u"Helvetica", c.em);
+    FD_DEVICEMETRICS dm{};
+    ASSERT_EQ(data(dev_->dhpdev, helvetica, QFD_MAXEXTENTS, 0, nullptr, &dm, sizeof dm), 124);
+    EXPECT_EQ(dm.lNonLinearExtLeading, c.ext) << c.em;
+  }
+}
+
 TEST_F(DeviceFontHostTest, APdevWithoutDeviceFontsRefusesTheQueries) {
   PDEV* pdev = make();
   pdev->dwSignature = PDEV_SIGNATURE;

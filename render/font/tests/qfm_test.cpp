@@ -13,6 +13,7 @@
 #include "ddi/tests/ddi_fixture.h"
 #include "font/devfont.h"
 #include "font/fontsel.h"
+#include "plat/control.h"
 #include "plat/engine_text_build.h"
 #include "ttsubst/ttsubst.h"
 
@@ -367,6 +368,67 @@ TEST_F(DeviceFontTest, WesternFacesShareTheDefaultGlyphSetAndShiftJisNeedsTheRes
   ntfm_Ifi(pdev->pNTFM[0])->jWinCharSet = 128;
   EXPECT_EQ(GetYNLGlyphSet(pdev, 1), nullptr);
   DisableDriverDeviceFonts();
+}
+
+// The default glyph set is made when the driver is enabled: a query makes
+// nothing, and a driver that cannot make it does not start.
+TEST_F(DeviceFontTest, TheDefaultGlyphSetIsMadeWhenTheDriverIsEnabled) {
+  PDEV* pdev = open();
+  ASSERT_EQ(EnablePDEVDeviceFonts(pdev), 1);
+  ASSERT_TRUE(EnableDriverDeviceFonts());
+  const uint64_t before = plat_AllocationsSoFar();
+  FD_GLYPHSET* western = GetYNLGlyphSet(pdev, 1);
+  EXPECT_EQ(plat_AllocationsSoFar(), before) << "made at the first query";
+  ASSERT_NE(western, nullptr);
+  EXPECT_EQ(western->cGlyphsSupported, 256u);
+  DisableDriverDeviceFonts();
+  plat_FailAllocationAfter(1);
+  EXPECT_FALSE(EnableDriverDeviceFonts());
+  plat_FailAllocationAfter(0);
+  DisableDriverDeviceFonts();
+}
+
+// A device face name of more than 32 characters keeps its first 32: the
+// description and the engine's metrics carry them, and a TrueType face of
+// that name finds the font.
+TEST_F(DeviceFontTest, ALongDeviceFaceNameKeepsItsFirst32Characters) {
+  PDEV* pdev = open();
+  BYTE* block = nullptr;
+  DWORD size = 0;
+  ASSERT_TRUE(GetQFM(pdev, &block, &size, 2, nullptr, nullptr));
+  std::vector<BYTE> q(block, block + size);
+  QFMFree(block);
+  // The names moved to the block's end: a 40-character face, then a family.
+  const std::string face = "Helvetica Condensed Light Oblique Narrow";
+  ASSERT_EQ(face.size(), 40u);
+  const DWORD names = (DWORD)q.size() - QFM_HEAD_SIZE;
+  q.insert(q.end(), face.begin(), face.end());
+  q.push_back(0);
+  for (char c : std::string("Helvetica")) q.push_back((BYTE)c);
+  q.push_back(0);
+  for (int i = 0; i < 4; ++i) q[QFM_NAMES + i] = (BYTE)(names >> (8 * i));
+  const std::u16string first32 = u"Helvetica Condensed Light Obliqu";
+  ASSERT_EQ(first32.size(), 32u);
+
+  char xlName[QFM_XLNAME_SIZE + 1] = "Helvetica       ";
+  DEVFONTINFO* info = GetDevfontInfo(pdev, q.data(), (DWORD)q.size(), xlName, 590);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(std::u16string((const char16_t*)info->faceName), first32);
+  NTFM* n = pntfmConvertQfmToNtm(pdev, q.data(), (DWORD)q.size());
+  ASSERT_NE(n, nullptr);
+  const IFIMETRICS* ifi = ntfm_Ifi(n);
+  EXPECT_EQ(std::u16string((const char16_t*)((const BYTE*)ifi + ifi->dpwszFaceName)), first32);
+  EXPECT_EQ(std::u16string((const char16_t*)((const BYTE*)ifi + ifi->dpwszFamilyName)), u"Helvetica");
+
+  DEVFONTINFO courier = devFont(u"Courier", 0, 0x30);
+  DEVFONTINFO* list[] = {&courier, info};
+  LPWSTR table = nullptr;
+  ULONG index = 99;
+  EXPECT_EQ(common_selectDevFont(&table, font(u"DejaVu Sans"), (LPCWSTR)first32.c_str(), pdev->hPrinter,
+                                 (HDEV)1, 2, list, &index),
+            FONTSEL_FOUND);
+  EXPECT_EQ(index, 1u);
+  ttsb_FreeTrueTypeSubstTable(table);
 }
 
 TEST_F(DeviceFontTest, AnAverageWidthOfZeroIsTheMeanAndOddWeightsReportAsRegular) {
