@@ -51,9 +51,7 @@ BOOL Image_IsRop184(SURFOBJ* source, XLATEOBJ* pxlo, BRUSHOBJ* brush, LONG width
   }
 
   // Deeper sources: each row translated as the extraction would.
-  uint8_t flags = Image_CheckXlateObj(pxlo, bits);
-  if ((bits == 16 || bits == 32) && !(flags & IMAGE_XLATE_COLOR))
-    flags = bits == 32 ? IMAGE_XLATE_COLOR | IMAGE_XLATE_DROP : IMAGE_XLATE_COLOR;
+  const uint8_t flags = Image_SourceXlateFlags(pxlo, bits);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<size_t>(w) * 3]);
   if (!buffer) return FALSE;
   const size_t offset = static_cast<size_t>(x) * (bits / 8);

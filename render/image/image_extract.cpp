@@ -38,8 +38,9 @@ struct Xlator {
   XLATEOBJ* pxlo;
   ULONG lastIn = 0;
   ULONG lastOut;
-  explicit Xlator(XLATEOBJ* x) : pxlo(x), lastOut(XLATEOBJ_iXlate(x, 0)) {}
+  explicit Xlator(XLATEOBJ* x) : pxlo(x), lastOut(x ? XLATEOBJ_iXlate(x, 0) : 0) {}
   ULONG operator()(ULONG c) {
+    if (!pxlo) return c;  // no translation: the identity
     if (c != lastIn) {
       lastIn = c;
       lastOut = XLATEOBJ_iXlate(pxlo, c);
@@ -148,6 +149,13 @@ uint8_t Image_CheckXlateObj(XLATEOBJ* pxlo, uint32_t bits) {
   if (b == 0x00FF0000 && g == 0x0000FF00 && r == 0x000000FF && x == 0)
     return IMAGE_XLATE_COLOR | IMAGE_XLATE_SWAP;
   return IMAGE_XLATE_COLOR;
+}
+
+uint8_t Image_SourceXlateFlags(XLATEOBJ* pxlo, uint32_t bits) {
+  const uint8_t flags = Image_CheckXlateObj(pxlo, bits);
+  if (!pxlo && bits == 16) return IMAGE_XLATE_COLOR;
+  if (!pxlo && bits == 32) return IMAGE_XLATE_COLOR | IMAGE_XLATE_DROP;
+  return flags;
 }
 
 void Image_XlateColor(const uint8_t* src, uint8_t* out, XLATEOBJ* pxlo, uint8_t flags, uint32_t bits,
@@ -264,11 +272,7 @@ LPBYTE Image_ExtractImage(SURFOBJ* pso, LONG width, LONG height, const POINTL* s
   const int64_t surfaceRow = (static_cast<int64_t>(pso->sizlBitmap.cx) * bits + 7) / 8;
   if ((stride < 0 ? -stride : stride) < surfaceRow) return nullptr;
 
-  uint8_t flags = Image_CheckXlateObj(pxlo, bits);
-  // Without a translation 16- and 32-bit pixels still have to become 3-byte
-  // pixels: taken as they are (32 bits: the fourth byte dropped).
-  if (!maskMode && (bits == 16 || bits == 32) && !(flags & IMAGE_XLATE_COLOR))
-    flags = bits == 32 ? IMAGE_XLATE_COLOR | IMAGE_XLATE_DROP : IMAGE_XLATE_COLOR;
+  uint8_t flags = Image_SourceXlateFlags(pxlo, bits);
   const uint32_t shift = static_cast<uint32_t>((bits * x) % 8);
   if (shift) flags |= IMAGE_XLATE_SHIFT;
 

@@ -53,6 +53,12 @@ LPBYTE Image_ExtractImage(SURFOBJ* pso, LONG width, LONG height, const POINTL* s
 
 // What the translation does to pixels of that depth: 0, 0x2, 0x6 or 0xA.
 uint8_t Image_CheckXlateObj(XLATEOBJ* pxlo, uint32_t bitsPerPixel);
+// How a source of that depth is read, the same in every mode (image, mask
+// and the test for a mask): Image_CheckXlateObj's flags, except that 16-
+// and 32-bit pixels without a translation are taken as their own colours
+// (the translation missing is the identity: 16 bits each value as it is,
+// 32 bits the fourth byte dropped). Sources of up to 8 bits keep 0.
+uint8_t Image_SourceXlateFlags(XLATEOBJ* pxlo, uint32_t bitsPerPixel);
 
 // One row of 16-, 24- or 32-bit pixels into 3-byte pixels.
 void Image_XlateColor(const uint8_t* src, uint8_t* out, XLATEOBJ* pxlo, uint8_t flags, uint32_t bitsPerPixel,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "image_extract.h"
 #include "plat/engine_build.h"
 
 namespace {
@@ -19,6 +20,52 @@ SURFOBJ surface(Bytes& bits, LONG cx, LONG cy, LONG stride, ULONG format) {
   so.lDelta = stride;
   so.iBitmapFormat = format;
   return so;
+}
+
+// Without a translation object a deep source is read as its own colours in
+// every mode: a 32-bit black-and-white source that the mask test takes is
+// drawn as that mask (white 1, black 0), and the image rows carry the same
+// colours (16 bits: each value as it is, 32 bits: the fourth byte dropped).
+TEST(ImageBlt, WithoutATranslationTheMaskTestTheMaskAndTheImageReadAlike) {
+  BRUSHOBJ solid{0, nullptr, 0};
+  const POINTL at{0, 0};
+  struct Case {
+    ULONG format;
+    Bytes pixels;  // one row of three pixels
+    bool mask;     // what the mask test answers
+    uint8_t maskRow;
+    Bytes image;  // the image row, 3 bytes a pixel
+  } cases[] = {
+      {BMF_32BPP,
+       {0xFF, 0xFF, 0xFF, 0x00, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF},
+       true,
+       0xA0,
+       {0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF}},
+      {BMF_32BPP,
+       {0xFF, 0xFF, 0xFF, 0x00, 0x10, 0, 0, 0, 0, 0, 0, 0},
+       false,
+       0x80,
+       {0xFF, 0xFF, 0xFF, 0x10, 0, 0, 0, 0, 0}},
+      {BMF_16BPP, {0, 0, 0, 0, 0, 0}, true, 0x00, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {BMF_16BPP, {0xFF, 0x7F, 0, 0, 0x34, 0x12}, false, 0x00, {0xFF, 0x7F, 0, 0, 0, 0, 0x34, 0x12, 0}},
+  };
+  for (Case& c : cases) {
+    const LONG stride = (LONG)c.pixels.size();
+    SURFOBJ so = surface(c.pixels, 3, 1, stride, c.format);
+    SCOPED_TRACE(c.format == BMF_32BPP ? "32 bits" : "16 bits");
+    EXPECT_EQ(Image_IsRop184(&so, nullptr, &solid, 3, 1, &at, 2, 0xB8) != FALSE, c.mask);
+    for (BOOL maskMode : {TRUE, FALSE}) {
+      HGLOBAL handle = nullptr;
+      LPBYTE data = Image_ExtractImage(&so, 3, 1, &at, nullptr, maskMode, &handle, nullptr, 0);
+      ASSERT_NE(data, nullptr);
+      if (maskMode)
+        EXPECT_EQ(data[0], c.maskRow);
+      else
+        EXPECT_EQ(Bytes(data, data + 9), c.image);
+      GlobalUnlock(handle);
+      GlobalFree(handle);
+    }
+  }
 }
 
 TEST(ImageBlt, Rop184NeedsAPlainBlitASolidBrushAndOnlyBlackAndWhite) {
