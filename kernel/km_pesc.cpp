@@ -33,4 +33,7 @@ SIZEL pesc_PrintableSize(PDEV* pdev) {
                pixelsPlusOne(f.imageableBottom - f.imageableTop, res)};
 }
 
-void pesc_AfterDirectPart(PDEV* pdev) { (void)pdev; }
+void pesc_AfterDirectPart(PDEV* pdev, INT colour) {
+  (void)pdev;
+  (void)colour;
+}

@@ -308,7 +308,7 @@ INT pesc_ctlfc_DirectBlt(PDEV* pdev, ULONG cjIn, PVOID pvIn, ULONG, PVOID, BOOL 
     pesc_ctl_freeImage(&s);
   }
   if (rc != kDone) return rc;
-  pesc_AfterDirectPart(pdev);
+  pesc_AfterDirectPart(pdev, IsColorJpeg(&part));
   return id;
 }
 

@@ -110,8 +110,9 @@ BOOL pesc_DoClip(PDEV* pdev, CLIPOBJ* clip);
 // The page's printable size in device pixels, each side one more than the
 // imageable area's extent.
 SIZEL pesc_PrintableSize(PDEV* pdev);
-// After a part was accepted.
-void pesc_AfterDirectPart(PDEV* pdev);
+// After a part was accepted; `colour` is IsColorJpeg of the part (1 for the
+// first part of an image of more than one component).
+void pesc_AfterDirectPart(PDEV* pdev, INT colour);
 
 // The gate state for a query: 1 open, 0 shut, -1 without a PDEV.
 INT pescd_QueryFunction(PDEV* pdev);

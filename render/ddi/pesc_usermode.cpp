@@ -22,10 +22,11 @@ SIZEL pesc_PrintableSize(PDEV* pdev) {
                PSRealToPixel((DWORD)(f.imageableBottom - f.imageableTop), res) + 1};
 }
 
-// A direct image makes an undecided page colour and ends the page's
-// few-colour counting.
-void pesc_AfterDirectPart(PDEV* pdev) {
+// A direct image of colour components makes an undecided page colour; one
+// of a single grey component leaves it undecided, as any grey drawing does.
+// Either ends the page's few-colour counting, which cannot see its pixels.
+void pesc_AfterDirectPart(PDEV* pdev, INT colour) {
   JobState& job = pdev->job;
-  if (job.pageCtrl.pageColor == 0) job.pageCtrl.pageColor = 2;
+  if (colour && job.pageCtrl.pageColor == 0) job.pageCtrl.pageColor = 2;
   fewColor_giveup(&job.pageCtrl.fewColor);
 }

@@ -471,6 +471,36 @@ TEST_F(Pesc, ADirectJpegLandsInThePageUnchanged) {
   EXPECT_EQ(box->value.v, (std::vector<double>{110, 210, 450, 480}));
 }
 
+// Automatic colour: a page whose only drawing is a grey direct JPEG (one
+// component) stays black and white; a JPEG of colour components makes its
+// page colour.
+TEST_F(Pesc, OnlyAColourJpegMakesAnAutomaticPageColour) {
+  open();
+  ASSERT_EQ(gate(1), 1);
+  setting(270, 0);
+  const auto grey = makeJpeg(16, 24, 1), colour = makeJpeg(16, 24, 3);
+  ASSERT_TRUE(drvhost_StartDoc(host_, dev_, u"Auto"));
+  for (const auto* jpeg : {&grey, &colour}) {
+    ASSERT_TRUE(drvhost_StartPage(host_, dev_));
+    Part whole;
+    whole.total = (DWORD)jpeg->size();
+    whole.bytes = *jpeg;
+    whole.sw = 16, whole.sh = 24, whole.dw = 160, whole.dh = 240;
+    EXPECT_GT(blt(whole), 0);
+    EXPECT_EQ(pdev()->job.pageCtrl.pageColor, jpeg == &grey ? 0u : 2u);
+    ASSERT_TRUE(drvhost_SendPage(host_, dev_));
+  }
+  ASSERT_TRUE(drvhost_EndDoc(host_, dev_, 0));
+  pxl::Result r = lastJob();
+  ASSERT_TRUE(r.ok) << r.describe();
+  std::vector<std::string> markers;
+  for (const auto& op : r.job.ops)
+    if (op.tag == 0x47 && op.find(0x81) && op.find(0x81)->value.text().rfind("QMPC=", 0) == 0)
+      markers.push_back(op.find(0x81)->value.text());
+  // The page markers: 01 a black-and-white page, 03 a colour one.
+  EXPECT_EQ(markers, (std::vector<std::string>{"QMPC=01", "QMPC=03"}));
+}
+
 TEST_F(Pesc, BrokenPartsAreRefusedAndOversizedOnesNotWritten) {
   open();
   ASSERT_EQ(gate(1), 1);
