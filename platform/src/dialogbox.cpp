@@ -8,6 +8,7 @@
 #include "picture.h"
 #include "plat/win.h"
 #include "strutil.h"
+#include "textdraw.h"
 #include "wnd.h"
 
 namespace plat {
@@ -93,6 +94,29 @@ bool dialog_ParseTemplate(const uint8_t* data, size_t size, DialogTemplate& t) {
   return true;
 }
 
+bool dialog_TemplateFont(const DialogTemplate& t, LOGFONTW& out) {
+  if (!(t.style & DS_SETFONT) || t.font.empty() || !t.fontSize) return false;
+  out = LOGFONTW{};
+  out.lfHeight = -MulDiv(t.fontSize, 96, 72);
+  out.lfWeight = FW_NORMAL;
+  out.lfCharSet = DEFAULT_CHARSET;
+  const size_t n = std::min<size_t>(t.font.size(), LF_FACESIZE - 1);
+  std::memcpy(out.lfFaceName, t.font.data(), n * sizeof(WCHAR));
+  return true;
+}
+
+DialogUnits dialog_Units(const DialogTemplate& t) {
+  DialogUnits u;
+  LOGFONTW lf;
+  TextFontMetrics m;
+  if (!dialog_TemplateFont(t, lf) || !text_Metrics(lf, m)) return u;
+  static const char16_t kLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  const int width = text_Advances(lf, (const WCHAR*)kLetters, 52, nullptr);
+  u.x = (width / 26 + 1) / 2;
+  u.y = m.height;
+  return u;
+}
+
 bool dialog_LoadTemplate(HINSTANCE instance, LPCWSTR name, DialogTemplate& out, int* number) {
   HRSRC res = FindResourceW(instance, name, RT_DIALOG);
   if (!res) return false;
@@ -144,7 +168,10 @@ bool isMessageAnsweredByProc(UINT m) {
 
 HWND dialog_Create(HINSTANCE instance, int templateId, const DialogTemplate& t, HWND parent, DLGPROC proc,
                    LPARAM initParam, bool asChild, bool modal) {
-  RECT r = wnd_DialogToPixels(RECT{t.x, t.y, t.x + t.cx, t.y + t.cy});
+  // The template is laid out in units of its own font, which every
+  // control then shows its text in.
+  const DialogUnits units = dialog_Units(t);
+  RECT r = wnd_DialogToPixels(RECT{t.x, t.y, t.x + t.cx, t.y + t.cy}, units);
   DWORD style = t.style & ~WS_VISIBLE;
   if (asChild) style = (style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU)) | WS_CHILD;
   HWND h = CreateWindowExW(t.exStyle, u"#32770", t.caption.c_str(), style, r.left, r.top, r.right - r.left,
@@ -155,8 +182,15 @@ HWND dialog_Create(HINSTANCE instance, int templateId, const DialogTemplate& t, 
   w->dlgProc = proc;
   w->templateId = templateId;
   w->modal = modal;
+  w->units = units;
+  LOGFONTW lf;
+  HFONT font = dialog_TemplateFont(t, lf) ? CreateFontIndirectW(&lf) : nullptr;
+  if (font) {
+    w->ownFont = font;
+    SendMessageW(h, WM_SETFONT, (WPARAM)font, FALSE);
+  }
   for (auto& c : t.controls) {
-    RECT cr = wnd_DialogToPixels(RECT{c.x, c.y, c.x + c.cx, c.y + c.cy});
+    RECT cr = wnd_DialogToPixels(RECT{c.x, c.y, c.x + c.cx, c.y + c.cy}, units);
     HWND ch =
         CreateWindowExW(c.exStyle, c.cls.c_str(), c.text.c_str(), c.style | WS_CHILD, cr.left, cr.top,
                         cr.right - cr.left, cr.bottom - cr.top, h, (HMENU)(INT_PTR)c.id, instance, nullptr);
@@ -164,6 +198,7 @@ HWND dialog_Create(HINSTANCE instance, int templateId, const DialogTemplate& t, 
       DestroyWindow(h);
       return nullptr;
     }
+    if (font) SendMessageW(ch, WM_SETFONT, (WPARAM)font, FALSE);
   }
   HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
   if (SendMessageW(h, WM_INITDIALOG, (WPARAM)first, initParam) && IsWindow(h)) {

@@ -581,6 +581,30 @@ BOOL SurfaceDevice::textOut(Dc& dc, const TextRun& run) {
     }
     for (LONG y = box.top; y < box.bottom; ++y) paintSpan(t, bk, 0xF0, y, box.left, box.right);
   }
+  // Text of a window's picture that leaves the room it is drawn in shows
+  // cut.
+  if (isPicture_ && picture_.window && run.count && !fontOfDc(dc).lfEscapement) {
+    RECT room{0, 0, 0, 0};
+    for (const RECT& c : t.clip) {
+      if (room.right <= room.left) {
+        room = c;
+      } else {
+        room = RECT{std::min(room.left, c.left), std::min(room.top, c.top), std::max(room.right, c.right),
+                    std::max(room.bottom, c.bottom)};
+      }
+    }
+    if ((run.options & ETO_CLIPPED) && run.hasRect) {
+      RECT r{run.rect.left + t.origin.x, run.rect.top + t.origin.y, run.rect.right + t.origin.x,
+             run.rect.bottom + t.origin.y};
+      if (!plat::rect_Clip(room, r)) room = RECT{0, 0, 0, 0};
+    }
+    const int left = run.origin.x + t.origin.x;
+    const int baseline = run.origin.y + t.origin.y;
+    if (room.right <= room.left ||
+        plat::picture_Leaves(room, std::min(left, left + width), std::abs(width), baseline - m.ascent,
+                             baseline + m.descent, picture_.rows))
+      plat::picture_NoteClipped(picture_.window);
+  }
   const uint32_t ink = pixelOf(dc, dc.s.textColor);
   for (const RECT& c : t.clip) {
     RECT cl = c;

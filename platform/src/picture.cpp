@@ -39,6 +39,17 @@ struct TargetScope {
   }
 };
 
+// The windows whose text is cut in the picture being measured.
+struct Clipped {
+  std::mutex mu;
+  bool measuring = false;
+  std::vector<HWND> windows;
+};
+Clipped& clipped() {
+  static Clipped* c = new Clipped;  // used until exit
+  return *c;
+}
+
 uint32_t sys(int index) { return pixelOf(GetSysColor(index)); }
 
 // The control's font, or the dialog font.
@@ -52,11 +63,61 @@ LOGFONTW fontOf(const Wnd& w) {
   return lf;
 }
 
+bool disabled(const Wnd& w) { return (w.style & WS_DISABLED) != 0; }
+
+// A control's text as shown: each '&' marking a mnemonic taken out.
+std::u16string withoutPrefixes(const std::u16string& t) {
+  std::u16string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u'&' && i + 1 < t.size()) ++i;
+    out += t[i];
+  }
+  return out;
+}
+
+// The lines of a text: its own line breaks and, with a width (-1: none),
+// breaks between words so that each line fits; a word wider than the width
+// keeps a line of its own.
+std::vector<std::u16string> textLines(const LOGFONTW& lf, const std::u16string& text, int width) {
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string para = text.substr(start, end - start);
+    if (!para.empty() && para.back() == u'\r') para.pop_back();
+    if (width < 0) {
+      lines.push_back(para);
+    } else {
+      std::u16string line;
+      size_t at = 0;
+      do {
+        size_t gap = para.find(u' ', at);
+        if (gap == std::u16string::npos) gap = para.size();
+        const std::u16string word = para.substr(at, gap - at);
+        const std::u16string longer = line.empty() ? word : line + u" " + word;
+        if (!line.empty() && text_Advances(lf, longer.data(), (int)longer.size(), nullptr) > width) {
+          lines.push_back(line);
+          line = word;
+        } else {
+          line = longer;
+        }
+        at = gap + 1;
+      } while (at <= para.size());
+      lines.push_back(line);
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
 // Drawing of one window at its place in the picture.
 struct Canvas {
   Surface& s;
-  POINT o;    // the window's client origin in the picture
-  RECT clip;  // picture coordinates
+  POINT o;              // the window's client origin in the picture
+  RECT clip;            // picture coordinates
+  HWND owner{nullptr};  // whose text this is; null: text that may be cut (it scrolls)
+  bool rows = false;    // lines of a list: cut at the bottom only as they scroll
   RECT dev(RECT r) const { return RECT{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y}; }
   void fill(RECT r, uint32_t c) {
     r = dev(r);
@@ -91,14 +152,7 @@ struct Canvas {
   // Text in a rectangle: align 0 left, 1 centre, 2 right; vertically
   // centred; '&' marks of mnemonics dropped.
   void text(RECT r, std::u16string t, int align, uint32_t c, const LOGFONTW& lf, bool prefixes = true) {
-    if (prefixes) {
-      std::u16string out;
-      for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == u'&' && i + 1 < t.size()) ++i;
-        out += t[i];
-      }
-      t = out;
-    }
+    if (prefixes) t = withoutPrefixes(t);
     if (t.empty()) return;
     TextFontMetrics m;
     if (!text_Metrics(lf, m)) return;
@@ -108,17 +162,20 @@ struct Canvas {
     if (align == 2) x = r.right - w;
     const int y = (r.top + r.bottom - m.height) / 2 + m.ascent;
     RECT cl = dev(r);
-    if (!rect_Clip(cl, clip)) return;
+    const bool shown = rect_Clip(cl, clip);
+    if (owner && (!shown || picture_Leaves(cl, x + o.x, w, y + o.y - m.ascent, y + o.y + m.descent, rows)))
+      picture_NoteClipped(owner);
+    if (!shown) return;
     text_Draw(s, cl, lf, x + o.x, y + o.y, t.data(), (int)t.size(), c);
   }
 };
-
-bool disabled(const Wnd& w) { return (w.style & WS_DISABLED) != 0; }
 
 LRESULT drawItem(const Wnd& w, const PictureTarget& t, UINT type, UINT item, UINT state, RECT rc,
                  ULONG_PTR data) {
   HDC dc = picture_OpenDc(t, wnd_Handle(w.handle));
   if (!dc) return 0;
+  // The item draws in the control's font, as the control hands it over.
+  if (w.font) SelectObject(dc, w.font);
   DRAWITEMSTRUCT dis{type, (UINT)w.id, item, ODA_DRAWENTIRE, state, wnd_Handle(w.handle), dc, rc, data};
   HWND parent = wnd_Handle(w.parent);
   const LRESULT r = SendMessageW(parent, WM_DRAWITEM, (WPARAM)w.id, (LPARAM)&dis);
@@ -160,10 +217,11 @@ void drawButton(const Wnd& w, Canvas& c, const PictureTarget& t, RECT r) {
       c.edge(RECT{box.left + 1, box.top + 1, box.right, box.bottom}, sys(COLOR_BTNHIGHLIGHT),
              sys(COLOR_BTNSHADOW));
       if (!w.text.empty()) {
-        const int tw = text_Advances(lf, w.text.data(), (int)w.text.size(), nullptr);
-        RECT tr{r.left + 8, r.top, r.left + 12 + tw, r.top + m.height};
+        const std::u16string shown = withoutPrefixes(w.text);
+        const int tw = text_Advances(lf, shown.data(), (int)shown.size(), nullptr);
+        RECT tr{r.left + 8, r.top, std::min<LONG>(r.left + 12 + tw, r.right - 8), r.top + m.height};
         c.fill(tr, sys(COLOR_BTNFACE));
-        c.text(RECT{tr.left + 2, tr.top, tr.right, tr.bottom}, w.text, 0, ink, lf);
+        c.text(RECT{tr.left + 2, tr.top, tr.right - 2, tr.bottom}, w.text, 0, ink, lf);
       }
       return;
     }
@@ -217,7 +275,8 @@ void drawButton(const Wnd& w, Canvas& c, const PictureTarget& t, RECT r) {
         drawIcon(w, c, t, (r.right - 32) / 2, (r.bottom - 32) / 2);
         return;
       }
-      c.text(r, w.text, 1, ink, lf);
+      // The text keeps clear of the button's edges.
+      c.text(RECT{r.left + 3, r.top, r.right - 3, r.bottom}, w.text, 1, ink, lf);
       return;
     }
   }
@@ -262,11 +321,18 @@ void drawStatic(const Wnd& w, Canvas& c, const PictureTarget& t, RECT r) {
     default: {
       if (w.style & SS_SUNKEN) c.edge(r, sys(COLOR_BTNSHADOW), sys(COLOR_BTNHIGHLIGHT));
       const int align = type == SS_CENTER ? 1 : type == SS_RIGHT ? 2 : 0;
-      // Static text starts at the top line.
+      // Static text starts at the top line; the aligned kinds break their
+      // lines between words, the others keep one line.
+      const LOGFONTW lf = fontOf(w);
       TextFontMetrics m;
-      text_Metrics(fontOf(w), m);
-      c.text(RECT{r.left, r.top, r.right, r.top + m.height}, w.text, align, ink, fontOf(w),
-             !(w.style & SS_NOPREFIX));
+      text_Metrics(lf, m);
+      const std::u16string shown = (w.style & SS_NOPREFIX) ? w.text : withoutPrefixes(w.text);
+      const bool wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+      int y = r.top;
+      for (const std::u16string& line : textLines(lf, shown, wraps ? r.right - r.left : -1)) {
+        if (!line.empty()) c.text(RECT{r.left, y, r.right, y + m.height}, line, align, ink, lf, false);
+        y += m.height;
+      }
       return;
     }
   }
@@ -298,20 +364,35 @@ void drawScrollBar(Canvas& c, RECT r, bool vertical, int minPos, int maxPos, int
     drawScrollArrowBox(c, RECT{r.left + at, r.top, r.left + at + thick, r.bottom});
 }
 
+// The dialog units of the window's dialog (its parent), for tab stops.
+DialogUnits dialogUnitsOf(const Wnd& w) {
+  auto parent = wnd_Find(w.parent);
+  return parent && parent->dialog ? parent->units : DialogUnits{};
+}
+
 void drawList(const Wnd& w, Canvas& c, const PictureTarget& t, RECT r) {
   c.fill(r, sys(COLOR_WINDOW));
   c.sunken(r);
   const bool owner = (w.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
-  const bool scroll = (w.style & WS_VSCROLL) != 0;
+  // The scroll bar shows when the lines do not fit (or always, when asked).
+  const bool scroll = (w.style & WS_VSCROLL) &&
+                      ((w.style & LBS_DISABLENOSCROLL) || (int)w.items.size() > controls_VisibleLines(w));
   RECT inner{r.left + 2, r.top + 2, r.right - 2 - (scroll ? 16 : 0), r.bottom - 2};
   const LOGFONTW lf = fontOf(w);
   const int h = std::max(1, w.itemHeight);
+  // A list shows whole lines unless its height is its own; a line cut at
+  // the bottom is scrolled to, not cut.
+  const bool partial = (w.style & LBS_NOINTEGRALHEIGHT) != 0;
+  Canvas lines = c;
+  lines.rows = true;
   int y = inner.top;
-  for (int i = std::max(0, w.top); i < (int)w.items.size() && y < inner.bottom; ++i, y += h) {
+  for (int i = std::max(0, w.top);
+       i < (int)w.items.size() && (partial ? y < inner.bottom : y + h <= inner.bottom); ++i, y += h) {
     RECT line{inner.left, y, inner.right, y + h};
     const bool sel = i == w.cur;
     if (owner) {
       PictureTarget lt = t;
+      lt.rows = true;
       RECT cl{line.left + t.origin.x, line.top + t.origin.y, line.right + t.origin.x,
               std::min(line.bottom, inner.bottom) + t.origin.y};
       if (!rect_Clip(cl, t.clip)) continue;
@@ -321,11 +402,41 @@ void drawList(const Wnd& w, Canvas& c, const PictureTarget& t, RECT r) {
       continue;
     }
     if (sel) c.fill(line, sys(COLOR_HIGHLIGHT));
-    c.text(RECT{line.left + 2, line.top, line.right, line.bottom}, w.items[i].text, 0,
-           disabled(w) ? sys(COLOR_GRAYTEXT)
-           : sel       ? sys(COLOR_HIGHLIGHTTEXT)
-                       : sys(COLOR_WINDOWTEXT),
-           lf, false);
+    const uint32_t ink = disabled(w) ? sys(COLOR_GRAYTEXT)
+                         : sel       ? sys(COLOR_HIGHLIGHTTEXT)
+                                     : sys(COLOR_WINDOWTEXT);
+    const std::u16string& text = w.items[i].text;
+    if (!(w.style & LBS_USETABSTOPS) || text.find(u'\t') == std::u16string::npos) {
+      lines.text(RECT{line.left + 2, line.top, line.right, line.bottom}, text, 0, ink, lf, false);
+      continue;
+    }
+    // Each part after a tab starts at the next tab stop past the text
+    // before it (stops in dialog units; every 32 without any, one value
+    // for stops at its every multiple).
+    const std::vector<int> dlgStops = w.tabStops.empty() ? std::vector<int>{32} : w.tabStops;
+    const DialogUnits units = dialogUnitsOf(w);
+    auto stopAfter = [&](int x) {
+      for (size_t k = 0;; ++k) {
+        const int dlu = dlgStops.size() == 1  ? dlgStops[0] * (int)(k + 1)
+                        : k < dlgStops.size() ? dlgStops[k]
+                                              : dlgStops.back() + 32 * (int)(k + 1 - dlgStops.size());
+        const int px = line.left + 2 + MulDiv(dlu, units.x, 4);
+        if (px > x || dlu <= 0 || k > 256) return std::max(px, x + 1);
+      }
+    };
+    int x = line.left + 2;
+    for (size_t start = 0;;) {
+      const size_t tab = text.find(u'\t', start);
+      const std::u16string part = text.substr(start, tab == std::u16string::npos ? tab : tab - start);
+      if (tab == std::u16string::npos) {
+        lines.text(RECT{x, line.top, line.right, line.bottom}, part, 0, ink, lf, false);
+        break;
+      }
+      const int end = x + text_Advances(lf, part.data(), (int)part.size(), nullptr);
+      lines.text(RECT{x, line.top, end, line.bottom}, part, 0, ink, lf, false);
+      x = stopAfter(end);
+      start = tab + 1;
+    }
   }
   if (scroll)
     drawScrollBar(c, RECT{inner.right, r.top + 2, r.right - 2, r.bottom - 2}, true, 0,
@@ -479,16 +590,18 @@ void drawChildren(const WndPtr& w, Surface& s, POINT origin, RECT clip) {
 
 void drawWindow(const WndPtr& w, Surface& s, POINT origin, RECT clip, bool top) {
   const RECT r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-  PictureTarget t{&s, origin, SIZE{r.right, r.bottom}, clip};
-  Canvas c{s, origin, clip};
   const HWND h = wnd_Handle(w->handle);
+  PictureTarget t{&s, origin, SIZE{r.right, r.bottom}, clip, h};
+  Canvas c{s, origin, clip, h};
   const std::u16string& cls = w->cls;
   if (w->sheet) {
-    // The frame, its tabs, then the pages and buttons below the tabs.
+    // The frame, its tabs, then the pages and buttons below the tabs; the
+    // page area's edge runs above the buttons.
     c.fill(RECT{0, 0, r.right, r.bottom + kTabHeight}, sys(COLOR_BTNFACE));
     drawTabs(*w, c);
-    // The page area's frame below the tabs.
-    c.edge(RECT{4, kTabHeight, r.right - 4, r.bottom + kTabHeight - 40}, sys(COLOR_BTNHIGHLIGHT),
+    RECT ok{0, 0, 0, r.bottom - 33};
+    if (auto b = wnd_Find(GetDlgItem(h, IDOK))) ok = b->rect;
+    c.edge(RECT{4, kTabHeight, r.right - 4, ok.top + kTabHeight - 3}, sys(COLOR_BTNHIGHLIGHT),
            sys(COLOR_3DDKSHADOW));
     POINT below{origin.x, origin.y + kTabHeight};
     RECT cl{clip.left, clip.top + kTabHeight, clip.right, clip.bottom};
@@ -504,6 +617,9 @@ void drawWindow(const WndPtr& w, Surface& s, POINT origin, RECT clip, bool top) 
       SendMessageW(h, WM_ERASEBKGND, (WPARAM)dc, 0);
       ReleaseDC(h, dc);
     }
+    SendMessageW(h, WM_PAINT, 0, 0);
+  } else if (w->dialog) {
+    // A dialog paints over its background before its controls show.
     SendMessageW(h, WM_PAINT, 0, 0);
   } else if (cls == u"BUTTON") {
     drawButton(*w, c, t, r);
@@ -522,9 +638,50 @@ void drawWindow(const WndPtr& w, Surface& s, POINT origin, RECT clip, bool top) 
   } else if (cls == u"msctls_trackbar32") {
     drawTrackbar(*w, c, r);
   } else if (cls == u"SysTreeView32") {
-    drawTree(*w, c, r);
+    // A tree scrolls sideways to lines wider than it.
+    Canvas scrolled = c;
+    scrolled.owner = nullptr;
+    drawTree(*w, scrolled, r);
   }
   drawChildren(w, s, origin, clip);
+}
+
+// The frame of a top-level window with a caption: a raised border and the
+// caption bar with the window's text and its close box.
+constexpr int kBorder = PLAT_PICTURE_BORDER, kCaption = PLAT_PICTURE_CAPTION;
+
+bool framed(const Wnd& w) { return !(w.style & WS_CHILD) && (w.style & WS_CAPTION) == WS_CAPTION; }
+
+void drawFrame(const Wnd& w, Surface& s) {
+  Canvas c{s, POINT{0, 0}, RECT{0, 0, s.width, s.height}};
+  const RECT all{0, 0, s.width, s.height};
+  c.raised(all);
+  const RECT bar{kBorder, kBorder, s.width - kBorder, kBorder + kCaption - 1};
+  const uint32_t from = sys(COLOR_ACTIVECAPTION), to = sys(COLOR_GRADIENTACTIVECAPTION);
+  const int span = std::max<int>(1, bar.right - bar.left - 1);
+  for (int x = bar.left; x < bar.right; ++x) {
+    const int k = x - bar.left;
+    auto mix = [&](int shift) {
+      const int a = (int)(from >> shift & 0xFF), b = (int)(to >> shift & 0xFF);
+      return (uint32_t)(a + (b - a) * k / span) << shift;
+    };
+    c.vline(x, bar.top, bar.bottom, (from & 0xFF000000) | mix(16) | mix(8) | mix(0));
+  }
+  LOGFONTW lf = fontOf(w);
+  lf.lfWeight = FW_BOLD;
+  // The close box at the right end of the bar.
+  RECT box{bar.right - 2 - 16, bar.top + 2, bar.right - 2, bar.bottom - 2};
+  if (w.style & WS_SYSMENU) {
+    c.fill(box, sys(COLOR_BTNFACE));
+    c.raised(box);
+    const int cx = (box.left + box.right) / 2 - 4, cy = (box.top + box.bottom) / 2 - 4;
+    for (int i = 0; i < 8; ++i) {
+      c.fill(RECT{cx + i, cy + i, cx + i + 2, cy + i + 1}, sys(COLOR_BTNTEXT));
+      c.fill(RECT{cx + 6 - i, cy + i, cx + 8 - i, cy + i + 1}, sys(COLOR_BTNTEXT));
+    }
+  }
+  c.text(RECT{bar.left + 3, bar.top, (w.style & WS_SYSMENU) ? box.left - 2 : bar.right - 2, bar.bottom},
+         w.text, 0, sys(COLOR_CAPTIONTEXT), lf, false);
 }
 
 }  // namespace
@@ -549,12 +706,42 @@ bool picture_TargetOf(HWND window, PictureTarget& out) {
 bool picture_Draw(HWND window, Surface& out) {
   WndPtr w = wnd_Find(window);
   if (!w) return false;
-  const int width = w->rect.right - w->rect.left;
-  int height = w->rect.bottom - w->rect.top;
+  const int nc = framed(*w) ? kBorder : 0, caption = framed(*w) ? kCaption : 0;
+  const int width = w->rect.right - w->rect.left + 2 * nc;
+  int height = w->rect.bottom - w->rect.top + 2 * nc + caption;
   if (w->sheet) height += kTabHeight;
   if (!surface_Make(out, std::max(1, width), std::max(1, height), sys(COLOR_BTNFACE))) return false;
-  drawWindow(w, out, POINT{0, 0}, RECT{0, 0, out.width, out.height}, true);
+  if (nc) drawFrame(*w, out);
+  drawWindow(w, out, POINT{nc, nc + caption}, RECT{nc, nc + caption, out.width - nc, out.height - nc}, true);
   return true;
+}
+
+void picture_NoteClipped(HWND window) {
+  auto& c = clipped();
+  std::lock_guard lk(c.mu);
+  if (c.measuring && std::find(c.windows.begin(), c.windows.end(), window) == c.windows.end())
+    c.windows.push_back(window);
+}
+
+bool picture_Leaves(const RECT& room, int left, int width, int top, int bottom, bool sideways) {
+  // A pixel of the cell's rows may stand out: glyphs keep inside their
+  // ascent and descent.
+  return left < room.left || left + width > room.right ||
+         (!sideways && (top < room.top - 1 || bottom > room.bottom + 1));
+}
+
+std::vector<HWND> picture_Clipped(HWND window) {
+  auto& c = clipped();
+  {
+    std::lock_guard lk(c.mu);
+    c.measuring = true;
+    c.windows.clear();
+  }
+  Surface scratch;
+  picture_Draw(window, scratch);
+  std::lock_guard lk(c.mu);
+  c.measuring = false;
+  return std::move(c.windows);
 }
 
 }  // namespace plat

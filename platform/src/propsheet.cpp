@@ -29,6 +29,9 @@ struct SheetState {
 namespace {
 
 constexpr uint32_t kFirstPage = 0x00D00004;
+// The frame's layout: pages this far from its edges, the buttons below
+// them, right-aligned.
+constexpr int kPageMargin = 7, kButtonWidth = 75, kButtonHeight = 23, kButtonGap = 6;
 
 struct Pages {
   std::recursive_mutex mu;
@@ -86,12 +89,34 @@ bool createPage(HWND frame, SheetState& s, int i) {
   t.x = t.y = 0;
   HWND page = dialog_Create(psp.hInstance, number, t, frame, psp.pfnDlgProc, (LPARAM)&psp, true, false);
   if (!page) return false;
-  MoveWindow(page, 7, 7, 0, 0, FALSE);
   RECT r;
   GetClientRect(page, &r);
-  if (auto w = wnd_Find(page)) w->rect = RECT{7, 7, 7 + (LONG)(t.cx * 6 / 4), 7 + (LONG)(t.cy * 13 / 8)};
+  MoveWindow(page, kPageMargin, kPageMargin, r.right, r.bottom, FALSE);
   s.windows[i] = page;
   return true;
+}
+
+// The template of a page, when it has one in a module.
+bool pageTemplate(HPROPSHEETPAGE h, DialogTemplate& t) {
+  auto rec = findPage(h);
+  int number = -1;
+  return rec && !(rec->psp.dwFlags & PSP_DLGINDIRECT) &&
+         dialog_LoadTemplate(rec->psp.hInstance, rec->psp.pszTemplate, t, &number);
+}
+
+// The area every page fits in: the largest page, each in its own font's
+// units, as the sheet sizes itself before it shows.
+SIZE pageArea(const SheetState& s) {
+  SIZE area{0, 0};
+  for (HPROPSHEETPAGE h : s.pages) {
+    DialogTemplate t;
+    if (!pageTemplate(h, t)) continue;
+    const RECT r = wnd_DialogToPixels(RECT{0, 0, t.cx, t.cy}, dialog_Units(t));
+    area.cx = std::max(area.cx, r.right);
+    area.cy = std::max(area.cy, r.bottom);
+  }
+  if (!area.cx || !area.cy) area = SIZE{372, 355};
+  return area;
 }
 
 void updateHelp(HWND frame, const SheetState& s) {
@@ -137,6 +162,9 @@ void pressOk(HWND frame, SheetState& s) {
   s.applied = true;
   s.ended = true;
   s.result = 1;
+  // The sheet disappears at once, as an ended dialog; its wait ends when
+  // the press returns.
+  ShowWindow(frame, SW_HIDE);
 }
 
 void pressApply(HWND frame, SheetState& s) {
@@ -153,6 +181,7 @@ void pressCancel(HWND frame, SheetState& s) {
     if (page && IsWindow(page)) notify(frame, page, PSN_RESET, 0);
   s.ended = true;
   s.result = s.applied ? 1 : 0;
+  ShowWindow(frame, SW_HIDE);
 }
 
 bool selectPage(HWND frame, SheetState& s, int i) {
@@ -381,31 +410,44 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
   HWND owner = header->hwndParent ? GetAncestor(header->hwndParent, GA_ROOT) : nullptr;
   HWND focusBefore = GetFocus();
   bool ownerWasEnabled = false;
-  HWND frame =
-      CreateWindowExW(WS_EX_CONTROLPARENT, u"#32770", caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
-                      0, 400, 420, owner, nullptr, header->hInstance, nullptr);
+  bool help = (header->dwFlags & PSH_HASHELP) != 0;
+  for (auto h : s->pages)
+    if (auto rec = findPage(h); rec && (rec->psp.dwFlags & PSP_HASHELP)) help = true;
+  struct Btn {
+    int id;
+    const char16_t* text;
+    bool shown, enabled;
+  } buttons[] = {{IDOK, u"OK", true, true},
+                 {IDCANCEL, u"Cancel", true, true},
+                 {PLAT_ID_APPLY_NOW, u"&Apply", !(header->dwFlags & PSH_NOAPPLYNOW), false},
+                 {IDHELP, u"Help", help, false}};
+  int shownButtons = 0;
+  for (auto& b : buttons) shownButtons += b.shown ? 1 : 0;
+  const int buttonsWidth = shownButtons * kButtonWidth + (shownButtons - 1) * kButtonGap;
+  const SIZE area = pageArea(*s);
+  const int width = std::max<int>(area.cx, buttonsWidth) + 2 * kPageMargin;
+  const int buttonsTop = kPageMargin + area.cy + kPageMargin;
+  HWND frame = CreateWindowExW(
+      WS_EX_CONTROLPARENT, u"#32770", caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, width,
+      buttonsTop + kButtonHeight + kPageMargin, owner, nullptr, header->hInstance, nullptr);
   INT_PTR result = -1;
   if (auto fw = wnd_Find(frame)) {
     fw->sheet = s;
     fw->proc = frameProc;
-    bool help = (header->dwFlags & PSH_HASHELP) != 0;
-    for (auto h : s->pages)
-      if (auto rec = findPage(h); rec && (rec->psp.dwFlags & PSP_HASHELP)) help = true;
-    struct Btn {
-      int id;
-      const char16_t* text;
-      bool shown, enabled;
-    } buttons[] = {{IDOK, u"OK", true, true},
-                   {IDCANCEL, u"Cancel", true, true},
-                   {PLAT_ID_APPLY_NOW, u"&Apply", !(header->dwFlags & PSH_NOAPPLYNOW), false},
-                   {IDHELP, u"Help", help, false}};
-    int x = 150;
+    // The frame and its buttons show their texts in the first page's font.
+    DialogTemplate first;
+    LOGFONTW lf;
+    if (pageTemplate(s->pages[0], first) && dialog_TemplateFont(first, lf))
+      fw->ownFont = CreateFontIndirectW(&lf);
+    fw->font = fw->ownFont;
+    int x = width - kPageMargin - buttonsWidth;
     for (auto& b : buttons) {
       DWORD style = WS_CHILD | WS_TABSTOP | (b.shown ? WS_VISIBLE : 0) | (b.enabled ? 0 : WS_DISABLED) |
                     (b.id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-      CreateWindowExW(0, u"BUTTON", b.text, style, x, 390, 75, 23, frame, (HMENU)(INT_PTR)b.id,
-                      header->hInstance, nullptr);
-      if (b.shown) x += 81;
+      HWND button = CreateWindowExW(0, u"BUTTON", b.text, style, b.shown ? x : 0, buttonsTop, kButtonWidth,
+                                    kButtonHeight, frame, (HMENU)(INT_PTR)b.id, header->hInstance, nullptr);
+      if (button && fw->ownFont) SendMessageW(button, WM_SETFONT, (WPARAM)fw->ownFont, FALSE);
+      if (b.shown) x += kButtonWidth + kButtonGap;
     }
     ShowWindow(frame, SW_SHOW);
     SetFocus(frame);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "picture.h"
 #include "plat/control.h"
 #include "plat/win.h"
 #include "strutil.h"
@@ -188,7 +189,7 @@ void treeLines(const Wnd& w, const std::vector<uint32_t>& ids, int depth, std::v
   }
 }
 
-void dumpOne(std::ostringstream& o, const WndPtr& w, int depth) {
+void dumpOne(std::ostringstream& o, const WndPtr& w, int depth, const std::vector<HWND>& cut) {
   o << std::string((size_t)depth * 2, ' ');
   if (w->parent) o << w->id << ' ';
   o << toUtf8(w->cls) << " \"";
@@ -215,6 +216,7 @@ void dumpOne(std::ostringstream& o, const WndPtr& w, int depth) {
       << (w->icon && plat_PictureResourceNumber(w->icon) ? plat_PictureResourceNumber(w->icon)
                                                          : w->iconNumber);
   if (is(*w, u"tooltips_class32")) o << " tools=" << w->tools.size();
+  if (std::find(cut.begin(), cut.end(), wnd_Handle(w->handle)) != cut.end()) o << " clipped";
   o << '\n';
   if (is(*w, u"SysTreeView32")) {
     std::vector<std::u16string> lines;
@@ -225,7 +227,7 @@ void dumpOne(std::ostringstream& o, const WndPtr& w, int depth) {
       o << '\n';
     }
   }
-  for (auto& c : wnd_Children(w->handle)) dumpOne(o, c, depth + 1);
+  for (auto& c : wnd_Children(w->handle)) dumpOne(o, c, depth + 1, cut);
 }
 
 }  // namespace
@@ -422,6 +424,43 @@ BOOL plat_Slide(HWND trackbar, int code, int pos) {
   });
 }
 
+namespace {
+
+// The identifier of the button Enter or Escape presses in the dialog.
+int keyButtonId(HWND dialog, UINT key) {
+  if (key == VK_ESCAPE) return IDCANCEL;
+  const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+  if (HIWORD(def) == DC_HASDEFID) return LOWORD(def);
+  for (auto& c : wnd_Children(wnd_Value(dialog)))
+    if (is(*c, u"BUTTON") && (c->style & WS_VISIBLE) && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      return c->id;
+  return IDOK;
+}
+
+}  // namespace
+
+HWND plat_DialogButton(HWND dialog, UINT key) {
+  if ((key != VK_RETURN && key != VK_ESCAPE) || !wnd_Find(dialog)) return nullptr;
+  const int id = keyButtonId(dialog, key);
+  for (auto& c : wnd_Children(wnd_Value(dialog)))
+    if (c->id == id) return wnd_Handle(c->handle);
+  return nullptr;
+}
+
+BOOL plat_DialogKey(HWND dialog, UINT key) {
+  if (key != VK_RETURN && key != VK_ESCAPE) return FALSE;
+  return act(dialog, [&](Wnd&) {
+    const int id = keyButtonId(dialog, key);
+    HWND button = plat_DialogButton(dialog, key);
+    if (button) {
+      auto b = wnd_Find(button);
+      if (!b || !(b->style & WS_VISIBLE) || (b->style & WS_DISABLED)) return false;
+    }
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)button);
+    return true;
+  });
+}
+
 BOOL plat_Help(HWND control) {
   return act(control, [&](Wnd& w) {
     RECT r;
@@ -503,8 +542,10 @@ std::vector<std::u16string> plat_TreeLines(HWND tree) {
 std::string plat_DumpWindow(HWND window) {
   auto w = wnd_Find(window);
   if (!w) return {};
+  // What the window shows with its text cut is found by drawing it.
+  const std::vector<HWND> cut = picture_Clipped(window);
   std::ostringstream o;
-  dumpOne(o, w, 0);
+  dumpOne(o, w, 0, cut);
   return o.str();
 }
 
@@ -517,6 +558,7 @@ BOOL plat_Paint(HWND window) {
   bool combo = w && is(*w, u"COMBOBOX") && (w->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE));
   if ((list || combo) && w->parent) {
     HDC dc = GetDC(window);
+    if (w->font) SelectObject(dc, w->font);
     int first = list ? w->top : 0, count = list ? controls_VisibleLines(*w) : 1;
     for (int i = first; i < first + count; ++i) {
       w = wnd_Find(window);

@@ -91,8 +91,9 @@ std::vector<WndPtr> wnd_Children(uint32_t parent) {
   return out;
 }
 
-RECT wnd_DialogToPixels(RECT r) {
-  return RECT{mulDiv(r.left, 6, 4), mulDiv(r.top, 13, 8), mulDiv(r.right, 6, 4), mulDiv(r.bottom, 13, 8)};
+RECT wnd_DialogToPixels(RECT r, DialogUnits u) {
+  return RECT{mulDiv(r.left, u.x, 4), mulDiv(r.top, u.y, 8), mulDiv(r.right, u.x, 4),
+              mulDiv(r.bottom, u.y, 8)};
 }
 
 POINT wnd_ClientOrigin(const Wnd& w) {
@@ -241,6 +242,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
   SendMessageW(window, WM_DESTROY, 0, 0);
   for (auto& c : wnd_Children(w->handle)) DestroyWindow(wnd_Handle(c->handle));
   SendMessageW(window, WM_NCDESTROY, 0, 0);
+  if (w->ownFont) DeleteObject(w->ownFont);
   std::lock_guard lk(d.mu);
   w->dead = true;
   auto it = d.windows.find(w->handle);
@@ -721,8 +723,9 @@ HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point) {
 }
 
 BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
-  if (!rect || !wnd_Find(dialog)) return FALSE;
-  *rect = wnd_DialogToPixels(*rect);
+  auto w = wnd_Find(dialog);
+  if (!rect || !w) return FALSE;
+  *rect = wnd_DialogToPixels(*rect, w->units);
   return TRUE;
 }
 
@@ -853,6 +856,12 @@ DWORD WINAPI GetSysColor(int index) {
       return RGB(255, 255, 225);
     case COLOR_BACKGROUND:
       return RGB(0, 128, 128);
+    case COLOR_ACTIVECAPTION:
+      return RGB(10, 36, 106);
+    case COLOR_GRADIENTACTIVECAPTION:
+      return RGB(166, 202, 240);
+    case COLOR_CAPTIONTEXT:
+      return RGB(255, 255, 255);
     default:
       return RGB(0, 0, 0);
   }

@@ -19,6 +19,7 @@
 
 #include "plat/controls.h"
 #include "plat/dialog.h"
+#include "plat/font.h"
 #include "plat/script.h"
 #include "plat/types.h"
 #include "plat/window.h"
@@ -51,6 +52,12 @@ struct TreeNode {
 
 struct SheetState;
 
+// A dialog's base units: a quarter of the first and an eighth of the second
+// is one dialog unit, in pixels.
+struct DialogUnits {
+  int x = 6, y = 13;
+};
+
 struct Wnd {
   uint32_t handle = 0;
   uint32_t parent = 0;  // child windows
@@ -76,6 +83,8 @@ struct Wnd {
   bool modal = false, ended = false;
   INT_PTR endResult = 0;
   int templateId = -1;
+  DialogUnits units;
+  HFONT ownFont = nullptr;  // the template's font, deleted with the dialog
 
   // Buttons.
   int check = BST_UNCHECKED;
@@ -121,7 +130,7 @@ inline uint32_t wnd_Value(HWND h) { return (uint32_t)(ULONG_PTR)h; }
 // The live children in creation order.
 std::vector<WndPtr> wnd_Children(uint32_t parent);
 // Pixels of a dialog-unit rectangle.
-RECT wnd_DialogToPixels(RECT r);
+RECT wnd_DialogToPixels(RECT r, DialogUnits units = {});
 // Screen position of the window's client origin.
 POINT wnd_ClientOrigin(const Wnd& w);
 // Copies `text` into a caller's buffer of `max` characters (cut and
@@ -186,6 +195,13 @@ struct DialogTemplate {
 };
 // Parses a template; false when the bytes are not a sound one.
 bool dialog_ParseTemplate(const uint8_t* data, size_t size, DialogTemplate& out);
+// The font a template names (DS_SETFONT), as a logical font at the screen's
+// 96 pixels per inch; false when it names none.
+bool dialog_TemplateFont(const DialogTemplate& t, LOGFONTW& out);
+// The base units of a template: from its font as Windows computes them (the
+// average width of the 52 Latin letters, rounded, and the cell height),
+// else those of the system font.
+DialogUnits dialog_Units(const DialogTemplate& t);
 // Makes a dialog from a template: controls, WM_SETFONT, WM_INITDIALOG and the
 // first focus. Null on failure. `asChild` makes a property-sheet page.
 HWND dialog_Create(HINSTANCE instance, int templateId, const DialogTemplate& t, HWND parent, DLGPROC proc,

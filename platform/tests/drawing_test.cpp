@@ -595,13 +595,16 @@ INT_PTR CALLBACK pictureProc(HWND h, UINT m, WPARAM, LPARAM lp) {
   return FALSE;
 }
 
-// Where a control lies in the picture: its rectangle in the top window.
+// Where a control lies in the picture: its rectangle in the top window,
+// whose picture has a frame when it has a caption.
 RECT placeOf(HWND top, HWND control) {
   RECT r;
   GetWindowRect(control, &r);
   POINT o{0, 0};
   ClientToScreen(top, &o);
   OffsetRect(&r, -o.x, -o.y);
+  if ((GetWindowLongW(top, GWL_STYLE) & (WS_CAPTION | WS_CHILD)) == WS_CAPTION)
+    OffsetRect(&r, PLAT_PICTURE_BORDER, PLAT_PICTURE_BORDER + PLAT_PICTURE_CAPTION);
   return r;
 }
 
@@ -657,7 +660,9 @@ TEST_F(Drawing, APictureOfTheDialogShowsTheCheckedBoxGreyTextAndTheOwnerDrawnLin
   });
   EXPECT_EQ(DialogBoxParamW(mod, MAKEINTRESOURCEW(100), nullptr, pictureProc, 0), IDOK);
   plat_SetModalHandler(nullptr);
-  EXPECT_EQ(width, 220 * 6 / 4);
+  // Without a font of its own the dialog has the system font's units; its
+  // frame lies around it.
+  EXPECT_EQ(width, 220 * 6 / 4 + 2 * PLAT_PICTURE_BORDER);
   EXPECT_GT(checked.tick, 8);
   EXPECT_EQ(unchecked.tick, 0);
   EXPECT_GT(checked.grey, 3);
@@ -695,7 +700,7 @@ TEST_F(Drawing, TheRecordingHelperWritesEachShownDialogOnlyWhenAsked) {
   plat_SetModalHandler(nullptr);
   ombrtest::Picture p;
   EXPECT_TRUE(ombrtest::readPng(dir + "/Suite_on-1.png", p));
-  EXPECT_EQ(p.width, 220 * 6 / 4);
+  EXPECT_EQ(p.width, 220 * 6 / 4 + 2 * PLAT_PICTURE_BORDER);
   std::ifstream dump(dir + "/Suite_on-1.dump");
   std::string first;
   std::getline(dump, first);
@@ -725,8 +730,10 @@ TEST_F(Drawing, APictureOfTheTwoPageSheetShowsTheTabsAndThePage) {
     ombrtest::Picture p;
     ASSERT_TRUE(ombrtest::readPng(path, p));
     HWND page = plat_SheetPage(m.window, 0);
-    // The pages sit below the tabs in the picture.
-    const int tabs = p.height - 420;
+    // The pages sit below the tabs in the picture, within the frame.
+    RECT client;
+    GetClientRect(m.window, &client);
+    const int tabs = p.height - client.bottom - 2 * PLAT_PICTURE_BORDER - PLAT_PICTURE_CAPTION;
     EXPECT_GT(tabs, 10);
     seen = look(p, placeOf(m.window, GetDlgItem(page, 1002)), placeOf(m.window, GetDlgItem(page, 1014)),
                 placeOf(m.window, GetDlgItem(page, 1004)), tabs);
@@ -737,6 +744,132 @@ TEST_F(Drawing, APictureOfTheTwoPageSheetShowsTheTabsAndThePage) {
   EXPECT_GT(seen.tick, 8);
   EXPECT_GT(seen.grey, 3);
   EXPECT_GT(seen.line, 60 * 10);
+}
+
+const char* kFontDialogs = R"(
+dialogs:
+  102:
+    caption: "Font dialog"
+    style: "WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT"
+    font: {name: "MS Shell Dlg", size: 8}
+    rect: [0, 0, 160, 60]
+    controls:
+      - {id: 1101, class: STATIC, text: "Label", style: "WS_VISIBLE", rect: [10, 10, 100, 10]}
+  103:
+    caption: "Texts"
+    style: "WS_POPUP | WS_CAPTION | DS_SETFONT"
+    font: {name: "MS Shell Dlg", size: 8}
+    rect: [0, 0, 200, 160]
+    controls:
+      - {id: 1201, class: STATIC, text: "A label far too long for its room", style: "WS_VISIBLE", rect: [10, 10, 30, 8]}
+      - {id: 1202, class: STATIC, text: "Fits", style: "WS_VISIBLE", rect: [10, 22, 100, 8]}
+      - {id: 1203, class: BUTTON, text: "A check box with a long title", style: "WS_VISIBLE | BS_AUTOCHECKBOX", rect: [10, 34, 40, 10]}
+      - {id: 1204, class: BUTTON, text: "Push", style: "WS_VISIBLE | BS_PUSHBUTTON", rect: [10, 46, 50, 14]}
+      - {id: 1205, class: LISTBOX, style: "WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS", rect: [10, 64, 40, 30]}
+      - {id: 1206, class: STATIC, text: "alpha beta gamma delta", style: "WS_VISIBLE", rect: [110, 10, 50, 20]}
+      - {id: 1207, class: STATIC, text: "alpha beta gamma delta", style: "WS_VISIBLE", rect: [110, 34, 50, 8]}
+      - {id: 1208, class: LISTBOX, style: "WS_VISIBLE | LBS_USETABSTOPS", rect: [110, 64, 80, 30]}
+      - {id: 1209, class: STATIC, text: "Hidden and far too long for its room", style: "SS_LEFT", rect: [10, 100, 20, 8]}
+)";
+
+// The long line of the owner-drawn list, drawn from the item's left edge.
+INT_PTR CALLBACK textsProc(HWND h, UINT m, WPARAM, LPARAM lp) {
+  if (m == WM_INITDIALOG) {
+    SendDlgItemMessageW(h, 1205, LB_ADDSTRING, 0, (LPARAM)u"a line longer than the list is wide");
+    SendDlgItemMessageW(h, 1208, LB_ADDSTRING, 0, (LPARAM)u"a\tb");
+    return TRUE;
+  }
+  if (m == WM_DRAWITEM) {
+    auto* d = (DRAWITEMSTRUCT*)lp;
+    const std::u16string line = u"a line longer than the list is wide";
+    TextOutW(d->hDC, d->rcItem.left + 2, d->rcItem.top, line.c_str(), (int)line.size());
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// A dialog whose template names a font is laid out in that font's units, as
+// Windows computes them (the average width of the 52 Latin letters and the
+// cell height), shows its texts in it and keeps it while it lives; its
+// picture has the frame and the caption bar with its title.
+TEST_F(Drawing, ADialogIsLaidOutInItsFontsUnitsAndShowsItsCaption) {
+  HMODULE mod = loadTemplates(kFontDialogs);
+  ASSERT_NE(mod, nullptr);
+  const size_t objects = plat_OpenGdiObjects();
+  HWND dlg = CreateDialogParamW(mod, MAKEINTRESOURCEW(102), nullptr, textsProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND label = GetDlgItem(dlg, 1101);
+  HFONT font = (HFONT)SendMessageW(dlg, WM_GETFONT, 0, 0);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ((HFONT)SendMessageW(label, WM_GETFONT, 0, 0), font);
+  LOGFONTW lf{};
+  ASSERT_EQ(GetObjectW(font, sizeof lf, &lf), (int)sizeof lf);
+  EXPECT_EQ(std::u16string(lf.lfFaceName), u"MS Shell Dlg");
+  EXPECT_EQ(lf.lfHeight, -11);  // 8 points at 96 pixels per inch
+  // The units measured with the font on a device context of its own.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE letters{};
+  ASSERT_TRUE(
+      GetTextExtentPoint32W(dc, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters));
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  const int unitX = (letters.cx / 26 + 1) / 2, unitY = tm.tmHeight;
+  RECT units{0, 0, 4, 8};
+  ASSERT_TRUE(MapDialogRect(dlg, &units));
+  EXPECT_EQ(units.right, unitX);
+  EXPECT_EQ(units.bottom, unitY);
+  RECT r;
+  GetClientRect(label, &r);
+  // Each edge is turned into pixels on its own.
+  EXPECT_EQ(r.right, MulDiv(110, unitX, 4) - MulDiv(10, unitX, 4));
+  EXPECT_EQ(r.bottom, MulDiv(20, unitY, 8) - MulDiv(10, unitY, 8));
+  GetClientRect(dlg, &r);
+  EXPECT_EQ(r.right, MulDiv(160, unitX, 4));
+
+  // The caption bar starts in the active caption colour and shows the title.
+  const std::string path = root_ + "/font.png";
+  ASSERT_TRUE(plat_WriteWindowPicture(dlg, path.c_str()));
+  ombrtest::Picture p;
+  ASSERT_TRUE(ombrtest::readPng(path, p));
+  EXPECT_EQ(p.width, r.right + 2 * PLAT_PICTURE_BORDER);
+  EXPECT_EQ(p.height, r.bottom + 2 * PLAT_PICTURE_BORDER + PLAT_PICTURE_CAPTION);
+  const COLORREF caption = GetSysColor(COLOR_ACTIVECAPTION);
+  EXPECT_EQ(p.at(PLAT_PICTURE_BORDER, PLAT_PICTURE_BORDER + 1),
+            (uint32_t)((caption & 0xFF) << 16 | (caption & 0xFF00) | (caption >> 16 & 0xFF)));
+  int title = 0;
+  for (int y = PLAT_PICTURE_BORDER; y < PLAT_PICTURE_BORDER + PLAT_PICTURE_CAPTION; ++y)
+    for (int x = PLAT_PICTURE_BORDER; x < p.width / 2; ++x) title += p.at(x, y) == 0xFFFFFF;
+  EXPECT_GT(title, 20);
+  DestroyWindow(dlg);
+  // The dialog's font went with it.
+  EXPECT_EQ(plat_OpenGdiObjects(), objects);
+}
+
+// The dump marks what shows its text cut: the desktop's own controls and
+// what an owner draws for them; hidden windows and lines that fit, or wrap
+// within their room, are not marked.
+TEST_F(Drawing, ADumpMarksTheTextsThatDoNotFit) {
+  HMODULE mod = loadTemplates(kFontDialogs);
+  ASSERT_NE(mod, nullptr);
+  HWND dlg = CreateDialogParamW(mod, MAKEINTRESOURCEW(103), nullptr, textsProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  const std::string dump = plat_DumpWindow(dlg);
+  DestroyWindow(dlg);
+  const struct {
+    int id;
+    bool clipped;
+  } cases[] = {{1201, true},  {1202, false}, {1203, true},  {1204, false}, {1205, true},
+               {1206, false}, {1207, true},  {1208, false}, {1209, false}};
+  for (const auto& c : cases) {
+    const size_t at = dump.find("\n  " + std::to_string(c.id) + " ");
+    ASSERT_NE(at, std::string::npos) << c.id << "\n" << dump;
+    const std::string line = dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(line.size() > 8 && line.compare(line.size() - 8, 8, " clipped") == 0, c.clipped) << line;
+  }
 }
 
 }  // namespace

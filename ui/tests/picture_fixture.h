@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "page_data_fixture.h"
+#include "plat/control.h"
 #include "plat/controls.h"
 #include "settings/ddm_access.h"
 #include "ui_bmp.h"
@@ -44,6 +45,8 @@ class PictureTest : public SheetTest {
         CreateDialogParamW(resource_get_hInstance(), MAKEINTRESOURCEW(IDD_TALLISK), nullptr, pictureProc, 0);
     EXPECT_NE(dlg, nullptr);
     while (HWND child = GetWindow(dlg, GW_CHILD)) DestroyWindow(child);
+    // A bare canvas: without a caption its picture is its client area.
+    SetWindowLongW(dlg, GWL_STYLE, GetWindowLongW(dlg, GWL_STYLE) & ~WS_CAPTION);
     MoveWindow(dlg, 0, 0, width, height, FALSE);
     for (const Place& p : places)
       EXPECT_NE(CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | p.style, p.r.left, p.r.top,
@@ -51,6 +54,14 @@ class PictureTest : public SheetTest {
                 nullptr);
     attachTable(dlg);
     return dlg;
+  }
+  // Where the window's client area starts in its picture: inside the frame
+  // of a top-level window with a caption.
+  static POINT clientInPicture(HWND window) {
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    return (style & (WS_CAPTION | WS_CHILD)) == WS_CAPTION
+               ? POINT{PLAT_PICTURE_BORDER, PLAT_PICTURE_BORDER + PLAT_PICTURE_CAPTION}
+               : POINT{0, 0};
   }
   // Every setting the layout picture reads counts as shown and enabled.
   void allowLayoutSettings(HWND dlg) {

@@ -1,7 +1,7 @@
 // The About dialog of the colour model from its template: the version
 // block's lines for device data of several versions, the split of item 35,
-// the fonts, and the painted dialog for two sets of device data (PNG files
-// in build/test-pictures, checked at known places).
+// the fonts, and the dialog as the desktop paints it for two sets of device
+// data (PNG files in build/test-pictures, checked at known places).
 #include "ui_about.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +29,6 @@ INT_PTR CALLBACK aboutProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return message == WM_INITDIALOG;
 }
 
-// The desktop's picture draws a dialog's own area without asking it; a
-// last one-pixel child asks the dialog to paint while the picture is drawn.
-WNDPROC gStaticProc = nullptr;
-LRESULT CALLBACK paintTrigger(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) SendMessageW(GetParent(window), WM_PAINT, 0, 0);
-  return CallWindowProcW(gStaticProc, window, message, wParam, lParam);
-}
-
 class AboutTest : public PictureTest {
  protected:
   void open(const dddqtest::Edits& edits) {
@@ -49,11 +41,6 @@ class AboutTest : public PictureTest {
     ASSERT_NE(dlg_, nullptr);
     attachTable(dlg_);
     ASSERT_NE(uiTabGetUiLParamTblPtr(dlg_), nullptr);
-    MoveWindow(dlg_, 0, 0, 400, 320, FALSE);
-    HWND trigger = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, dlg_, (HMENU)4000,
-                                   nullptr, nullptr);
-    ASSERT_NE(trigger, nullptr);
-    gStaticProc = (WNDPROC)SetWindowLongPtrW(trigger, GWLP_WNDPROC, (LONG_PTR)paintTrigger);
     MsgInfo msg = msgOf(dlg_, 8);
     NMHDR active{dlg_, 0, PSN_SETACTIVE};
     for (const ControlTbl& row : UiIdTblVersion) {
@@ -80,6 +67,8 @@ class AboutTest : public PictureTest {
   int inkIn(INT id, LONG top, LONG bottom) {
     RECT r{};
     EXPECT_EQ(local_setResourcePos(dlg_, id, &r), 1);
+    const POINT client = clientInPicture(dlg_);
+    OffsetRect(&r, client.x, client.y);
     int n = 0;
     for (LONG y = r.top + top; y < r.top + bottom && y < r.bottom; ++y)
       for (LONG x = r.left; x < r.right; ++x) {
@@ -193,7 +182,8 @@ TEST_F(AboutTest, PaintedDialogWithOneLineItem35) {
   EXPECT_EQ(inkIn(ABOUT_ID_VERSION, 4 * step, 5 * step), 0);
   RECT logo{};
   ASSERT_EQ(local_setResourcePos(dlg_, ABOUT_ID_LOGO, &logo), 1);
-  EXPECT_EQ(png_.at(logo.left + 10, logo.top + 10), 0x005AAAu);
+  const POINT client = clientInPicture(dlg_);
+  EXPECT_EQ(png_.at(client.x + logo.left + 10, client.y + logo.top + 10), 0x005AAAu);
 }
 
 TEST_F(AboutTest, PaintedDialogWithTwoLineItem35) {

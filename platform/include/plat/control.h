@@ -83,9 +83,16 @@ PLATAPI BOOL plat_SetFontFamilies(const PlatFontFamily* families, size_t count);
 // A picture of a window: the window and its visible children drawn into one
 // image (a sheet frame with its tabs above the pages) and written as a PNG
 // file to the host path; FALSE for an unknown window or an unwritable path.
-// The stand-in draws the standard controls; owner-drawn controls draw
-// through their parent's WM_DRAWITEM and subclassed ones through their own
-// WM_PAINT.
+// A top-level window with a caption is drawn in its frame: a border of
+// PLAT_PICTURE_BORDER pixels and above its client area the caption bar,
+// PLAT_PICTURE_CAPTION pixels high, with its text and close box.
+// The stand-in draws the standard controls, their texts in the window's
+// font (a dialog's: its template's, whose size also gives the dialog's
+// units); dialogs paint themselves with WM_PAINT before their controls show;
+// owner-drawn controls draw through their parent's WM_DRAWITEM and
+// subclassed ones through their own WM_PAINT.
+#define PLAT_PICTURE_BORDER 3
+#define PLAT_PICTURE_CAPTION 18
 PLATAPI BOOL plat_WriteWindowPicture(HWND window, const char* hostPath);
 // Called with the window whenever a modal dialog starts waiting and
 // whenever a sheet shows a page (with the sheet's frame), for recording

@@ -86,6 +86,18 @@ PLATCXX BOOL plat_Spin(HWND upDown, int steps);
 // TB_THUMBPOSITION to `pos`), WM_HSCROLL/WM_VSCROLL with the code, then
 // TB_ENDTRACK.
 PLATCXX BOOL plat_Slide(HWND trackbar, int code, int pos);
+// Enter or Escape pressed in a dialog or sheet frame, as the dialog manager
+// handles them: Enter presses the default push button (the identifier
+// DM_GETDEFID answers, else the visible BS_DEFPUSHBUTTON child, else IDOK),
+// Escape presses IDCANCEL; each as WM_COMMAND BN_CLICKED from that button,
+// or with no window when the dialog has no such control. FALSE, with
+// nothing sent, for another key, a dialog that is hidden or disabled, or a
+// button that is.
+PLATCXX BOOL plat_DialogKey(HWND dialog, UINT virtualKey);
+// The button that Enter (VK_RETURN) or Escape (VK_ESCAPE) would press in the
+// dialog, found as plat_DialogKey finds it; null when the dialog has no such
+// control.
+PLATCXX HWND plat_DialogButton(HWND dialog, UINT virtualKey);
 // F1 on a control (WM_HELP with a HELPINFO) and a right click on it
 // (WM_CONTEXTMENU with its centre on the screen).
 PLATCXX BOOL plat_Help(HWND control);
@@ -136,7 +148,9 @@ PLATCXX std::vector<std::u16string> plat_TreeLines(HWND tree);
 PLATCXX int plat_DialogTemplate(HWND dialog);
 // One deterministic line per window, the window first and its children
 // below it in creation order, indented: id, class, text (passwords as '*'),
-// state and value.
+// state and value; `clipped` marks a shown window whose text does not fit
+// the room it is drawn in (found by drawing the window as its picture is
+// drawn: texts the desktop draws, and those its owner draws for it).
 PLATCXX std::string plat_DumpWindow(HWND window);
 // Live windows (leak checks).
 PLATCXX size_t plat_WindowCount();
