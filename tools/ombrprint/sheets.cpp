@@ -51,7 +51,7 @@ class Runner {
   void operator()(const PlatModal& m) {
     if (!m.window) return;  // a common dialog answers from its empty queue: cancelled
     if (!result_.scriptError.empty()) {
-      close(m.window, IDCANCEL);
+      close(m.window, VK_ESCAPE);
       return;
     }
     const bool sheet = m.kind == PLAT_MODAL_SHEET;
@@ -62,12 +62,8 @@ class Runner {
     }
     while (next_ < run_.actions.size()) {
       const UiAction& a = run_.actions[next_++];
-      if (a.kind == UiAction::Ok || a.kind == UiAction::Cancel) {
-        close(m.window, a.kind == UiAction::Ok ? IDOK : IDCANCEL);
-        return;
-      }
       if (!act(a, m.window, sheet)) {
-        close(m.window, IDCANCEL);
+        close(m.window, VK_ESCAPE);
         return;
       }
       // The action closed it: an ended dialog hides at once and goes when
@@ -76,10 +72,16 @@ class Runner {
     }
     if (m.depth > 1) {
       result_.leftOpen = true;
-      close(m.window, IDCANCEL);
+      close(m.window, VK_ESCAPE);
     } else {
-      close(m.window, IDOK);
+      close(m.window, VK_RETURN);
     }
+  }
+
+  // Actions left when the sheet has gone: each would act on nothing.
+  void checkAllRan() {
+    if (result_.scriptError.empty() && next_ < run_.actions.size())
+      fail(run_.actions[next_], "the sheet has closed: nothing is left to act on");
   }
 
  private:
@@ -88,9 +90,16 @@ class Runner {
     result_.scriptError = what;
   }
 
-  static void close(HWND window, int button) {
-    HWND b = GetDlgItem(window, button);
-    if (b) plat_Click(b);
+  // The dialog's own OK (its default push button) or Cancel, pressed as a
+  // user clicks it (the focus moves to it first); as Enter or Escape do
+  // when the dialog has no such button.
+  static bool press(HWND window, UINT key) {
+    HWND button = plat_DialogButton(window, key);
+    return button ? plat_Click(button) : plat_DialogKey(window, key);
+  }
+  static void close(HWND window, UINT key) {
+    if (!press(window, key) && key == VK_ESCAPE)
+      SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   }
 
   void draw(HWND picture, HWND dumped, const std::string& name) {
@@ -137,6 +146,12 @@ class Runner {
       draw(window, where ? where : window, a.name);
       return true;
     }
+    if (a.kind == UiAction::Ok || a.kind == UiAction::Cancel) {
+      if (press(window, a.kind == UiAction::Ok ? VK_RETURN : VK_ESCAPE)) return true;
+      return fail(a, std::string(a.kind == UiAction::Ok ? "ok" : "cancel") +
+                         ": the dialog's button for it is disabled or hidden"),
+             false;
+    }
     HWND control = where ? GetDlgItem(where, (int)a.number) : nullptr;
     if (!control && sheet) control = GetDlgItem(window, (int)a.number);  // the frame's buttons
     if (!control) return fail(a, "no control " + std::to_string(a.number) + " here"), false;
@@ -147,9 +162,16 @@ class Runner {
         done = plat_Type(control, text, TRUE);
         break;
       }
-      case UiAction::Select:
+      case UiAction::Select: {
+        PlatControlState state;
+        if (plat_GetControlState(control, &state) && a.value >= (long)state.lines.size())
+          return fail(a, "control " + std::to_string(a.number) + " has " +
+                             std::to_string(state.lines.size()) + " lines (0 to " +
+                             std::to_string((long)state.lines.size() - 1) + ")"),
+                 false;
         done = plat_SelectLine(control, (int)a.value, PLAT_DROPDOWN_KEEP);
         break;
+      }
       default:
         done = plat_Click(control);
         break;
@@ -203,6 +225,7 @@ SheetResult runSheet(SheetRun& run) {
              reinterpret_cast<DEVMODEW*>(in.data()), DM_PROMPT | DM_COPY | DM_MODIFY);
   }
   plat_SetModalHandler(nullptr);
+  if (result.answer >= 0) runner.checkAllRan();
   for (const PlatMessageBox& b : plat_MessageBoxLog()) {
     std::string text = narrow(b.text);
     for (char& c : text)

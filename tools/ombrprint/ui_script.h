@@ -5,15 +5,20 @@
 //   type ID TEXT         type TEXT into edit ID, replacing its text
 //   select ID LINE       choose line LINE (from 0) of list or combo box ID
 //   click ID             click button, check box or radio button ID
-//   ok | cancel          close the innermost dialog or sheet that way
+//   ok | cancel          press the innermost dialog's or the sheet's own OK
+//                        (its default push button) or Cancel (IDCANCEL); a
+//                        dialog without such a button gets what Enter or
+//                        Escape sends
 //   file PATH            the next file dialog chooses PATH (one in the
 //                        machine) instead of being cancelled
 //   picture NAME         draw the sheet (its page shown) or dialog as it is
 //                        now into NAME.png, with a dump NAME.txt (--pictures)
 //
 // IDs are control identifiers (decimal or 0x hexadecimal). The reader
-// checks the form of each line; whether a page or control exists is known
-// only when the sheet runs.
+// checks the form of each line; whether a page, control or list line exists
+// is known only when the sheet runs, and an action that cannot run there
+// (also any action left when the sheet has closed) stops the script naming
+// its line.
 #pragma once
 #include <stdexcept>
 #include <string>

@@ -9,6 +9,7 @@
 
 #include "ombrprint_fixture.h"
 #include "picture.h"
+#include "plat/control.h"
 #include "ui_script.h"
 
 namespace ombrprinttest {
@@ -210,6 +211,11 @@ TEST_F(Ombrprint, UiScriptFaultsNameTheirLine) {
       // Cancel, and the run fails rather than hanging.
       {"click 1003\n", 1, "left a dialog open"},
       {"picture\n", 2, ":1: picture needs a name"},
+      // Orientation offers two lines.
+      {"page Paper\nselect 1009 2\n", 2, ":2: control 1009 has 2 lines (0 to 1)"},
+      // Nothing is left to act on once the sheet has closed.
+      {"ok\nclick 1003\n", 2, ":2: the sheet has closed"},
+      {"page Paper\nclick 1\n\nselect 1009 1\n", 2, ":4: the sheet has closed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -218,6 +224,60 @@ TEST_F(Ombrprint, UiScriptFaultsNameTheirLine) {
     EXPECT_EQ(o.status, c.status) << o.out << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
   }
+}
+
+// ok and cancel press the open dialog's own buttons as Enter and Escape
+// do: the driver's dialogs have their own OK and Cancel (1092, 1091), the
+// stamp editors another OK still.
+TEST_F(Ombrprint, OkAndCancelCloseTheDialogsWithTheirOwnButtons) {
+  const std::string s = script("ui.txt",
+                               "page Details\n"
+                               "click 3312   # About...\n"
+                               "ok\n"
+                               "page Paper\n"
+                               "click 1003   # Mixed-size stapling...\n"
+                               "cancel\n"
+                               "page Stamp\n"
+                               "click 1358   # New...\n"
+                               "type 1388 KEPT\n"
+                               "ok\n"
+                               "click 1358\n"
+                               "type 1388 DROPPED\n"
+                               "cancel\n");
+  Outcome o = run("--properties document --ui-script '" + s + "'");
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(o.err.find("left a dialog open"), std::string::npos) << o.err;
+  EXPECT_NE(o.out.find("Closed:   OK"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("          299: \"\" -> \"KEPT\"\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("DROPPED"), std::string::npos) << o.out;
+  // Cancel on the sheet itself closes it so.
+  o = run("--properties document --ui-script '" + script("cancel.txt", "page Output\ncancel\n") + "'");
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_NE(o.out.find("Closed:   Cancel"), std::string::npos) << o.out;
+}
+
+// The About box paints the product and version texts itself into the
+// room of its two placeholders (1215, 1213: 10, 48 to 250, 158 in dialog
+// units); its picture shows them.
+TEST_F(Ombrprint, TheAboutBoxShowsTheProductAndItsVersion) {
+  const std::string s = script("ui.txt", "page Details\nclick 3312\nok\n");
+  Outcome o = run("--properties document --pictures sheets --ui-script '" + s + "'");
+  ASSERT_EQ(o.status, 0) << o.out << o.err;
+  ombrtest::Picture about;
+  ASSERT_TRUE(ombrtest::readPng(dir_ + "/sheets/dialog-510-about.png", about));
+  // The dialog's units: its width (260 units) in pixels, less its frame.
+  const int width = about.width - 2 * PLAT_PICTURE_BORDER;
+  const int x0 = PLAT_PICTURE_BORDER + 10 * width / 260, x1 = PLAT_PICTURE_BORDER + 250 * width / 260;
+  const int height = about.height - 2 * PLAT_PICTURE_BORDER - PLAT_PICTURE_CAPTION;
+  const int top = PLAT_PICTURE_BORDER + PLAT_PICTURE_CAPTION;
+  const int y0 = top + 48 * height / 190, y1 = top + 158 * height / 190;
+  int ink = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t p = about.at(x, y);
+      ink += (p >> 16 & 0xFF) < 0x50 && (p >> 8 & 0xFF) < 0x50 && (p & 0xFF) < 0x50 ? 1 : 0;
+    }
+  EXPECT_GT(ink, 400) << "the texts are not painted";
 }
 
 TEST(UiScript, ActionsAndTheirForms) {
