@@ -616,11 +616,15 @@ INT uiLbCbDrawItem(MsgInfo* msg, DRAWITEMSTRUCT* item, const ControlTbl* row, co
   } else {
     const std::u16string line = lineText(item->hwndItem, index, (INT)item->itemID);
     const size_t tab = line.find(u'\t');
-    TextOutW(dc, x, y, line.c_str(), (int)std::min(tab, line.size()));
-    if (tab != std::u16string::npos) {
-      // The second column starts at the row's tab stop (dialog units).
+    if (tab == std::u16string::npos) {
+      TextOutW(dc, x, y, line.c_str(), (int)line.size());
+    } else {
+      // The second column starts at the row's tab stop (dialog units); the
+      // first keeps to its room before it.
       RECT stop{0, 0, param->wTabStop ? (LONG)param->wTabStop : 32, 0};
       MapDialogRect(msg->hWnd, &stop);
+      const RECT first{x, area.top, area.left + 3 + stop.right - 2, area.bottom};
+      ExtTextOutW(dc, x, y, ETO_CLIPPED, &first, line.c_str(), (UINT)tab, nullptr);
       TextOutW(dc, area.left + 3 + stop.right, y, line.c_str() + tab + 1, (int)(line.size() - tab - 1));
     }
   }

@@ -20,7 +20,7 @@ namespace {
 // settings).
 constexpr WORD kOrdinaryDocumentSheet = 0x20;
 // Column stops of the item list, dialog units.
-constexpr INT kTabStops[2] = {70, 100};
+constexpr INT kTabStops[2] = {76, 116};
 // Static texts of the position group that follow the shown position setting.
 constexpr INT kPositionTexts[] = {1609, 1612, 1610, 1611, 1613};
 constexpr INT kNameChars = 256;
@@ -121,17 +121,22 @@ INT drawColumns(MsgInfo* msg, const ControlTbl*, DRAWITEMSTRUCT* item, INT, INT 
   std::u16string line((size_t)length + 1, u'\0');
   SendMessageW(item->hwndItem, LB_GETTEXT, item->itemID, (LPARAM)line.data());
   line.resize((size_t)length);
+  // Each column keeps to its own room: a text too long for it is cut at
+  // the next column.
+  LONG edges[4] = {x, 0, 0, item->rcItem.right};
+  for (INT column = 1; column < 3; ++column) {
+    RECT stop{0, 0, kTabStops[column - 1], 0};
+    MapDialogRect(msg->hWnd, &stop);
+    edges[column] = item->rcItem.left + 3 + stop.right;
+  }
   size_t start = 0;
   for (INT column = 0; column < 3 && start <= line.size(); ++column) {
     size_t tab = line.find(u'\t', start);
     if (tab == std::u16string::npos) tab = line.size();
-    INT at = x;
-    if (column > 0) {
-      RECT stop{0, 0, kTabStops[column - 1], 0};
-      MapDialogRect(msg->hWnd, &stop);
-      at = item->rcItem.left + 3 + stop.right;
-    }
-    if (tab > start) TextOutW(item->hDC, at, y, line.c_str() + start, (int)(tab - start));
+    const RECT room{edges[column], item->rcItem.top, edges[column + 1] - 2, item->rcItem.bottom};
+    if (tab > start)
+      ExtTextOutW(item->hDC, edges[column], y, ETO_CLIPPED, &room, line.c_str() + start, (UINT)(tab - start),
+                  nullptr);
     start = tab + 1;
   }
   return 1;

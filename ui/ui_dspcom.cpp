@@ -86,7 +86,8 @@ INT uiDspCom_MakeDDDTitle(HWND dialog, LPWSTR out, INT chars, WORD settingId, IN
   void* option = nullptr;
   WORD err = 0;
   INT result = 0;
-  if (cddd && cdddGetSelectItemInfo(cddd, settingId, nullptr, nullptr, &name, &option, &err) && name)
+  // A setting the device data names without a name has no title to make.
+  if (cddd && cdddGetSelectItemInfo(cddd, settingId, nullptr, nullptr, &name, &option, &err) && name && *name)
     result = uiDspCom_MakeTitle(resource, out, chars, name, accelId, suffixId, extra);
   if (option) cdddSelectItemInfoFree(option);
   return result;

@@ -293,9 +293,19 @@ INT uiFuncNameSet(MsgInfo* msg, const ControlTbl* rows, DWORD count, INT mode) {
     WORD action = 0;
     if (info && funcAction(dialog, id, &action)) {
       if (mode == 1 && action == 6 && row->iAccelStrId == UI_ID_NONE) continue;
-      uiDspCom_MakeTitle(resource, title, UI_TITLE_CHARS, cdmGetSelectFuncName(info), row->iAccelStrId,
-                         row->dwCtlType == UI_CTL_CHECKBOX ? UI_ID_NONE : IDS_TITLE_SUFFIX, nullptr);
-      SetWindowTextW(titleWindow, title);
+      // The setting's name as the device data gives it: a setting whose
+      // choices a handler of the driver makes (copies, for one) has no name
+      // in its selection information. A setting without any name keeps the
+      // template's title. A button that opens a dialog ends its title as
+      // such buttons do.
+      const INT suffix = row->dwCtlType == UI_CTL_BUTTON     ? IDS_BUTTON_SUFFIX
+                         : row->dwCtlType == UI_CTL_CHECKBOX ? UI_ID_NONE
+                                                             : IDS_TITLE_SUFFIX;
+      LPCWSTR infoName = cdmGetSelectFuncName(info);
+      if (uiDspCom_MakeDDDTitle(dialog, title, UI_TITLE_CHARS, id, row->iAccelStrId, suffix, nullptr) ||
+          (infoName && *infoName &&
+           uiDspCom_MakeTitle(resource, title, UI_TITLE_CHARS, infoName, row->iAccelStrId, suffix, nullptr)))
+        SetWindowTextW(titleWindow, title);
     } else if (id == UI_FUNCID_TITLE) {
       SetWindowTextW(titleWindow, u"");
     } else if (id >= UI_FUNCID_FIRST && id <= UI_FUNCID_LAST) {
