@@ -1,5 +1,6 @@
 #include "ctl_button.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -475,18 +476,21 @@ INT uiButtonMakeTabSheet(MsgInfo* msg, const BtnMakeTabSheet* sheet, LParamTbl* 
     LoadStringW(resource, (UINT)sheet->iTitleStrId, caption, 129);
   }
   if (!caption[0]) return -1;
-  std::vector<PROPSHEETPAGEW> pages(sheet->wPageNum);
+  // The pages follow one another at the length of their record's version.
+  const size_t stride = uiPropSheetPageStride();
+  std::vector<BYTE> pages(stride * sheet->wPageNum);
   UINT start = 0;
   for (WORD i = 0; i < sheet->wPageNum; ++i) {
     const DialogBox& entry = sheet->pDialog[i];
     if (!entry.dwTemplateId || !entry.pfnDlgProc) return -1;
-    PROPSHEETPAGEW& page = pages[i];
+    PROPSHEETPAGEW page{};
     page.dwSize = uiPropSheetPageSize();
     page.dwFlags = PSP_HASHELP;
     page.hInstance = resource;
     page.pszTemplate = MAKEINTRESOURCEW(entry.dwTemplateId);
     page.pfnDlgProc = entry.pfnDlgProc;
     page.lParam = (LPARAM)child;
+    std::memcpy(pages.data() + stride * i, &page, stride);
     if (sheet->iStartId != kNone && (INT)entry.dwTemplateId == sheet->iStartId && !start) start = i;
   }
   PROPSHEETHEADERW header{};
@@ -497,7 +501,7 @@ INT uiButtonMakeTabSheet(MsgInfo* msg, const BtnMakeTabSheet* sheet, LParamTbl* 
   header.pszCaption = caption;
   header.nPages = sheet->wPageNum;
   header.nStartPage = start;
-  header.ppsp = pages.data();
+  header.ppsp = reinterpret_cast<LPCPROPSHEETPAGEW>(pages.data());
   const INT_PTR result = PropertySheetW(&header);
   return result == 1 ? 1 : result == 0 ? 2 : -1;
 }
