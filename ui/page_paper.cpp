@@ -83,7 +83,7 @@ const StaticTextParam kConstText{UI_STATIC_CONSTONLY, 0};
 const SpinTbl kSpin{0, 0};
 const INT kHoleIds[] = {1763, 1764, 1765};
 const RadioTbl kHoles{3, kHoleIds};
-const WORD kPaperPicture = 530, kArrowPicture = 0, kOutPicture = 530;
+const WORD kPaperPicture = 531, kArrowPicture = 532, kOutPicture = 531;
 
 const DialogBox kMixStapleDlg{532, uiDlgMixStaple, 20, UI_ID_NONE, 0};
 const BtnMakeDisp kMixStapleDisp{&kMixStapleDlg, 0, 0x9004, 0};

@@ -200,10 +200,17 @@ INT bmp_MakeLayerLayout(HINSTANCE resource, HWND dialog, INT, LPVOID devmode, Di
   INT status = bmp_GetLayoutOption(devmode, dialog, &o);
   if (status == BMP_NOMEM) return BMP_BADARG;
   if (status != BMP_OK) return BMP_NOSETTING;
+  return local_ComposeLayout(resource, &o, list);
+}
+
+INT local_ComposeLayout(HINSTANCE resource, LayoutOption* option, DispList** list) {
+  if (!option || !list) return BMP_BADARG;
+  *list = nullptr;
+  LayoutOption& o = *option;
   DWORD layoutKey = 0, duplexKey = 0;
   if (!local_SetSearchKey(&o, &layoutKey, &duplexKey)) return BMP_BADARG;
   BmpChosen c{};
-  status = bmp_GetBmpTbl(&o, layoutKey, duplexKey, 0, &c);
+  INT status = bmp_GetBmpTbl(&o, layoutKey, duplexKey, 0, &c);
   if (status != BMP_OK) {
     bmp_FreeBmpTbl(&c);
     return status;

@@ -111,6 +111,10 @@ INT bmp_MakeLayerFoldPaperLayout(HINSTANCE resource, INT resId, LPVOID devmode, 
 INT bmp_MakeLayerFoldPaperLayout1(HINSTANCE resource, HWND dialog, INT resId, LPVOID devmode,
                                   LPVOID printerData, DispList** list);
 
+// The layout picture of settings already read: keys, tables and placing
+// (the option's offsets are set on the way); the statuses of
+// bmp_MakeLayerLayout.
+INT local_ComposeLayout(HINSTANCE resource, LayoutOption* option, DispList** list);
 // 0; 2 without DEVMODE or dialog; 4 when 270 cannot be read; 3 another read
 // failure.
 INT bmp_GetLayoutOption(LPVOID devmode, HWND dialog, LayoutOption* option);

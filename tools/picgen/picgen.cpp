@@ -18,7 +18,8 @@
 // - 373 brightness/contrast/saturation sample: colour indexes 2-97 an image
 //   ramp, 98-113 text colours, 114-127 graphics colours (0 black, 1 white);
 //   374 the 8 x 8 background pattern; 529 landscape and 530 portrait paper
-//   (the paper area 2 pixels inside the picture's edge); 5787 logo, 5788
+//   (the paper area 2 pixels inside the picture's edge); 531 a small sheet
+//   and 532 an arrow (the paper size to the output paper size); 5787 logo, 5788
 //   brightness and 5789 contrast samples.
 // - 895-948 and 1013-1015 colour-mode samples (colour, grey, automatic);
 //   1018-1039 folded sheets.
@@ -313,6 +314,21 @@ Canvas paper(int w, int h) {
   return c;
 }
 
+// The small paper-size picture beside the zoom: a sheet with lines of text.
+Canvas smallPaper() {
+  Canvas c = paper(20, 28);
+  for (int y = 6; y < 22; y += 4) c.fill(5, y, 10, 1, kGrey);
+  return c;
+}
+
+// The arrow from the paper size to the output paper size.
+Canvas arrow() {
+  Canvas c(11, 9, kMagenta);
+  c.fill(0, 3, 6, 3, kDark);
+  for (int i = 0; i < 5; ++i) c.fill(6 + i, i, 1, 9 - 2 * i, kDark);
+  return c;
+}
+
 Canvas gradient(int w, int h, Rgb from, Rgb to) {
   Canvas c(w, h, kWhite);
   for (int x = 0; x < w; ++x) {
@@ -413,6 +429,8 @@ Catalogue build() {
   }
   k.bmp(529, paper(155, 110));
   k.bmp(530, paper(110, 155));
+  k.bmp(531, smallPaper());
+  k.bmp(532, arrow());
   k.bmp(5787, gradient(96, 32, Rgb{0, 90, 170}, Rgb{240, 240, 255}));
   k.bmp(5788, gradient(64, 24, Rgb{0, 0, 0}, Rgb{255, 255, 255}));
   k.bmp(5789, gradient(64, 24, Rgb{110, 110, 110}, Rgb{150, 150, 150}));
