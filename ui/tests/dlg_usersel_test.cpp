@@ -233,8 +233,9 @@ TEST_F(AddFavourite, TheTwentyEighthFavouriteIsTheLast) {
 namespace {
 
 // The colour model's favourite icons: green for the list's first item (the
-// user's favourites), blue and grey for the model's two.
-constexpr uint32_t kMineColour = 0x00A000, kDuplexColour = 0x0000C8, kDraftColour = 0x787878;
+// user's favourites), near white, blue and grey for the model's three.
+constexpr uint32_t kMineColour = 0x00A000, kStandardColour = 0xFAFAFA, kDuplexColour = 0x0000C8,
+                   kDraftColour = 0x787878;
 
 // The Edit dialog's template with a procedure that draws the list's lines
 // as the dialog's rows do.
@@ -411,8 +412,8 @@ TEST_F(EditFavourites, EachLineShowsItsFavouritesIcon) {
   ASSERT_GT(height, 0);
   // Built-in "Standard" of slot 1 shows the icon of the item it came from;
   // the user's "Mine" and "Other" show the user's icon.
-  const uint32_t expected[] = {kDuplexColour, kMineColour, kMineColour};
-  const uint32_t all[] = {kMineColour, kDuplexColour, kDraftColour};
+  const uint32_t expected[] = {kStandardColour, kMineColour, kMineColour};
+  const uint32_t all[] = {kMineColour, kStandardColour, kDuplexColour, kDraftColour};
   for (int line = 0; line < 3; ++line) {
     const int top = border + line * height, bottom = top + height;
     for (uint32_t colour : all)

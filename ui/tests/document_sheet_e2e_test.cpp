@@ -107,8 +107,8 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
   };
 
   // Buttons of each page and what they open on this model. The model leaves
-  // out what other models offer: the delayed-print dialog (no print type of
-  // that value) and the stamp editors of registered stamps (none registered).
+  // out what other models offer: the stamp editors of registered stamps
+  // (none registered).
   const std::vector<Child> children = {
       {0, 1003, 532, "mixed-size stapling"},
       {0, 1007, 934, "fold paper"},
@@ -130,10 +130,9 @@ TEST_F(DocumentSheet, EveryPageAndChildIsShownAndOkReturnsEveryChange) {
       {4, 3312, 510, "about"},
   };
   // The print type's button opens the dialog of the type chosen: secure,
-  // sample and box print (the model calls its type 3 "Delayed print"; to the
-  // button, type 3 is box print).
+  // sample, box and delayed print.
   const std::vector<std::pair<std::u16string, int>> printTypes = {
-      {u"Secure print", 533}, {u"Sample print", 3340}, {u"Delayed print", 3400}};
+      {u"Secure print", 533}, {u"Sample print", 3340}, {u"Store in box", 3400}, {u"Delayed print", 3377}};
 
   std::vector<int> pageTemplates;
   size_t boxesBefore = 0, boxesAfter = 0;

@@ -49,8 +49,8 @@ INT recordRow(MsgInfo*, UINT, WPARAM, LPARAM, const ControlTbl* row, LPVOID) {
   return 0;
 }
 
-// The icons of the colour model's two favourites: blue and grey.
-constexpr uint32_t kDuplexColour = 0x0000C8, kDraftColour = 0x787878;
+// The icons of the colour model's three favourites: near white, blue and grey.
+constexpr uint32_t kStandardColour = 0xFAFAFA, kDuplexColour = 0x0000C8, kDraftColour = 0x787878;
 
 class PaperPageTest : public uitest::SheetTest {
  protected:
@@ -257,24 +257,25 @@ TEST_F(PaperPageTest, FavouritesComboCancelledDropDownKeepsTheFavourite) {
   open();
   HWND p = activePaper();
   HWND combo = GetDlgItem(p, 1013);
-  ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
-  EXPECT_EQ(lineOf(combo, u"2-sided, 2 pages per sheet"), 0);
-  EXPECT_EQ(lineOf(combo, u"Black and white draft"), 1);
+  ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(lineOf(combo, u"Standard"), 0);
+  EXPECT_EQ(lineOf(combo, u"2-sided, 2 pages per sheet"), 1);
+  EXPECT_EQ(lineOf(combo, u"Black and white draft"), 2);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
   const DWORD colour = work(p, 0x10E);
   // Browsing the dropped-down list and pressing Escape: the selection change
   // the list reports afterwards is not applied.
-  ASSERT_TRUE(plat_SelectLine(combo, 1, PLAT_DROPDOWN_CANCEL));
+  ASSERT_TRUE(plat_SelectLine(combo, 2, PLAT_DROPDOWN_CANCEL));
   SendMessageW(p, WM_COMMAND, MAKEWPARAM(1013, CBN_SELCHANGE), (LPARAM)combo);
   EXPECT_EQ(work(p, kFavourite), 0u);
   EXPECT_EQ(work(p, 0x10E), colour);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
   // A kept choice applies the favourite.
+  ASSERT_TRUE(plat_SelectLine(combo, 2, PLAT_DROPDOWN_KEEP));
+  EXPECT_EQ(work(p, kFavourite), 2u);
+  EXPECT_EQ(work(p, 0x10E), 1u);
   ASSERT_TRUE(plat_SelectLine(combo, 1, PLAT_DROPDOWN_KEEP));
   EXPECT_EQ(work(p, kFavourite), 1u);
-  EXPECT_EQ(work(p, 0x10E), 1u);
-  ASSERT_TRUE(plat_SelectLine(combo, 0, PLAT_DROPDOWN_KEEP));
-  EXPECT_EQ(work(p, kFavourite), 0u);
   EXPECT_EQ(work(p, kDuplex), 2u);
   EXPECT_EQ(work(p, kNup), 2u);
   auto* area = static_cast<UserSelWorkArea*>(ui_.pUserSelWorkArea);
@@ -304,7 +305,9 @@ TEST_F(PaperPageTest, TheFavouritesComboShowsTheFavouritesIcon) {
   struct Case {
     int line;
     uint32_t shown, notShown;
-  } cases[] = {{0, kDuplexColour, kDraftColour}, {1, kDraftColour, kDuplexColour}};
+  } cases[] = {{0, kStandardColour, kDuplexColour},
+               {1, kDuplexColour, kDraftColour},
+               {2, kDraftColour, kDuplexColour}};
   for (const Case& c : cases) {
     ASSERT_TRUE(plat_SelectLine(combo, c.line, PLAT_DROPDOWN_KEEP));
     const std::string path = dir + "/paper-combo-" + std::to_string(c.line) + ".png";
@@ -364,10 +367,12 @@ TEST_F(PaperPageTest, AFavouriteIndexBeyondTheListSelectsSlotOne) {
   open();
   HWND p = page(520, uiDlgPaper);
   setWork(p, kFavourite, 7);
+  setWork(p, kNup, 2);
   notify(p, PSN_SETACTIVE);
   EXPECT_EQ(work(p, kFavourite), 0u);
   EXPECT_EQ(SendDlgItemMessageW(p, 1013, CB_GETCURSEL, 0, 0), 0);
-  // The working settings are not the favourite's: marked as changed.
+  // The working settings are not the favourite's (the printer's own, one
+  // page per sheet): marked as changed.
   EXPECT_EQ(static_cast<UserSelWorkArea*>(ui_.pUserSelWorkArea)->dwModified, 1u);
 }
 

@@ -456,7 +456,7 @@ TEST_F(FavouriteTree, PasswordsShowAsOneStarPerCharacter) {
   setText(0x1B3, u"12");
   setText(0x1B4, u"9876");
   lines = show();
-  EXPECT_EQ(under(lines, u"  *Print type : Delayed print"),
+  EXPECT_EQ(under(lines, u"  *Print type : Store in box"),
             (Lines{u"    *Box number : 12", u"    *Box password : ****"}))
       << narrow(lines);
   for (const auto& l : lines) EXPECT_EQ(l.find(u"9876"), std::u16string::npos);

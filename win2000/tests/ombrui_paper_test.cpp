@@ -129,13 +129,14 @@ TEST_F(OmbruiPaperPages, DraftA3IsAddedRenamedMovedAndDeletedThroughTheFavourite
   const std::string pictures = ombrtest::buildDir() + "/test-pictures/favourites";
   std::filesystem::create_directories(pictures);
   using Lines = std::vector<std::u16string>;
-  const std::u16string twoSided = u"2-sided, 2 pages per sheet", draft = u"Black and white draft";
+  const std::u16string standard = u"Standard", twoSided = u"2-sided, 2 pages per sheet",
+                       draft = u"Black and white draft";
   Lines afterAdd, afterEdit, listInEdit;
   // 1. Add "Draft A3", then rename it and move it down in the Edit dialog.
   runSheet(
       [&](HWND paper) {
         HWND combo = GetDlgItem(paper, 1013);
-        EXPECT_EQ(comboLines(combo), (Lines{twoSided, draft}));
+        EXPECT_EQ(comboLines(combo), (Lines{standard, twoSided, draft}));
         ASSERT_TRUE(plat_Click(GetDlgItem(paper, 1355)));
         afterAdd = comboLines(combo);
         ASSERT_TRUE(plat_Click(GetDlgItem(paper, 1356)));
@@ -162,9 +163,9 @@ TEST_F(OmbruiPaperPages, DraftA3IsAddedRenamedMovedAndDeletedThroughTheFavourite
           ASSERT_TRUE(plat_Click(GetDlgItem(m.window, 1092)));
         }
       });
-  EXPECT_EQ(afterAdd, (Lines{u"Draft A3", twoSided, draft}));
-  EXPECT_EQ(listInEdit, (Lines{twoSided, u"Draft A3 wide", draft}));
-  EXPECT_EQ(afterEdit, (Lines{twoSided, u"Draft A3 wide", draft}));
+  EXPECT_EQ(afterAdd, (Lines{u"Draft A3", standard, twoSided, draft}));
+  EXPECT_EQ(listInEdit, (Lines{standard, u"Draft A3 wide", twoSided, draft}));
+  EXPECT_EQ(afterEdit, (Lines{standard, u"Draft A3 wide", twoSided, draft}));
 
   // 2. A new sheet reads them back from the store; the favourite is deleted.
   Lines stored, afterDelete;
@@ -185,8 +186,8 @@ TEST_F(OmbruiPaperPages, DraftA3IsAddedRenamedMovedAndDeletedThroughTheFavourite
         ASSERT_TRUE(plat_Click(GetDlgItem(m.window, 1708)));
         ASSERT_TRUE(plat_Click(GetDlgItem(m.window, 1092)));
       });
-  EXPECT_EQ(stored, (Lines{twoSided, u"Draft A3 wide", draft}));
-  EXPECT_EQ(afterDelete, (Lines{twoSided, draft}));
+  EXPECT_EQ(stored, (Lines{standard, u"Draft A3 wide", twoSided, draft}));
+  EXPECT_EQ(afterDelete, (Lines{standard, twoSided, draft}));
   bool asked = false;
   for (const auto& box : plat_MessageBoxLog())
     asked = asked || box.text.find(u"Delete") != std::u16string::npos;
@@ -195,7 +196,7 @@ TEST_F(OmbruiPaperPages, DraftA3IsAddedRenamedMovedAndDeletedThroughTheFavourite
   // 3. The deletion was stored.
   Lines last;
   runSheet([&](HWND paper) { last = comboLines(GetDlgItem(paper, 1013)); }, [](const PlatModal&) {});
-  EXPECT_EQ(last, (Lines{twoSided, draft}));
+  EXPECT_EQ(last, (Lines{standard, twoSided, draft}));
   EXPECT_TRUE(plat_ModalReports().empty());
 }
 

@@ -695,7 +695,7 @@ TEST_F(SampleRules, ConditionsOperatorsAndModesOnTheColourModel) {
 TEST_F(SampleRules, ARuleItemWithSeveralValuesIsEvaluatedOnlyForOneOfThem) {
   load("c35");
   CnstSettings s = settings();
-  // job_type 1 lists the rule for the values 1, 2, 3 and 5; 4 is none of them.
+  // job_type 1 lists the rule for the values 1, 2, 3 and 4; 5 is none of them.
   Record secure = item(kJobType, 1);
   set(kOptHardDisk, 0);
   // Without a proposal each value is compared with the current one.
@@ -703,7 +703,7 @@ TEST_F(SampleRules, ARuleItemWithSeveralValuesIsEvaluatedOnlyForOneOfThem) {
     std::optional<WORD> proposed;
     DWORD current;
     bool holds;
-  } cases[] = {{4, 0, false}, {2, 0, true}, {std::nullopt, 3, true}, {std::nullopt, 0, false}};
+  } cases[] = {{5, 0, false}, {2, 0, true}, {std::nullopt, 3, true}, {std::nullopt, 0, false}};
   for (const Case& c : cases) {
     cnstUtil_ClearConstInfo(info_);
     set(kJobType, c.current);
@@ -714,7 +714,7 @@ TEST_F(SampleRules, ARuleItemWithSeveralValuesIsEvaluatedOnlyForOneOfThem) {
               0);
     EXPECT_EQ(lists(kStoredJobsNeedDisk), c.holds);
     // Not evaluated at all: its conditions' settings are not even related.
-    EXPECT_EQ(relations().empty(), c.proposed == WORD(4));
+    EXPECT_EQ(relations().empty(), c.proposed == WORD(5));
   }
 
   // A rule without conditions holds for any value, except a proposed value

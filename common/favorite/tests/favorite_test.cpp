@@ -91,15 +91,24 @@ TEST_F(Favourites, BaseFavouritesAreMadeFromTheDeviceDataList) {
   EXPECT_EQ(index, 0);
   EXPECT_EQ(list[0], 1);
   EXPECT_EQ(list[1], 2);
-  EXPECT_EQ(list[2], 0);
+  EXPECT_EQ(list[2], 3);
+  EXPECT_EQ(list[3], 0);
   WORD stored[28] = {};
   ASSERT_EQ(LoadCurrentUserUserInfo(h_, stored), 1);
   EXPECT_EQ(0, std::memcmp(stored, list, sizeof list));
 
+  // The first is the printer's own settings: a favourite without entries.
   Devmode current = defaults(), dm(USERSEL_DEVMODE_SIZE);
   WCHAR name[USERSEL_NAME_CCH], comment[USERSEL_COMMENT_CCH];
   DWORD flag = 7;
   ASSERT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 1, dm.data(), name, comment, &flag), 1);
+  EXPECT_EQ(std::u16string(name), u"Standard");
+  EXPECT_EQ(std::u16string(comment), u"The printer's own settings");
+  EXPECT_EQ(flag, 0u);
+  EXPECT_EQ(value(dm, 16, 2), 1u);   // duplex
+  EXPECT_EQ(value(dm, 295, 3), 1u);  // pages per sheet
+
+  ASSERT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 2, dm.data(), name, comment, &flag), 1);
   EXPECT_EQ(std::u16string(name), u"2-sided, 2 pages per sheet");
   EXPECT_EQ(std::u16string(comment), u"Saves paper");
   EXPECT_EQ(flag, 0u);
@@ -107,13 +116,13 @@ TEST_F(Favourites, BaseFavouritesAreMadeFromTheDeviceDataList) {
   EXPECT_EQ(value(dm, 295, 3), 2u);  // pages per sheet
   EXPECT_EQ(text(dm, 0x103), text(current, 0x103));
 
-  ASSERT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 2, dm.data(), name, comment, nullptr), 1);
+  ASSERT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 3, dm.data(), name, comment, nullptr), 1);
   EXPECT_EQ(std::u16string(name), u"Black and white draft");  // no CR: all name
   EXPECT_EQ(std::u16string(comment), u"");
   EXPECT_EQ(value(dm, 270, 3), 1u);  // colour mode
   EXPECT_EQ(text(dm, 297), u"DRAFT");
-  // Slot 3 was never made.
-  EXPECT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 3, dm.data(), nullptr, nullptr, nullptr), 0);
+  // Slot 4 was never made.
+  EXPECT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 4, dm.data(), nullptr, nullptr, nullptr), 0);
 }
 
 TEST_F(Favourites, ListsWithoutFavouritesGiveAnEmptySlotList) {
@@ -152,13 +161,13 @@ TEST_F(Favourites, AFavouriteOfAnotherModel) {
   WCHAR name[USERSEL_NAME_CCH];
   ASSERT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 1, dm.data(), name, nullptr, nullptr), 1);
   EXPECT_EQ(text(dm, 0x103), text(current, 0x103));
-  EXPECT_EQ(std::u16string(name), u"2-sided, 2 pages per sheet");
-  ASSERT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 1, dm.data(), nullptr, nullptr, nullptr), 1);
-  EXPECT_EQ(value(dm, 16, 2), 2u);  // the model's own first favourite now
+  EXPECT_EQ(std::u16string(name), u"Standard");
+  ASSERT_EQ(LoadCurrentUserUserSel(h_, current.data(), nullptr, 2, dm.data(), nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(value(dm, 16, 2), 2u);  // the model's own second favourite now
   WORD list[28] = {};
   ASSERT_EQ(LoadCurrentUserUserInfo(h_, list), 1);
   EXPECT_EQ(list[0], 1);
-  EXPECT_EQ(list[2], 0);
+  EXPECT_EQ(list[3], 0);
 }
 
 TEST_F(Favourites, StoredValuesMustFitTheReadersBuffers) {
